@@ -1,0 +1,147 @@
+#include "VeskDebug.h"
+
+#include "AnsiCodec.h"
+#include "AsciiCase.h"
+#include "VeskFileUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace Morvex {
+namespace {
+
+VESK_REGISTER_UNIT("$Header: src/framework/VeskDebug.cpp,v 1.0 kvarn Exp $", "System.Vesk.Debug")
+
+// Not a QString: the registry may be created before this file's globals are.
+constexpr QStringView kSwitch = u"/VDPATH";
+
+// The process's arguments as the kernel keeps them; usable before main().
+QStringList ProcessArguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  QStringList args;
+  std::size_t start = 0;
+  while (start < raw.size()) {
+    std::size_t end = raw.find('\0', start);
+    if (end == std::string::npos) end = raw.size();
+    args.append(QFile::decodeName(QByteArray(raw.data() + start, static_cast<qsizetype>(end - start))));
+    start = end + 1;
+  }
+  if (!args.isEmpty()) args.removeFirst();
+  return args;
+}
+
+struct StartupMessages {
+  QStringList pending;
+  std::function<void(const QString&)> handler;
+};
+
+StartupMessages& Messages() {
+  static StartupMessages messages;
+  return messages;
+}
+
+std::unique_ptr<TVeskDebugInfo>& Registry() {
+  static std::unique_ptr<TVeskDebugInfo> registry;
+  return registry;
+}
+
+}  // namespace
+
+TVeskDebugInfo::TVeskDebugInfo(const QString& exeFolder, const QStringList& arguments,
+                               const std::function<void(const QString&)>& report)
+    : FFolder(IncludeTrailingPathDelimiter(exeFolder)) {
+  FActive = QFileInfo::exists(FFolder + QStringLiteral("VeskDebug.ini"));
+  for (const QString& arg : arguments) {
+    if (!StartsWithTextAscii(arg, kSwitch)) continue;
+    FActive = true;
+    if (arg.size() > kSwitch.size() && arg[kSwitch.size()] == u':') {
+      const QString folder = arg.mid(kSwitch.size() + 1);
+      if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        FFolder = IncludeTrailingPathDelimiter(folder);
+      } else {
+        if (report)
+          report(QStringLiteral("Dossier pour debuggage (%1) inexistant !\n\nDebuggage désactivé").arg(folder));
+        FActive = false;
+        break;
+      }
+    }
+  }
+}
+
+void TVeskDebugInfo::AddVersion(const QString& nomUnit, const QString& nomModule, const QString& version) {
+  FVersionList.push_back(std::make_shared<TVersionListRecord>(nomUnit, nomModule, version));
+}
+
+QStringList TVeskDebugInfo::GetVersionModulesColl() const {
+  QStringList lines;
+  QStringList seen;
+  for (const auto& record : FVersionList) {
+    const QString module = record->GetNomModule();
+    if (std::any_of(seen.begin(), seen.end(), [&](const QString& s) { return SameTextAscii(s, module); })) continue;
+    seen.append(module);
+    lines.append(module + u'=' + record->GetNumVersion());
+  }
+  return lines;
+}
+
+void TVeskDebugInfo::WriteOutput() const {
+  if (!FActive) return;
+  QByteArray bytes;
+  for (const QString& line : FUnitList) {
+    bytes += Ansi::FromUnicode(line);
+    bytes += "\r\n";
+  }
+  QSaveFile file(FFolder + QStringLiteral("VeskDebug.Output"));
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) file.commit();
+}
+
+IVeskDebugInfo& GetDebugInfo() {
+  auto& registry = Registry();
+  if (!registry) {
+    QString folder;
+    try {
+      folder = TVeskFileUtils::GetAppFolder();
+    } catch (...) {
+      folder = QStringLiteral("./");
+    }
+    registry = std::make_unique<TVeskDebugInfo>(folder, ProcessArguments(), PostStartupMessage);
+  }
+  return *registry;
+}
+
+void ShutdownDebugInfo() {
+  auto& registry = Registry();
+  if (!registry) return;
+  registry->WriteOutput();
+  registry.reset();
+}
+
+void PostStartupMessage(const QString& text) {
+  auto& m = Messages();
+  if (m.handler) m.handler(text);
+  else m.pending.append(text);
+}
+
+void SetStartupMessageHandler(std::function<void(const QString&)> handler) {
+  auto& m = Messages();
+  m.handler = std::move(handler);
+  if (!m.handler) return;
+  const QStringList pending = std::exchange(m.pending, {});
+  for (const QString& text : pending) m.handler(text);
+}
+
+TVeskUnitRegistration::TVeskUnitRegistration(const char* line, const char* unitName) {
+  IVeskDebugInfo& registry = GetDebugInfo();
+  registry.LogUnitUsed(QString::fromUtf8(line));
+  if (unitName)
+    registry.AddVersion(QString::fromUtf8(unitName), QStringLiteral("System.VeskApp.D25"), QStringLiteral("1.0"));
+}
+
+}  // namespace Morvex

@@ -1,0 +1,17 @@
+// A small program that starts and stops the way the application does, for
+// the debug registry's whole-process tests: it prints the messages meant for
+// a message box and the executable's folder, registers one line of its own
+// and shuts the registry down.
+#include "VeskDebug.h"
+#include "VeskFileUtils.h"
+
+#include <cstdio>
+
+int main() {
+  Morvex::SetStartupMessageHandler(
+      [](const QString& text) { std::printf("MESSAGE:%s\n", text.toUtf8().constData()); });
+  Morvex::GetDebugInfo().LogUnitUsed(QStringLiteral("$Header: probe \u00e9t\u00e9 \u20ac"));
+  std::printf("FOLDER:%s\n", Morvex::TVeskFileUtils::GetAppFolder().toUtf8().constData());
+  Morvex::ShutdownDebugInfo();
+  return 0;
+}
