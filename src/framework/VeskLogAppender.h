@@ -178,7 +178,7 @@ public:
   bool RequiresLayout() const override { return true; }
 
 protected:
-  TVeskLogWriterAppender(const QString& className);
+  explicit TVeskLogWriterAppender(const QString& className);
   void Append(const TVeskLogLoggingEvent& AEvent) override;
   void WriteHeader();
   void WriteFooter();
