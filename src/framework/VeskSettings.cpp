@@ -1,5 +1,7 @@
 #include "VeskSettings.h"
 
+#include "VeskOptions.h"
+
 namespace Morvex {
 namespace {
 TVeskSettings::Source& CurrentSource() {
@@ -22,5 +24,13 @@ int TVeskSettings::GetInt(const TVeskSetting& setting) {
 }
 
 void TVeskSettings::SetSource(Source source) { CurrentSource() = std::move(source); }
+
+void TVeskSettings::SetSourceFromOptions(std::shared_ptr<const IVeskOptionsJson> options) {
+  if (!options) {
+    SetSource({});
+    return;
+  }
+  SetSource([options = std::move(options)](const QString& name) { return options->FindParamValue(name); });
+}
 
 }  // namespace Morvex

@@ -3,9 +3,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Morvex {
+
+class IVeskOptionsJson;
 
 /// A value that the program's configuration may override: read from the
 /// "Values" object of "Vesk.Application.Config" under `name`, else `defaultValue`.
@@ -33,6 +36,10 @@ public:
   /// its configuration file; an empty function means defaults only.
   using Source = std::function<std::optional<QString>(const QString& name)>;
   static void SetSource(Source source);
+  /// Makes the "Values" of `options` the source (read at each Get, so later
+  /// changes count; the options stay alive as long as they are the source).
+  /// Null means defaults only.
+  static void SetSourceFromOptions(std::shared_ptr<const IVeskOptionsJson> options);
 };
 
 }  // namespace Morvex
