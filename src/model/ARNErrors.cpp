@@ -1,0 +1,11 @@
+#include "ARNErrors.h"
+
+namespace KV::ARN {
+
+EKVARNItemNotFound::EKVARNItemNotFound() : EVeskException(QStringLiteral("Item not found")) {}
+EKVARNDuplicate::EKVARNDuplicate() : EVeskException(QStringLiteral("Duplicates not allowed")) {}
+EKVARNRangeError::EKVARNRangeError() : EVeskException(QStringLiteral("Range check error")) {}
+EKVARNArgumentOutOfRange::EKVARNArgumentOutOfRange()
+    : EVeskException(QStringLiteral("Argument out of range")) {}
+
+}  // namespace KV::ARN
