@@ -5,16 +5,15 @@
 #include "VeskDebug.h"
 #include "VeskException.h"
 #include "VeskFileUtils.h"
+#include "VeskNetwork.h"
 #include "VeskOptions.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 
 #include <optional>
@@ -63,18 +62,7 @@ std::optional<QByteArray> Download(const QUrl& url, int timeoutMs) {
   QNetworkRequest request(url);
   request.setTransferTimeout(timeoutMs);
   std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  QEventLoop loop;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  deadline.start(timeoutMs);
-  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (!reply->isFinished()) {
-    reply->abort();
-    return std::nullopt;
-  }
-  if (reply->error() != QNetworkReply::NoError) return std::nullopt;
+  if (!WaitForReply(*reply, timeoutMs) || reply->error() != QNetworkReply::NoError) return std::nullopt;
   return reply->readAll();
 }
 

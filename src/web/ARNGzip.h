@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace KV::ARN {
+
+/// The most that one web answer may inflate to. A larger one is refused like
+/// a broken answer, so a small hostile body cannot fill the memory.
+inline constexpr qsizetype kMaxInflatedAnswer = 16 * 1024 * 1024;
+
+/// The content of a gzip stream (one member or several in a row), through
+/// zlib. None when the stream is damaged, truncated, followed by something
+/// that is not gzip, or when its content would exceed `limit` bytes.
+std::optional<QByteArray> DecompresserGZip(QByteArrayView compressed, qsizetype limit = kMaxInflatedAnswer);
+
+}  // namespace KV::ARN

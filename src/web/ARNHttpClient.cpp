@@ -1,0 +1,95 @@
+#include "ARNHttpClient.h"
+
+#include "ARNGzip.h"
+#include "DevLog.h"
+#include "VeskNetwork.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <memory>
+
+namespace KV::ARN {
+namespace {
+
+using Morvex::TVeskSettings;
+
+// Errors below 200 are those of the connection itself (refused, host not
+// found, TLS, timeout, proxy): no HTTP answer came back.
+bool IsTransportError(QNetworkReply::NetworkError error) {
+  return error != QNetworkReply::NoError && static_cast<int>(error) < 200;
+}
+
+QSslConfiguration TlsConfiguration(const QString& caFile) {
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setProtocol(QSsl::TlsV1_2OrLater);
+  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  if (!caFile.isEmpty()) {
+    const QList<QSslCertificate> roots =
+        QSslCertificate::fromPath(caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    // An unreadable file trusts nothing: every secure request then fails.
+    if (roots.isEmpty()) Morvex::DevLog::Warning(QStringLiteral("Aucun certificat lu dans ") + caFile);
+    tls.setCaCertificates(roots);
+  }
+  return tls;
+}
+
+}  // namespace
+
+TKVHTTPClient::TKVHTTPClient()
+    : FTimeoutMs(TVeskSettings::GetInt(kWebTransferTimeoutMsSetting)),
+      FCaCertificatesFile(TVeskSettings::Get(kWebCaCertificatesFileSetting).trimmed()) {
+  if (FTimeoutMs <= 0) FTimeoutMs = QByteArray(kWebTransferTimeoutMsSetting.defaultValue).toInt();
+}
+
+void TKVHTTPClient::SetCustomHeader(const QByteArray& name, const QByteArray& value) {
+  for (auto& header : FCustomHeaders) {
+    if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+      header.second = value;
+      return;
+    }
+  }
+  FCustomHeaders.append({name, value});
+}
+
+TKVHTTPResponse TKVHTTPClient::Get(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty())
+    throw EKVHTTPClientException(QStringLiteral("Adresse web invalide : ") + url.toString());
+  if (!QCoreApplication::instance())
+    throw EKVHTTPClientException(QStringLiteral("Requête web impossible sans application."));
+
+  QNetworkAccessManager manager;
+  QNetworkRequest request(url);
+  request.setRawHeader("Accept", "application/json");
+  // Naming the encodings ourselves also stops Qt from inflating behind our back.
+  request.setRawHeader("Accept-Encoding", "gzip,identity");
+  for (const auto& [name, value] : FCustomHeaders) request.setRawHeader(name, value);
+  request.setTransferTimeout(FTimeoutMs);
+  if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+    request.setSslConfiguration(TlsConfiguration(FCaCertificatesFile));
+
+  std::unique_ptr<QNetworkReply> reply(manager.get(request));
+  if (!Morvex::WaitForReply(*reply, FTimeoutMs))
+    throw EKVHTTPClientException(QStringLiteral("La requête web n’a pas abouti dans le délai imparti."));
+
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (IsTransportError(reply->error()) || !status.isValid())
+    throw EKVHTTPClientException(QStringLiteral("La requête web a échoué : ") + reply->errorString());
+
+  TKVHTTPResponse response;
+  response.StatusCode = status.toInt();
+  response.ContentEncoding = reply->rawHeader("Content-Encoding");
+  response.Body = reply->readAll();
+  if (response.ContentEncoding.trimmed().compare("gzip", Qt::CaseInsensitive) == 0 && !response.Body.isEmpty()) {
+    std::optional<QByteArray> inflated = DecompresserGZip(response.Body);
+    if (!inflated) throw EKVHTTPAnswerException(QStringLiteral("Réponse compressée illisible ou trop volumineuse."));
+    response.Body = std::move(*inflated);
+  }
+  return response;
+}
+
+}  // namespace KV::ARN

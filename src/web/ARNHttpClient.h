@@ -1,0 +1,82 @@
+#pragma once
+
+// The HTTPS client of the web lookups and of the new-version document.
+//
+// Each request configures a new client and frees it afterwards. The client
+// speaks TLS 1.2 or later and always verifies the peer's certificate and
+// name (no error is ever ignored); the trusted roots are the system's, or
+// only those of the file named by the setting WEB_CA_CERTIFICATES_FILE. It
+// asks for "application/json" and "gzip,identity"; a gzip answer, whatever
+// the case of its Content-Encoding header, is inflated before any other use.
+//
+// A GET is synchronous for its caller: it runs a local event loop that
+// excludes user input, bounded by the setting WEB_TRANSFER_TIMEOUT_MS from
+// the request to the last byte. Only the address may be logged; the headers
+// carry tokens and never are.
+
+#include "VeskException.h"
+#include "VeskSettings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+namespace KV::ARN {
+
+/// How long one request may take, in milliseconds, from the request to the
+/// last byte of the answer.
+inline constexpr Morvex::TVeskSetting kWebTransferTimeoutMsSetting{"WEB_TRANSFER_TIMEOUT_MS", "15000"};
+/// A PEM file of the certificates to trust instead of the system's roots;
+/// empty, the default, means the system's roots.
+inline constexpr Morvex::TVeskSetting kWebCaCertificatesFileSetting{"WEB_CA_CERTIFICATES_FILE", ""};
+
+/// No HTTP answer arrived: a bad address, a host not found, a refused
+/// connection, a failed TLS handshake or certificate check, a timeout.
+class EKVHTTPClientException : public Morvex::EVeskException {
+public:
+  using EVeskException::EVeskException;
+};
+
+/// An answer arrived but its body cannot be used: a gzip body that does not
+/// inflate, or inflates beyond the cap.
+class EKVHTTPAnswerException : public Morvex::EVeskException {
+public:
+  using EVeskException::EVeskException;
+};
+
+/// An HTTP answer of any status, with its (inflated) body.
+struct TKVHTTPResponse {
+  int StatusCode = 0;
+  QByteArray ContentEncoding;
+  QByteArray Body;
+
+  /// The body as text (UTF-8).
+  QString ContentAsString() const { return QString::fromUtf8(Body); }
+};
+
+class TKVHTTPClient {
+public:
+  /// A client configured from the settings read now.
+  TKVHTTPClient();
+
+  /// A header sent with every request of this client, replacing one of the
+  /// same name.
+  void SetCustomHeader(const QByteArray& name, const QByteArray& value);
+
+  /// Sends a GET of `url` and waits for the whole answer. The body is read
+  /// whatever the status. Raises EKVHTTPClientException when no answer
+  /// arrived in time and EKVHTTPAnswerException when the body is unusable.
+  /// Needs a QCoreApplication (without one it raises EKVHTTPClientException).
+  TKVHTTPResponse Get(const QUrl& url);
+
+  int TimeoutMs() const { return FTimeoutMs; }
+
+private:
+  int FTimeoutMs;
+  QString FCaCertificatesFile;
+  QList<QPair<QByteArray, QByteArray>> FCustomHeaders;
+};
+
+}  // namespace KV::ARN

@@ -1,0 +1,116 @@
+#include "ARNNewVersion.h"
+
+#include "ARNHttpClient.h"
+#include "ARNWebEnvironment.h"
+#include "ARNWebText.h"
+#include "ARNWebUtils.h"
+#include "DevLog.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace KV::ARN {
+namespace {
+
+TKVARNNewVersionInfo& Record() {
+  static TKVARNNewVersionInfo record;
+  return record;
+}
+
+// The download address is opened by the notice: only https is accepted.
+QString HttpsAddressOrEmpty(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()) return text;
+  return QString();
+}
+
+void ReadDocument(const QJsonObject& document, TKVARNNewVersionInfo& info) {
+  if (document.contains(u"version")) info.VersionNumber = TextOf(document.value(u"version"));
+  if (document.contains(u"urlTelechargement"))
+    info.URLDownload = HttpsAddressOrEmpty(TextOf(document.value(u"urlTelechargement")));
+  if (document.contains(u"miseEnGarde")) info.MiseEnGarde = TextOf(document.value(u"miseEnGarde"));
+  if (document.contains(u"messageAmelioration"))
+    info.MessageAmelioration = TextOf(document.value(u"messageAmelioration"));
+  const QJsonValue improvements = document.value(u"ameliorations");
+  if (improvements.isArray()) {
+    for (const QJsonValue& improvement : improvements.toArray()) info.Ameliorations.append(TextOf(improvement));
+  }
+}
+
+// The fields of a dotted version; none when one is not an integer.
+std::optional<std::vector<long long>> Fields(const QString& version) {
+  std::vector<long long> fields;
+  for (const QString& part : version.split(u'.')) {
+    bool ok = false;
+    const long long n = part.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    fields.push_back(n);
+  }
+  return fields;
+}
+
+}  // namespace
+
+void InitNouvelleVersionInfo(TKVARNNewVersionInfo& info) { info = TKVARNNewVersionInfo(); }
+
+QString URLNouvelleVersion() {
+  return QStringLiteral("https://") + Morvex::TVeskSettings::Get(kMakerWebHostSetting).trimmed() +
+         QStringLiteral("/data/affaires/json/maj-arn.json");
+}
+
+void VerifierNouvelleVersion() {
+  TKVARNNewVersionInfo& info = Record();
+  InitNouvelleVersionInfo(info);
+  if (!TKVARNWebUtils::ConnexionInternetFonctionnelle()) return;
+
+  TKVHTTPResponse response;
+  try {
+    TKVHTTPClient client;
+    response = client.Get(QUrl(URLNouvelleVersion()));
+  } catch (const EKVHTTPClientException&) {
+    Morvex::DevLog::Warning(QStringLiteral(" DNS Not Found"));
+    return;
+  } catch (const std::exception&) {
+    return;
+  }
+  info.Responded = response.StatusCode < 400;
+  // A developer aid: the copy is written, never read.
+  if (WebEnvironment().DebuggerAttached())
+    WriteCacheFileWhenAbsent(WebEnvironment().CacheFolder() + QStringLiteral("NewVersion.json"), response.Body);
+  if (!info.Responded || response.Body.isEmpty()) return;
+
+  info.LastChecked = QDateTime::currentDateTime();
+  info.RawJSON = response.ContentAsString();
+  const QJsonDocument document = QJsonDocument::fromJson(response.Body);
+  if (document.isObject()) ReadDocument(document.object(), info);
+  info.Valid = true;
+}
+
+TKVARNNewVersionInfo InfoNouvelleVersion() {
+  const QDateTime lastChecked = Record().LastChecked;
+  if (lastChecked.isNull() || lastChecked < QDateTime::currentDateTime().addDays(-1)) VerifierNouvelleVersion();
+  return Record();
+}
+
+void TKVARNWebUtils::ForceCheckNewVersion() { VerifierNouvelleVersion(); }
+
+bool VersionPlusRecente(const TKVARNNewVersionInfo& info, const QString& versionCourante) {
+  const std::optional<std::vector<long long>> running = Fields(versionCourante);
+  const std::optional<std::vector<long long>> published = Fields(info.VersionNumber);
+  if (!running || !published) return false;
+  const std::size_t count = std::max(running->size(), published->size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const long long mine = i < running->size() ? (*running)[i] : 0;
+    const long long theirs = i < published->size() ? (*published)[i] : 0;
+    if (mine != theirs) return mine < theirs;
+  }
+  return false;
+}
+
+}  // namespace KV::ARN

@@ -1,0 +1,51 @@
+#pragma once
+
+// The new-version document that the maker publishes: the latest version of
+// the program, where to download it, what it improves and what users must
+// heed. It is read at most once a day (or when forced) into one
+// process-wide record, used from the user-interface thread only.
+
+#include "VeskSettings.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace KV::ARN {
+
+/// The maker's web host (HTTPS) that publishes the document; empty by default.
+inline constexpr Morvex::TVeskSetting kMakerWebHostSetting{"MAKER_WEB_HOST", ""};
+
+struct TKVARNNewVersionInfo {
+  QDateTime LastChecked;   ///< when the document was last read; null = never
+  bool Responded = false;  ///< the last request got a status below 400
+  QString RawJSON;         ///< the document's text
+  bool Valid = false;      ///< a non-empty document was received and read
+  QString VersionNumber;   ///< "version": dotted decimal fields
+  /// "urlTelechargement", kept only when it is an https address (the notice
+  /// opens it); empty otherwise.
+  QString URLDownload;
+  QString MessageAmelioration;  ///< "messageAmelioration"
+  QStringList Ameliorations;    ///< "ameliorations", one text per improvement
+  QString MiseEnGarde;          ///< "miseEnGarde"
+};
+
+/// Clears every field.
+void InitNouvelleVersionInfo(TKVARNNewVersionInfo& info);
+/// The document's address: the maker's host and "/data/affaires/json/maj-arn.json".
+QString URLNouvelleVersion();
+/// Clears the process-wide record and downloads the document into it. No
+/// connection, a failed request, an error status or an empty body leave it
+/// empty (LastChecked null, so the next InfoNouvelleVersion tries again); a
+/// body that is not a JSON object leaves the fields empty and Valid true.
+void VerifierNouvelleVersion();
+/// A copy of the record, downloaded again first when it was never read or
+/// was read more than a day ago.
+TKVARNNewVersionInfo InfoNouvelleVersion();
+/// Whether the published version is newer than `versionCourante`: both are
+/// split at ".", compared field by field as integers (a missing field counts
+/// as 0); the first pair that differs decides. False when all are equal, and
+/// when some field of either is not an integer.
+bool VersionPlusRecente(const TKVARNNewVersionInfo& info, const QString& versionCourante);
+
+}  // namespace KV::ARN

@@ -1,0 +1,67 @@
+#include "ARNWebEnvironment.h"
+
+#include "DevLog.h"
+#include "VeskFileUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QSaveFile>
+
+namespace KV::ARN {
+namespace {
+
+TKVARNWebEnvironment WithDefaults(TKVARNWebEnvironment environment) {
+  if (!environment.IsConnected) environment.IsConnected = &ComputerIsConnected;
+  if (!environment.DebuggerAttached) environment.DebuggerAttached = &DebuggerIsAttached;
+  if (!environment.HeldModifiers) environment.HeldModifiers = [] { return Qt::KeyboardModifiers(); };
+  if (!environment.CacheFolder)
+    environment.CacheFolder = [] { return Morvex::TVeskFileUtils::GetAppFolder() + QStringLiteral("Cache/"); };
+  return environment;
+}
+
+TKVARNWebEnvironment& Current() {
+  static TKVARNWebEnvironment environment = WithDefaults({});
+  return environment;
+}
+
+}  // namespace
+
+const TKVARNWebEnvironment& WebEnvironment() { return Current(); }
+
+void SetWebEnvironment(TKVARNWebEnvironment environment) { Current() = WithDefaults(std::move(environment)); }
+
+void ResetWebEnvironment() { Current() = WithDefaults({}); }
+
+void WriteCacheFileWhenAbsent(const QString& path, const QByteArray& body) {
+  if (QFileInfo::exists(path)) return;
+  QSaveFile file(path);
+  if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
+      file.write(body) != body.size() || !file.commit())
+    Morvex::DevLog::Warning(QStringLiteral("Copie de réponse non écrite : ") + path);
+}
+
+bool ComputerIsConnected() {
+  const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+  for (const QNetworkInterface& i : interfaces) {
+    const QNetworkInterface::InterfaceFlags flags = i.flags();
+    if (flags.testFlag(QNetworkInterface::IsLoopBack)) continue;
+    if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
+        !i.addressEntries().isEmpty())
+      return true;
+  }
+  return false;
+}
+
+bool DebuggerIsAttached() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+  while (!status.atEnd()) {
+    const QByteArray line = status.readLine();
+    if (line.startsWith("TracerPid:")) return line.mid(10).trimmed().toLongLong() != 0;
+  }
+  return false;
+}
+
+}  // namespace KV::ARN

@@ -1,0 +1,30 @@
+#pragma once
+
+// How the web answers' values are read: texts, numbers and dates of JSON.
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+namespace KV::ARN {
+
+/// A JSON value as text: a string as it stands, a number in its shortest
+/// form, a Boolean as "true" or "false"; anything else (absent, null,
+/// object, array) empty.
+QString TextOf(const QJsonValue& value);
+
+/// A number in the "en-US" conventions: a JSON number, or a string holding
+/// one (point as decimal separator, no group separator, blanks around
+/// allowed). None otherwise.
+std::optional<double> NumberEnUS(const QJsonValue& value);
+
+/// A date "YYYY-MM-DD" (month and day of one or two digits) at the start of
+/// that day, local time. Raises "« text » n’est pas une date valide" otherwise.
+QDateTime ConvertDateDLC(const QString& text);
+
+/// 31 December 9999, 23:59:59.999: the largest date-time value.
+QDateTime LargestDateTime();
+
+}  // namespace KV::ARN
