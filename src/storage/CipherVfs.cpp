@@ -12,6 +12,12 @@
 **    the header on open) are served from the whole decrypted page; the page
 **    size comes from the plain header bytes 16 and 17. Reads that fall inside
 **    the plain bytes 16 to 95 of page 1 go straight to the disk.
+**  - A read of the page after the last one read (a scan) reads ahead the
+**    following pages, up to 16 pages and 64 KiB, and decrypts them together,
+**    which is much cheaper than one by one. The pages read ahead are kept only while the
+**    connection holds its shared lock, during which no other connection can
+**    write the file: any write or truncation of our own, and any release of
+**    the lock, forgets them.
 **  - The rollback journal of a keyed database holds its page images
 **    encrypted with their page numbers, under the database's keys. A page
 **    image is the write or read of one page at an offset 4 past a multiple of
@@ -70,7 +76,19 @@ struct DbState {
   int pageSize = 0;
   QByteArray page;
   TCipherError lastError = TCipherError::None;
+  int lockLevel = SQLITE_LOCK_NONE;
+  std::uint32_t lastPgno = 0;  // the last page read, to recognise a scan
+  QByteArray ahead;            // decrypted pages aheadFirst … aheadFirst + aheadCount - 1
+  std::uint32_t aheadFirst = 0;
+  int aheadCount = 0;
+  int aheadPageSize = 0;
+
+  void ForgetAhead() { aheadCount = 0; }
 };
+
+constexpr int kReadAheadBytes = 65536;
+
+int ReadAheadPages(int pageSize) { return std::min(TPageCipher::kMaxBatch, kReadAheadBytes / pageSize); }
 
 // The random stream key of one temporary file.
 struct TempState {
@@ -163,7 +181,7 @@ bool TempCrypt(TempState* t, sqlite3_int64 offset, const std::uint8_t* in, std::
 
 /* ---- pages ----------------------------------------------------------------- */
 
-int ReadDbPage(KvFile* p, std::uint8_t* page, int pageSize, sqlite3_int64 offset) {
+int ReadOnePage(KvFile* p, std::uint8_t* page, int pageSize, sqlite3_int64 offset) {
   int rc = p->real->pMethods->xRead(p->real, page, pageSize, offset);
   if (rc == SQLITE_IOERR_SHORT_READ) {
     // Past the end of the file: SQLite's zeros. A torn page cannot be opened.
@@ -173,8 +191,48 @@ int ReadDbPage(KvFile* p, std::uint8_t* page, int pageSize, sqlite3_int64 offset
   if (rc != SQLITE_OK) return rc;
   const TCipherError error = p->db->cipher->DecryptPage(std::uint32_t(offset / pageSize + 1), page, pageSize);
   if (error != TCipherError::None) return Fail(p->db, error, SQLITE_IOERR_DATA);
-  p->db->pageSize = pageSize;
   return SQLITE_OK;
+}
+
+// Reads the page at `offset` and the whole pages after it, up to the
+// read-ahead size, decrypting them together; keeps those that decrypted.
+int ReadAhead(KvFile* p, std::uint8_t* page, int pageSize, sqlite3_int64 offset) {
+  DbState* s = p->db;
+  const int window = ReadAheadPages(pageSize);
+  if (s->ahead.size() < window * pageSize) s->ahead.resize(window * pageSize);
+  auto* pages = reinterpret_cast<std::uint8_t*>(s->ahead.data());
+  const int rc = p->real->pMethods->xRead(p->real, pages, window * pageSize, offset);
+  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
+  const int whole = rc == SQLITE_OK ? window : BytesPresent(p, offset, window * pageSize) / pageSize;
+  if (whole == 0) return ReadOnePage(p, page, pageSize, offset);
+  const auto pgno = std::uint32_t(offset / pageSize + 1);
+  int decrypted = 0;
+  const TCipherError error = s->cipher->DecryptPages(pgno, pages, whole, pageSize, decrypted);
+  if (decrypted == 0) return Fail(s, error, SQLITE_IOERR_DATA);
+  std::memcpy(page, pages, pageSize);
+  s->aheadFirst = pgno;
+  s->aheadCount = decrypted;
+  s->aheadPageSize = pageSize;
+  return SQLITE_OK;
+}
+
+int ReadDbPage(KvFile* p, std::uint8_t* page, int pageSize, sqlite3_int64 offset) {
+  DbState* s = p->db;
+  const auto pgno = std::uint32_t(offset / pageSize + 1);
+  const bool scan = pgno == s->lastPgno + 1;
+  s->lastPgno = pgno;
+  int rc;
+  if (s->aheadCount && s->aheadPageSize == pageSize && pgno >= s->aheadFirst &&
+      pgno < s->aheadFirst + std::uint32_t(s->aheadCount)) {
+    std::memcpy(page, s->ahead.constData() + std::size_t(pgno - s->aheadFirst) * pageSize, pageSize);
+    rc = SQLITE_OK;
+  } else if (scan && pgno > 1 && ReadAheadPages(pageSize) > 1) {
+    rc = ReadAhead(p, page, pageSize, offset);
+  } else {
+    rc = ReadOnePage(p, page, pageSize, offset);
+  }
+  if (rc == SQLITE_OK) s->pageSize = pageSize;
+  return rc;
 }
 
 int ReadDb(KvFile* p, void* buf, int amount, sqlite3_int64 offset) {
@@ -210,6 +268,7 @@ int WriteDb(KvFile* p, const void* buf, int amount, sqlite3_int64 offset) {
   if (!IsPageSize(amount) || offset % amount != 0) {
     return Fail(s, TCipherError::InvalidBlockSize, SQLITE_IOERR_WRITE);
   }
+  s->ForgetAhead();
   std::uint8_t* page = PageBuffer(s, amount);
   const TCipherError error = s->cipher->EncryptPage(std::uint32_t(offset / amount + 1),
                                                     static_cast<const std::uint8_t*>(buf), page, amount);
@@ -248,6 +307,7 @@ int kvClose(sqlite3_file* f) {
   const int rc = p->real->pMethods ? p->real->pMethods->xClose(p->real) : SQLITE_OK;
   if (p->kind == FileKind::MainDb) {
     OPENSSL_cleanse(p->db->page.data(), p->db->page.size());
+    OPENSSL_cleanse(p->db->ahead.data(), p->db->ahead.size());
     delete p->db;
   }
   delete p->temp;
@@ -318,6 +378,7 @@ int kvWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) 
 
 int kvTruncate(sqlite3_file* f, sqlite3_int64 size) {
   auto* p = reinterpret_cast<KvFile*>(f);
+  if (p->kind == FileKind::MainDb) p->db->ForgetAhead();
   return p->real->pMethods->xTruncate(p->real, size);
 }
 
@@ -331,13 +392,23 @@ int kvFileSize(sqlite3_file* f, sqlite3_int64* size) {
   return p->real->pMethods->xFileSize(p->real, size);
 }
 
+// The database's pages read ahead live only under the shared lock.
 int kvLock(sqlite3_file* f, int level) {
   auto* p = reinterpret_cast<KvFile*>(f);
-  return p->real->pMethods->xLock(p->real, level);
+  const int rc = p->real->pMethods->xLock(p->real, level);
+  if (p->kind == FileKind::MainDb && rc == SQLITE_OK) {
+    if (p->db->lockLevel == SQLITE_LOCK_NONE) p->db->ForgetAhead();
+    p->db->lockLevel = std::max(p->db->lockLevel, level);
+  }
+  return rc;
 }
 
 int kvUnlock(sqlite3_file* f, int level) {
   auto* p = reinterpret_cast<KvFile*>(f);
+  if (p->kind == FileKind::MainDb) {
+    if (level == SQLITE_LOCK_NONE) p->db->ForgetAhead();
+    p->db->lockLevel = std::min(p->db->lockLevel, level);
+  }
   return p->real->pMethods->xUnlock(p->real, level);
 }
 

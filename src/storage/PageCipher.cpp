@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -190,10 +191,19 @@ const TCipherAlgorithm& SelectCipherAlgorithm(QByteArrayView keyMaterial) {
   return kDefaultAlgorithm;
 }
 
+namespace {
+// The region must hold whole blocks, and for the counter schemes the IV, the
+// tag and at least one data block.
+bool ValidRegion(int size, const TCipherAlgorithm& algorithm) {
+  return size > 0 && size % 16 == 0 && size >= algorithm.reserve + 16;
+}
+}  // namespace
+
 struct TPageCipher::Contexts {
   CtxPtr encrypt;  // counter mode under the 'E' key, or the block-alone key
   CtxPtr decrypt;  // block-alone only; counter mode decrypts with `encrypt`
   CtxPtr mac;      // CBC under the 'A' key, whose last output block is the tag
+  CtxPtr lanes;    // ECB under the 'A' key: one CBC-MAC step of several pages
   CtxPtr iv;       // counter mode under the 'R' key over a random start
 };
 
@@ -227,7 +237,8 @@ std::unique_ptr<TPageCipher> TPageCipher::Create(QByteArrayView keyMaterial, con
     if (ok && algorithm.scheme == TCipherScheme::CounterWithTag) {
       ok = DeriveCounterKey(k, 'A', salt, keyMaterial, key);
       if (ok) ctx.mac = NewContext(AesCipher(k, algorithm.scheme, true), key, true, kZeroBlock);
-      ok = ok && ctx.mac;
+      if (ok) ctx.lanes = NewContext(AesCipher(k, TCipherScheme::BlockAlone), key, true);
+      ok = ok && ctx.mac && ctx.lanes;
     }
     std::uint8_t seed[16];
     ok = ok && DeriveCounterKey(k, 'R', salt, keyMaterial, key) && RAND_bytes(seed, sizeof seed) == 1;
@@ -296,9 +307,8 @@ TCipherError TPageCipher::EncryptRegion(std::uint32_t pageNo, const std::uint8_t
 }
 
 TCipherError TPageCipher::DecryptRegion(std::uint32_t pageNo, std::uint8_t* region, int size) {
-  const int reserve = m_algorithm->reserve;
-  int len = 0;
   if (m_algorithm->scheme == TCipherScheme::BlockAlone) {
+    int len = 0;
     return EVP_DecryptUpdate(m_ctx->decrypt.get(), region, &len, region, size) == 1
                ? TCipherError::None
                : TCipherError::AlgorithmInitFailed;
@@ -308,10 +318,18 @@ TCipherError TPageCipher::DecryptRegion(std::uint32_t pageNo, std::uint8_t* regi
     if (!ComputeTag(pageNo, region, size - 16, size / 16, tag)) return TCipherError::AlgorithmInitFailed;
     if (CRYPTO_memcmp(tag, region + size - 16, 16) != 0) return TCipherError::InvalidPasswordOrCorrupt;
   }
+  return CounterDecrypt(pageNo, region, size);
+}
+
+// The region after its tag check: IV, then ciphertext, deciphered in place
+// at the region's start, the reserved bytes zeroed.
+TCipherError TPageCipher::CounterDecrypt(std::uint32_t pageNo, std::uint8_t* region, int size) {
+  const int reserve = m_algorithm->reserve;
   std::uint8_t counter[16];
   CounterStart(pageNo, region, counter);
   std::memmove(region, region + 16, size - reserve);
   EVP_CIPHER_CTX* enc = m_ctx->encrypt.get();
+  int len = 0;
   if (EVP_EncryptInit_ex(enc, nullptr, nullptr, nullptr, counter) != 1 ||
       EVP_EncryptUpdate(enc, region, &len, region, size - reserve) != 1)
     return TCipherError::AlgorithmInitFailed;
@@ -319,13 +337,58 @@ TCipherError TPageCipher::DecryptRegion(std::uint32_t pageNo, std::uint8_t* regi
   return TCipherError::None;
 }
 
-namespace {
-// The region must hold whole blocks, and for the counter schemes the IV, the
-// tag and at least one data block.
-bool ValidRegion(int size, const TCipherAlgorithm& algorithm) {
-  return size > 0 && size % 16 == 0 && size >= algorithm.reserve + 16;
+// The tags of `count` whole pages (none of them page 1) at once: their
+// CBC-MAC chains advance together, one block of every page per call, so
+// that the cipher works on independent blocks in parallel instead of
+// waiting on one chain.
+bool TPageCipher::ComputeTags(std::uint32_t firstPageNo, const std::uint8_t* pages, int count, int pageSize,
+                              std::uint8_t* tags) {
+  std::uint8_t x[kMaxBatch * 16];
+  const int bytes = count * 16;
+  for (int l = 0; l < count; ++l) {
+    const std::uint8_t* iv = pages + std::size_t(l) * pageSize;
+    PutBE32(x + 16 * l, firstPageNo + std::uint32_t(l));
+    std::memcpy(x + 16 * l + 4, iv + 8, 8);
+    PutBE32(x + 16 * l + 12, std::uint32_t(pageSize / 16));
+  }
+  EVP_CIPHER_CTX* lanes = m_ctx->lanes.get();
+  int len = 0;
+  if (EVP_EncryptUpdate(lanes, tags, &len, x, bytes) != 1) return false;
+  // The chained blocks: the IV, then the ciphertext, up to the tag.
+  for (int j = 0; j < pageSize / 16 - 1; ++j) {
+    for (int l = 0; l < count; ++l) {
+      const std::uint8_t* block = pages + std::size_t(l) * pageSize + 16 * j;
+      for (int b = 0; b < 16; ++b) x[16 * l + b] = tags[16 * l + b] ^ block[b];
+    }
+    if (EVP_EncryptUpdate(lanes, tags, &len, x, bytes) != 1) return false;
+  }
+  return true;
 }
-}  // namespace
+
+TCipherError TPageCipher::DecryptPages(std::uint32_t firstPageNo, std::uint8_t* pages, int count, int pageSize,
+                                       int& decrypted) {
+  decrypted = 0;
+  if (firstPageNo == 1 || count < 2 || m_algorithm->scheme != TCipherScheme::CounterWithTag ||
+      !ValidRegion(pageSize, *m_algorithm)) {
+    for (; decrypted < count; ++decrypted) {
+      const TCipherError error = DecryptPage(firstPageNo + std::uint32_t(decrypted),
+                                             pages + std::size_t(decrypted) * pageSize, pageSize);
+      if (error != TCipherError::None) return error;
+    }
+    return TCipherError::None;
+  }
+  count = std::min(count, kMaxBatch);
+  std::uint8_t tags[kMaxBatch * 16];
+  if (!ComputeTags(firstPageNo, pages, count, pageSize, tags)) return TCipherError::AlgorithmInitFailed;
+  for (; decrypted < count; ++decrypted) {
+    std::uint8_t* page = pages + std::size_t(decrypted) * pageSize;
+    if (CRYPTO_memcmp(tags + 16 * decrypted, page + pageSize - 16, 16) != 0)
+      return TCipherError::InvalidPasswordOrCorrupt;
+    const TCipherError error = CounterDecrypt(firstPageNo + std::uint32_t(decrypted), page, pageSize);
+    if (error != TCipherError::None) return error;
+  }
+  return TCipherError::None;
+}
 
 TCipherError TPageCipher::EncryptPage(std::uint32_t pageNo, const std::uint8_t* in, std::uint8_t* out,
                                       int pageSize) {

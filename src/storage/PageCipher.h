@@ -93,6 +93,13 @@ public:
                            int pageSize);
   /// Decrypts page `pageNo` in place; page 1 gets back SQLite's magic text.
   TCipherError DecryptPage(std::uint32_t pageNo, std::uint8_t* page, int pageSize);
+  /// Decrypts `count` consecutive pages from `firstPageNo` in place, faster
+  /// than one by one; `decrypted` tells how many leading pages came out
+  /// before the first failure, whose error is returned. At most kMaxBatch
+  /// pages are decrypted at once.
+  TCipherError DecryptPages(std::uint32_t firstPageNo, std::uint8_t* pages, int count, int pageSize,
+                            int& decrypted);
+  static constexpr int kMaxBatch = 16;
 
 private:
   struct Contexts;
@@ -100,6 +107,9 @@ private:
   bool NextIv(std::uint8_t iv[16]);
   void CounterStart(std::uint32_t pageNo, const std::uint8_t iv[16], std::uint8_t counter[16]) const;
   bool ComputeTag(std::uint32_t pageNo, const std::uint8_t* data, int size, int blocks, std::uint8_t tag[16]);
+  bool ComputeTags(std::uint32_t firstPageNo, const std::uint8_t* pages, int count, int pageSize,
+                   std::uint8_t* tags);
+  TCipherError CounterDecrypt(std::uint32_t pageNo, std::uint8_t* region, int size);
   TCipherError EncryptRegion(std::uint32_t pageNo, const std::uint8_t* in, std::uint8_t* out,
                              int size);
   TCipherError DecryptRegion(std::uint32_t pageNo, std::uint8_t* region, int size);

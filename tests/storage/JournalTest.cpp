@@ -118,3 +118,28 @@ TEST(Journal, LargeSortsReadBackInOrder) {
   EXPECT_EQ(n, 20000);
   EXPECT_TRUE(ordered);
 }
+
+// Pages read ahead during a scan never outlive the reader's lock: a lookup
+// after another connection's write reads that write, never the pages the
+// reader's last scan read ahead.
+TEST(Journal, PagesReadAheadNeverGoStale) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("projet.kvarn"));
+  {
+    // Another table first, so that a lookup in t does not start on page 2.
+    TDbConnection db(Params(file, "CreateUTF8", kPassword));
+    db.Execute(QStringLiteral("PRAGMA page_size=1024; CREATE TABLE autre (x)"));
+  }
+  CreateSample(file, kPassword, 3000, kMarker);
+  TDbConnection reader(Params(file, "ReadWrite", kPassword));
+  TDbConnection writer(Params(file, "ReadWrite", kPassword));
+  const QString sum = QStringLiteral("SELECT total(amount) FROM t");
+  const QString last = QStringLiteral("SELECT amount FROM t WHERE id = 3000");
+  const double before = reader.ExecuteScalar(sum).toDouble();  // the scan reads the last pages ahead
+  writer.Execute(QStringLiteral("UPDATE t SET amount = amount + 1"));
+  EXPECT_EQ(reader.ExecuteScalar(last).toDouble(), 2999 * 1.25 + 1);
+  EXPECT_EQ(reader.ExecuteScalar(sum).toDouble(), before + 3000);
+  reader.Execute(QStringLiteral("UPDATE t SET amount = amount + 1 WHERE id % 2 = 0"));
+  EXPECT_EQ(writer.ExecuteScalar(last).toDouble(), 2999 * 1.25 + 2);
+  EXPECT_EQ(writer.ExecuteScalar(sum).toDouble(), before + 4500);
+}
