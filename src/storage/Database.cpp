@@ -1,0 +1,447 @@
+#include "Database.h"
+
+#include "CipherVfs.h"
+
+#include <sqlite3.h>
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace Kvarn::Storage {
+namespace {
+
+std::optional<QString> FindParam(const QStringList& params, const QString& name) {
+  for (const QString& line : params) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0) continue;
+    if (QStringView(line).first(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) return line.mid(eq + 1);
+  }
+  return std::nullopt;
+}
+
+QString Utf8Text(const unsigned char* text, int bytes) {
+  return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
+}
+
+QVariant ColumnValue(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
+    case SQLITE_TEXT: {
+      const unsigned char* text = sqlite3_column_text(stmt, i);
+      return Utf8Text(text, sqlite3_column_bytes(stmt, i));
+    }
+    case SQLITE_BLOB: {
+      const void* blob = sqlite3_column_blob(stmt, i);
+      return QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(stmt, i));
+    }
+    default: return {};
+  }
+}
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+
+}  // namespace
+
+/* ---- TDbConnection ------------------------------------------------------- */
+
+TDbConnection::~TDbConnection() {
+  Close();
+  for (TDbQuery* query : m_queries) query->m_connection = nullptr;
+}
+
+void TDbConnection::SetParams(QStringList params) {
+  Close();
+  m_params = std::move(params);
+}
+
+QString TDbConnection::Param(const QString& name) const { return FindParam(m_params, name).value_or(QString()); }
+
+void TDbConnection::Open() {
+  if (m_db) return;
+  const QString driver = Param(QStringLiteral("DriverID")).trimmed();
+  if (driver.isEmpty()) throw EDbError(QStringLiteral("Paramètre de connexion absent : DriverID"));
+  if (driver.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+    throw EDbError(QStringLiteral("Pilote de base de données non pris en charge : ") + driver);
+  const QString database = Param(QStringLiteral("Database"));
+  if (database.isEmpty()) throw EDbError(QStringLiteral("Paramètre de connexion absent : Database"));
+
+  const QString mode = Param(QStringLiteral("OpenMode")).trimmed();
+  int flags = 0;
+  if (mode.isEmpty() || mode.compare(QLatin1String("ReadWrite"), Qt::CaseInsensitive) == 0) {
+    flags = SQLITE_OPEN_READWRITE;
+  } else if (mode.compare(QLatin1String("ReadOnly"), Qt::CaseInsensitive) == 0) {
+    flags = SQLITE_OPEN_READONLY;
+  } else if (mode.compare(QLatin1String("CreateUTF8"), Qt::CaseInsensitive) == 0) {
+    flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  } else {
+    throw EDbError(QStringLiteral("Mode d’ouverture non pris en charge : ") + mode);
+  }
+
+  if (const int rc = CipherVfs::Register(); rc != SQLITE_OK) throw EDbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(database.toUtf8().constData(), &db, flags, CipherVfs::kName);
+  if (rc != SQLITE_OK) {
+    const EDbError error(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                         db ? sqlite3_extended_errcode(db) : rc);
+    sqlite3_close_v2(db);
+    throw error;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  m_db = db;
+  try {
+    if (std::optional<QString> password = FindParam(m_params, QStringLiteral("Password"))) {
+      QByteArray material = password->toUtf8();
+      const TCipherError error = CipherVfs::Key(db, material);
+      OPENSSL_cleanse(material.data(), material.size());
+      if (error != TCipherError::None) throw EDbError(CipherErrorText(error));
+      Execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    Execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    if (flags & SQLITE_OPEN_CREATE) Execute(QStringLiteral("PRAGMA encoding='UTF-8'"));
+    // Reads page 1 and the schema: a wrong key or a file that is no database fails here.
+    Execute(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void TDbConnection::Close() {
+  if (!m_db) return;
+  for (TDbQuery* query : m_queries) query->Finalize();
+  sqlite3_close_v2(m_db);
+  m_db = nullptr;
+}
+
+sqlite3* TDbConnection::EnsureOpen() {
+  Open();
+  return m_db;
+}
+
+void TDbConnection::RaiseError(int rc) const {
+  if (!m_db) throw EDbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+  const TCipherError cipher = CipherVfs::TakeLastError(m_db);
+  if (cipher != TCipherError::None) throw EDbError(CipherErrorText(cipher), rc);
+  throw EDbError(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db));
+}
+
+void TDbConnection::Execute(const QString& sql) {
+  sqlite3* db = EnsureOpen();
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+  sqlite3_free(message);
+  if (rc != SQLITE_OK) RaiseError(rc);
+}
+
+QVariant TDbConnection::ExecuteScalar(const QString& sql) {
+  TDbQuery query(*this, sql);
+  query.Open();
+  return query.Eof() ? QVariant() : query.Value(0);
+}
+
+std::int64_t TDbConnection::LastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+void TDbConnection::StartTransaction() { Execute(QStringLiteral("BEGIN")); }
+void TDbConnection::Commit() { Execute(QStringLiteral("COMMIT")); }
+void TDbConnection::Rollback() { Execute(QStringLiteral("ROLLBACK")); }
+bool TDbConnection::InTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+void TDbConnection::Attach(TDbQuery* query) { m_queries.push_back(query); }
+
+void TDbConnection::Detach(TDbQuery* query) {
+  m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), query), m_queries.end());
+}
+
+TDbTransaction::~TDbTransaction() {
+  if (m_done || !m_connection.InTransaction()) return;
+  try {
+    m_connection.Rollback();
+  } catch (const EDbError&) {
+    // Already failing: the first error is the one that counts.
+  }
+}
+
+void TDbTransaction::Commit() {
+  m_connection.Commit();
+  m_done = true;
+}
+
+/* ---- TDbQuery ---------------------------------------------------------------- */
+
+TDbQuery::TDbQuery(TDbConnection& connection, QString sql) : m_sql(std::move(sql)) { SetConnection(&connection); }
+
+TDbQuery::~TDbQuery() { SetConnection(nullptr); }
+
+void TDbQuery::SetConnection(TDbConnection* connection) {
+  if (connection == m_connection) return;
+  Finalize();
+  if (m_connection) m_connection->Detach(this);
+  m_connection = connection;
+  if (m_connection) m_connection->Attach(this);
+}
+
+void TDbQuery::SetSQL(const QString& sql) {
+  Finalize();
+  m_sql = sql;
+  m_fetchLimit = 0;
+}
+
+void TDbQuery::Finalize() {
+  sqlite3_finalize(m_stmt);
+  m_stmt = nullptr;
+  m_paramIndex.clear();
+  m_fieldIndex.clear();
+  m_open = false;
+  m_eof = true;
+}
+
+void TDbQuery::Prepare() {
+  if (m_stmt) return;
+  if (!m_connection) throw EDbError(QStringLiteral("Requête sans connexion"));
+  sqlite3* db = m_connection->EnsureOpen();
+  const QByteArray sql = m_sql.toUtf8();
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt, &tail);
+  if (rc != SQLITE_OK) m_connection->RaiseError(rc);
+  if (!m_stmt) throw EDbError(QStringLiteral("Requête vide"));
+  sqlite3_stmt* next = nullptr;
+  rc = sqlite3_prepare_v2(db, tail, int(sql.constData() + sql.size() - tail), &next, nullptr);
+  sqlite3_finalize(next);
+  if (rc != SQLITE_OK || next) {
+    Finalize();
+    throw EDbError(QStringLiteral("Une requête ne contient qu’une instruction SQL"));
+  }
+  for (int i = 1, n = sqlite3_bind_parameter_count(m_stmt); i <= n; ++i) {
+    if (const char* name = sqlite3_bind_parameter_name(m_stmt, i); name && name[0] != '?')
+      m_paramIndex.insert(QString::fromUtf8(name + 1).toLower(), i);
+  }
+  for (int i = 0, n = sqlite3_column_count(m_stmt); i < n; ++i) {
+    const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i)).toLower();
+    if (!m_fieldIndex.contains(name)) m_fieldIndex.insert(name, i);
+  }
+}
+
+int TDbQuery::Param(const QString& name) {
+  Prepare();
+  Close();
+  const QString key = (name.startsWith(QLatin1Char(':')) ? name.mid(1) : name).toLower();
+  const auto it = m_paramIndex.constFind(key);
+  if (it == m_paramIndex.constEnd()) throw EDbError(QStringLiteral("Paramètre inconnu : ") + name);
+  return it.value();
+}
+
+namespace {
+void CheckBind(TDbConnection* connection, int rc) {
+  if (rc != SQLITE_OK) connection->RaiseError(rc);
+}
+}  // namespace
+
+void TDbQuery::SetInteger(const QString& name, std::int64_t value) {
+  const int i = Param(name);
+  CheckBind(m_connection, sqlite3_bind_int64(m_stmt, i, value));
+}
+
+void TDbQuery::SetFloat(const QString& name, double value) {
+  const int i = Param(name);
+  CheckBind(m_connection, sqlite3_bind_double(m_stmt, i, value));
+}
+
+void TDbQuery::SetText(const QString& name, const QString& value) {
+  const int i = Param(name);
+  if (value.isEmpty() && m_connection->EmptyTextAsNull()) {
+    CheckBind(m_connection, sqlite3_bind_null(m_stmt, i));
+    return;
+  }
+  const QByteArray utf8 = value.toUtf8();
+  CheckBind(m_connection, sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+}
+
+void TDbQuery::SetBoolean(const QString& name, bool value) { SetInteger(name, value ? 1 : 0); }
+
+void TDbQuery::SetDate(const QString& name, const QDate& value) {
+  if (!value.isValid()) return SetNull(name);
+  SetText(name, value.toString(kDateFormat));
+}
+
+void TDbQuery::SetDateTime(const QString& name, const QDateTime& value) {
+  if (!value.isValid()) return SetNull(name);
+  SetText(name, value.toString(kDateTimeFormat));
+}
+
+void TDbQuery::SetBlob(const QString& name, const QByteArray& value) {
+  if (value.isNull()) return SetNull(name);
+  const int i = Param(name);
+  CheckBind(m_connection, sqlite3_bind_blob(m_stmt, i, value.constData(), int(value.size()), SQLITE_TRANSIENT));
+}
+
+void TDbQuery::SetNull(const QString& name) {
+  const int i = Param(name);
+  CheckBind(m_connection, sqlite3_bind_null(m_stmt, i));
+}
+
+void TDbQuery::SetValue(const QString& name, const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return SetNull(name);
+  switch (value.typeId()) {
+    case QMetaType::Bool: return SetBoolean(name, value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return SetInteger(name, value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return SetInteger(name, std::int64_t(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float: return SetFloat(name, value.toDouble());
+    case QMetaType::QDate: return SetDate(name, value.toDate());
+    case QMetaType::QDateTime: return SetDateTime(name, value.toDateTime());
+    case QMetaType::QByteArray: return SetBlob(name, value.toByteArray());
+    default: return SetText(name, value.toString());
+  }
+}
+
+void TDbQuery::ClearParams() {
+  if (!m_stmt) return;
+  Close();
+  sqlite3_clear_bindings(m_stmt);
+}
+
+void TDbQuery::Step() {
+  const int rc = sqlite3_step(m_stmt);
+  if (rc == SQLITE_ROW) {
+    m_eof = false;
+    ++m_rows;
+    return;
+  }
+  m_eof = true;
+  if (rc == SQLITE_DONE) return;
+  m_open = false;
+  try {
+    m_connection->RaiseError(rc);
+  } catch (...) {
+    sqlite3_reset(m_stmt);
+    throw;
+  }
+}
+
+void TDbQuery::Open() {
+  Prepare();
+  sqlite3_reset(m_stmt);
+  m_rows = 0;
+  m_open = true;
+  Step();
+}
+
+void TDbQuery::Next() {
+  if (!m_open || m_eof) return;
+  if (m_fetchLimit > 0 && m_rows >= m_fetchLimit) {
+    m_eof = true;
+    return;
+  }
+  Step();
+}
+
+void TDbQuery::Close() {
+  if (m_stmt) sqlite3_reset(m_stmt);
+  m_open = false;
+  m_eof = true;
+}
+
+int TDbQuery::ExecSQL() {
+  Prepare();
+  Close();
+  m_open = true;
+  do {
+    Step();
+  } while (!m_eof);
+  const int changes = sqlite3_changes(m_connection->Handle());
+  Close();
+  return changes;
+}
+
+int TDbQuery::FieldCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
+
+QString TDbQuery::FieldName(int index) const {
+  return QString::fromUtf8(sqlite3_column_name(m_stmt, CheckedField(index)));
+}
+
+int TDbQuery::FieldIndex(const QString& name) const { return m_fieldIndex.value(name.toLower(), -1); }
+
+int TDbQuery::Field(const QString& name) const {
+  const int index = FieldIndex(name);
+  if (index < 0) throw EDbError(QStringLiteral("Champ inconnu : ") + name);
+  return index;
+}
+
+int TDbQuery::CheckedField(int index) const {
+  if (index < 0 || index >= FieldCount()) throw EDbError(QStringLiteral("Champ inconnu : %1").arg(index));
+  return index;
+}
+
+// No current row reads as NULL.
+bool TDbQuery::IsNull(int field) const {
+  const int index = CheckedField(field);
+  return m_eof || sqlite3_column_type(m_stmt, index) == SQLITE_NULL;
+}
+
+std::int64_t TDbQuery::AsInt64(int field) const { return IsNull(field) ? 0 : sqlite3_column_int64(m_stmt, field); }
+
+int TDbQuery::AsInteger(int field) const { return int(AsInt64(field)); }
+
+double TDbQuery::AsFloat(int field) const { return IsNull(field) ? 0.0 : sqlite3_column_double(m_stmt, field); }
+
+// A Boolean stored as text reads "true" (any case) as True and else its number.
+bool TDbQuery::AsBoolean(int field) const {
+  if (IsNull(field)) return false;
+  if (sqlite3_column_type(m_stmt, field) == SQLITE_TEXT) {
+    const QString text = AsString(field).trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    return text.toDouble() != 0.0;
+  }
+  return sqlite3_column_double(m_stmt, field) != 0.0;
+}
+
+QString TDbQuery::AsString(int field) const {
+  if (IsNull(field)) return QString();
+  const unsigned char* text = sqlite3_column_text(m_stmt, field);
+  return Utf8Text(text, sqlite3_column_bytes(m_stmt, field));
+}
+
+// A date stored as a number is a Julian day, as SQLite's date functions count.
+QDate TDbQuery::AsDate(int field) const {
+  if (IsNull(field)) return {};
+  if (sqlite3_column_type(m_stmt, field) == SQLITE_TEXT)
+    return QDate::fromString(AsString(field).left(kDateFormat.size()), kDateFormat);
+  return QDate::fromJulianDay(std::int64_t(std::floor(sqlite3_column_double(m_stmt, field) + 0.5)));
+}
+
+QDateTime TDbQuery::AsDateTime(int field) const {
+  if (IsNull(field)) return {};
+  if (sqlite3_column_type(m_stmt, field) == SQLITE_TEXT) {
+    QString text = AsString(field).trimmed();
+    if (text.size() > 10 && text[10] == QLatin1Char(' ')) text[10] = QLatin1Char('T');
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+  }
+  const double julian = sqlite3_column_double(m_stmt, field) + 0.5;
+  const double day = std::floor(julian);
+  return QDateTime(QDate::fromJulianDay(std::int64_t(day)), QTime(0, 0))
+      .addMSecs(std::int64_t(std::llround((julian - day) * 86400000.0)));
+}
+
+QByteArray TDbQuery::AsBlob(int field) const {
+  if (IsNull(field)) return QByteArray();
+  const void* blob = sqlite3_column_blob(m_stmt, field);
+  return QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(m_stmt, field));
+}
+
+QVariant TDbQuery::Value(int field) const { return IsNull(field) ? QVariant() : ColumnValue(m_stmt, field); }
+
+}  // namespace Kvarn::Storage

@@ -1,0 +1,7 @@
+#include "ReferenceDatabase.h"
+
+namespace Kvarn::Storage {
+
+const Morvex::TVeskSetting ReferenceDatabasePassword{"ReferenceDatabasePassword", "Brisevolnée", true};
+
+}  // namespace Kvarn::Storage

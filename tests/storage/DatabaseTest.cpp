@@ -1,0 +1,217 @@
+// The database access layer: connections from parameter lists, named
+// parameters, typed reads, the format option and transactions.
+#include "StorageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace Kvarn::Storage;
+using namespace StorageTest;
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    file = dir.filePath(QStringLiteral("essai.kvarn"));
+    db.SetParams(Params(file, "CreateUTF8", QStringLiteral("TarnWisp")));
+    db.Execute(QStringLiteral(
+        "CREATE TABLE tblMesure (id_Mesure INTEGER PRIMARY KEY autoincrement NOT NULL, Mesure_Nom NVARCHAR(50) NULL, "
+        "Mesure_Ordre INTEGER NULL, Mesure_XValeurMax FLOAT NULL, Mesure_XActif BIT NULL, Mesure_Date DATE NULL, "
+        "Mesure_Moment DATETIME NULL, Mesure_Image BLOB NULL)"));
+  }
+
+  std::int64_t Insert(const QString& name, int order) {
+    TDbQuery q(db, QStringLiteral("INSERT INTO tblMesure (Mesure_Nom, Mesure_Ordre) VALUES (:Nom, :Ordre)"));
+    q.SetText(QStringLiteral(":Nom"), name);
+    q.SetInteger(QStringLiteral("ordre"), order);
+    EXPECT_EQ(q.ExecSQL(), 1);
+    return db.LastInsertId();
+  }
+
+  QTemporaryDir dir;
+  QString file;
+  TDbConnection db;
+};
+
+}  // namespace
+
+// Wrong parameter lists fail with a clear message; ReadOnly and ReadWrite
+// never create a missing file, CreateUTF8 does.
+TEST(DatabaseParams, OpeningFromTheParameterList) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath(QStringLiteral("absent.kvarn"));
+  const struct {
+    QStringList params;
+    const char* message;
+  } cases[] = {
+      {{QStringLiteral("Database=") + missing}, "Paramètre de connexion absent : DriverID"},
+      {{QStringLiteral("DriverID=MSSQL"), QStringLiteral("Database=") + missing},
+       "Pilote de base de données non pris en charge : MSSQL"},
+      {{QStringLiteral("DriverID=SQLite")}, "Paramètre de connexion absent : Database"},
+      {{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + missing, QStringLiteral("OpenMode=Create")},
+       "Mode d’ouverture non pris en charge : Create"},
+      {Params(missing, "ReadOnly", std::nullopt), "unable to open database file"},
+      {Params(missing, "ReadWrite", QStringLiteral("TarnWisp")), "unable to open database file"},
+      {{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + missing}, "unable to open database file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TDbConnection db(c.params);
+    EXPECT_EQ(ErrorOf([&] { db.Open(); }), QString::fromUtf8(c.message));
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_FALSE(QFile::exists(missing));
+  }
+  TDbConnection created({QStringLiteral("driverid=sqlite"), QStringLiteral("DATABASE=") + missing,
+                         QStringLiteral("openmode=createutf8")});
+  created.Open();
+  EXPECT_TRUE(created.IsOpen());
+  EXPECT_TRUE(QFile::exists(missing));
+  EXPECT_EQ(created.ExecuteScalar(QStringLiteral("PRAGMA encoding")).toString(), QStringLiteral("UTF-8"));
+}
+
+TEST_F(DatabaseTest, ReadOnlyRefusesWrites) {
+  Insert(QStringLiteral("Éclairage"), 1);
+  db.Close();
+  db.SetParams(Params(file, "ReadOnly", QStringLiteral("TarnWisp")));
+  EXPECT_EQ(ErrorOf([&] { Insert(QStringLiteral("Chauffage"), 2); }),
+            QStringLiteral("attempt to write a readonly database"));
+  EXPECT_EQ(db.ExecuteScalar(QStringLiteral("SELECT count(*) FROM tblMesure")).toInt(), 1);
+}
+
+// One prepared statement serves many lookups; names ignore case and the colon.
+TEST_F(DatabaseTest, PreparedQueryIsReusedWithNamedParameters) {
+  for (int i = 1; i <= 30; ++i) Insert(QStringLiteral("Mesure %1").arg(i), i % 3);
+  TDbQuery q(db, QStringLiteral("SELECT * FROM tblMesure WHERE Mesure_Ordre = :pOrdre ORDER BY id_Mesure"));
+  q.Prepare();
+  for (int order : {0, 1, 2, 3}) {
+    q.SetInteger(QStringLiteral("POrdre"), order);
+    int rows = 0;
+    for (q.Open(); !q.Eof(); q.Next()) {
+      EXPECT_EQ(q.AsInteger(QStringLiteral("mesure_ordre")), order);
+      ++rows;
+    }
+    EXPECT_EQ(rows, order == 3 ? 0 : 10);
+    EXPECT_TRUE(q.IsPrepared());
+  }
+  // The fetch limit: the first row only, then Eof.
+  q.SetFetchLimit(1);
+  q.SetInteger(QStringLiteral(":pOrdre"), 2);
+  q.Open();
+  EXPECT_EQ(q.AsString(QStringLiteral("Mesure_Nom")), QStringLiteral("Mesure 2"));
+  q.Next();
+  EXPECT_TRUE(q.Eof());
+  EXPECT_EQ(ErrorOf([&] { q.SetInteger(QStringLiteral("pAutre"), 1); }), QStringLiteral("Paramètre inconnu : pAutre"));
+  EXPECT_EQ(ErrorOf([&] { q.AsString(QStringLiteral("Absent")); }), QStringLiteral("Champ inconnu : Absent"));
+}
+
+// NULL reads as 0, the empty text, False and an invalid date; so does every
+// field when there is no row, as for an empty header table.
+TEST_F(DatabaseTest, NullAndMissingRowsReadAsNeutralValues) {
+  TDbQuery insert(db, QStringLiteral("INSERT INTO tblMesure (Mesure_Nom) VALUES (NULL)"));
+  insert.ExecSQL();
+  for (const char* where : {"", " WHERE id_Mesure < 0"}) {
+    SCOPED_TRACE(where);
+    TDbQuery q(db, QStringLiteral("SELECT * FROM tblMesure") + QLatin1String(where));
+    q.Open();
+    EXPECT_TRUE(q.IsNull(QStringLiteral("Mesure_Nom")));
+    EXPECT_EQ(q.AsString(QStringLiteral("Mesure_Nom")), QString());
+    EXPECT_EQ(q.AsInteger(QStringLiteral("Mesure_Ordre")), 0);
+    EXPECT_EQ(q.AsFloat(QStringLiteral("Mesure_XValeurMax")), 0.0);
+    EXPECT_FALSE(q.AsBoolean(QStringLiteral("Mesure_XActif")));
+    EXPECT_FALSE(q.AsDate(QStringLiteral("Mesure_Date")).isValid());
+    EXPECT_FALSE(q.Value(QStringLiteral("Mesure_Moment")).isValid());
+  }
+}
+
+// The format option stores every empty text as NULL; without it '' stays ''.
+TEST_F(DatabaseTest, EmptyTextAsNullOption) {
+  for (bool option : {true, false}) {
+    SCOPED_TRACE(option);
+    db.SetEmptyTextAsNull(option);
+    Insert(QString(), 1);
+    Insert(QStringLiteral(""), 2);
+    Insert(QStringLiteral(" "), 3);
+    TDbQuery q(db, QStringLiteral("SELECT count(*) FROM tblMesure WHERE Mesure_Nom IS NULL"));
+    q.Open();
+    EXPECT_EQ(q.AsInteger(0), option ? 2 : 0);
+    db.Execute(QStringLiteral("DELETE FROM tblMesure"));
+  }
+}
+
+TEST_F(DatabaseTest, TypedValuesRoundTrip) {
+  const QDate date(2011, 1, 1);
+  const QDateTime moment(QDate(2024, 2, 29), QTime(13, 45, 7, 250));
+  const QByteArray image("\x00\x01\xFFimage", 8);
+  TDbQuery insert(db, QStringLiteral("INSERT INTO tblMesure (Mesure_Nom, Mesure_Ordre, Mesure_XValeurMax, "
+                                     "Mesure_XActif, Mesure_Date, Mesure_Moment, Mesure_Image) "
+                                     "VALUES (:n, :o, :x, :a, :d, :m, :i)"));
+  insert.SetValue(QStringLiteral("n"), QStringLiteral("Thermopompe « air-eau »"));
+  insert.SetValue(QStringLiteral("o"), 42);
+  insert.SetValue(QStringLiteral("x"), 1234.5625);
+  insert.SetValue(QStringLiteral("a"), true);
+  insert.SetValue(QStringLiteral("d"), date);
+  insert.SetValue(QStringLiteral("m"), moment);
+  insert.SetValue(QStringLiteral("i"), image);
+  insert.ExecSQL();
+
+  TDbQuery q(db, QStringLiteral("SELECT * FROM tblMesure"));
+  q.Open();
+  EXPECT_EQ(q.AsString(QStringLiteral("Mesure_Nom")), QStringLiteral("Thermopompe « air-eau »"));
+  EXPECT_EQ(q.AsInt64(QStringLiteral("Mesure_Ordre")), 42);
+  EXPECT_EQ(q.AsFloat(QStringLiteral("Mesure_XValeurMax")), 1234.5625);
+  EXPECT_TRUE(q.AsBoolean(QStringLiteral("Mesure_XActif")));
+  EXPECT_EQ(q.AsDate(QStringLiteral("Mesure_Date")), date);
+  EXPECT_EQ(q.AsString(QStringLiteral("Mesure_Date")), QStringLiteral("2011-01-01"));
+  EXPECT_EQ(q.AsDateTime(QStringLiteral("Mesure_Moment")), moment);
+  EXPECT_EQ(q.AsBlob(QStringLiteral("Mesure_Image")), image);
+}
+
+TEST_F(DatabaseTest, GeneratedKeysAndTransactions) {
+  EXPECT_EQ(Insert(QStringLiteral("un"), 1), 1);
+  EXPECT_EQ(Insert(QStringLiteral("deux"), 2), 2);
+  try {
+    TDbTransaction tx(db);
+    Insert(QStringLiteral("trois"), 3);
+    EXPECT_TRUE(db.InTransaction());
+    db.Execute(QStringLiteral("INSERT INTO tblAbsente VALUES (1)"));
+    tx.Commit();
+  } catch (const EDbError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("no such table: tblAbsente"));
+  }
+  EXPECT_FALSE(db.InTransaction());
+  {
+    TDbTransaction tx(db);
+    EXPECT_EQ(Insert(QStringLiteral("quatre"), 4), 3);  // the rolled-back key is given again
+    tx.Commit();
+  }
+  EXPECT_EQ(db.ExecuteScalar(QStringLiteral("SELECT group_concat(Mesure_Nom) FROM tblMesure")).toString(),
+            QStringLiteral("un,deux,quatre"));
+  TDbQuery update(db, QStringLiteral("UPDATE tblMesure SET Mesure_Ordre = 0 WHERE Mesure_Ordre > :min"));
+  update.SetInteger(QStringLiteral("min"), 1);
+  EXPECT_EQ(update.ExecSQL(), 2);
+  EXPECT_EQ(ErrorOf([&] { db.Execute(QStringLiteral("SELEC 1")); }), QStringLiteral("near \"SELEC\": syntax error"));
+}
+
+// A query opens its closed connection again; one without connection fails.
+TEST_F(DatabaseTest, QueriesFollowTheirConnection) {
+  Insert(QStringLiteral("un"), 1);
+  TDbQuery q(db, QStringLiteral("SELECT Mesure_Nom FROM tblMesure"));
+  q.Open();
+  db.Close();
+  EXPECT_FALSE(q.IsPrepared());
+  q.Open();
+  EXPECT_TRUE(db.IsOpen());
+  EXPECT_EQ(q.AsString(0), QStringLiteral("un"));
+
+  TDbQuery orphan;
+  orphan.SetSQL(QStringLiteral("SELECT 1"));
+  EXPECT_EQ(ErrorOf([&] { orphan.Open(); }), QStringLiteral("Requête sans connexion"));
+  auto other = std::make_unique<TDbConnection>(Params(file, "ReadOnly", QStringLiteral("TarnWisp")));
+  TDbQuery survivor(*other, QStringLiteral("SELECT 1"));
+  survivor.Open();
+  other.reset();
+  EXPECT_EQ(survivor.Connection(), nullptr);
+  EXPECT_EQ(ErrorOf([&] { survivor.Open(); }), QStringLiteral("Requête sans connexion"));
+}
