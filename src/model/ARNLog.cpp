@@ -1,9 +1,9 @@
 #include "ARNLog.h"
 
+#include "DevLog.h"
+
 namespace KV::ARN {
 
-Q_LOGGING_CATEGORY(lcKVARNModel, "kvarn.model")
-
-void LogAnomalie(const QString& message) { qCWarning(lcKVARNModel).noquote() << message; }
+void LogAnomalie(const QString& message) { Morvex::DevLog::Warning(message); }
 
 }  // namespace KV::ARN

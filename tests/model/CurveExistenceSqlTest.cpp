@@ -1,12 +1,13 @@
-// The curve-existence queries run on a small reference database built in
-// memory: the tables and selection columns the queries name, with rows that
-// use each kind of wildcard.
+// The curve-existence queries run on a small encrypted reference database:
+// the tables and selection columns the queries name, with rows that use each
+// kind of wildcard.
 
 #include "CatalogueTestFixture.h"
+#include "CurveExistenceDb.h"
 #include "CurveExistenceSql.h"
 #include "ModelTestHelpers.h"
 
-#include <sqlite3.h>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,62 +18,12 @@ using namespace KV::ARN;
 
 namespace {
 
-// The curve store over one connection, shaped as the one over the reference
-// connection will be: each statement prepared once, then reset and re-bound
-// for every test.
-class SqliteCourbes : public IKVARNCurveExistence {
-public:
-  explicit SqliteCourbes(sqlite3* db) : m_db(db) {}
-  ~SqliteCourbes() override {
-    for (sqlite3_stmt* s : m_statements) sqlite3_finalize(s);
-  }
-
-  bool ExisteCourbeEnergie(const TKVARNCleCourbe& c) override { return Existe(0, SqlCourbes::kSqlExisteCourbeEnergie, c); }
-  bool ExisteCourbePuissance(const TKVARNCleCourbe& c) override {
-    return Existe(1, SqlCourbes::kSqlExisteCourbePuissance, c);
-  }
-  bool ExisteCourbePuissanceGDP(const TKVARNCleCourbe& c) override {
-    return Existe(2, SqlCourbes::kSqlExisteCourbePuissanceGDP, c);
-  }
-  bool ExisteCourbeAppuiFixe(const TKVARNCleCourbe& c) override {
-    return Existe(3, SqlCourbes::kSqlExisteCourbeAppuiFixe, c);
-  }
-
-  int Preparations() const { return m_preparations; }
-
-private:
-  void Bind(sqlite3_stmt* s, const char* name, int value) {
-    const int index = sqlite3_bind_parameter_index(s, name);
-    EXPECT_GT(index, 0) << name;
-    sqlite3_bind_int(s, index, value);
-  }
-
-  bool Existe(int kind, const char* sql, const TKVARNCleCourbe& c) {
-    sqlite3_stmt*& s = m_statements[static_cast<size_t>(kind)];
-    if (!s) {
-      ++m_preparations;
-      if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(m_db));
-    }
-    sqlite3_reset(s);
-    Bind(s, SqlCourbes::kParamMesureID, c.MesureID);
-    Bind(s, SqlCourbes::kParamNatureID, c.NatureID);
-    Bind(s, SqlCourbes::kParamMarcheID, c.MarcheID);
-    Bind(s, SqlCourbes::kParamTarifID, c.TarifID);
-    Bind(s, SqlCourbes::kParamSourceID, c.SourceID);
-    const int rc = sqlite3_step(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(m_db));
-    return rc == SQLITE_ROW;
-  }
-
-  sqlite3* m_db;
-  std::array<sqlite3_stmt*, 4> m_statements{};
-  int m_preparations = 0;
-};
-
 class CurveExistenceSqlTest : public ::testing::Test {
 protected:
   CurveExistenceSqlTest() {
-    sqlite3_open(":memory:", &db);
+    db.SetParams({QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + dir.path() + QStringLiteral("/ref.sdb"),
+                  QStringLiteral("OpenMode=CreateUTF8"), QStringLiteral("Password=essai")});
+    db.Open();
     for (const char* entity : {"MesureCourbe", "MesureCourbePuissance", "MesureCourbePuissanceGDP", "MesureCourbeAppuiFixe"}) {
       const std::string e = entity;
       Exec("CREATE TABLE tbl" + e + " (id_" + e + " INTEGER PRIMARY KEY, " + e + "_MesureID INTEGER, " + e +
@@ -85,14 +36,11 @@ protected:
     Exec("INSERT INTO tblMesureCourbePuissanceGDP VALUES (1, 12, 0, 0, 0, 0, 0)");           // 0: any
     Exec("INSERT INTO tblMesureCourbeAppuiFixe VALUES (1, 13, NULL, 0, 11, 2, 0)");
   }
-  ~CurveExistenceSqlTest() override { sqlite3_close(db); }
 
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
-  }
+  void Exec(const std::string& sql) { db.Execute(QString::fromStdString(sql)); }
 
-  sqlite3* db = nullptr;
+  QTemporaryDir dir;
+  Kvarn::Storage::TDbConnection db;
 };
 
 TKVARNCaracteristiquesSite Site(int nature, int marche, int tarif, int source) {
@@ -140,7 +88,7 @@ TEST_F(CurveExistenceSqlTest, MeasuresAreOfferedForTheBuildingsTheirCurvesCover)
       {"no curve at all", 30, 0, false, Site(2, 1, 13, 1), false},
       {"no curve, but always offered", 30, 0, true, Site(2, 1, 13, 1), true},
   };
-  SqliteCourbes courbes(db);
+  TKVARNCurveExistenceDb courbes(db);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
     CatalogueBuilder cat;
@@ -155,7 +103,7 @@ TEST_F(CurveExistenceSqlTest, MeasuresAreOfferedForTheBuildingsTheirCurvesCover)
 TEST_F(CurveExistenceSqlTest, EachTestQueriesItsOwnTable) {
   CatalogueBuilder cat;
   TKVARNMesureInfo& m = cat.Mesure(cat.Famille(1, QStringLiteral("F"), 0), 11, QStringLiteral("M"));
-  SqliteCourbes courbes(db);
+  TKVARNCurveExistenceDb courbes(db);
   const TKVARNCaracteristiquesSite site = Site(2, 1, 13, 1);
   EXPECT_FALSE(m.ExisteCourbeEnergie(site, courbes));
   EXPECT_TRUE(m.ExisteCourbePuissance(site, courbes));
@@ -170,6 +118,6 @@ TEST_F(CurveExistenceSqlTest, ADatabaseFailureReachesTheCaller) {
   Exec("DROP TABLE tblMesureCourbe");
   CatalogueBuilder cat;
   TKVARNMesureInfo& m = cat.Mesure(cat.Famille(1, QStringLiteral("F"), 0), 11, QStringLiteral("M"));
-  SqliteCourbes courbes(db);
-  EXPECT_THROW(m.IsActifFor(Site(2, 1, 13, 1), courbes), std::runtime_error);
+  TKVARNCurveExistenceDb courbes(db);
+  EXPECT_THROW(m.IsActifFor(Site(2, 1, 13, 1), courbes), Kvarn::Storage::EDbError);
 }

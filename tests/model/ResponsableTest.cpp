@@ -16,7 +16,7 @@ public:
   LogCapture() {
     Messages().clear();
     m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
-      if (QLatin1String(context.category) == QLatin1String("kvarn.model")) Messages() << message;
+      if (QLatin1String(context.category) == QLatin1String("kvarn.devlog")) Messages() << message;
     });
   }
   ~LogCapture() { qInstallMessageHandler(m_previous); }

@@ -1,0 +1,47 @@
+#include "CurveExistenceDb.h"
+
+#include "CurveExistenceSql.h"
+
+namespace KV::ARN {
+
+using Kvarn::Storage::TDbQuery;
+
+TKVARNCurveExistenceDb::TKVARNCurveExistenceDb(Kvarn::Storage::TDbConnection& connection)
+    : m_connection(connection) {}
+
+TKVARNCurveExistenceDb::~TKVARNCurveExistenceDb() = default;
+
+bool TKVARNCurveExistenceDb::ExisteCourbeEnergie(const TKVARNCleCourbe& cle) {
+  return Existe(0, SqlCourbes::kSqlExisteCourbeEnergie, cle);
+}
+bool TKVARNCurveExistenceDb::ExisteCourbePuissance(const TKVARNCleCourbe& cle) {
+  return Existe(1, SqlCourbes::kSqlExisteCourbePuissance, cle);
+}
+bool TKVARNCurveExistenceDb::ExisteCourbePuissanceGDP(const TKVARNCleCourbe& cle) {
+  return Existe(2, SqlCourbes::kSqlExisteCourbePuissanceGDP, cle);
+}
+bool TKVARNCurveExistenceDb::ExisteCourbeAppuiFixe(const TKVARNCleCourbe& cle) {
+  return Existe(3, SqlCourbes::kSqlExisteCourbeAppuiFixe, cle);
+}
+
+bool TKVARNCurveExistenceDb::Existe(std::size_t kind, const char* sql, const TKVARNCleCourbe& cle) {
+  auto& query = m_queries[kind];
+  if (!query) {
+    query = std::make_unique<TDbQuery>(m_connection, QString::fromUtf8(sql));
+    query->SetFetchLimit(1);
+    query->Prepare();
+    ++m_preparations;
+  }
+  query->Close();
+  query->SetInteger(QString::fromLatin1(SqlCourbes::kParamMesureID), cle.MesureID);
+  query->SetInteger(QString::fromLatin1(SqlCourbes::kParamNatureID), cle.NatureID);
+  query->SetInteger(QString::fromLatin1(SqlCourbes::kParamMarcheID), cle.MarcheID);
+  query->SetInteger(QString::fromLatin1(SqlCourbes::kParamTarifID), cle.TarifID);
+  query->SetInteger(QString::fromLatin1(SqlCourbes::kParamSourceID), cle.SourceID);
+  query->Open();
+  const bool found = !query->Eof();
+  query->Close();
+  return found;
+}
+
+}  // namespace KV::ARN

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "CurveExistence.h"
+
+#include "Database.h"
+
+#include <array>
+#include <memory>
+
+namespace KV::ARN {
+
+/// The catalogue's curve tests over a reference connection: each of the four
+/// queries is prepared on first use and kept for the life of this object,
+/// then re-bound and run for every test, one row fetched at the most.
+class TKVARNCurveExistenceDb final : public IKVARNCurveExistence {
+public:
+  explicit TKVARNCurveExistenceDb(Kvarn::Storage::TDbConnection& connection);
+  ~TKVARNCurveExistenceDb() override;
+
+  bool ExisteCourbeEnergie(const TKVARNCleCourbe& cle) override;
+  bool ExisteCourbePuissance(const TKVARNCleCourbe& cle) override;
+  bool ExisteCourbePuissanceGDP(const TKVARNCleCourbe& cle) override;
+  bool ExisteCourbeAppuiFixe(const TKVARNCleCourbe& cle) override;
+
+  /// How many statements were prepared so far (each at most once).
+  int Preparations() const { return m_preparations; }
+
+private:
+  bool Existe(std::size_t kind, const char* sql, const TKVARNCleCourbe& cle);
+
+  Kvarn::Storage::TDbConnection& m_connection;
+  std::array<std::unique_ptr<Kvarn::Storage::TDbQuery>, 4> m_queries;
+  int m_preparations = 0;
+};
+
+}  // namespace KV::ARN
