@@ -3,6 +3,7 @@
 #include "AnsiCodec.h"
 #include "AsciiCase.h"
 #include "VeskFileUtils.h"
+#include "VeskSystemUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QSaveFile>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace Morvex {
 namespace {
@@ -20,22 +19,6 @@ VESK_REGISTER_UNIT("$Header: src/framework/VeskDebug.cpp,v 1.0 kvarn Exp $", "Sy
 
 // Not a QString: the registry may be created before this file's globals are.
 constexpr QStringView kSwitch = u"/VDPATH";
-
-// The process's arguments as the kernel keeps them; usable before main().
-QStringList ProcessArguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  QStringList args;
-  std::size_t start = 0;
-  while (start < raw.size()) {
-    std::size_t end = raw.find('\0', start);
-    if (end == std::string::npos) end = raw.size();
-    args.append(QFile::decodeName(QByteArray(raw.data() + start, static_cast<qsizetype>(end - start))));
-    start = end + 1;
-  }
-  if (!args.isEmpty()) args.removeFirst();
-  return args;
-}
 
 struct StartupMessages {
   QStringList pending;

@@ -17,6 +17,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace Morvex {
 namespace {
@@ -43,6 +45,21 @@ bool IsRegistryGuid(const QString& text) {
 }
 
 }  // namespace
+
+QStringList ProcessArguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  QStringList args;
+  std::size_t start = 0;
+  while (start < raw.size()) {
+    std::size_t end = raw.find('\0', start);
+    if (end == std::string::npos) end = raw.size();
+    args.append(QFile::decodeName(QByteArray(raw.data() + start, static_cast<qsizetype>(end - start))));
+    start = end + 1;
+  }
+  if (!args.isEmpty()) args.removeFirst();
+  return args;
+}
 
 QString TVeskOSUtils::PrintLastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 

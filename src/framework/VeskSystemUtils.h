@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
 
 namespace Morvex {
+
+/// The process's command-line arguments after the program name, as the
+/// kernel keeps them; usable before main() and without a QCoreApplication.
+QStringList ProcessArguments();
 
 enum class TProcessPriority : int { Idle, Normal, High, RealTime };
 

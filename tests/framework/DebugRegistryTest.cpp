@@ -167,3 +167,15 @@ TEST_F(DebugRegistryProcess, ApplicationFolderIsNeverTruncated) {
   probe = deep + QStringLiteral("/probe");
   EXPECT_TRUE(Run({}).contains(QStringLiteral("FOLDER:") + deep + QStringLiteral("/\n")));
 }
+
+TEST_F(DebugRegistryProcess, ApplicationObjectUnitsRegisterLinesAndVersions) {
+  Touch(exe.path() + QStringLiteral("/VeskDebug.ini"));
+  const QString output = Run({});
+  for (const char* unit :
+       {"System.Vesk", "VCLUI.Morvex.App", "System.VeskApp.PackageVersion", "VCL.Morvex.PackageVersion"})
+    EXPECT_EQ(output.count(QStringLiteral("VERSION:%1|System.VeskApp.D25|1.0\n").arg(QLatin1String(unit))), 1) << unit;
+  const QByteArray lines = ReadAll(exe.path() + QStringLiteral("/VeskDebug.Output"));
+  for (const char* file : {"VeskAppCustom.cpp", "VeskApp.cpp", "VelorApplication.cpp", "VeskAppPackageVersion.cpp",
+                           "VeskUiPackageVersion.cpp"})
+    EXPECT_EQ(lines.count(QByteArray("$Header: src/framework/") + file), 1) << file;
+}

@@ -1,6 +1,7 @@
 #include "VeskDialogs.h"
 #include "VeskException.h"
 #include "VeskScriptedDialogs.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 
 using namespace Morvex;
 using B = TMsgDlgButton;
+using Morvex::Testing::EnvVar;
 
 namespace {
 
@@ -297,23 +299,6 @@ TEST(DialogService, EveryBoxIsAppendedToTheLogAsOneJsonLine) {
 }
 
 namespace {
-// Sets or clears an environment variable for one test and restores it.
-class EnvVar {
-public:
-  EnvVar(const char* name, const QString& value) : m_name(name), m_saved(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
-    if (value.isNull()) qunsetenv(name);
-    else qputenv(name, value.toUtf8());
-  }
-  ~EnvVar() {
-    if (m_had) qputenv(m_name, m_saved);
-    else qunsetenv(m_name);
-  }
-
-private:
-  const char* m_name;
-  QByteArray m_saved;
-  bool m_had;
-};
 
 class CountingDisplay final : public IVeskDialogDisplay {
 public:

@@ -36,4 +36,22 @@ inline QString MessageOf(const std::function<void()>& action) {
   return QStringLiteral("<no exception>");
 }
 
+// Sets or clears an environment variable for one test and restores it.
+class EnvVar {
+public:
+  EnvVar(const char* name, const QString& value) : m_name(name), m_saved(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+    if (value.isNull()) qunsetenv(name);
+    else qputenv(name, value.toUtf8());
+  }
+  ~EnvVar() {
+    if (m_had) qputenv(m_name, m_saved);
+    else qunsetenv(m_name);
+  }
+
+private:
+  const char* m_name;
+  QByteArray m_saved;
+  bool m_had;
+};
+
 }  // namespace Morvex::Testing

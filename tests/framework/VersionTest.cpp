@@ -1,18 +1,16 @@
+#include "ReleaseServer.h"
 #include "TestSupport.h"
 #include "VeskException.h"
 #include "VeskOptions.h"
 #include "VeskSettings.h"
 #include "VeskVersion.h"
 
-#include <QCoreApplication>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
-
 #include <gtest/gtest.h>
 
 using namespace Morvex;
+using Morvex::Testing::EnsureCoreApplication;
 using Morvex::Testing::MessageOf;
+using Morvex::Testing::ReleaseServer;
 
 namespace {
 
@@ -162,56 +160,6 @@ TEST(Version, VersionsInfoFlags) {
             QStringLiteral("Cas de DeltaWith dans TVeskVersionsInfo.Get_IsCurrent non prévu"));
 }
 
-namespace {
-
-// A one-page HTTP server on 127.0.0.1: answers every GET with `status` and
-// `body`, or never answers when `silent`.
-class ReleaseServer {
-public:
-  QByteArray status = "200 OK";
-  QByteArray body;
-  bool silent = false;
-  int requests = 0;
-
-  ReleaseServer() {
-    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&server, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server.nextPendingConnection()) {
-        socket->setParent(&server);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Serve(socket); });
-      }
-    });
-  }
-  QString Url() const { return QStringLiteral("http://127.0.0.1:%1/release.txt").arg(server.serverPort()); }
-
-private:
-  void Serve(QTcpSocket* socket) {
-    QByteArray& request = pending[socket];
-    request += socket->readAll();
-    if (!request.contains("\r\n\r\n")) return;
-    request.clear();
-    ++requests;
-    if (silent) return;
-    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    socket->disconnectFromHost();
-  }
-
-  QTcpServer server;
-  QHash<QTcpSocket*, QByteArray> pending;
-};
-
-void EnsureCoreApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "framework_tests";
-  static char* argv[] = {name, nullptr};
-  // Lives until the process ends, like the program's own application.
-  static QCoreApplication* const app = new QCoreApplication(argc, argv);
-  (void)app;
-}
-
-}  // namespace
 
 TEST(Version, LatestReleaseCheckAgainstALocalServer) {
   EnsureCoreApplication();

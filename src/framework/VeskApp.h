@@ -1,0 +1,19 @@
+#pragma once
+
+#include "VeskAppCustom.h"
+
+namespace Morvex {
+
+/// The framework's user-interface application object: the base, then the
+/// dialog service (CreateDialogService: the script of KVARN_DIALOG_SCRIPT, or
+/// the display that the user-interface library installed). The installer-
+/// update and database-connection slots stay empty until those services
+/// exist.
+class TVeskApp : public TVeskAppCustom {
+public:
+  /// Raises, besides what the base raises, when no dialog display is
+  /// installed and no script is set, or when the script cannot be read.
+  explicit TVeskApp(const IVeskApplicationCreateParam* params);
+};
+
+}  // namespace Morvex
