@@ -1,6 +1,7 @@
 #include "ARNFileDialogDisplay.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -24,6 +25,9 @@ std::optional<QString> TKVARNWidgetFileDialogDisplay::Choose(const TKVARNFileDia
   fd.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   fd.setFileMode(open && dialog.Options().FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   fd.setOption(QFileDialog::DontConfirmOverwrite, true);
+  // Qt's own dialog, like every other box of the program: it shows the
+  // filter texts exactly as given.
+  fd.setOption(QFileDialog::DontUseNativeDialog, true);
   fd.setSizeGripEnabled(dialog.Options().EnableSizing);
   fd.setWindowTitle(!dialog.Title().isEmpty() ? dialog.Title()
                     : open                    ? QStringLiteral("Ouvrir")
@@ -33,7 +37,12 @@ std::optional<QString> TKVARNWidgetFileDialogDisplay::Choose(const TKVARNFileDia
   for (const auto& entry : dialog.FilterEntries()) filters << NameFilter(entry);
   if (!filters.isEmpty()) {
     fd.setNameFilters(filters);
-    fd.selectNameFilter(filters.value(std::max(dialog.FilterIndex(), 1) - 1, filters.first()));
+    // QFileDialog folds the blanks of a filter's text; its list of types
+    // shows them as the program wrote them ("Fichiers projet  (*.kvarn)").
+    if (auto* types = fd.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        types && types->count() == filters.size())
+      for (int i = 0; i < filters.size(); ++i) types->setItemText(i, filters[i]);
+    fd.selectNameFilter(filters.value(std::max(dialog.FilterIndex(), 1) - 1, filters.first()).simplified());
   }
   QString suffix = dialog.DefaultExt();
   if (suffix.startsWith(u'.')) suffix.remove(0, 1);
