@@ -1,6 +1,7 @@
 // The reference database that the build puts beside the executable, loaded
 // as the program loads it at start-up.
 #include "ARNApp.h"
+#include "ARNDataAccess.h"
 #include "KVHelpFolder.h"
 #include "VeskScriptedDialogs.h"
 
@@ -229,6 +230,19 @@ TEST_F(ShippedReference, CatalogueOfFiveBuildingProfiles) {
   App().AppliquerFiltreMesure(2);
   EXPECT_EQ(Offertes(), (std::set<int>{311, 312, 620}));
   EXPECT_EQ(FamillesOffertes(), (std::set<int>{1, 6, 10, 62}));
+}
+
+// One template of each kind ships; the queries run on the reference
+// connection.
+TEST_F(ShippedReference, TemplateQueriesReadTheShippedTemplates) {
+  ASSERT_NE(ARNDM(), nullptr);
+  QString rtf;
+  EXPECT_TRUE(ARNDM()->GetPtsValidationRTFTextFromTemplateDB(30, rtf));
+  EXPECT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1"))) << rtf.toStdString();
+  EXPECT_TRUE(rtf.contains(QStringLiteral("Points de validation"))) << rtf.toStdString();
+  EXPECT_FALSE(ARNDM()->GetPtsValidationRTFTextFromTemplateDB(29, rtf));
+  EXPECT_TRUE(ARNDM()->CopyVocationRTFTextFromTemplateDB(201));
+  EXPECT_FALSE(ARNDM()->CopyVocationRTFTextFromTemplateDB(202));
 }
 
 // Every help topic that the catalogue and the windows name has its page.
