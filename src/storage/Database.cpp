@@ -241,18 +241,38 @@ void CheckBind(TDbConnection* connection, int rc) {
 }
 }  // namespace
 
-void TDbQuery::SetInteger(const QString& name, std::int64_t value) {
-  const int i = Param(name);
+int TDbQuery::ParamAt(int index) {
+  Prepare();
+  Close();
+  if (index < 1 || index > sqlite3_bind_parameter_count(m_stmt))
+    throw EDbError(QStringLiteral("Paramètre inconnu : %1").arg(index));
+  return index;
+}
+
+int TDbQuery::ParamCount() {
+  Prepare();
+  return sqlite3_bind_parameter_count(m_stmt);
+}
+
+void TDbQuery::SetInteger(const QString& name, std::int64_t value) { SetInteger(Param(name), value); }
+void TDbQuery::SetFloat(const QString& name, double value) { SetFloat(Param(name), value); }
+void TDbQuery::SetText(const QString& name, const QString& value) { SetText(Param(name), value); }
+void TDbQuery::SetBoolean(const QString& name, bool value) { SetInteger(Param(name), value ? 1 : 0); }
+void TDbQuery::SetDate(const QString& name, const QDate& value) { SetDate(Param(name), value); }
+void TDbQuery::SetDateTime(const QString& name, const QDateTime& value) { SetDateTime(Param(name), value); }
+
+void TDbQuery::SetInteger(int index, std::int64_t value) {
+  const int i = ParamAt(index);
   CheckBind(m_connection, sqlite3_bind_int64(m_stmt, i, value));
 }
 
-void TDbQuery::SetFloat(const QString& name, double value) {
-  const int i = Param(name);
+void TDbQuery::SetFloat(int index, double value) {
+  const int i = ParamAt(index);
   CheckBind(m_connection, sqlite3_bind_double(m_stmt, i, value));
 }
 
-void TDbQuery::SetText(const QString& name, const QString& value) {
-  const int i = Param(name);
+void TDbQuery::SetText(int index, const QString& value) {
+  const int i = ParamAt(index);
   if (value.isEmpty() && m_connection->EmptyTextAsNull()) {
     CheckBind(m_connection, sqlite3_bind_null(m_stmt, i));
     return;
@@ -261,16 +281,14 @@ void TDbQuery::SetText(const QString& name, const QString& value) {
   CheckBind(m_connection, sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
 }
 
-void TDbQuery::SetBoolean(const QString& name, bool value) { SetInteger(name, value ? 1 : 0); }
-
-void TDbQuery::SetDate(const QString& name, const QDate& value) {
-  if (!value.isValid()) return SetNull(name);
-  SetText(name, value.toString(kDateFormat));
+void TDbQuery::SetDate(int index, const QDate& value) {
+  if (!value.isValid()) return SetNull(index);
+  SetText(index, value.toString(kDateFormat));
 }
 
-void TDbQuery::SetDateTime(const QString& name, const QDateTime& value) {
-  if (!value.isValid()) return SetNull(name);
-  SetText(name, value.toString(kDateTimeFormat));
+void TDbQuery::SetDateTime(int index, const QDateTime& value) {
+  if (!value.isValid()) return SetNull(index);
+  SetText(index, value.toString(kDateTimeFormat));
 }
 
 void TDbQuery::SetBlob(const QString& name, const QByteArray& value) {
@@ -279,8 +297,10 @@ void TDbQuery::SetBlob(const QString& name, const QByteArray& value) {
   CheckBind(m_connection, sqlite3_bind_blob(m_stmt, i, value.constData(), int(value.size()), SQLITE_TRANSIENT));
 }
 
-void TDbQuery::SetNull(const QString& name) {
-  const int i = Param(name);
+void TDbQuery::SetNull(const QString& name) { SetNull(Param(name)); }
+
+void TDbQuery::SetNull(int index) {
+  const int i = ParamAt(index);
   CheckBind(m_connection, sqlite3_bind_null(m_stmt, i));
 }
 

@@ -2,6 +2,7 @@
 
 #include "DevLog.h"
 #include "VeskFileUtils.h"
+#include "VeskSystemUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,14 +55,6 @@ bool ComputerIsConnected() {
   return false;
 }
 
-bool DebuggerIsAttached() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
-  while (!status.atEnd()) {
-    const QByteArray line = status.readLine();
-    if (line.startsWith("TracerPid:")) return line.mid(10).trimmed().toLongLong() != 0;
-  }
-  return false;
-}
+bool DebuggerIsAttached() { return Morvex::TVeskOSUtils::DebuggerAttached(); }
 
 }  // namespace KV::ARN
