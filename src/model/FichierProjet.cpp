@@ -119,6 +119,9 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
     cnx.SetEmptyTextAsNull(true);
     cnx.SetParams(Parametres(temporaire, "CreateUTF8", F.MotDePasse));
     cnx.Open();
+    // The temporary file serves only once complete, so its rollback journal
+    // stays in memory; the commit syncs the file itself.
+    cnx.Execute(QStringLiteral("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=FULL"));
     {
       FichierProjet::TEcrivain ecrivain(cnx);
       TDbTransaction transaction(cnx);

@@ -197,6 +197,8 @@ const TColonne<Source> kColonnes[] = {
 struct TSourceMesure {
   const TKVARNMesureImplantee& M;
   std::int64_t BatimentID;
+  /// The unit support of the kind whose multiple was just written.
+  mutable double Unitaire = 0.0;
 
   int MesureID() const { return M.MesureInfo() ? M.MesureInfo()->ID() : M.NoMesureID(); }
 };
@@ -274,8 +276,8 @@ const TColonne<Source> kColonnes[] = {
     {"MesureImplantee_ESWizMesureID", "INTEGER NULL", KVARN_VALEUR(w.Entier(s.M.WizESRepMesureID()))},
     {"MesureImplantee_EtatMesureID", "FLOAT NULL", KVARN_VALEUR(w.Entier(Ord(s.M.Etat())))},
     {"MesureImplantee_IncitatifExclusAgricole", "BIT NOT NULL", KVARN_VALEUR(w.Booleen(s.M.ExclusIncitatifAgricole()))},
-    // The unit support is computed first: its getter stores the multiple
-    // that it used, which the column before it holds.
+    // Each unit support is computed with the column before it: its getter
+    // stores the multiple that it used, which that column holds.
     {"MesureImplantee_EnergiePctAppuiFixeUnitaire", "INT NOT NULL",
      KVARN_VALEUR(w.Entier(s.M.EnergiePctAppuiUnitaire()))},
     {"MesureImplantee_EnergieNiveauAppuiUnitaire", "FLOAT NOT NULL",
@@ -285,8 +287,8 @@ const TColonne<Source> kColonnes[] = {
     {"MesureImplantee_EnergieAppuiUnitaireMultipleY", "BIT NOT NULL",
      KVARN_VALEUR(w.Booleen(s.M.EnergieAppuiUnitaireMultY()))},
     {"MesureImplantee_EnergieAppuiUnitaireMultiple", "FLOAT NOT NULL",
-     KVARN_VALEUR(s.M.GetUnitaireAppuiEnergie(); w.Reel(s.M.EnergieAppuiUnitaireMultiple()))},
-    {"MesureImplantee_EnergieAppuiUnitaire", "FLOAT NULL", KVARN_VALEUR(w.Reel(s.M.GetUnitaireAppuiEnergie()))},
+     KVARN_VALEUR(s.Unitaire = s.M.GetUnitaireAppuiEnergie(); w.Reel(s.M.EnergieAppuiUnitaireMultiple()))},
+    {"MesureImplantee_EnergieAppuiUnitaire", "FLOAT NULL", KVARN_VALEUR(w.Reel(s.Unitaire))},
     {"MesureImplantee_PuissancePctAppuiFixeUnitaire", "INT NOT NULL",
      KVARN_VALEUR(w.Entier(s.M.PuissancePctAppuiUnitaire()))},
     {"MesureImplantee_PuissanceNiveauAppuiUnitaire", "FLOAT NOT NULL",
@@ -296,8 +298,8 @@ const TColonne<Source> kColonnes[] = {
     {"MesureImplantee_PuissanceAppuiUnitaireMultipleY", "BIT NOT NULL",
      KVARN_VALEUR(w.Booleen(s.M.PuissanceAppuiUnitaireMultY()))},
     {"MesureImplantee_PuissanceAppuiUnitaireMultiple", "FLOAT NOT NULL",
-     KVARN_VALEUR(s.M.GetUnitaireAppuiPuissance(); w.Reel(s.M.PuissanceAppuiUnitaireMultiple()))},
-    {"MesureImplantee_PuissanceAppuiUnitaire", "FLOAT NULL", KVARN_VALEUR(w.Reel(s.M.GetUnitaireAppuiPuissance()))},
+     KVARN_VALEUR(s.Unitaire = s.M.GetUnitaireAppuiPuissance(); w.Reel(s.M.PuissanceAppuiUnitaireMultiple()))},
+    {"MesureImplantee_PuissanceAppuiUnitaire", "FLOAT NULL", KVARN_VALEUR(w.Reel(s.Unitaire))},
     {"MesureImplantee_PuissanceGDPPctAppuiFixeUnitaire", "INT NOT NULL",
      KVARN_VALEUR(w.Entier(s.M.PuissanceGDPPctAppuiUnitaire()))},
     {"MesureImplantee_PuissanceGDPNiveauAppuiUnitaire", "FLOAT NOT NULL",
@@ -307,9 +309,8 @@ const TColonne<Source> kColonnes[] = {
     {"MesureImplantee_PuissanceGDPAppuiUnitaireMultipleY", "BIT NOT NULL",
      KVARN_VALEUR(w.Booleen(s.M.PuissanceGDPAppuiUnitaireMultY()))},
     {"MesureImplantee_PuissanceGDPAppuiUnitaireMultiple", "FLOAT NOT NULL",
-     KVARN_VALEUR(s.M.GetUnitaireAppuiPuissanceGDP(); w.Reel(s.M.PuissanceGDPAppuiUnitaireMultiple()))},
-    {"MesureImplantee_PuissanceGDPAppuiUnitaire", "FLOAT NULL",
-     KVARN_VALEUR(w.Reel(s.M.GetUnitaireAppuiPuissanceGDP()))},
+     KVARN_VALEUR(s.Unitaire = s.M.GetUnitaireAppuiPuissanceGDP(); w.Reel(s.M.PuissanceGDPAppuiUnitaireMultiple()))},
+    {"MesureImplantee_PuissanceGDPAppuiUnitaire", "FLOAT NULL", KVARN_VALEUR(w.Reel(s.Unitaire))},
     {"MesureImplantee_EnergieAppuiFixe", "FLOAT NULL", KVARN_VALEUR(w.Reel(s.M.EnergieAppuiFixe()))},
     {"MesureImplantee_EnergieNiveauAppui", "FLOAT NOT NULL", KVARN_VALEUR(w.Reel(s.M.EnergieNiveauAppui()))},
     {"MesureImplantee_EnergieMesureCourbeID", "INT NULL", KVARN_VALEUR(w.IdAuMoins1(s.M.EnergieMesureCourbeID()))},

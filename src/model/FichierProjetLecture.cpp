@@ -219,7 +219,7 @@ public:
   }
   QDateTime DateHeure(const char* nom) {
     const QDateTime d = FQ.AsDateTime(Index(nom));
-    return d == QDateTime(kJourZero, QTime(0, 0)) ? QDateTime() : d;
+    return d.date() == kJourZero && d.time() == QTime(0, 0) ? QDateTime() : d;
   }
 
 private:

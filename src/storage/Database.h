@@ -259,6 +259,7 @@ private:
   sqlite3_stmt* m_stmt = nullptr;
   QHash<QString, int> m_paramIndex;  // lower-case name without ':' -> SQLite index
   QHash<QString, int> m_fieldIndex;  // lower-case name -> column
+  std::vector<QByteArray> m_textParams;  // the UTF-8 text bound to each parameter, from 1
   int m_fetchLimit = 0;
   int m_rows = 0;
   bool m_open = false;

@@ -103,10 +103,7 @@ void SyncFile(const QString& path) {
 
 void KeepCopy(const QString& path, const QString& copy) {
   RemoveFile(copy);
-  if (::link(Native(path).constData(), Native(copy).constData()) == 0) {
-    SyncFolderOf(copy);
-    return;
-  }
+  if (::link(Native(path).constData(), Native(copy).constData()) == 0) return;
   const int error = errno;
   if (error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != EXDEV)
     Raise("Impossible de créer la copie de sécurité", copy, error);
@@ -116,7 +113,6 @@ void KeepCopy(const QString& path, const QString& copy) {
     ::unlink(Native(copy).constData());
     throw;
   }
-  SyncFolderOf(copy);
 }
 
 void ReplaceFile(const QString& source, const QString& target) {

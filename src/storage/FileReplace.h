@@ -42,7 +42,9 @@ void SyncFile(const QString& path);
 
 /// Makes `copy` a second name of the file `path` (a hard link), or where the
 /// file system has no links a synced copy of it; a file already named
-/// `copy` is replaced. `path` itself is never moved or changed.
+/// `copy` is replaced. `path` itself is never moved or changed. The new name
+/// is on the disk with the next sync of the folder (ReplaceFile's): the
+/// copy is a help, the safety of a replacement rests on the rename.
 void KeepCopy(const QString& path, const QString& copy);
 
 /// Puts the file `source` in the place of `target` in one step (an existing

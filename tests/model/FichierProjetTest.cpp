@@ -605,15 +605,17 @@ TEST_F(FichierProjetTest, TheProjectRowsDecideTheBuildingCharacteristicsInOrder)
   f.Modifier(fichier, QStringLiteral("UPDATE tblBatiment SET Batiment_MarcheID = 4, Batiment_TarifID = 1, "
                                      "Batiment_MarcheDetailleID = 5, Batiment_TarifDetailleID = 3, "
                                      "Batiment_SourceEnergieTXT = 'Texte gardé'"));
-  const TKVARNBatiment& b = f.Charger(fichier)->Sites().Items(0);
+  auto relu = f.Charger(fichier);
+  const TKVARNBatiment& b = relu->Sites().Items(0);
   EXPECT_EQ(b.Marche(), TKVARNMarche::Institutionnel);
   EXPECT_EQ(b.Tarif(), 2);
   EXPECT_EQ(b.SourceTXT(), QStringLiteral("Texte gardé"));
   EXPECT_FALSE(b.ValeurModifiee());
 
+  f.cnx.Close();
   f.Modifier(fichier, QStringLiteral("UPDATE tblBatiment SET Batiment_NatureDetailleeID = 42"));
-  auto relu = f.ref.NouveauProjet();
-  EXPECT_EQ(MessageOf([&] { f.Store().Charger(*relu, fichier, false); }), QStringLiteral("Nature non définie"));
+  auto refuse = f.ref.NouveauProjet();
+  EXPECT_EQ(MessageOf([&] { f.Store().Charger(*refuse, fichier, false); }), QStringLiteral("Nature non définie"));
 }
 
 // Files of earlier versions (opened with the check off) read the columns
