@@ -1,4 +1,6 @@
-#include "VelorApplication.h"
+#include "ARNApp.h"
+#include "ARNErrors.h"
+#include "ARNFileDialogDisplay.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
 #include "VeskException.h"
@@ -18,7 +20,7 @@ const QString kInstallationMessage =
 // The application object lives exactly as long as this call.
 int Run(QApplication& app) {
   const Morvex::TVeskApplicationGuard applicationGuard;
-  const bool created = Morvex::CreateApplication<Morvex::TVelorApplication>();
+  const bool created = Morvex::CreateApplication<KV::ARN::TKVAppARN>();
 
   // Every box goes through the dialog service: widgets on screen, or the
   // script that KVARN_DIALOG_SCRIPT names in unattended runs. Without an
@@ -36,7 +38,10 @@ int Run(QApplication& app) {
     return 1;
   }
   try {
-    Morvex::AppVelor()->Initialize();
+    KV::ARN::AppARN()->Initialize();
+  } catch (const KV::ARN::TKVARNFinProcessus& fin) {
+    // The user has been told why already.
+    return fin.CodeSortie();
   } catch (const std::exception& e) {
     dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
     dialogs->ShowDialogError(kInstallationMessage);
@@ -58,6 +63,7 @@ int main(int argc, char* argv[]) {
   // installs a translator.
   QApplication app(argc, argv);
   Morvex::InstallWidgetApplicationServices();
+  KV::ARN::InstallWidgetFileDialogDisplay();
   Morvex::GetDebugInfo();
   const int rc = Run(app);
   Morvex::SetStartupMessageHandler(nullptr);
