@@ -1,19 +1,24 @@
-// The savings calculation of 10,000 measures on an encrypted reference
-// database, against the same three indexed curve queries run bare through
+// The savings calculation of 10,000 measures on the shipped encrypted
+// reference database, against the same three indexed curve queries run bare through
 // the database wrapper (bound, run, every column read) in the same process.
 // The two run in pairs, in alternating order, so that the load of the
 // machine falls on both alike; the ratio is the median of the pairs' ratios.
-#include "ARNReference.h"
+#include "ARNApp.h"
+#include "ARNDataAccess.h"
 #include "Batiment.h"
 #include "CourbesCalcul.h"
 #include "Database.h"
 #include "MesureCatalogue.h"
 #include "PairedRuns.h"
+#include "ReferenceDatabase.h"
+#include "VeskScriptedDialogs.h"
+#include "VeskSettings.h"
 
-#include <QTemporaryDir>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -25,91 +30,89 @@ using Kvarn::Storage::TDbQuery;
 namespace {
 
 constexpr int kMesures = 10000;
-constexpr int kMesuresCatalogue = 300;
-
-QString Entite(TKVARNTypeCourbe type) {
-  switch (type) {
-    case TKVARNTypeCourbe::Energie: return QStringLiteral("MesureCourbe");
-    case TKVARNTypeCourbe::Puissance: return QStringLiteral("MesureCourbePuissance");
-    case TKVARNTypeCourbe::PuissanceGDP: break;
-  }
-  return QStringLiteral("MesureCourbePuissanceGDP");
-}
 
 constexpr std::array<TKVARNTypeCourbe, 3> kTypes = {TKVARNTypeCourbe::Energie, TKVARNTypeCourbe::Puissance,
                                                     TKVARNTypeCourbe::PuissanceGDP};
 
-// A reference database with the three curve tables and their index: for each
-// catalogue measure, rows at four limits, one for any building and one for
-// tariff 13 at each, so that every lookup finds a row.
-void Remplir(TDbConnection& db) {
-  Kvarn::Storage::TDbTransaction transaction(db);
-  for (TKVARNTypeCourbe type : kTypes) {
-    const QString e = Entite(type);
-    const bool energie = type == TKVARNTypeCourbe::Energie;
-    const QString lignes = energie ? QStringLiteral("%1_EcoElec_ValeurM REAL, %1_EcoElec_ValeurB REAL, "
-                                                    "%1_EcoAdm_ValeurM REAL, %1_EcoAdm_ValeurB REAL")
-                                   : QStringLiteral("%1_Eco_ValeurM REAL, %1_Eco_ValeurB REAL");
-    db.Execute(QStringLiteral("CREATE TABLE tbl%1 (id_%1 INTEGER PRIMARY KEY, %1_MesureID INTEGER, "
-                              "%1_NatureID INTEGER, %1_MarcheID INTEGER, %1_TarifID INTEGER, "
-                              "%1_SourceEnergieID INTEGER, %1_ValeurLimite REAL, %1_NiveauAppui REAL, "
-                              "%1_NiveauAppuiBonifie REAL, %1_AppuiFixe REAL, %1_AppuiFixeBonifie REAL, "
-                              "%1_AppuiFixeUnitairePourcentage INTEGER, %1_AppuiUnitaire REAL, "
-                              "%1_AppuiUnitaireBonifie REAL, %1_AppuiUnitaireMultipleX BIT, "
-                              "%1_AppuiUnitaireMultipleY BIT, ")
-                   .arg(e) +
-               lignes.arg(e) + QStringLiteral(")"));
-    db.Execute(QStringLiteral("CREATE INDEX idx%1 ON tbl%1 (%1_MesureID, %1_ValeurLimite)").arg(e));
-    TDbQuery insert(db, QStringLiteral("INSERT INTO tbl%1 VALUES (NULL, :m, NULL, NULL, :t, NULL, :l, 0.05, 0.06, "
-                                       "100, 120, 50, 0.5, 0.6, 1, 0, 1.5, 2%2)")
-                            .arg(e, energie ? QStringLiteral(", 1.2, 1") : QString()));
-    for (int m = 1; m <= kMesuresCatalogue; ++m)
-      for (double limite : {10.0, 100.0, 1000.0, 1e9})
-        for (QVariant tarif : {QVariant(), QVariant(13)}) {
-          insert.SetInteger(QStringLiteral("m"), m);
-          insert.SetValue(QStringLiteral("t"), tarif);
-          insert.SetFloat(QStringLiteral("l"), limite);
-          insert.ExecSQL();
-        }
+struct Batiment {
+  TKVARNNatureDetaillee nature;
+  TKVARNMarcheDetaille marche;
+  TKVARNTarifDetaille tarif;
+  TKVARNSourceEnergie source;
+};
+
+// The example buildings of the shipped curves' comments.
+const Batiment kBatiments[] = {
+    {TKVARNNatureDetaillee::BatimentExistant, TKVARNMarcheDetaille::Commercial, 11, TKVARNSourceEnergie::Electrique},
+    {TKVARNNatureDetaillee::NouveauBatiment, TKVARNMarcheDetaille::Industriel, 13, TKVARNSourceEnergie::Multiple},
+    {TKVARNNatureDetaillee::BatimentExistant, TKVARNMarcheDetaille::Agricole, 14, TKVARNSourceEnergie::Electrique},
+    {TKVARNNatureDetaillee::NouveauBatiment, TKVARNMarcheDetaille::InstitutionnelPrive, 11, TKVARNSourceEnergie::Electrique},
+    {TKVARNNatureDetaillee::BatimentExistant, TKVARNMarcheDetaille::Institutionnel, 11, TKVARNSourceEnergie::Combustible},
+};
+
+// Measures of the shipped curves on those buildings (index in kBatiments),
+// with inputs in their ranges: every kind of row, and the lookups that find
+// none (their developer-log lines are part of the calculation's cost).
+struct Chemin {
+  int mesure;
+  int batiment;
+  double x, y, facteur;
+};
+const Chemin kChemins[] = {
+    {30, 0, 4000, 20, 1}, {30, 0, 5001, 1, 1},  {30, 4, 4000, 20, 1}, {25, 0, 0.6, 10, 1},  {309, 2, 6000, 50, 1},
+    {40, 0, 120, 1, 1},   {314, 0, 36000, 1, 1}, {314, 3, 36000, 1, 1}, {315, 0, 36000, 1, 1}, {214, 1, 300, 1, 1},
+    {220, 0, 2000, 1, 1}, {220, 1, 2000, 1, 1}, {222, 0, 4, 1, 1},     {230, 0, 21, 1, 1},    {232, 1, 4, 3, 1},
+    {240, 2, 4, 1, 1},    {241, 4, 10000, 1, 1}, {300, 1, 18.6, 4, 1},  {301, 1, 200, 10, 1},  {320, 1, 20, 1, 1},
+    {320, 1, 1000, 1, 1}, {403, 1, 50, 1, 1},   {501, 0, 10, 1, 1},    {502, 1, 425, 1, 1},   {510, 4, 120, 2, 2},
+    {610, 2, 36, 10, 1},  {700, 1, 500, 1, 1},  {701, 2, 2000, 1, 0},  {702, 1, 1, 150, 1},   {242, 4, 10, 1, 1},
+};
+
+// The application object initialised as at start-up, over the shipped
+// reference database: the calculation queries its reference connection.
+class Application {
+public:
+  Application() {
+    Morvex::SetDialogDisplayFactory([] { return std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString()); });
+    if (!Morvex::CreateApplication<TKVAppARN>()) throw std::runtime_error("application");
+    const QString dossier = QFileInfo(QStringLiteral(KVARN_REFDATA_FILE)).absolutePath() + u'/';
+    dm = std::make_unique<TARNDM>(nullptr, dossier, AppARN()->Dialogs(), false);
+    AppARN()->Initialize();
   }
-  transaction.Commit();
-}
+  ~Application() {
+    Morvex::FreeApplication();
+    dm.reset();
+    Morvex::SetDialogDisplayFactory({});
+  }
+
+private:
+  std::unique_ptr<TARNDM> dm;
+};
 
 class Banc {
 public:
   Banc() {
-    db.SetParams({QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + dir.path() + QStringLiteral("/ref.sdb"),
-                  QStringLiteral("OpenMode=CreateUTF8"), QStringLiteral("Password=banc-calcul")});
-    db.Open();
-    Remplir(db);
-    DefinirReferenceApplication(&db, false);
-
-    famille = std::make_unique<TKVARNFamilleMesureInfo>(familles);
-    for (int id = 1; id <= kMesuresCatalogue; ++id) {
-      auto info = std::make_unique<TKVARNMesureInfo>(famille->Mesures());
-      info->SetID(id);
-      famille->Mesures().Add(id, std::move(info));
-    }
-    // Four buildings of different characteristics share the measures.
-    const std::array<TKVARNTarifDetaille, 4> tarifs = {11, 12, 13, 14};
-    for (TKVARNTarifDetaille tarif : tarifs) {
+    Kvarn::Storage::TDbConnection& db = *AppARN()->DBConnection();
+    for (const Batiment& caracteristiques : kBatiments) {
       auto b = std::make_unique<TKVARNBatiment>(nullptr);
-      b->SetNatureDetaillee(TKVARNNatureDetaillee::BatimentExistant);
-      b->SetMarcheDetaille(TKVARNMarcheDetaille::Commercial);
-      b->SetSource(TKVARNSourceEnergie::Electrique);
-      b->SetTarifDetaille(tarif);
+      b->SetNatureDetaillee(caracteristiques.nature);
+      b->SetMarcheDetaille(caracteristiques.marche);
+      b->SetTarifDetaille(caracteristiques.tarif);
+      b->SetSource(caracteristiques.source);
       sites.push_back(std::move(b));
     }
     std::mt19937 aleatoire(20240601);
-    std::uniform_int_distribution<int> mesure(1, kMesuresCatalogue);
-    std::uniform_real_distribution<double> x(1, 2000);
+    std::uniform_int_distribution<std::size_t> chemin(0, std::size(kChemins) - 1);
     for (int i = 0; i < kMesures; ++i) {
+      const Chemin& c = kChemins[chemin(aleatoire)];
       auto m = std::make_unique<TKVARNMesureImplantee>(i + 1);
-      m->SetMesureInfo(famille->Mesures().Find(mesure(aleatoire)));
+      m->SetMesureInfo(AppARN()->ListeFamilleMesure().FindMesureByID(c.mesure));
+      if (!m->MesureInfo()) throw std::runtime_error("mesure absente du catalogue");
       m->ViderTousLesValeurs();
-      m->SetValeurX(x(aleatoire));
+      m->SetValeurX(c.x);
+      m->SetValeurY(c.y);
+      m->SetValeurYFactRecherche(c.facteur);
       m->SetEtat(TKVARNEtatMesure::Valide);
-      sites[static_cast<size_t>(i) % sites.size()]->MesuresImplantees().Add(std::move(m));
+      sites[static_cast<std::size_t>(c.batiment)]->MesuresImplantees().Add(std::move(m));
     }
     for (TKVARNTypeCourbe type : kTypes) {
       auto q = std::make_unique<TDbQuery>(db, SqlCourbeCalcul(type));
@@ -117,8 +120,6 @@ public:
       nues.push_back(std::move(q));
     }
   }
-  ~Banc() { DefinirReferenceApplication(nullptr, false); }
-
   double Calcul() {
     double somme = 0;
     for (const auto& site : sites)
@@ -136,6 +137,7 @@ public:
       const TKVARNCaracteristiquesSite car = site->Caracteristiques();
       for (const auto& m : site->MesuresImplantees().Values()) {
         const TKVARNCleCourbe cle = TKVARNCleCourbe::Pour(m->MesureInfo()->ID(), car);
+        const double facteur = m->ValeurYFactRecherche();
         for (const auto& q : nues) {
           q->Close();
           q->SetInteger(QStringLiteral(":pMesureID"), cle.MesureID);
@@ -143,10 +145,13 @@ public:
           q->SetInteger(QStringLiteral(":pMarcheID"), cle.MarcheID);
           q->SetInteger(QStringLiteral(":pTarifID"), cle.TarifID);
           q->SetInteger(QStringLiteral(":pSourceID"), cle.SourceID);
-          q->SetFloat(QStringLiteral(":pValeurLimite"), m->ValeurX() / m->ValeurYFactRecherche());
+          if (facteur == 0)
+            q->SetInteger(QStringLiteral(":pValeurLimite"), 0);
+          else
+            q->SetFloat(QStringLiteral(":pValeurLimite"), m->ValeurX() / facteur);
           q->Open();
-          if (q->Eof()) throw std::runtime_error("courbe absente");
-          for (int c = 0; c < q->FieldCount(); ++c) somme += q->AsFloat(c);
+          if (!q->Eof())
+            for (int c = 0; c < q->FieldCount(); ++c) somme += q->AsFloat(c);
           q->Close();
         }
       }
@@ -155,18 +160,21 @@ public:
   }
 
 private:
-  QTemporaryDir dir;
-  TDbConnection db;
-  TKVARNFamilleMesureList familles{TKVZEPDictionnaryType::Master};
-  std::unique_ptr<TKVARNFamilleMesureInfo> famille;
   std::vector<std::unique_ptr<TKVARNBatiment>> sites;
   std::vector<std::unique_ptr<TDbQuery>> nues;
 };
 
+// The application first, so that the bench's measures go before it.
+struct Contexte {
+  Application application;
+  Banc banc;
+};
+
 void BM_UpdateEconomie_CalculAndBareQueries(benchmark::State& state) {
   PairedRuns::Run(
-      state, "calcul", "bare", [] { return Banc(); }, [](Banc& b) { return b.Calcul(); },
-      [](Banc& b) { return b.Nues(); });
+      state, "calcul", "bare", [] { return std::make_unique<Contexte>(); },
+      [](const std::unique_ptr<Contexte>& c) { return c->banc.Calcul(); },
+      [](const std::unique_ptr<Contexte>& c) { return c->banc.Nues(); });
 }
 BENCHMARK(BM_UpdateEconomie_CalculAndBareQueries)->Unit(benchmark::kMillisecond)->Iterations(11);
 

@@ -7,7 +7,6 @@
 // administrative data that complete a project for sending.
 
 #include "ARNApp.h"
-#include "ARNReference.h"
 #include "Projet.h"
 #include "VeskScriptedDialogs.h"
 
@@ -18,8 +17,8 @@
 #include <stdexcept>
 
 /// The program's application object over the shipped reference database,
-/// initialised as at start-up, its boxes answered by `script` and recorded.
-/// Its reference connection is also the calculation's.
+/// initialised as at start-up (the calculation queries its reference
+/// connection), its boxes answered by `script` and recorded.
 class ReferenceExpediee {
 public:
   explicit ReferenceExpediee(const QString& script = {}) {
@@ -31,10 +30,8 @@ public:
     if (!Morvex::CreateApplication<KV::ARN::TKVAppARN>())
       throw std::runtime_error(Morvex::CreateApplicationError().toStdString());
     App().Initialize();
-    KV::ARN::DefinirReferenceApplication(App().DBConnection(), false);
   }
   ~ReferenceExpediee() {
-    KV::ARN::DefinirReferenceApplication(nullptr, false);
     Morvex::FreeApplication();
     Morvex::SetDialogDisplayFactory({});
   }
