@@ -22,6 +22,7 @@ TKVPictureView::TKVPictureView(QWidget* parent) : QWidget(parent) {}
 TKVPictureView::~TKVPictureView() = default;
 
 bool TKVPictureView::LoadFromData(const QByteArray& data) {
+  m_rendered = QImage();
   m_svg.reset();
   m_image = QImage();
   auto svg = std::make_unique<QSvgRenderer>(data);
@@ -38,16 +39,27 @@ bool TKVPictureView::LoadFromData(const QByteArray& data) {
 bool TKVPictureView::IsEmpty() const { return !m_svg && m_image.isNull(); }
 
 void TKVPictureView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF area = rect();
-  if (m_svg) {
-    painter.setClipRect(area);
-    m_svg->render(&painter, CoverRect(m_svg->defaultSize(), area));
-  } else if (!m_image.isNull()) {
-    painter.drawImage(CoverRect(m_image.size(), area), m_image);
+  if (IsEmpty()) return;
+  // The drawing is rendered once per size; repaints copy it.
+  const qreal ratio = devicePixelRatioF();
+  if (m_rendered.isNull() || m_rendered.deviceIndependentSize() != QSizeF(size())) {
+    // Covered whole, so opaque: the cheapest form to copy on the screen.
+    QImage image(size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(palette().color(QPalette::Window));
+    QPainter render(&image);
+    render.setRenderHint(QPainter::SmoothPixmapTransform);
+    render.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = rect();
+    if (m_svg)
+      m_svg->render(&render, CoverRect(m_svg->defaultSize(), area));
+    else
+      render.drawImage(CoverRect(m_image.size(), area), m_image);
+    render.end();
+    m_rendered = std::move(image);
   }
+  QPainter painter(this);
+  painter.drawImage(0, 0, m_rendered);
 }
 
 QPixmap PicturePixmap(const QString& path, const QSize& size, qreal devicePixelRatio) {

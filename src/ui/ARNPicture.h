@@ -35,6 +35,7 @@ protected:
 private:
   std::unique_ptr<QSvgRenderer> m_svg;
   QImage m_image;
+  QImage m_rendered;
 };
 
 /// The built-in picture `path` (an SVG or raster resource) at `size` device-
