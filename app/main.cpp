@@ -1,3 +1,6 @@
+#include "ARNApp.h"
+#include "ARNErrors.h"
+#include "ARNFileDialogDisplay.h"
 #include "ARNForms.h"
 #include "ARNMain.h"
 #include "ARNUiApplication.h"
@@ -27,7 +30,7 @@ const QString kInstallationMessage =
 // outlive it, owned by `ui`. A failed start ends with status 1.
 int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
   const Morvex::TVeskApplicationGuard applicationGuard;
-  const bool created = Morvex::CreateApplication<Morvex::TVelorApplication>();
+  const bool created = Morvex::CreateApplication<KV::ARN::TKVAppARN>();
 
   // The program finds its files beside the executable whatever folder it
   // was started from; names of the command line keep the starting folder.
@@ -51,7 +54,10 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
     return 1;
   }
   try {
-    Morvex::AppVelor()->Initialize();
+    KV::ARN::AppARN()->Initialize();
+  } catch (const KV::ARN::TKVARNFinProcessus& fin) {
+    // The user has been told why already.
+    return fin.CodeSortie();
   } catch (const std::exception& e) {
     dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
     dialogs->ShowDialogError(kInstallationMessage);
@@ -81,6 +87,7 @@ int main(int argc, char* argv[]) {
   KV::ARN::TKVARNWebEnvironment web;
   web.HeldModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
   KV::ARN::SetWebEnvironment(std::move(web));
+  KV::ARN::InstallWidgetFileDialogDisplay();
   Morvex::GetDebugInfo();
   const int rc = Run(app, ui);
   Morvex::SetStartupMessageHandler(nullptr);

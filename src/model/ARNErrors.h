@@ -39,4 +39,21 @@ public:
   explicit EKVARNAssertionFailed(QString message) : EVeskException(std::move(message)) {}
 };
 
+/// The exit status of a start that failed (a foreign reference database,
+/// a failed initialisation).
+inline constexpr int kCodeSortieEchecDemarrage = 1;
+
+/// Ends the program at once, after the user was told why: raised where the
+/// program must stop, caught only by main, which returns `CodeSortie()` once
+/// everything on the way has been released. It is deliberately no
+/// std::exception, so that no guard meant for failures wraps or reports it.
+class TKVARNFinProcessus {
+public:
+  explicit TKVARNFinProcessus(int codeSortie) : m_codeSortie(codeSortie) {}
+  int CodeSortie() const noexcept { return m_codeSortie; }
+
+private:
+  int m_codeSortie;
+};
+
 }  // namespace KV::ARN

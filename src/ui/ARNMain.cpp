@@ -1,5 +1,6 @@
 #include "ARNMain.h"
 
+#include "ARNApp.h"
 #include "ARNForms.h"
 #include "ARNGuard.h"
 #include "ARNIdle.h"
@@ -216,7 +217,8 @@ void TfrmARNMain::UpdateStatusBar(const QString& stateText) {
 }
 
 void TfrmARNMain::MarkDataChanged() {
-  if (!FxProjet) return;
+  // Showing data never writes it back.
+  if (!FxProjet || AppARN()->DisplayingData()) return;
   UpdateStatusBar(kStateDataChanged);
   m_idle->Arm();
 }

@@ -1,5 +1,6 @@
 // The main window in the test process, offscreen, over the scripted dialog
 // service, settings in memory and a fixed computer.
+#include "ARNApp.h"
 #include "ARNMain.h"
 #include "ARNNewVersion.h"
 #include "ARNProgram.h"
@@ -62,7 +63,7 @@ protected:
     QFile(script).open(QIODevice::WriteOnly);
     qputenv(Morvex::kDialogScriptVariable, script.toLocal8Bit());
     qputenv(Morvex::kDialogLogVariable, dir.filePath(QStringLiteral("dialogs.jsonl")).toLocal8Bit());
-    ASSERT_TRUE(Morvex::CreateApplication<Morvex::TVelorApplication>()) << Morvex::CreateApplicationError().toStdString();
+    ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
     Kvarn::Platform::SetUserSettings(settings);
     Kvarn::Platform::SetSystemInformation(system);
   }

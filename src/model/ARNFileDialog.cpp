@@ -1,0 +1,61 @@
+#include "ARNFileDialog.h"
+
+#include "VeskDialogs.h"
+#include "VeskException.h"
+
+#include <QFileInfo>
+
+namespace KV::ARN {
+
+namespace {
+TKVARNFileDialogDisplayFactory& Factory() {
+  static TKVARNFileDialogDisplayFactory factory;
+  return factory;
+}
+}  // namespace
+
+void SetFileDialogDisplayFactory(TKVARNFileDialogDisplayFactory factory) { Factory() = std::move(factory); }
+
+TKVARNFileDialog::TKVARNFileDialog(TKind kind, TOptions options, std::shared_ptr<Morvex::IVeskDialogs> dialogs)
+    : m_kind(kind), m_options(options), m_dialogs(std::move(dialogs)) {}
+
+std::vector<TKVARNFileDialog::TFilterEntry> TKVARNFileDialog::FilterEntries() const {
+  std::vector<TFilterEntry> entries;
+  const QStringList parts = m_filter.split(u'|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) entries.push_back({parts[i], parts[i + 1]});
+  return entries;
+}
+
+bool TKVARNFileDialog::Execute() {
+  if (!Factory()) throw Morvex::EVeskException(QStringLiteral("Aucun affichage des dialogues de fichiers"));
+  const std::unique_ptr<IKVARNFileDialogDisplay> display = Factory()();
+  const QString proposed = m_fileName;
+  for (;;) {
+    std::optional<QString> chosen = display->Choose(*this);
+    if (!chosen) {
+      m_fileName = proposed;
+      return false;
+    }
+    QString name = *chosen;
+    if (!m_defaultExt.isEmpty() && QFileInfo(name).suffix().isEmpty()) {
+      const QString ext = m_defaultExt.startsWith(u'.') ? m_defaultExt.mid(1) : m_defaultExt;
+      if (!name.endsWith(u'.')) name += u'.';
+      name += ext;
+    }
+    // The dialog opens again on the name refused.
+    m_fileName = name;
+    if (m_kind == TKind::Save && m_options.OverwritePrompt && QFileInfo::exists(name) && !ConfirmOverwrite(name))
+      continue;
+    return true;
+  }
+}
+
+bool TKVARNFileDialog::ConfirmOverwrite(const QString& fileName) const {
+  if (!m_dialogs) throw Morvex::EVeskException(QStringLiteral("Aucun service de dialogue"));
+  const QString title = QStringLiteral("« ") + QFileInfo(fileName).fileName() + QStringLiteral(" » existe déjà.");
+  return m_dialogs->ShowDialogQuestionEx(QStringLiteral("Confirmer l’enregistrement"),
+                                         {Morvex::TMsgDlgButton::mbYes, Morvex::TMsgDlgButton::mbNo}, title,
+                                         QStringLiteral("Voulez-vous le remplacer ?"), QString()) == Morvex::mrYes;
+}
+
+}  // namespace KV::ARN

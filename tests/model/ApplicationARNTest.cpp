@@ -1,0 +1,298 @@
+// The program's application object, created as main creates it, over small
+// reference databases (the shipped one has tests of its own).
+#include "ARNApp.h"
+#include "ARNDataAccess.h"
+#include "KVDesktop.h"
+#include "ModelTestHelpers.h"
+#include "RefFixture.h"
+#include "VeskFileUtils.h"
+#include "VeskScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace KV::ARN;
+using Kvarn::Platform::TKVDesktopRecorder;
+
+namespace {
+
+class ApplicationARN : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Morvex::SetDialogDisplayFactory([this] {
+      auto display = std::make_unique<Morvex::TVeskScriptedDialogDisplay>(m_script);
+      m_display = display.get();
+      return display;
+    });
+    ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+    m_previousDesktop = Kvarn::Platform::SetDesktop(m_desktop);
+  }
+  void TearDown() override {
+    Morvex::FreeApplication();
+    m_dm.reset();
+    Morvex::SetDialogDisplayFactory({});
+    Kvarn::Platform::SetDesktop(m_previousDesktop);
+  }
+
+  TKVAppARN& App() { return *AppARN(); }
+
+  /// Initialises over a database made of the fixture's schema followed by
+  /// `sql` (no file at all when `password` is nullopt).
+  void InitialiserSur(const QString& sql, std::optional<QString> password = QStringLiteral("Brisevolnée")) {
+    if (password) m_ref.Create(sql, password);
+    m_dm = std::make_unique<TARNDM>(nullptr, m_ref.Folder(), App().Dialogs(), false);
+    App().Initialize();
+  }
+
+  QStringList Boxes() const {
+    QStringList boxes;
+    for (const auto& r : m_display->Records()) boxes << r.kind + QStringLiteral(": ") + r.text;
+    return boxes;
+  }
+
+  QString m_script;
+  Morvex::TVeskScriptedDialogDisplay* m_display = nullptr;
+  RefFixture::TRefFolder m_ref;
+  std::unique_ptr<TARNDM> m_dm;
+  std::shared_ptr<TKVDesktopRecorder> m_desktop = std::make_shared<TKVDesktopRecorder>();
+  std::shared_ptr<Kvarn::Platform::IKVDesktop> m_previousDesktop;
+};
+
+}  // namespace
+
+TEST_F(ApplicationARN, ConstructionGivesTheProgramItsIdentity) {
+  EXPECT_EQ(AppARN(), Morvex::VeskApp());
+  EXPECT_EQ(App().ProgExeName(), QStringLiteral("KV-ARN"));
+  EXPECT_EQ(App().ProgVersion(), QStringLiteral("5.1"));
+  EXPECT_EQ(App().DBPassword(), QStringLiteral("TarnWisp"));
+  EXPECT_FALSE(App().ModeRapport());
+  EXPECT_FALSE(App().DisplayingData());
+  EXPECT_EQ(App().DBConnection(), nullptr);
+  EXPECT_EQ(App().ListeFamilleMesure().Count(), 0);
+}
+
+TEST_F(ApplicationARN, DisplayCounterNests) {
+  App().SetDisplayingData(true);
+  App().SetDisplayingData(true);
+  App().SetDisplayingData(false);
+  EXPECT_TRUE(App().DisplayingData());
+  App().SetDisplayingData(false);
+  EXPECT_FALSE(App().DisplayingData());
+  EXPECT_EQ(MessageOf([&] { App().SetDisplayingData(false); }), QStringLiteral("Display count already at 0"));
+  App().SetDisplayingData(true);
+  EXPECT_TRUE(App().DisplayingData());
+}
+
+TEST_F(ApplicationARN, ConfirmationAndDeveloperMessageGoThroughTheDialogService) {
+  Morvex::FreeApplication();
+  m_script = QStringLiteral("yes\nno\n");
+  ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>());
+  EXPECT_TRUE(App().AskUserConfirmation(QStringLiteral("Voulez-vous passer à l’étape 2 ?")));
+  EXPECT_FALSE(App().AskUserConfirmation(QStringLiteral("Voulez-vous passer à l’étape 2 ?")));
+  App().DevShowMessage(QStringLiteral("Courbe absente"), false);
+  EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("information: Voulez-vous passer à l’étape 2 ?"),
+                                  QStringLiteral("information: Voulez-vous passer à l’étape 2 ?"),
+                                  QStringLiteral("error: Courbe absente")}));
+}
+
+// A database that cannot be opened is reported once by the data module,
+// then the loading fails on the same cause; a loading failure of the data
+// itself is reported by the loading alone. Each message is exact.
+TEST_F(ApplicationARN, InitializationFailuresCarryTheirCause) {
+  struct Case {
+    const char* name;
+    std::optional<QString> password;
+    const char* sql;
+    QStringList boxes;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"fichier absent",
+       std::nullopt,
+       "",
+       {QStringLiteral("error: unable to open database file")},
+       "unable to open database file"},
+      {"mauvais mot de passe",
+       QStringLiteral("Autre mot de passe"),
+       "",
+       {QStringLiteral("error: Cipher: Invalid password is specified or DB is corrupted")},
+       "Cipher: Invalid password is specified or DB is corrupted"},
+      {"condition inexistante",
+       QStringLiteral("Brisevolnée"),
+       "INSERT INTO tblConditionRequise VALUES (1, 4, 13);",
+       {},
+       "Condition inexistante"},
+      {"mesure en double",
+       QStringLiteral("Brisevolnée"),
+       "INSERT INTO tblMesure (id_Mesure, Mesure_FamilleMesureID) VALUES (10, 2);",
+       {},
+       "Duplicates not allowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    m_dm.reset();
+    SetUp();
+    RefFixture::TRefFolder ref;
+    if (c.password) ref.Create(QString::fromUtf8(RefFixture::kCatalogue) + QString::fromUtf8(c.sql), c.password);
+    m_dm = std::make_unique<TARNDM>(nullptr, ref.Folder(), App().Dialogs(), false);
+    EXPECT_EQ(MessageOf([&] { App().Initialize(); }),
+              QStringLiteral("Erreur d’initialisation de ARN-Database : ") + QString::fromUtf8(c.cause));
+    EXPECT_EQ(Boxes(), c.boxes);
+    EXPECT_FALSE(QFile::exists(ref.File()) && !c.password);
+  }
+}
+
+namespace {
+
+/// A building as the wizard gives it: its characteristics and the catalogue
+/// ids of its measures.
+struct FakeSite final : IKVARNSiteChoixMesure {
+  TKVARNCaracteristiquesSite site;
+  std::set<int> mesures;
+  TKVARNCaracteristiquesSite CaracteristiquesCourbes() const override { return site; }
+  bool ContientMesureCatalogue(int mesureID) const override { return mesures.contains(mesureID); }
+};
+
+std::set<int> MesuresOffertes(const TKVAppARN& app) {
+  std::set<int> ids;
+  for (const TKVARNFamilleMesureInfo* f : app.ListeFamilleMesure().Values())
+    for (const TKVARNMesureInfo* m : f->Mesures().Values())
+      if (m->CurrentlyActive()) ids.insert(m->ID());
+  return ids;
+}
+
+}  // namespace
+
+// The wizard's calls: the catalogue of the first chosen building, without a
+// no-duplicate measure that any chosen building holds, then the filters.
+TEST_F(ApplicationARN, WizardCatalogueForChosenBuildings) {
+  InitialiserSur(QString::fromUtf8(RefFixture::kCatalogue));
+  ASSERT_NE(App().DBConnection(), nullptr);
+  EXPECT_EQ(App().DBConnection(), &m_dm->GetConnection());
+  FakeSite premier;
+  premier.site = {TKVARNNature::BatimentExistant, TKVARNMarche::Agricole, TKVARNSourceEnergie::Electrique, 14};
+  FakeSite second = premier;
+  second.mesures = {12};
+  const std::vector<const IKVARNSiteChoixMesure*> choisis{&premier, &second};
+
+  App().ReInitChoixAjoutMesure(nullptr, premier, choisis);
+  EXPECT_EQ(MesuresOffertes(App()), (std::set<int>{10, 11, 13}));
+  App().ReInitChoixAjoutMesure(nullptr, premier, std::vector<const IKVARNSiteChoixMesure*>{&premier});
+  EXPECT_EQ(MesuresOffertes(App()), (std::set<int>{10, 11, 12, 13}));
+  App().AppliquerFiltreMesure(1);
+  EXPECT_EQ(MesuresOffertes(App()), (std::set<int>{10, 12, 13}));
+  App().AppliquerFiltreMesure(3);
+  EXPECT_EQ(MesuresOffertes(App()), (std::set<int>{10, 13}));
+  EXPECT_NO_THROW(App().AppliquerFiltreMesure(2));
+  EXPECT_EQ(MesuresOffertes(App()), std::set<int>{});
+}
+
+// Help topics open pages of the help folder beside the executable through
+// the desktop; a topic path never leaves that folder.
+TEST_F(ApplicationARN, HelpOpensPagesBesideTheExecutable) {
+  const QString aide = Morvex::TVeskFileUtils::GetAppFolder() + QStringLiteral("Aide en ligne/");
+  const auto page = [&](const char* p) {
+    const QString relative = QString::fromUtf8(p);
+    const qsizetype hash = relative.indexOf(u'#');
+    QUrl url = QUrl::fromLocalFile(QFileInfo(aide + relative.left(hash)).canonicalFilePath());
+    if (hash >= 0) url.setFragment(relative.mid(hash + 1));
+    return url;
+  };
+  QObject fenetre;
+  fenetre.setProperty(kHelpContextProperty, 11296);
+  QObject cadre(&fenetre);
+  QObject champ(&cadre);
+  QObject sansAide;
+  QObject negatif;
+  negatif.setProperty(kHelpContextProperty, -1);
+
+  EXPECT_TRUE(App().ShowHelp(0));
+  EXPECT_TRUE(App().ShowHelp(10360));
+  EXPECT_TRUE(App().ShowHelp(QString()));
+  EXPECT_TRUE(App().ShowHelp(QStringLiteral("etape2.html")));
+  EXPECT_TRUE(App().ShowHelp());
+  EXPECT_FALSE(App().ShowHelp(&champ));
+  EXPECT_FALSE(App().ShowHelp(&negatif));
+  EXPECT_FALSE(App().ShowHelp(&sansAide));
+  EXPECT_FALSE(App().ShowHelp(QStringLiteral("../kvarndata.sdb")));
+  EXPECT_FALSE(App().ShowHelp(99999));
+
+  std::vector<QUrl> ouvertes;
+  for (const auto& call : m_desktop->Calls()) ouvertes.push_back(call.url);
+  EXPECT_EQ(ouvertes, (std::vector<QUrl>{page("index.html"), page("assistant.html#catalogue"), page("index.html"),
+                                         page("etape2.html"), page("index.html"), page("etape3.html#compte"),
+                                         page("index.html"), page("index.html")}));
+}
+
+// The file under "Ressources/" comes first, the executable's own resource
+// last; the stream is left at its end.
+TEST_F(ApplicationARN, LoadRessourceLeavesTheStreamAtItsEnd) {
+  const QString dossier = App().GetFolder() + QStringLiteral("Ressources/");
+  const QString nom = QStringLiteral("essai-modele-%1.txt").arg(QCoreApplication::applicationPid());
+  ASSERT_TRUE(QDir().mkpath(dossier));
+  {
+    QFile f(dossier + nom);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("fichier");
+  }
+  QBuffer ms;
+  EXPECT_EQ(App().LoadRessource(ms, QStringLiteral("ARN_EssaiModele"), nom), 1);
+  EXPECT_EQ(ms.data(), QByteArray("fichier"));
+  EXPECT_EQ(ms.pos(), ms.size());
+  QFile::remove(dossier + nom);
+
+  EXPECT_EQ(App().LoadRessource(ms, QStringLiteral("ARN_EssaiModele"), nom), 3);
+  EXPECT_EQ(ms.data(), QByteArray("ressource intégrée\n"));
+  EXPECT_EQ(ms.pos(), ms.size());
+  EXPECT_EQ(MessageOf([&] { App().LoadRessource(ms, QStringLiteral("ARN_Absente"), QString()); }),
+            QStringLiteral("Ressources introuvables"));
+}
+
+TEST_F(ApplicationARN, CalculatorIsTheFirstProgramFoundOnThePath) {
+  QTemporaryDir bin;
+  for (const char* programme : {"kcalc", "xcalc"}) {
+    QFile f(bin.filePath(QLatin1String(programme)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.path().toLocal8Bit());
+  EXPECT_EQ(App().CalculatorApplication(), bin.filePath(QStringLiteral("kcalc")));
+  Morvex::TVeskSettings::SetSource([](const QString& name) -> std::optional<QString> {
+    if (name == QLatin1String(kCalculatorProgramSetting.name)) return QStringLiteral("absente; xcalc");
+    return std::nullopt;
+  });
+  EXPECT_EQ(App().CalculatorApplication(), bin.filePath(QStringLiteral("xcalc")));
+  Morvex::TVeskSettings::SetSource({});
+  qputenv("PATH", QByteArray());
+  EXPECT_EQ(App().CalculatorApplication(), QString());
+  qputenv("PATH", path);
+}
+
+TEST(ForceExtension, AddsTheExtensionUnlessTheNameHasIt) {
+  const QString ext = QStringLiteral(".kvarn");
+  struct Case {
+    const char* name;
+    const char* attendu;
+  };
+  for (const Case& c :
+       {Case{"projet", "projet.kvarn"}, Case{"projet.kvarn", "projet.kvarn"}, Case{"Projet.KVARN", "Projet.KVARN"},
+        Case{"projet.txt", "projet.txt.kvarn"}, Case{"dossier.v2/projet", "dossier.v2/projet.kvarn"},
+        Case{"projet.kvarn.bak", "projet.kvarn.bak.kvarn"}})
+    EXPECT_EQ(ForceExtension(QString::fromUtf8(c.name), ext), QString::fromUtf8(c.attendu)) << c.name;
+}
+
+TEST(CompareOrdreEtTexte, OrderFirstThenTextWithoutAccents) {
+  EXPECT_LT(CompareOrdreEtTexte(1, u"Zinc", 2, u"Aluminium"), 0);
+  EXPECT_GT(CompareOrdreEtTexte(3, u"A", 2, u"B"), 0);
+  EXPECT_EQ(CompareOrdreEtTexte(2, u"École", 2, u"ecole"), 0);
+  EXPECT_LT(CompareOrdreEtTexte(2, u"Électricité", 2, u"Gaz"), 0);
+}

@@ -1,0 +1,285 @@
+// The data module: the reference connection and its header check, the
+// project-file connection, the project-file dialogs and the template queries.
+#include "ARNDataAccess.h"
+#include "ARNErrors.h"
+#include "ModelTestHelpers.h"
+#include "RefFixture.h"
+#include "ScriptedDialogs.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace KV::ARN;
+using Kvarn::Storage::EDbError;
+using Kvarn::Storage::TDbConnection;
+using Kvarn::Storage::TDbQuery;
+
+namespace {
+
+const QString kErreurInstallation = QStringLiteral("error: Erreur d’installation.");
+
+/// The exit status with which creating the module ended the program; -1
+/// when it did not.
+int FinDuProgramme(const QString& folder, ScriptedDialogs& dialogs) {
+  try {
+    TARNDM dm(nullptr, folder, dialogs.service, false);
+  } catch (const TKVARNFinProcessus& fin) {
+    return fin.CodeSortie();
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST(DataModule, OpensTheReferenceDatabaseReadOnly) {
+  RefFixture::TRefFolder ref;
+  ref.Create({});
+  ScriptedDialogs dialogs;
+  {
+    TARNDM dm(nullptr, ref.Folder(), dialogs.service, false);
+    EXPECT_EQ(ARNDM(), &dm);
+    EXPECT_EQ(dm.GetConnection().Params(),
+              (QStringList{QStringLiteral("Database=") + ref.Folder() + QStringLiteral("kvarndata.sdb"),
+                           QStringLiteral("OpenMode=ReadOnly"), QStringLiteral("Password=Brisevolnée"),
+                           QStringLiteral("DriverID=SQLite")}));
+    EXPECT_TRUE(dm.FDSQLite().IsOpen());
+    EXPECT_THROW(dm.FDSQLite().Execute(QStringLiteral("DELETE FROM tblVelorMaudin")), EDbError);
+  }
+  EXPECT_EQ(ARNDM(), nullptr);
+  EXPECT_TRUE(dialogs.Boxes().isEmpty());
+}
+
+// Program and version are compared without regard to case, the version with
+// "5.1" exactly; anything else, an empty header table included, stops the
+// program with a failure status after the one message.
+TEST(DataModule, HeaderRowMustNameThisProgramAndVersion) {
+  struct Case {
+    const char* sql;
+    bool accepte;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"UPDATE tblVelorMaudin SET KV_PROG = 'kv-arn';", true},
+      {"UPDATE tblVelorMaudin SET KV_Version = '5.10';", false},
+      {"UPDATE tblVelorMaudin SET KV_Version = '5.0';", false},
+      {"UPDATE tblVelorMaudin SET KV_PROG = 'KV-ZEP';", false},
+      {"UPDATE tblVelorMaudin SET KV_PROG = NULL;", false},
+      {"DELETE FROM tblVelorMaudin;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    RefFixture::TRefFolder ref;
+    ref.Create(QString::fromUtf8(c.sql));
+    ScriptedDialogs dialogs;
+    const int code = FinDuProgramme(ref.Folder(), dialogs);
+    if (c.accepte) {
+      EXPECT_EQ(code, -1);
+      EXPECT_TRUE(dialogs.Boxes().isEmpty());
+    } else {
+      EXPECT_EQ(code, kCodeSortieEchecDemarrage);
+      EXPECT_NE(code, 0);
+      EXPECT_EQ(dialogs.Boxes(), QStringList{kErreurInstallation});
+    }
+    EXPECT_EQ(ARNDM(), nullptr);
+  }
+}
+
+// A database that cannot be opened or read is reported as the database layer
+// says it, and the module is created all the same; a missing file is not
+// created.
+TEST(DataModule, OpeningFailureIsReportedAndTheModuleStays) {
+  struct Case {
+    const char* name;
+    std::optional<QString> password;  // nullopt: no file at all
+    bool schema;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"fichier absent", std::nullopt, true, "unable to open database file"},
+      {"mauvais mot de passe", QStringLiteral("pas le bon"), true,
+       "Cipher: Invalid password is specified or DB is corrupted"},
+      {"sans en-tête", QStringLiteral("Brisevolnée"), false, "no such table: tblVelorMaudin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefFixture::TRefFolder ref;
+    if (c.password)
+      ref.Create(c.schema ? QString() : QStringLiteral("CREATE TABLE tblCondition (id_Condition INTEGER);"), c.password,
+                 c.schema);
+    const QString cause = QString::fromUtf8(c.cause);
+
+    ScriptedDialogs dialogs;
+    TARNDM dm(nullptr, ref.Folder(), dialogs.service, false);
+    EXPECT_EQ(ARNDM(), &dm);
+    EXPECT_EQ(dialogs.Boxes(), QStringList{QStringLiteral("error: ") + cause});
+    EXPECT_EQ(QFile::exists(ref.File()), c.password.has_value());
+  }
+}
+
+TEST(DataModule, ReportModeOpensNothing) {
+  RefFixture::TRefFolder ref;
+  ScriptedDialogs dialogs;
+  TARNDM dm(nullptr, ref.Folder(), dialogs.service, true);
+  EXPECT_FALSE(dm.FDSQLite().IsOpen());
+  EXPECT_TRUE(dialogs.Boxes().isEmpty());
+}
+
+TEST(DataModule, ProjectConnectionStoresEmptyTextsAsNull) {
+  RefFixture::TRefFolder ref;
+  ref.Create({});
+  ScriptedDialogs dialogs;
+  TARNDM dm(nullptr, ref.Folder(), dialogs.service, false);
+  EXPECT_EQ(dm.FDProject().Params(), (QStringList{QStringLiteral("Database="), QStringLiteral("OpenMode=ReadWrite"),
+                                                  QStringLiteral("DriverID=SQLite")}));
+  QTemporaryDir dir;
+  dm.FDProject().SetParams({QStringLiteral("Database=") + dir.filePath(QStringLiteral("p.kvarn")),
+                            QStringLiteral("OpenMode=CreateUTF8"), QStringLiteral("Password=TarnWisp"),
+                            QStringLiteral("DriverID=SQLite")});
+  dm.FDProject().Execute(QStringLiteral("CREATE TABLE tblProjet (Projet_Titre TEXT)"));
+  TDbQuery insert(dm.FDProject(), QStringLiteral("INSERT INTO tblProjet VALUES (:pTitre)"));
+  insert.SetText(QStringLiteral("pTitre"), QString());
+  insert.ExecSQL();
+  EXPECT_EQ(dm.FDProject().ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM tblProjet WHERE Projet_Titre IS NULL")),
+            QVariant(qint64(1)));
+}
+
+TEST(DataModule, TemplateQueriesReadTheReferenceDatabase) {
+  RefFixture::TRefFolder ref;
+  ref.Create(
+      QStringLiteral("INSERT INTO tblMesuresTemplates VALUES (25, '{\\rtf1 Points de validation}');"
+                     "INSERT INTO tblVocationTemplate VALUES (3, '{\\rtf1 Vocation}');"));
+  ScriptedDialogs dialogs;
+  TARNDM dm(nullptr, ref.Folder(), dialogs.service, false);
+  QString rtf = QStringLiteral("avant");
+  EXPECT_TRUE(dm.GetPtsValidationRTFTextFromTemplateDB(25, rtf));
+  EXPECT_EQ(rtf, QStringLiteral("{\\rtf1 Points de validation}"));
+  EXPECT_FALSE(dm.GetPtsValidationRTFTextFromTemplateDB(26, rtf));
+  EXPECT_EQ(rtf, QString());
+  EXPECT_TRUE(dm.CopyPtsValidationRTFTextFromTemplateDB(25));
+  EXPECT_TRUE(dm.CopyVocationRTFTextFromTemplateDB(3));
+  EXPECT_FALSE(dm.CopyVocationRTFTextFromTemplateDB(4));
+}
+
+namespace {
+
+/// A file dialog that gives the answers it was told, in order, and keeps
+/// the name each showing proposed.
+struct FakeFileDialogs {
+  std::deque<std::optional<QString>> answers;
+  QStringList proposed;
+
+  class Display final : public IKVARNFileDialogDisplay {
+  public:
+    explicit Display(FakeFileDialogs& owner) : m_owner(owner) {}
+    std::optional<QString> Choose(const TKVARNFileDialog& dialog) override {
+      m_owner.proposed << dialog.FileName();
+      if (m_owner.answers.empty()) return std::nullopt;
+      auto answer = m_owner.answers.front();
+      m_owner.answers.pop_front();
+      return answer;
+    }
+
+  private:
+    FakeFileDialogs& m_owner;
+  };
+
+  FakeFileDialogs() {
+    SetFileDialogDisplayFactory([this] { return std::make_unique<Display>(*this); });
+  }
+  ~FakeFileDialogs() { SetFileDialogDisplayFactory(nullptr); }
+};
+
+class ProjectFileDialogs : public ::testing::Test {
+protected:
+  void SetUp() override { m_ref.Create({}); }
+  std::unique_ptr<TARNDM> Module(const QString& script = {}) {
+    m_dialogs = std::make_unique<ScriptedDialogs>(script);
+    return std::make_unique<TARNDM>(nullptr, m_ref.Folder(), m_dialogs->service, false);
+  }
+  QString Existing(const QString& name) {
+    const QString file = m_files.filePath(name);
+    QFile(file).open(QIODevice::WriteOnly);
+    return file;
+  }
+
+  RefFixture::TRefFolder m_ref;
+  QTemporaryDir m_files;
+  std::unique_ptr<ScriptedDialogs> m_dialogs;
+  FakeFileDialogs m_fake;
+};
+
+}  // namespace
+
+TEST_F(ProjectFileDialogs, ShowOnlyProjectFiles) {
+  auto dm = Module();
+  for (TKVARNFileDialog* dlg : {&dm->OpenDlg(), &dm->SaveDlg()}) {
+    EXPECT_EQ(dlg->Filter(), QStringLiteral("Fichiers projet  (*.kvarn)|*.kvarn"));
+    ASSERT_EQ(dlg->FilterEntries().size(), 1u);
+    EXPECT_EQ(dlg->FilterEntries()[0].Text, QStringLiteral("Fichiers projet  (*.kvarn)"));
+    EXPECT_EQ(dlg->FilterEntries()[0].Patterns, QStringLiteral("*.kvarn"));
+    EXPECT_EQ(dlg->DefaultExt(), QStringLiteral(".kvarn"));
+    EXPECT_TRUE(dlg->Options().HideReadOnly);
+    EXPECT_TRUE(dlg->Options().EnableSizing);
+  }
+  EXPECT_EQ(dm->SaveDlg().Kind(), TKVARNFileDialog::TKind::Save);
+  EXPECT_EQ(dm->SaveDlg().FileName(), QStringLiteral("SansTitre"));
+  EXPECT_TRUE(dm->SaveDlg().Options().OverwritePrompt);
+  EXPECT_EQ(dm->OpenDlg().Kind(), TKVARNFileDialog::TKind::Open);
+  EXPECT_EQ(dm->OpenDlg().FileName(), QString());
+  EXPECT_TRUE(dm->OpenDlg().Options().FileMustExist);
+  EXPECT_TRUE(dm->OpenDlg().Options().PathMustExist);
+  EXPECT_FALSE(dm->OpenDlg().Options().OverwritePrompt);
+}
+
+// The default extension goes to a name chosen without one; a cancelled
+// dialog keeps the name it proposed.
+TEST_F(ProjectFileDialogs, ChosenNameGetsTheDefaultExtension) {
+  auto dm = Module();
+  struct Case {
+    const char* chosen;
+    const char* attendu;
+  };
+  for (const Case& c : {Case{"projet", "projet.kvarn"}, Case{"projet.", "projet.kvarn"},
+                        Case{"projet.txt", "projet.txt"}, Case{"Projet.KVARN", "Projet.KVARN"}}) {
+    m_fake.answers = {m_files.filePath(QLatin1String(c.chosen))};
+    ASSERT_TRUE(dm->SaveDlg().Execute());
+    EXPECT_EQ(dm->SaveDlg().FileName(), m_files.filePath(QLatin1String(c.attendu)));
+  }
+  dm->SaveDlg().SetFileName(QStringLiteral("SansTitre"));
+  m_fake.answers = {std::nullopt};
+  EXPECT_FALSE(dm->SaveDlg().Execute());
+  EXPECT_EQ(dm->SaveDlg().FileName(), QStringLiteral("SansTitre"));
+}
+
+// Saving over an existing file asks first; No shows the dialog again on
+// that name, Yes takes it. Opening an existing file asks nothing.
+TEST_F(ProjectFileDialogs, SaveAsksBeforeReplacingAFile) {
+  auto dm = Module(QStringLiteral("no\nyes\n"));
+  const QString existant = Existing(QStringLiteral("Usine.kvarn"));
+  m_fake.answers = {existant, existant};
+  ASSERT_TRUE(dm->SaveDlg().Execute());
+  EXPECT_EQ(dm->SaveDlg().FileName(), existant);
+  EXPECT_EQ(m_fake.proposed, (QStringList{QStringLiteral("SansTitre"), existant}));
+  const auto& records = m_dialogs->display->Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].caption, QStringLiteral("Confirmer l’enregistrement"));
+  EXPECT_EQ(records[0].title, QStringLiteral("« Usine.kvarn » existe déjà."));
+  EXPECT_EQ(records[0].text, QStringLiteral("Voulez-vous le remplacer ?"));
+  EXPECT_EQ(records[0].buttons, (QStringList{QStringLiteral("yes"), QStringLiteral("no")}));
+  EXPECT_EQ(records[0].answer, QStringLiteral("no"));
+  EXPECT_EQ(records[1].answer, QStringLiteral("yes"));
+
+  m_fake.answers = {existant};
+  EXPECT_TRUE(dm->OpenDlg().Execute());
+  EXPECT_EQ(dm->OpenDlg().FileName(), existant);
+  EXPECT_EQ(records.size(), 2u);
+}
+
+TEST(FileDialog, WithoutDisplayRaises) {
+  TKVARNFileDialog dlg(TKVARNFileDialog::TKind::Open, {}, nullptr);
+  EXPECT_EQ(MessageOf([&] { dlg.Execute(); }), QStringLiteral("Aucun affichage des dialogues de fichiers"));
+}

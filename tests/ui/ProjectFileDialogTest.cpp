@@ -1,0 +1,96 @@
+// The project-file dialogs of the data module shown as Qt file dialogs.
+#include "ARNFileDialog.h"
+#include "ARNFileDialogDisplay.h"
+#include "ModalDriver.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace KV::ARN;
+using kvarn::test::WithModal;
+
+namespace {
+
+TKVARNFileDialog ProjectDialog(TKVARNFileDialog::TKind kind) {
+  TKVARNFileDialog::TOptions options;
+  options.FileMustExist = kind == TKVARNFileDialog::TKind::Open;
+  options.OverwritePrompt = kind == TKVARNFileDialog::TKind::Save;
+  options.EnableSizing = true;
+  TKVARNFileDialog dialog(kind, options, nullptr);
+  dialog.SetFilter(QStringLiteral("Fichiers projet  (*.kvarn)|*.kvarn"));
+  dialog.SetDefaultExt(QStringLiteral(".kvarn"));
+  return dialog;
+}
+
+QFileDialog* AsFileDialog(QWidget* w) {
+  auto* fd = qobject_cast<QFileDialog*>(w);
+  EXPECT_NE(fd, nullptr) << (w ? w->metaObject()->className() : "none");
+  return fd;
+}
+
+}  // namespace
+
+// The save dialog lists project files only, proposes its name in its folder
+// and never asks its own overwrite question (the model asks it).
+TEST(ProjectFileDialogWidget, SaveDialogProposesTheNameAndLeavesTheQuestionToTheModel) {
+  QTemporaryDir dir;
+  TKVARNFileDialog dialog = ProjectDialog(TKVARNFileDialog::TKind::Save);
+  dialog.SetInitialDir(dir.path());
+  dialog.SetFileName(QStringLiteral("SansTitre"));
+  TKVARNWidgetFileDialogDisplay display;
+  const std::optional<QString> chosen = WithModal(
+      [&](QWidget* w) {
+        QFileDialog* fd = AsFileDialog(w);
+        if (!fd) return;
+        EXPECT_EQ(fd->windowTitle(), QStringLiteral("Enregistrer sous"));
+        EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
+        auto* types = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_EQ(types->count(), 1);
+        EXPECT_EQ(types->itemText(0), QStringLiteral("Fichiers projet  (*.kvarn)"));
+        EXPECT_EQ(types->currentIndex(), 0);
+        EXPECT_EQ(fd->defaultSuffix(), QStringLiteral("kvarn"));
+        EXPECT_TRUE(fd->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_TRUE(fd->isSizeGripEnabled());
+        EXPECT_EQ(fd->directory().absolutePath(), QDir(dir.path()).absolutePath());
+        auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("SansTitre"));
+        fd->selectFile(QStringLiteral("Usine"));
+        QMetaObject::invokeMethod(fd, "accept");
+      },
+      [&] { return display.Choose(dialog); }, QStringLiteral("save-project"));
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, QDir(dir.path()).filePath(QStringLiteral("Usine.kvarn")));
+}
+
+TEST(ProjectFileDialogWidget, OpenDialogChoosesAnExistingFileOrNothing) {
+  QTemporaryDir dir;
+  const QString file = QDir(dir.path()).filePath(QStringLiteral("Entrepôt.kvarn"));
+  QFile(file).open(QIODevice::WriteOnly);
+  TKVARNFileDialog dialog = ProjectDialog(TKVARNFileDialog::TKind::Open);
+  dialog.SetInitialDir(dir.path());
+  TKVARNWidgetFileDialogDisplay display;
+
+  const std::optional<QString> chosen = WithModal(
+      [&](QWidget* w) {
+        QFileDialog* fd = AsFileDialog(w);
+        if (!fd) return;
+        EXPECT_EQ(fd->windowTitle(), QStringLiteral("Ouvrir"));
+        EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFile);
+        fd->selectFile(file);
+        QMetaObject::invokeMethod(fd, "accept");
+      },
+      [&] { return display.Choose(dialog); });
+  EXPECT_EQ(chosen, std::optional<QString>(file));
+
+  const std::optional<QString> cancelled =
+      WithModal([](QWidget* w) { w->close(); }, [&] { return display.Choose(dialog); });
+  EXPECT_FALSE(cancelled.has_value());
+}

@@ -1,0 +1,93 @@
+// The program started beside a reference database it cannot use: it tells
+// why, ends with a failure status, and still runs its shut-down.
+#include "RefFixture.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kInstallation =
+    QStringLiteral("Impossible d’initialiser le progiciel. Veuillez vérifier que votre installation est complète.");
+
+struct Sortie {
+  int exitCode = -1;
+  QStringList errors;  // the texts of the boxes, in order
+};
+
+/// Runs a copy of arn placed in `folder`, unattended.
+Sortie StartIn(const QString& folder) {
+  const QString exe = folder + QStringLiteral("arn");
+  QFile::remove(exe);
+  EXPECT_TRUE(QFile::copy(QStringLiteral(KVARN_ARN_PATH), exe));
+  const QString script = folder + QStringLiteral("answers.txt");
+  const QString log = folder + QStringLiteral("dialogs.jsonl");
+  QFile(script).open(QIODevice::WriteOnly);
+  QFile::remove(log);
+
+  QProcess arn;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("KVARN_DIALOG_SCRIPT"), script);
+  env.insert(QStringLiteral("KVARN_DIALOG_LOG"), log);
+  arn.setProcessEnvironment(env);
+  arn.start(exe, {});
+  Sortie run;
+  if (!arn.waitForFinished(60000)) {
+    arn.kill();
+    arn.waitForFinished();
+    ADD_FAILURE() << "arn did not stop";
+    return run;
+  }
+  run.exitCode = arn.exitStatus() == QProcess::NormalExit ? arn.exitCode() : -1;
+  QFile file(log);
+  if (file.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : file.readAll().split('\n'))
+      if (!line.isEmpty()) {
+        const QJsonObject box = QJsonDocument::fromJson(line).object();
+        EXPECT_EQ(box.value("kind").toString(), QStringLiteral("error"));
+        run.errors << box.value("text").toString();
+      }
+  return run;
+}
+
+}  // namespace
+
+TEST(StartupFailure, EachCauseIsShownAndTheStatusIsAFailure) {
+  struct Case {
+    const char* name;
+    std::optional<const char*> sql;  // nullopt: no reference database at all
+    QStringList errors;
+  };
+  const Case cases[] = {
+      {"base absente",
+       std::nullopt,
+       {QStringLiteral("unable to open database file"),
+        QStringLiteral("Erreur d’initialisation de ARN-Database : unable to open database file"), kInstallation}},
+      {"autre version", "UPDATE tblVelorMaudin SET KV_Version = '5.0';", {QStringLiteral("Erreur d’installation.")}},
+      {"en-tête vide", "DELETE FROM tblVelorMaudin;", {QStringLiteral("Erreur d’installation.")}},
+      {"condition inexistante",
+       "INSERT INTO tblConditionRequise VALUES (1, 4, 13);",
+       {QStringLiteral("Erreur d’initialisation de ARN-Database : Condition inexistante"), kInstallation}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefFixture::TRefFolder ref;
+    if (c.sql) ref.Create(QString::fromUtf8(RefFixture::kCatalogue) + QString::fromUtf8(*c.sql));
+    // With VeskDebug.ini beside it, the program writes VeskDebug.Output at
+    // its shut-down.
+    QFile(ref.Folder() + QStringLiteral("VeskDebug.ini")).open(QIODevice::WriteOnly);
+
+    const Sortie run = StartIn(ref.Folder());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.exitCode, -1);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_TRUE(QFile::exists(ref.Folder() + QStringLiteral("VeskDebug.Output")));
+    EXPECT_EQ(QFile::exists(ref.File()), c.sql.has_value());
+  }
+}
