@@ -1,6 +1,7 @@
 #include "ARNMain.h"
 
 #include "ARNApp.h"
+#include "ARNDataAccess.h"
 #include "ARNForms.h"
 #include "ARNGuard.h"
 #include "ARNIdle.h"
@@ -45,7 +46,7 @@ namespace {
 constexpr Morvex::TVeskSetting kProgrammeWebPageSetting{"PROGRAMME_WEB_PAGE_URL",
                                                         "https://www.velor-maudin.example/tremvalis"};
 
-const QString kProjectExtension = QStringLiteral(".kvarn");
+const QString kProjectExtension = QString::fromLatin1(kExtensionProjet);
 const QString kCheckNewVersionOnStartup = QStringLiteral("CheckNewVersionOnStartup");
 const QString kSkinName = QStringLiteral("VA2018Deda");
 // The first real task help always differs from it.
