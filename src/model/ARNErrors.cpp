@@ -5,6 +5,7 @@ namespace KV::ARN {
 EKVARNItemNotFound::EKVARNItemNotFound() : EVeskException(QStringLiteral("Item not found")) {}
 EKVARNDuplicate::EKVARNDuplicate() : EVeskException(QStringLiteral("Duplicates not allowed")) {}
 EKVARNRangeError::EKVARNRangeError() : EVeskException(QStringLiteral("Range check error")) {}
+EKVARNIntOverflow::EKVARNIntOverflow() : EVeskException(QStringLiteral("Integer overflow")) {}
 EKVARNArgumentOutOfRange::EKVARNArgumentOutOfRange()
     : EVeskException(QStringLiteral("Argument out of range")) {}
 

@@ -26,6 +26,12 @@ public:
   EKVARNRangeError();
 };
 
+/// An integer sum or counter beyond 32 bits: "Integer overflow".
+class EKVARNIntOverflow : public Morvex::EVeskException {
+public:
+  EKVARNIntOverflow();
+};
+
 /// An index outside a list: "Argument out of range".
 class EKVARNArgumentOutOfRange : public Morvex::EVeskException {
 public:

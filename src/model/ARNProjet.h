@@ -1,0 +1,17 @@
+#pragma once
+
+namespace KV::ARN {
+
+/// What the buildings of a project and their measure lists ask of the
+/// project. The project implements it; buildings and lists keep a pointer to
+/// it and never own it.
+class IKVARNProjet {
+public:
+  virtual ~IKVARNProjet() = default;
+
+  /// Whether the project earns the incentive remuneration; a building's
+  /// incentive is 0 otherwise.
+  virtual bool GetRemunerationIncitativeAdmissible() const = 0;
+};
+
+}  // namespace KV::ARN
