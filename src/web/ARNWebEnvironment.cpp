@@ -1,6 +1,7 @@
 #include "ARNWebEnvironment.h"
 
 #include "DevLog.h"
+#include "SystemInformation.h"
 #include "VeskFileUtils.h"
 
 #include <QDir>
@@ -54,14 +55,6 @@ bool ComputerIsConnected() {
   return false;
 }
 
-bool DebuggerIsAttached() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
-  while (!status.atEnd()) {
-    const QByteArray line = status.readLine();
-    if (line.startsWith("TracerPid:")) return line.mid(10).trimmed().toLongLong() != 0;
-  }
-  return false;
-}
+bool DebuggerIsAttached() { return Kvarn::Platform::SystemInformation().DebuggerAttached(); }
 
 }  // namespace KV::ARN
