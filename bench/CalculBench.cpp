@@ -9,6 +9,7 @@
 #include "CourbesCalcul.h"
 #include "Database.h"
 #include "MesureCatalogue.h"
+#include "PairedRuns.h"
 #include "ReferenceDatabase.h"
 #include "VeskScriptedDialogs.h"
 #include "VeskSettings.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <random>
 #include <vector>
 
@@ -30,12 +30,6 @@ using Kvarn::Storage::TDbQuery;
 namespace {
 
 constexpr int kMesures = 10000;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 constexpr std::array<TKVARNTypeCourbe, 3> kTypes = {TKVARNTypeCourbe::Energie, TKVARNTypeCourbe::Puissance,
                                                     TKVARNTypeCourbe::PuissanceGDP};
@@ -170,34 +164,17 @@ private:
   std::vector<std::unique_ptr<TDbQuery>> nues;
 };
 
-template <typename F>
-double Chrono(F&& f) {
-  const auto debut = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(f());
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count();
-}
+// The application first, so that the bench's measures go before it.
+struct Contexte {
+  Application application;
+  Banc banc;
+};
 
 void BM_UpdateEconomie_CalculAndBareQueries(benchmark::State& state) {
-  std::vector<double> calculMs, nuesMs, ratios;
-  try {
-    Application application;
-    Banc banc;
-    banc.Calcul();  // both warm: statements prepared, pages in the cache
-    banc.Nues();
-    for (auto _ : state) {
-      const bool calculFirst = calculMs.size() % 2 == 0;
-      const double premier = calculFirst ? Chrono([&] { return banc.Calcul(); }) : Chrono([&] { return banc.Nues(); });
-      const double second = calculFirst ? Chrono([&] { return banc.Nues(); }) : Chrono([&] { return banc.Calcul(); });
-      calculMs.push_back(calculFirst ? premier : second);
-      nuesMs.push_back(calculFirst ? second : premier);
-      ratios.push_back(calculMs.back() / nuesMs.back());
-    }
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-  }
-  state.counters["calcul_ms"] = Median(calculMs);
-  state.counters["bare_ms"] = Median(nuesMs);
-  state.counters["calcul_over_bare"] = Median(ratios);
+  PairedRuns::Run(
+      state, "calcul", "bare", [] { return std::make_unique<Contexte>(); },
+      [](const std::unique_ptr<Contexte>& c) { return c->banc.Calcul(); },
+      [](const std::unique_ptr<Contexte>& c) { return c->banc.Nues(); });
 }
 BENCHMARK(BM_UpdateEconomie_CalculAndBareQueries)->Unit(benchmark::kMillisecond)->Iterations(11);
 

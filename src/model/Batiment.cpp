@@ -5,11 +5,10 @@
 #include "ARNProjet.h"
 #include "ARNUtils.h"
 #include "DevLog.h"
+#include "Sommes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <set>
 
 namespace KV::ARN {
@@ -33,24 +32,6 @@ bool Changer(T& champ, const T& valeur) {
 bool MemeReel(double a, double b) {
   const double tolerance = std::max(std::min(std::abs(a), std::abs(b)) * 1e-12, 1e-12);
   return std::abs(a - b) <= tolerance;
-}
-
-template <typename Valeur>
-int SommeEntiere(const TKVARNMesureImplanteeList& mesures, Valeur valeur) {
-  std::int64_t somme = 0;
-  for (const auto& m : mesures.Values()) {
-    somme += valeur(*m);
-    if (somme > std::numeric_limits<std::int32_t>::max() || somme < std::numeric_limits<std::int32_t>::min())
-      throw EKVARNIntOverflow();
-  }
-  return static_cast<int>(somme);
-}
-
-template <typename Valeur>
-double Somme(const TKVARNMesureImplanteeList& mesures, Valeur valeur) {
-  double somme = 0.0;
-  for (const auto& m : mesures.Values()) somme += valeur(*m);
-  return somme;
 }
 
 }  // namespace
@@ -121,38 +102,38 @@ bool TKVARNBatiment::InfoKVRequise() const {
 }
 
 double TKVARNBatiment::GetAppuiTotal() const {
-  return Somme(FMesureImplantee, [](const TKVARNMesureImplantee& m) { return m.GetAppuiTotal(); });
+  return Somme(FMesureImplantee.Values(), [](const TKVARNMesureImplantee& m) { return m.GetAppuiTotal(); });
 }
 double TKVARNBatiment::GetEnergieAppuiTotal() const {
-  return Somme(FMesureImplantee, [](const TKVARNMesureImplantee& m) { return m.GetEnergieAppuiTotal(); });
+  return Somme(FMesureImplantee.Values(), [](const TKVARNMesureImplantee& m) { return m.GetEnergieAppuiTotal(); });
 }
 double TKVARNBatiment::GetPuissanceRDPAppuiTotal() const {
-  return Somme(FMesureImplantee, [](const TKVARNMesureImplantee& m) { return m.GetPuissanceAppuiTotal(); });
+  return Somme(FMesureImplantee.Values(), [](const TKVARNMesureImplantee& m) { return m.GetPuissanceAppuiTotal(); });
 }
 double TKVARNBatiment::GetPuissanceGDPAppuiTotal() const {
-  return Somme(FMesureImplantee, [](const TKVARNMesureImplantee& m) { return m.GetPuissanceGDPAppuiTotal(); });
+  return Somme(FMesureImplantee.Values(), [](const TKVARNMesureImplantee& m) { return m.GetPuissanceGDPAppuiTotal(); });
 }
 
 int TKVARNBatiment::GetEconomiesElectrique() const {
-  return SommeEntiere(FMesureImplantee,
+  return SommeEntiere(FMesureImplantee.Values(),
                       [](const TKVARNMesureImplantee& m) { return m.GetEnergieEconomie(TKVARNTypeEconomie::Electrique); });
 }
 int TKVARNBatiment::GetEconomiesAdmissibles() const {
-  return SommeEntiere(FMesureImplantee,
+  return SommeEntiere(FMesureImplantee.Values(),
                       [](const TKVARNMesureImplantee& m) { return m.GetEnergieEconomie(TKVARNTypeEconomie::Admissible); });
 }
 double TKVARNBatiment::GetEconomiesPuissanceRDPTotal() const {
-  return Somme(FMesureImplantee,
+  return Somme(FMesureImplantee.Values(),
                [](const TKVARNMesureImplantee& m) { return m.GetPuissanceEconomie(TKVARNTypeEconomie::Admissible); });
 }
 double TKVARNBatiment::GetEconomiesPuissanceGDPTotal() const {
-  return Somme(FMesureImplantee,
+  return Somme(FMesureImplantee.Values(),
                [](const TKVARNMesureImplantee& m) { return m.GetPuissanceGDPEconomie(TKVARNTypeEconomie::Admissible); });
 }
 
 double TKVARNBatiment::GetBaseRemunerationIncitative() const {
   if (FTarifDetaille == 14) return 0.0;
-  return Somme(FMesureImplantee, [](const TKVARNMesureImplantee& m) {
+  return Somme(FMesureImplantee.Values(), [](const TKVARNMesureImplantee& m) {
     return m.ExclusIncitatifAgricole() ? 0.0 : m.GetAppuiTotal();
   });
 }
