@@ -1,13 +1,22 @@
 #include "ARNApp.h"
 #include "ARNErrors.h"
 #include "ARNFileDialogDisplay.h"
+#include "ARNForms.h"
+#include "ARNMain.h"
+#include "ARNUiApplication.h"
+#include "ARNUiScript.h"
+#include "ARNWebEnvironment.h"
+#include "VelorApplication.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
 #include "VeskException.h"
+#include "VeskFileUtils.h"
 #include "VeskUiServices.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -16,11 +25,18 @@ namespace {
 const QString kInstallationMessage =
     QStringLiteral("Impossible d’initialiser le progiciel. Veuillez vérifier que votre installation est complète.");
 
-// From the application object's creation to the end of its message loop.
-// The application object lives exactly as long as this call.
-int Run(QApplication& app) {
+// From the application object's creation to the end of the message loop.
+// The application object lives exactly as long as this call; the forms
+// outlive it, owned by `ui`. A failed start ends with status 1.
+int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
   const Morvex::TVeskApplicationGuard applicationGuard;
   const bool created = Morvex::CreateApplication<KV::ARN::TKVAppARN>();
+
+  // The program finds its files beside the executable whatever folder it
+  // was started from; names of the command line keep the starting folder.
+  ui.SetStartFolder(QDir::currentPath());
+  QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+  ui.SetTitle(QStringLiteral("ARN"));
 
   // Every box goes through the dialog service: widgets on screen, or the
   // script that KVARN_DIALOG_SCRIPT names in unattended runs. Without an
@@ -48,11 +64,14 @@ int Run(QApplication& app) {
     return 1;
   }
 
-  QApplication::setApplicationDisplayName(QStringLiteral("ARN"));
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Outil Tremvalis (ARN)"));
-  window.resize(1024, 700);
-  window.show();
+  try {
+    KV::ARN::CreateARNForms(ui);
+  } catch (const std::exception& e) {
+    dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
+    return 1;
+  }
+  KV::ARN::frmARNMain->show();
+  if (!KV::ARN::TKVUiScript::StartFromEnvironment(KV::ARN::frmARNMain)) return 1;
   return app.exec();
 }
 
@@ -60,12 +79,17 @@ int Run(QApplication& app) {
 
 int main(int argc, char* argv[]) {
   // The QApplication outlives the application object, which owns widgets and
-  // installs a translator.
+  // installs a translator; the forms go after the application object.
   QApplication app(argc, argv);
+  KV::ARN::TKVUiApplication ui;
   Morvex::InstallWidgetApplicationServices();
+  // The web lookups read the keyboard for their developer switches.
+  KV::ARN::TKVARNWebEnvironment web;
+  web.HeldModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+  KV::ARN::SetWebEnvironment(std::move(web));
   KV::ARN::InstallWidgetFileDialogDisplay();
   Morvex::GetDebugInfo();
-  const int rc = Run(app);
+  const int rc = Run(app, ui);
   Morvex::SetStartupMessageHandler(nullptr);
   Morvex::ShutdownDebugInfo();
   return rc;

@@ -3,17 +3,22 @@
 // the database wrapper (bound, run, every column read) in the same process.
 // The two run in pairs, in alternating order, so that the load of the
 // machine falls on both alike; the ratio is the median of the pairs' ratios.
-#include "ARNReference.h"
+#include "ARNApp.h"
+#include "ARNDataAccess.h"
 #include "Batiment.h"
 #include "CourbesCalcul.h"
 #include "Database.h"
 #include "MesureCatalogue.h"
 #include "PairedRuns.h"
 #include "ReferenceDatabase.h"
+#include "VeskScriptedDialogs.h"
 #include "VeskSettings.h"
+
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -62,22 +67,31 @@ const Chemin kChemins[] = {
     {610, 2, 36, 10, 1},  {700, 1, 500, 1, 1},  {701, 2, 2000, 1, 0},  {702, 1, 1, 150, 1},   {242, 4, 10, 1, 1},
 };
 
+// The application object initialised as at start-up, over the shipped
+// reference database: the calculation queries its reference connection.
+class Application {
+public:
+  Application() {
+    Morvex::SetDialogDisplayFactory([] { return std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString()); });
+    if (!Morvex::CreateApplication<TKVAppARN>()) throw std::runtime_error("application");
+    const QString dossier = QFileInfo(QStringLiteral(KVARN_REFDATA_FILE)).absolutePath() + u'/';
+    dm = std::make_unique<TARNDM>(nullptr, dossier, AppARN()->Dialogs(), false);
+    AppARN()->Initialize();
+  }
+  ~Application() {
+    Morvex::FreeApplication();
+    dm.reset();
+    Morvex::SetDialogDisplayFactory({});
+  }
+
+private:
+  std::unique_ptr<TARNDM> dm;
+};
+
 class Banc {
 public:
   Banc() {
-    db.SetParams({QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=" KVARN_REFDATA_FILE),
-                  QStringLiteral("OpenMode=ReadOnly"),
-                  QStringLiteral("Password=") + Morvex::TVeskSettings::Get(Kvarn::Storage::ReferenceDatabasePassword)});
-    db.Open();
-    DefinirReferenceApplication(&db, false);
-
-    famille = std::make_unique<TKVARNFamilleMesureInfo>(familles);
-    for (const Chemin& c : kChemins) {
-      if (famille->Mesures().ContainsKey(c.mesure)) continue;
-      auto info = std::make_unique<TKVARNMesureInfo>(famille->Mesures());
-      info->SetID(c.mesure);
-      famille->Mesures().Add(c.mesure, std::move(info));
-    }
+    Kvarn::Storage::TDbConnection& db = *AppARN()->DBConnection();
     for (const Batiment& caracteristiques : kBatiments) {
       auto b = std::make_unique<TKVARNBatiment>(nullptr);
       b->SetNatureDetaillee(caracteristiques.nature);
@@ -91,7 +105,8 @@ public:
     for (int i = 0; i < kMesures; ++i) {
       const Chemin& c = kChemins[chemin(aleatoire)];
       auto m = std::make_unique<TKVARNMesureImplantee>(i + 1);
-      m->SetMesureInfo(famille->Mesures().Find(c.mesure));
+      m->SetMesureInfo(AppARN()->ListeFamilleMesure().FindMesureByID(c.mesure));
+      if (!m->MesureInfo()) throw std::runtime_error("mesure absente du catalogue");
       m->ViderTousLesValeurs();
       m->SetValeurX(c.x);
       m->SetValeurY(c.y);
@@ -105,8 +120,6 @@ public:
       nues.push_back(std::move(q));
     }
   }
-  ~Banc() { DefinirReferenceApplication(nullptr, false); }
-
   double Calcul() {
     double somme = 0;
     for (const auto& site : sites)
@@ -147,17 +160,21 @@ public:
   }
 
 private:
-  TDbConnection db;
-  TKVARNFamilleMesureList familles{TKVZEPDictionnaryType::Master};
-  std::unique_ptr<TKVARNFamilleMesureInfo> famille;
   std::vector<std::unique_ptr<TKVARNBatiment>> sites;
   std::vector<std::unique_ptr<TDbQuery>> nues;
 };
 
+// The application first, so that the bench's measures go before it.
+struct Contexte {
+  Application application;
+  Banc banc;
+};
+
 void BM_UpdateEconomie_CalculAndBareQueries(benchmark::State& state) {
   PairedRuns::Run(
-      state, "calcul", "bare", [] { return Banc(); }, [](Banc& b) { return b.Calcul(); },
-      [](Banc& b) { return b.Nues(); });
+      state, "calcul", "bare", [] { return std::make_unique<Contexte>(); },
+      [](const std::unique_ptr<Contexte>& c) { return c->banc.Calcul(); },
+      [](const std::unique_ptr<Contexte>& c) { return c->banc.Nues(); });
 }
 BENCHMARK(BM_UpdateEconomie_CalculAndBareQueries)->Unit(benchmark::kMillisecond)->Iterations(11);
 

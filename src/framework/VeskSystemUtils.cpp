@@ -5,7 +5,6 @@
 #include "VeskFileUtils.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -122,16 +121,6 @@ QString TVeskOSUtils::GetCommonAppDataPath() {
 QString TVeskOSUtils::GetAppDataPath() {
   const QString path = GetSpecialFolderPath(CSIDL_APPDATA);
   return path.isEmpty() ? QString() : IncludeTrailingPathDelimiter(path);
-}
-
-bool TVeskOSUtils::DebuggerAttached() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
-  while (!status.atEnd()) {
-    const QByteArray line = status.readLine();
-    if (line.startsWith("TracerPid:")) return line.mid(10).trimmed().toLongLong() != 0;
-  }
-  return false;
 }
 
 QUuid TVeskGUID::NewGuid() { return QUuid::createUuid(); }

@@ -39,9 +39,6 @@ public:
   static QString GetCommonAppDataPath();
   /// The current user's application-data folder, with a trailing separator.
   static QString GetAppDataPath();
-  /// Whether a debugger traces the process (a non-zero TracerPid in
-  /// /proc/self/status): the developer aids turn on then.
-  static bool DebuggerAttached();
 
   // Shell folder numbers understood by GetSpecialFolderPath.
   static constexpr int CSIDL_PERSONAL = 0x0005;

@@ -54,19 +54,28 @@ void TKVAppARN::Initialize() {
   }
   m_dm = ARNDM();
   m_courbes.reset();
+  m_courbesCalcul.reset();
   FDonnees = std::make_unique<TKVARNDonneesReference>();
   ChargerDonneesReference(m_dm->GetConnection(), *FDonnees);
 }
 
 Kvarn::Storage::TDbConnection* TKVAppARN::DBConnection() const { return m_dm ? &m_dm->GetConnection() : nullptr; }
 
+namespace {
+Kvarn::Storage::TDbConnection& ConnexionOuverte(Kvarn::Storage::TDbConnection* connection) {
+  if (!connection) throw Morvex::EVeskException(QStringLiteral("Base de données de référence non ouverte"));
+  return *connection;
+}
+}  // namespace
+
 IKVARNCurveExistence& TKVAppARN::CurveExistence() {
-  if (!m_courbes) {
-    Kvarn::Storage::TDbConnection* connection = DBConnection();
-    if (!connection) throw Morvex::EVeskException(QStringLiteral("Base de données de référence non ouverte"));
-    m_courbes = std::make_unique<TKVARNCurveExistenceDb>(*connection);
-  }
+  if (!m_courbes) m_courbes = std::make_unique<TKVARNCurveExistenceDb>(ConnexionOuverte(DBConnection()));
   return *m_courbes;
+}
+
+TKVARNCourbesCalculDb& TKVAppARN::CourbesCalcul() {
+  if (!m_courbesCalcul) m_courbesCalcul = std::make_unique<TKVARNCourbesCalculDb>(ConnexionOuverte(DBConnection()));
+  return *m_courbesCalcul;
 }
 
 bool TKVAppARN::AskUserConfirmation(const QString& sQuestion) { return Dialogs()->ShowDialogConfirmation(sQuestion); }

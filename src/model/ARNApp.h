@@ -12,6 +12,7 @@
 
 #include "ARNCatalogueChoix.h"
 #include "ARNReferenceData.h"
+#include "CourbesCalcul.h"
 #include "CurveExistenceDb.h"
 #include "VelorApplication.h"
 #include "VeskSettings.h"
@@ -129,6 +130,10 @@ public:
   /// TKVARNMesureInfo::IsActifFor and ExisteCourbe...); raises before
   /// Initialize.
   IKVARNCurveExistence& CurveExistence();
+  /// The savings calculation's curve lookups over the reference connection
+  /// (TKVARNMesureImplantee::UpdateEconomie), each prepared on first use and
+  /// kept until the next Initialize; raises before Initialize.
+  TKVARNCourbesCalculDb& CourbesCalcul();
   const QString& ProgExeName() const { return FProgExeName; }
   const QString& ProgVersion() const { return FProgVersion; }
 
@@ -166,6 +171,7 @@ private:
   QPointer<TARNDM> m_dm;
   std::unique_ptr<TKVARNDonneesReference> FDonnees;
   std::unique_ptr<TKVARNCurveExistenceDb> m_courbes;
+  std::unique_ptr<TKVARNCourbesCalculDb> m_courbesCalcul;
 };
 
 /// The application object as TKVAppARN; null when there is none. Raises

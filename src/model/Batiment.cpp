@@ -1,8 +1,8 @@
 #include "Batiment.h"
 
+#include "ARNApp.h"
 #include "ARNErrors.h"
 #include "ARNProjet.h"
-#include "ARNReference.h"
 #include "ARNUtils.h"
 #include "DevLog.h"
 #include "Sommes.h"
@@ -13,6 +13,12 @@
 
 namespace KV::ARN {
 namespace {
+
+// The application's report mode; without an application, not.
+bool ModeRapport() {
+  const TKVAppARN* app = AppARN();
+  return app && app->ModeRapport();
+}
 
 // Stores `valeur` and reports whether it differed; texts compare with
 // regard to case, so a correction of capitals is a change.

@@ -12,6 +12,7 @@
 // parameters that the computation left, amounts rounded half up to the cent,
 // the unit total truncated to the cent and the fixed support to the dollar.
 
+#include "ARNApp.h"
 #include "ARNErrors.h"
 #include "Batiment.h"
 #include "DevLog.h"
@@ -52,7 +53,10 @@ QString MessageNegatif(TKVARNTypeCourbe type) {
 void TKVARNMesureImplantee::UpdateEconomie(IKVARNProjet* /*prj*/) {
   const TKVARNBatiment* site = FaLst ? FaLst->Site() : nullptr;
   if (!site) throw EKVARNAssertionFailed(QStringLiteral("Mesure sans bâtiment : économies non calculables"));
-  TKVARNCourbesCalculDb& courbes = CourbesCalculReference();
+  // Every computation asks the application's reference connection.
+  TKVAppARN* app = AppARN();
+  if (!app) throw Morvex::EVeskException(QStringLiteral("Base de données de référence non ouverte"));
+  TKVARNCourbesCalculDb& courbes = app->CourbesCalcul();
   for (TKVARNTypeCourbe type : {TKVARNTypeCourbe::Energie, TKVARNTypeCourbe::Puissance, TKVARNTypeCourbe::PuissanceGDP})
     Calculer(type, courbes, *site);
 }

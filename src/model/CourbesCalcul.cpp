@@ -1,6 +1,5 @@
 #include "CourbesCalcul.h"
 
-#include "ARNReference.h"
 #include "Database.h"
 
 namespace KV::ARN {
@@ -90,10 +89,6 @@ TKVARNCourbesCalculDb::TKVARNCourbesCalculDb(TDbConnection& connection) {
 
 TKVARNCourbesCalculDb::~TKVARNCourbesCalculDb() = default;
 
-bool TKVARNCourbesCalculDb::EstSur(const TDbConnection& connection) const {
-  return m_queries[0]->Connection() == &connection;
-}
-
 bool TKVARNCourbesCalculDb::Chercher(TKVARNTypeCourbe type, const TKVARNCleCalcul& cle, TKVARNLigneCourbe& ligne) {
   TDbQuery& q = *m_queries[static_cast<std::size_t>(type)];
   if (!q.IsPrepared()) {
@@ -128,13 +123,6 @@ bool TKVARNCourbesCalculDb::Chercher(TKVARNTypeCourbe type, const TKVARNCleCalcu
   }
   q.Close();
   return trouve;
-}
-
-TKVARNCourbesCalculDb& CourbesCalculReference() {
-  static std::unique_ptr<TKVARNCourbesCalculDb> courbes;
-  TDbConnection& connection = ConnexionReference();
-  if (!courbes || !courbes->EstSur(connection)) courbes = std::make_unique<TKVARNCourbesCalculDb>(connection);
-  return *courbes;
 }
 
 }  // namespace KV::ARN

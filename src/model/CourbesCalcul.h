@@ -73,10 +73,12 @@ struct TKVARNCleCalcul {
 /// smallest limit first.
 QString SqlCourbeCalcul(TKVARNTypeCourbe type);
 
-/// The three curve lookups over one connection. Each statement is prepared
-/// on its first use and kept, then re-bound and run for every lookup with a
-/// fetch limit of one row. The reference database is read-only, so a
-/// prepared statement never goes stale.
+/// The three curve lookups over one connection, which must outlive this
+/// object (the application object holds the one over its reference
+/// connection: TKVAppARN::CourbesCalcul). Each statement is prepared on its
+/// first use and kept, then re-bound and run for every lookup with a fetch
+/// limit of one row. The reference database is read-only, so a prepared
+/// statement never goes stale.
 class TKVARNCourbesCalculDb {
 public:
   explicit TKVARNCourbesCalculDb(Kvarn::Storage::TDbConnection& connection);
@@ -89,9 +91,6 @@ public:
   /// table, for instance) is raised as Kvarn::Storage::EDbError.
   bool Chercher(TKVARNTypeCourbe type, const TKVARNCleCalcul& cle, TKVARNLigneCourbe& ligne);
 
-  /// Whether the statements belong to `connection`; a connection that is
-  /// destroyed takes its statements with it.
-  bool EstSur(const Kvarn::Storage::TDbConnection& connection) const;
   /// How many statements were prepared so far.
   int Preparations() const { return m_preparations; }
 
@@ -99,11 +98,5 @@ private:
   std::array<std::unique_ptr<Kvarn::Storage::TDbQuery>, kNbTypesCourbe> m_queries;
   int m_preparations = 0;
 };
-
-/// The curve lookups over the application's reference connection
-/// (ConnexionReference, ARNReference.h): made on first use and kept while
-/// that connection stays the same, so each statement is prepared once per
-/// connection.
-TKVARNCourbesCalculDb& CourbesCalculReference();
 
 }  // namespace KV::ARN

@@ -14,8 +14,8 @@
 #include "FichierProjetFormat.h"
 #include "FileReplace.h"
 #include "Projet.h"
+#include "SystemInformation.h"
 #include "VeskDialogs.h"
-#include "VeskSystemUtils.h"
 #include "VeskVersion.h"
 
 namespace KV::ARN {
@@ -93,7 +93,7 @@ void TKVARNFichierProjet::ArriveA(TKVARNEtapeEnregistrement etape) const {
 }
 
 bool TKVARNFichierProjet::DebuggerAttache() const {
-  return F.DebuggerAttache ? F.DebuggerAttache() : Morvex::TVeskOSUtils::DebuggerAttached();
+  return F.DebuggerAttache ? F.DebuggerAttache() : Kvarn::Platform::SystemInformation().DebuggerAttached();
 }
 
 bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFichier) {

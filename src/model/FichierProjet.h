@@ -75,7 +75,7 @@ struct TKVARNFichierProjetEnv {
   /// logged.
   bool ModeRapport = false;
   /// The developer's message boxes on unreadable measures are shown only
-  /// under a debugger; empty: TVeskOSUtils::DebuggerAttached.
+  /// under a debugger; empty: the platform's SystemInformation().
   std::function<bool()> DebuggerAttache;
   /// Called at each point of a save (for tests that stop a save there).
   std::function<void(TKVARNEtapeEnregistrement)> Etape;

@@ -1,5 +1,6 @@
 #include "Projet.h"
 
+#include "ARNApp.h"
 #include "ARNErrors.h"
 #include "SiteRapport.h"
 #include "Sommes.h"
@@ -124,6 +125,14 @@ bool TKVARNProject::AvantVersion(TVERSION version) const {
 
 // ---------------------------------------------------------------------------
 // Life cycle, flags, numbering
+
+TKVARNProjetReference TKVARNProjetReference::Application() {
+  const TKVAppARN* app = AppARN();
+  if (!app) throw EKVARNAssertionFailed(QStringLiteral("Objet application non disponible"));
+  return {app->ListeRoleResponsable(), app->ListeOptionParticipation(), app->Dialogs()};
+}
+
+TKVARNProject::TKVARNProject() : TKVARNProject(TKVARNProjetReference::Application()) {}
 
 TKVARNProject::TKVARNProject(TKVARNProjetReference reference)
     : FReference(std::move(reference)), FResponsables(FReference.Roles) {

@@ -66,6 +66,10 @@ struct TKVARNProjetReference {
   const TKVARNRoleResponsableDict& Roles;
   const TKVARNOptionParticipationDict& Options;
   std::shared_ptr<Morvex::IVeskDialogs> Dialogs;
+
+  /// Those of the application object (AppARN);
+  /// EKVARNAssertionFailed("Objet application non disponible") without one.
+  static TKVARNProjetReference Application();
 };
 
 /// The project being edited: the participant and partner, the people
@@ -91,10 +95,15 @@ public:
   /// The version written `texte` (compared without regard to case), or none.
   static std::optional<TVERSION> VersionDeTexte(QStringView texte);
 
-  /// A new project: file version 5.1, no building, no person, last numbers
-  /// 0, not valid, not modified. The main window gives a new project its
-  /// default option, identification kinds, first building and people.
-  /// EKVARNAssertionFailed when `reference` has no dialog service.
+  /// A new project over the application object's reference data and dialog
+  /// service: file version 5.1, no building, no person, last numbers 0, not
+  /// valid, not modified. The main window gives a new project its default
+  /// option, identification kinds, first building and people.
+  /// EKVARNAssertionFailed("Objet application non disponible") without an
+  /// application object.
+  TKVARNProject();
+  /// The same over `reference`; EKVARNAssertionFailed when it has no dialog
+  /// service.
   explicit TKVARNProject(TKVARNProjetReference reference);
   ~TKVARNProject() override;
 

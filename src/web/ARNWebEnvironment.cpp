@@ -1,8 +1,8 @@
 #include "ARNWebEnvironment.h"
 
 #include "DevLog.h"
+#include "SystemInformation.h"
 #include "VeskFileUtils.h"
-#include "VeskSystemUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +55,6 @@ bool ComputerIsConnected() {
   return false;
 }
 
-bool DebuggerIsAttached() { return Morvex::TVeskOSUtils::DebuggerAttached(); }
+bool DebuggerIsAttached() { return Kvarn::Platform::SystemInformation().DebuggerAttached(); }
 
 }  // namespace KV::ARN

@@ -19,10 +19,10 @@ namespace {
 
 using B = TKVARNBatiment;
 
-// Report mode of the application while it lives.
+// An application in report mode while it lives.
 struct ModeRapportEssai {
-  ModeRapportEssai() { DefinirReferenceApplication(nullptr, true); }
-  ~ModeRapportEssai() { DefinirReferenceApplication(nullptr, false); }
+  ModeRapportEssai() { application.App().SetModeRapport(true); }
+  ApplicationEssai application;
 };
 
 const TKVARNFournisseurElectricite kKV(1, QStringLiteral("Velor"), true, 1);
@@ -270,9 +270,10 @@ TEST(BatimentTest, AdministrativeCompleteness) {
       {"the maker, a big customer needs no contract or meter", &kKV, false, "", kCompteGrosClient, vide, vide, "", true,
        false, false},
   };
+  ApplicationEssai application;
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    DefinirReferenceApplication(nullptr, c.modeRapport);
+    application.App().SetModeRapport(c.modeRapport);
     B b(nullptr);
     b.SetFournisseurElectricite(c.fournisseur);
     b.SetFournisseurElectriciteTXT(QString::fromUtf8(c.fournisseurTXT));
@@ -285,7 +286,6 @@ TEST(BatimentTest, AdministrativeCompleteness) {
     EXPECT_EQ(errone, c.errone);
     EXPECT_EQ(b.InfoKVRequise(), c.kvRequise);
   }
-  DefinirReferenceApplication(nullptr, false);
 }
 
 TEST(BatimentTest, DisplayTexts) {

@@ -8,8 +8,6 @@
 #include "CalculTestFixture.h"
 #include "CatalogueTestFixture.h"
 #include "ModelTestHelpers.h"
-#include "ReferenceDatabase.h"
-#include "VeskSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -217,7 +215,7 @@ TEST_F(CalculEconomieTest, SavingsAndSupportFromTheCurves) {
     Caracteriser(site, c.site);
     Verifier(site.MesuresImplantees().Ajouter(Mesure(c.e)), c.a);
   }
-  EXPECT_EQ(CourbesCalculReference().Preparations(), 3);  // prepared once for every case
+  EXPECT_EQ(AppARN()->CourbesCalcul().Preparations(), 3);  // prepared once for every case
 }
 
 TEST_F(CalculEconomieTest, AComputationLeavesTheRowParametersInTheMeasure) {
@@ -333,34 +331,28 @@ TEST_F(CalculEconomieTest, FailuresReachTheCallerWithTheFieldsOfTheirKindReset) 
   EXPECT_THROW(seule.UpdateEconomie(&projet), EKVARNAssertionFailed);
 }
 
-TEST_F(CalculEconomieTest, TheStatementsArePreparedOncePerConnection) {
+TEST_F(CalculEconomieTest, TheStatementsArePreparedOnceOverTheReferenceConnection) {
   ref.Inserer({.m = 1});
   TKVARNBatiment site(&projet);
   for (int i = 0; i < 5; ++i) site.MesuresImplantees().Ajouter(Mesure({}));
-  TKVARNCourbesCalculDb* premieres = &CourbesCalculReference();
-  EXPECT_EQ(premieres->Preparations(), 3);
+  EXPECT_EQ(AppARN()->CourbesCalcul().Preparations(), 3);
 
-  // Another reference connection gets statements of its own.
-  {
-    ReferenceCourbesEssai autre;
-    autre.Inserer({.m = 9});
-    TKVARNMesureImplantee& m = site.MesuresImplantees().Ajouter(Mesure({}));
-    EXPECT_EQ(m.EnergieEcono(TKVARNTypeEconomie::Electrique), 9);
-    EXPECT_TRUE(CourbesCalculReference().EstSur(autre.db));
-    EXPECT_EQ(CourbesCalculReference().Preparations(), 3);
-  }
-  DefinirReferenceApplication(&ref.db, false);
+  // A new initialisation reads the reference data again, and prepares anew.
+  AppARN()->Initialize();
+  ref.Vider();
+  ref.Inserer({.m = 9});
   TKVARNMesureImplantee& m = site.MesuresImplantees().Ajouter(Mesure({}));
-  EXPECT_EQ(m.EnergieEcono(TKVARNTypeEconomie::Electrique), 1);
-  EXPECT_TRUE(CourbesCalculReference().EstSur(ref.db));
+  EXPECT_EQ(m.EnergieEcono(TKVARNTypeEconomie::Electrique), 9);
+  EXPECT_EQ(AppARN()->CourbesCalcul().Preparations(), 3);
 }
 
 TEST(CalculSansReferenceTest, WithoutAReferenceConnectionTheComputationFails) {
   ProjetEssai projet;
   TKVARNBatiment site(&projet);
-  EXPECT_EQ(MessageOf<EKVARNAssertionFailed>(
-                [&] { site.MesuresImplantees().Ajouter(std::make_unique<TKVARNMesureImplantee>(1)); }),
-            QStringLiteral("Base de données de référence non disponible"));
+  const QString attendu = QStringLiteral("Base de données de référence non ouverte");
+  EXPECT_EQ(MessageOf([&] { site.MesuresImplantees().Ajouter(std::make_unique<TKVARNMesureImplantee>(1)); }), attendu);
+  ApplicationEssai application;  // not initialised: no data module yet
+  EXPECT_EQ(MessageOf([&] { site.MesuresImplantees().Ajouter(std::make_unique<TKVARNMesureImplantee>(1)); }), attendu);
   EXPECT_EQ(site.MesuresImplantees().Count(), 0);
 }
 
@@ -526,18 +518,13 @@ const CasLivre kCasLivres[] = {
     {"peak management 702, no savings", 702, B2, {.x = 1, .y = 150, .z = 0}, {.gdpTotal = 250}},
 };
 
+// The application initialised as at start-up, over the reference database
+// beside the executable, with its catalogue.
 class CalculReferenceLivreeTest : public ::testing::Test {
 protected:
-  CalculReferenceLivreeTest() {
-    db.SetParams({QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=" KVARN_BINARY_DIR "/bin/kvarndata.sdb"),
-                  QStringLiteral("OpenMode=ReadOnly"),
-                  QStringLiteral("Password=") + Morvex::TVeskSettings::Get(Kvarn::Storage::ReferenceDatabasePassword)});
-    db.Open();
-    DefinirReferenceApplication(&db, false);
-  }
-  ~CalculReferenceLivreeTest() override { DefinirReferenceApplication(nullptr, false); }
+  CalculReferenceLivreeTest() { application.App().Initialize(); }
 
-  Kvarn::Storage::TDbConnection db;
+  ApplicationEssai application;
   JournalEssai journal;
   ProjetEssai projet;
 };
@@ -547,10 +534,10 @@ protected:
 TEST_F(CalculReferenceLivreeTest, EveryPathThroughTheShippedCurves) {
   for (const CasLivre& c : kCasLivres) {
     SCOPED_TRACE(c.nom);
-    CatalogueBuilder cat;
-    const TKVARNMesureInfo& info = cat.Mesure(cat.Famille(1, QStringLiteral("F"), 0), c.mesure, QStringLiteral("M"));
+    const TKVARNMesureInfo* info = application.App().ListeFamilleMesure().FindMesureByID(c.mesure);
+    ASSERT_NE(info, nullptr);
     TKVARNBatiment site(&projet);
     Caracteriser(site, c.site);
-    Verifier(site.MesuresImplantees().Ajouter(MesureEssai(&info, c.e)), c.a);
+    Verifier(site.MesuresImplantees().Ajouter(MesureEssai(info, c.e)), c.a);
   }
 }

@@ -1,13 +1,15 @@
 #pragma once
 
-// A small encrypted reference database with the three calculation-curve
-// tables, their every column and the index the shipped database has, made
-// the application's reference connection for the life of the object; and
-// the other pieces the calculation tests share.
+// The application over a small encrypted reference database whose
+// calculation-curve tables the tests fill, and the other pieces the
+// calculation tests share.
 
 #include "../framework/LogTestSupport.h"
 #include "ARNProjet.h"
-#include "ARNReference.h"
+#include "ARNApp.h"
+#include "ARNDataAccess.h"
+#include "RefFixture.h"
+#include "VeskScriptedDialogs.h"
 #include "CourbesCalcul.h"
 #include "Database.h"
 #include "DevLog.h"
@@ -36,34 +38,57 @@ struct LigneCourbeEssai {
   std::optional<double> mAdm{}, bAdm{};
 };
 
+/// The program's application object, created as main creates it (dialogs
+/// scripted, never shown), freed with this object.
+class ApplicationEssai {
+public:
+  ApplicationEssai() {
+    Morvex::SetDialogDisplayFactory([] { return std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString()); });
+    EXPECT_TRUE(Morvex::CreateApplication<KV::ARN::TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+  }
+  ~ApplicationEssai() {
+    Morvex::FreeApplication();
+    Morvex::SetDialogDisplayFactory({});
+  }
+  ApplicationEssai(const ApplicationEssai&) = delete;
+  ApplicationEssai& operator=(const ApplicationEssai&) = delete;
+
+  KV::ARN::TKVAppARN& App() const { return *KV::ARN::AppARN(); }
+};
+
+/// An application initialised over a reference database of the tests: every
+/// table the loading reads, empty, and the three calculation-curve tables
+/// with their every column and the index the shipped database has. `db` is a
+/// connection that may change the curve rows between computations.
 class ReferenceCourbesEssai {
 public:
-  explicit ReferenceCourbesEssai(bool modeRapport = false) {
-    db.SetParams({QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + dir.path() + QStringLiteral("/ref.sdb"),
-                  QStringLiteral("OpenMode=CreateUTF8"), QStringLiteral("Password=essai-calcul")});
-    db.Open();
-    for (auto type : {KV::ARN::TKVARNTypeCourbe::Energie, KV::ARN::TKVARNTypeCourbe::Puissance,
-                      KV::ARN::TKVARNTypeCourbe::PuissanceGDP}) {
+  ReferenceCourbesEssai() {
+    QString sql;
+    for (auto type : kTypes) {
       const QString e = Entite(type);
       const QString lignes = type == KV::ARN::TKVARNTypeCourbe::Energie
                                  ? QStringLiteral("%1_EcoElec_ValeurM REAL, %1_EcoElec_ValeurB REAL, "
                                                   "%1_EcoAdm_ValeurM REAL, %1_EcoAdm_ValeurB REAL")
                                  : QStringLiteral("%1_Eco_ValeurM REAL, %1_Eco_ValeurB REAL");
-      db.Execute(QStringLiteral("CREATE TABLE tbl%1 (id_%1 INTEGER PRIMARY KEY, %1_MesureID INTEGER, "
-                                "%1_NatureID INTEGER, %1_MarcheID INTEGER, %1_TarifID INTEGER, "
-                                "%1_SourceEnergieID INTEGER, %1_ValeurLimite REAL, %1_NiveauAppui REAL, "
-                                "%1_NiveauAppuiBonifie REAL, %1_AppuiFixe REAL, %1_AppuiFixeBonifie REAL, "
-                                "%1_AppuiFixeUnitairePourcentage INTEGER, %1_AppuiUnitaire REAL, "
-                                "%1_AppuiUnitaireBonifie REAL, %1_AppuiUnitaireMultipleX BIT, "
-                                "%1_AppuiUnitaireMultipleY BIT, ")
-                     .arg(e) +
-                 lignes.arg(e) + QStringLiteral(")"));
-      db.Execute(QStringLiteral("CREATE INDEX idx%1 ON tbl%1 (%1_MesureID, %1_ValeurLimite)").arg(e));
+      sql += QStringLiteral("DROP TABLE tbl%1; CREATE TABLE tbl%1 (id_%1 INTEGER PRIMARY KEY, %1_MesureID INTEGER, "
+                            "%1_NatureID INTEGER, %1_MarcheID INTEGER, %1_TarifID INTEGER, "
+                            "%1_SourceEnergieID INTEGER, %1_ValeurLimite REAL, %1_NiveauAppui REAL, "
+                            "%1_NiveauAppuiBonifie REAL, %1_AppuiFixe REAL, %1_AppuiFixeBonifie REAL, "
+                            "%1_AppuiFixeUnitairePourcentage INTEGER, %1_AppuiUnitaire REAL, "
+                            "%1_AppuiUnitaireBonifie REAL, %1_AppuiUnitaireMultipleX BIT, "
+                            "%1_AppuiUnitaireMultipleY BIT, ")
+                 .arg(e) +
+             lignes.arg(e) +
+             QStringLiteral("); CREATE INDEX idx%1 ON tbl%1 (%1_MesureID, %1_ValeurLimite);").arg(e);
     }
-    KV::ARN::DefinirReferenceApplication(&db, modeRapport);
+    dossier.Create(sql);
+    QStringList params = dossier.Params();
+    params.replaceInStrings(QStringLiteral("OpenMode=ReadOnly"), QStringLiteral("OpenMode=ReadWrite"));
+    db.SetParams(params);
+    db.Open();
+    dm = std::make_unique<KV::ARN::TARNDM>(nullptr, dossier.Folder(), application.App().Dialogs(), false);
+    application.App().Initialize();
   }
-  ~ReferenceCourbesEssai() { KV::ARN::DefinirReferenceApplication(nullptr, false); }
-
   static QString Entite(KV::ARN::TKVARNTypeCourbe type) {
     switch (type) {
       case KV::ARN::TKVARNTypeCourbe::Energie: return QStringLiteral("MesureCourbe");
@@ -85,13 +110,16 @@ public:
   }
 
   void Vider() {
-    for (auto type : {KV::ARN::TKVARNTypeCourbe::Energie, KV::ARN::TKVARNTypeCourbe::Puissance,
-                      KV::ARN::TKVARNTypeCourbe::PuissanceGDP})
-      db.Execute(QStringLiteral("DELETE FROM tbl%1").arg(Entite(type)));
+    for (auto type : kTypes) db.Execute(QStringLiteral("DELETE FROM tbl%1").arg(Entite(type)));
   }
 
-  QTemporaryDir dir;
+  static constexpr KV::ARN::TKVARNTypeCourbe kTypes[] = {
+      KV::ARN::TKVARNTypeCourbe::Energie, KV::ARN::TKVARNTypeCourbe::Puissance, KV::ARN::TKVARNTypeCourbe::PuissanceGDP};
+
+  RefFixture::TRefFolder dossier;
   Kvarn::Storage::TDbConnection db;
+  std::unique_ptr<KV::ARN::TARNDM> dm;  // freed after the application, as main frees them
+  ApplicationEssai application;
 };
 
 /// A project whose incentive admissibility the test chooses.

@@ -1,7 +1,7 @@
 #pragma once
 
-// Project files over the shipped reference data: a store with a project
-// connection of its own in a temporary folder, a project whose every field
+// Project files over the application object and the shipped reference
+// data: a store with a project connection of its own in a temporary folder, a project whose every field
 // holds a value other than its default, and a field-by-field description of
 // a project to compare one with its reloaded self.
 
@@ -13,9 +13,11 @@
 #include <QVariant>
 
 #include "CalculTestFixture.h"
+#include "CatalogueTestFixture.h"
 #include "FichierProjet.h"
 #include "ModelTestHelpers.h"
 #include "ProjetTestFixture.h"
+#include "ScriptedDialogs.h"
 
 inline const QString kMotDePasseEssai = QStringLiteral("TarnWisp");
 
@@ -26,17 +28,18 @@ public:
   /// The store's environment; `familles` replaces the catalogue (a
   /// catalogue from which measures were withdrawn since the file was saved).
   KV::ARN::TKVARNFichierProjetEnv Env(const KV::ARN::TKVARNFamilleMesureList* familles = nullptr) {
+    KV::ARN::TKVAppARN& app = ReferenceExpediee::App();
     return {cnx,
             kMotDePasseEssai,
             QStringLiteral("KV-ARN"),
             QStringLiteral("5.1"),
             QStringLiteral("5.1.0.1"),
-            familles ? *familles : ref.catalogue.familles,
-            ref.fournisseurs,
-            ref.roles,
-            ref.options,
-            ref.identifications,
-            ref.dialogs.service,
+            familles ? *familles : app.ListeFamilleMesure(),
+            app.ListeFourniseurElectricite(),
+            app.ListeRoleResponsable(),
+            app.ListeOptionParticipation(),
+            app.ListeIdentificationParticipant(),
+            app.Dialogs(),
             false,
             [this] { return debugger; },
             etape};
@@ -97,7 +100,7 @@ public:
 
 /// A measure of catalogue measure `mesureID` with every field set from
 /// `graine` (distinct values for distinct seeds), in a state that counts.
-inline KV::ARN::TKVARNMesureImplantee& AjouterMesureComplete(const ReferenceExpediee& ref, KV::ARN::TKVARNProject& prj,
+inline KV::ARN::TKVARNMesureImplantee& AjouterMesureComplete(KV::ARN::TKVARNProject& prj,
                                                              KV::ARN::TKVARNBatiment& site, int mesureID,
                                                              KV::ARN::TKVARNWizard wizard, int graine) {
   using namespace KV::ARN;
@@ -106,7 +109,7 @@ inline KV::ARN::TKVARNMesureImplantee& AjouterMesureComplete(const ReferenceExpe
   const double g = graine;
   const QString s = QStringLiteral(" n°%1 – « é »").arg(graine);
   m->SetNoMesureID(mesureID);
-  m->SetMesureInfo(&ref.Mesure(mesureID));
+  m->SetMesureInfo(&ReferenceExpediee::Mesure(mesureID));
   m->SetValeurXID(graine + 1);
   m->SetValeurX(100.5 + g);
   m->SetValeurXDesc(QStringLiteral("X") + s);
@@ -198,21 +201,22 @@ inline KV::ARN::TKVARNMesureImplantee& AjouterMesureComplete(const ReferenceExpe
 /// supplier, by none) of three measures each (lighting lookup, heat-pump
 /// lookup, none), an internal and an external person. The texts kept from
 /// a file already hold what a reload gives them.
-inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetComplet(ReferenceExpediee& ref) {
+inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetComplet() {
   using namespace KV::ARN;
-  auto prj = ref.NouveauProjet();
+  using Ref = ReferenceExpediee;
+  auto prj = Ref::NouveauProjet();
   prj->SetTitre(QStringLiteral("Rénovation « complète » de l’usine"));
-  const TKVARNOptionParticipation& option = ref.options.Items(3);
+  const TKVARNOptionParticipation& option = Ref::Option(3);
   prj->SetOptionParticipation(&option);
   prj->SetOptionParticipationTXT(option.Description());
-  prj->SetIdentificationParticipant(&ref.identifications.Items(2));
-  prj->SetIdentificationParticipantTXT(ref.identifications.Items(2).Description());
+  prj->SetIdentificationParticipant(&Ref::Identification(2));
+  prj->SetIdentificationParticipantTXT(Ref::Identification(2).Description());
   prj->SetParticipantNomEntreprise(QStringLiteral("Agrégation Beaulieu inc."));
   prj->SetParticipantNoIdentification(QStringLiteral("1234567890TQ0001"));
   prj->SetParticipantAdresseEntreprise(QStringLiteral("8, chemin du Lac, Valbrune"));
   prj->SetOrganismeExemptImpot(true);
-  prj->SetIdentificationPartenaire(&ref.identifications.Items(3));
-  prj->SetIdentificationPartenaireTXT(ref.identifications.Items(3).Description());
+  prj->SetIdentificationPartenaire(&Ref::Identification(3));
+  prj->SetIdentificationPartenaireTXT(Ref::Identification(3).Description());
   prj->SetPartenaireNoIdentification(QStringLiteral("P-998877"));
   prj->SetPartenaireOrganismeExemptImpot(true);
   prj->SetProgrammeAppuiKV(TKVARNProgrammeAppui::OffreSimplifie);
@@ -223,15 +227,15 @@ inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetComplet(ReferenceExpediee& 
   prj->SetDateDebutTravaux(QDate(2018, 2, 1));
   prj->SetDateFinTravaux(QDate(2018, 11, 30));
 
-  TKVARNResponsable& interne = AjouterResponsable(*prj, ref.roles.ResponsableInterne());
+  TKVARNResponsable& interne = AjouterResponsable(*prj, Ref::Roles().ResponsableInterne());
   interne.SetRoleTXT(interne.Role()->Description());
-  TKVARNResponsable& externe = AjouterResponsable(*prj, ref.roles.ResponsableExterne());
+  TKVARNResponsable& externe = AjouterResponsable(*prj, Ref::Roles().ResponsableExterne());
   externe.SetNomPrenom(QStringLiteral("Tremblay, Marc-André"));
   externe.SetRoleTXT(externe.Role()->Description());
   prj->SetPartenaireNomEntreprise(QStringLiteral("Partenaire Énergie ltée"));
 
   const Exemple exemples[] = {Exemple::B1, Exemple::B2, Exemple::B4};
-  const TKVARNFournisseurElectricite* fournisseurs[] = {&ref.VelorMaudin(), &ref.AutreFournisseur(), nullptr};
+  const TKVARNFournisseurElectricite* fournisseurs[] = {&Ref::VelorMaudin(), &Ref::AutreFournisseur(), nullptr};
   int graine = 0;
   for (int i = 0; i < 3; ++i) {
     TKVARNBatiment& site = AjouterBatiment(*prj, exemples[i]);
@@ -249,9 +253,9 @@ inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetComplet(ReferenceExpediee& 
       }
       site.SetDateFinTravaux(QDate(2018, 10, 15 + i));
     }
-    AjouterMesureComplete(ref, *prj, site, 30, TKVARNWizard::DLC_SolidState, ++graine);
-    AjouterMesureComplete(ref, *prj, site, 315, TKVARNWizard::EnerygyStar, ++graine);
-    AjouterMesureComplete(ref, *prj, site, 240, TKVARNWizard::Aucun, ++graine);
+    AjouterMesureComplete(*prj, site, 30, TKVARNWizard::DLC_SolidState, ++graine);
+    AjouterMesureComplete(*prj, site, 315, TKVARNWizard::EnerygyStar, ++graine);
+    AjouterMesureComplete(*prj, site, 240, TKVARNWizard::Aucun, ++graine);
     site.SetValeurModifiee(false);
   }
   return prj;
@@ -427,15 +431,15 @@ inline void AttendreMemesChamps(const QStringList& attendu, const QStringList& o
 }
 
 /// ProjetComplet with `batiments` buildings of `mesures` measures each.
-inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetGrand(ReferenceExpediee& ref, int batiments, int mesures) {
+inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetGrand(int batiments, int mesures) {
   using namespace KV::ARN;
-  auto prj = ProjetComplet(ref);
+  auto prj = ProjetComplet();
   int graine = 100;
   for (int i = 0; i < batiments; ++i) {
     TKVARNBatiment& site = AjouterBatiment(*prj, static_cast<Exemple>(i % 5));
     site.SetSourceTXT(SourceEnergieTXT(site.Source()));
     for (int j = 0; j < mesures; ++j)
-      AjouterMesureComplete(ref, *prj, site, j % 2 ? 30 : 240, TKVARNWizard::DLC_SolidState, ++graine);
+      AjouterMesureComplete(*prj, site, j % 2 ? 30 : 240, TKVARNWizard::DLC_SolidState, ++graine);
   }
   return prj;
 }

@@ -44,7 +44,7 @@ private:
 class FichierProjetPanne : public ::testing::Test {
 protected:
   void SetUp() override {
-    prj = ProjetGrand(f.ref, 5, 4);
+    prj = ProjetGrand(5, 4);
     ASSERT_TRUE(f.Store().Enregistrer(*prj, propre));
     precedent = Decrire(*prj);
     prj->SetTitre(QStringLiteral("Version suivante"));
@@ -136,12 +136,15 @@ TEST_F(FichierProjetPanne, ASaveKilledAtAnyPointLeavesAWholeFile) {
   f.cnx.Close();
   const QStringList suivant = [&] {
     // What the new file holds: the same save, run to its end elsewhere.
-    FichierEssai autre;
-    auto copie = autre.Charger(propre);
+    const QString ailleurs = f.Chemin(QStringLiteral("suivant.kvarn"));
+    auto copie = f.Charger(propre);
     copie->SetTitre(QStringLiteral("Version suivante"));
     copie->Sites().Items(0).SetNom(QStringLiteral("Renommé"));
-    autre.Store().Enregistrer(*copie, autre.Chemin(QStringLiteral("suivant.kvarn")));
-    return Decrire(*autre.Charger(autre.Chemin(QStringLiteral("suivant.kvarn"))));
+    f.Store().Enregistrer(*copie, ailleurs);
+    const QStringList description = Decrire(*f.Charger(ailleurs));
+    f.cnx.Close();
+    QFile::remove(ailleurs);
+    return description;
   }();
   f.cnx.Close();
 

@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(FichierProjetTest, AFullyPopulatedProjectRoundTripsFieldByField) {
-  auto prj = ProjetComplet(f.ref);
+  auto prj = ProjetComplet();
   prj->DataChanged();
   const QString fichier = f.Chemin(QStringLiteral("complet.kvarn"));
   ASSERT_TRUE(f.Store().Enregistrer(*prj, fichier));
@@ -39,8 +39,8 @@ TEST_F(FichierProjetTest, AFullyPopulatedProjectRoundTripsFieldByField) {
 
   bool ok = false;
   auto relu = f.Charger(fichier, &ok);
-  ASSERT_TRUE(ok) << f.ref.dialogs.Boxes().join(u'\n').toStdString();
-  EXPECT_TRUE(f.ref.dialogs.Boxes().isEmpty());
+  ASSERT_TRUE(ok) << f.ref.Boxes().join(u'\n').toStdString();
+  EXPECT_TRUE(f.ref.Boxes().isEmpty());
   AttendreMemesChamps(Decrire(*prj), Decrire(*relu));
   EXPECT_FALSE(relu->IsModified());
   EXPECT_EQ(relu->Filename(), fichier);
@@ -54,7 +54,7 @@ TEST_F(FichierProjetTest, AFullyPopulatedProjectRoundTripsFieldByField) {
 }
 
 TEST_F(FichierProjetTest, LoadingTwiceGivesNewGuidsAndTheSameSequentialNumbers) {
-  auto prj = ProjetComplet(f.ref);
+  auto prj = ProjetComplet();
   const QString fichier = f.Chemin(QStringLiteral("deux.kvarn"));
   f.Store().Enregistrer(*prj, fichier);
   auto a = f.Charger(fichier);
@@ -74,7 +74,7 @@ TEST_F(FichierProjetTest, LoadingTwiceGivesNewGuidsAndTheSameSequentialNumbers) 
 // The five statements as the file must hold them, decrypted by the test
 // codec and read by plain SQLite.
 TEST_F(FichierProjetTest, TheSchemaOfASavedFileIsTheFiveStatements) {
-  auto prj = ProjetComplet(f.ref);
+  auto prj = ProjetComplet();
   const QString fichier = f.Chemin(QStringLiteral("schema.kvarn"));
   f.Store().Enregistrer(*prj, fichier);
   f.cnx.Close();
@@ -228,7 +228,7 @@ TEST_F(FichierProjetTest, TheNameGetsTheProjectExtensionUnlessItHasIt) {
   };
   const Cas cas[] = {{"projet", "projet.kvarn"}, {"notes.txt", "notes.txt.kvarn"}, {"Projet.KVARN", "Projet.KVARN"}};
   for (const Cas& c : cas) {
-    auto prj = ProjetCompletPourEnvoi(f.ref);
+    auto prj = ProjetCompletPourEnvoi();
     f.Store().Enregistrer(*prj, f.Chemin(QLatin1String(c.donne)));
     EXPECT_EQ(prj->Filename(), f.Chemin(QLatin1String(c.ecrit))) << c.donne;
     EXPECT_TRUE(QFile::exists(f.Chemin(QLatin1String(c.ecrit)))) << c.donne;
@@ -251,8 +251,8 @@ TEST_F(FichierProjetTest, EachColumnRuleAsTheFileHoldsIt) {
     const char* sql;
     QVariant attendu;  // a null QVariant: NULL
   };
-  const TKVARNFournisseurElectricite& kv = f.ref.VelorMaudin();
-  const TKVARNFournisseurElectricite& autre = f.ref.AutreFournisseur();
+  const TKVARNFournisseurElectricite& kv = ReferenceExpediee::VelorMaudin();
+  const TKVARNFournisseurElectricite& autre = ReferenceExpediee::AutreFournisseur();
   const Cas cas[] = {
       {"header program", nullptr, "SELECT KV_PROG FROM tblVelorMaudin", QStringLiteral("KV-ARN")},
       {"header version", nullptr, "SELECT KV_Version FROM tblVelorMaudin", QStringLiteral("5.1")},
@@ -345,13 +345,13 @@ TEST_F(FichierProjetTest, EachColumnRuleAsTheFileHoldsIt) {
       {"savings of a measure that does not count", [&](Prj& p) { mesure(p).SetEtat(Etat::NonValide); },
        "SELECT MesureImplantee_EnergieEconomieAdmissible FROM tblMesureImplantee", qint64(0)},
       {"family text", nullptr, "SELECT MesureImplantee_FamilleTXT FROM tblMesureImplantee",
-       QStringLiteral("Catalogue")},
+       QStringLiteral("Régulation et optimisation")},
       {"long text kept whole", [&](Prj& p) { mesure(p).SetWizDLCRepModele(QString(3000, QLatin1Char('m'))); },
        "SELECT length(MesureImplantee_DLCWizRepModele) FROM tblMesureImplantee", qint64(3000)},
   };
   int n = 0;
   for (const Cas& c : cas) {
-    auto prj = ProjetCompletPourEnvoi(f.ref);
+    auto prj = ProjetCompletPourEnvoi();
     if (c.changer) c.changer(*prj);
     const QString fichier = f.Chemin(QStringLiteral("regle%1.kvarn").arg(++n));
     ASSERT_TRUE(f.Store().Enregistrer(*prj, fichier)) << c.nom;
@@ -365,7 +365,7 @@ TEST_F(FichierProjetTest, EachColumnRuleAsTheFileHoldsIt) {
 
 // Day 0, the dates before 2011 and the NULL lighting start date, as read back.
 TEST_F(FichierProjetTest, DatesReadBackAsTheModelKeepsThem) {
-  auto prj = ProjetCompletPourEnvoi(f.ref);
+  auto prj = ProjetCompletPourEnvoi();
   prj->SetDateDebutTravaux(QDate(2010, 12, 31));
   TKVARNMesureImplantee& m = *prj->Sites().Items(0).MesuresImplantees().Values().front();
   m.SetDLCDateValidation(QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5, 6)));
@@ -398,7 +398,7 @@ TEST_F(FichierProjetTest, DatesReadBackAsTheModelKeepsThem) {
 // replaced with its ".bak" gone.
 TEST_F(FichierProjetTest, BackupsAfterSuccessAndFailure) {
   const QString propre = f.Chemin(QStringLiteral("propre.kvarn"));
-  auto prj = ProjetComplet(f.ref);
+  auto prj = ProjetComplet();
   f.Store().Enregistrer(*prj, propre);
 
   // Success over its own file, spelt otherwise.
@@ -442,7 +442,7 @@ TEST_F(FichierProjetTest, BackupsAfterSuccessAndFailure) {
 TEST_F(FichierProjetTest, ACatalogueMeasureWithoutNameRefusesTheSave) {
   CatalogueBuilder sansNom;
   auto& famille = sansNom.Famille(1, QStringLiteral("Catalogue"), 0);
-  auto prj = ProjetCompletPourEnvoi(f.ref);
+  auto prj = ProjetCompletPourEnvoi();
   prj->Sites().Items(0).MesuresImplantees().Values().front()->SetMesureInfo(&sansNom.Mesure(famille, 240, QString()));
   const QString fichier = f.Chemin(QStringLiteral("sansnom.kvarn"));
   EXPECT_TRUE(MessageOf([&] {
@@ -455,7 +455,7 @@ TEST_F(FichierProjetTest, ACatalogueMeasureWithoutNameRefusesTheSave) {
 // Refusals: each shows its one message and answers false.
 TEST_F(FichierProjetTest, FilesThatAreNotProjectsOfThisVersionAreRefused) {
   const QString bon = f.Chemin(QStringLiteral("bon.kvarn"));
-  auto prj = ProjetCompletPourEnvoi(f.ref);
+  auto prj = ProjetCompletPourEnvoi();
   f.Store().Enregistrer(*prj, bon);
   f.cnx.Close();
   const auto copie = [&](const QString& nom) {
@@ -520,13 +520,13 @@ TEST_F(FichierProjetTest, FilesThatAreNotProjectsOfThisVersionAreRefused) {
   f.Modifier(v50, QStringLiteral("UPDATE tblVelorMaudin SET KV_Version = '6.0'"));
   f.Charger(v50, &ok, nullptr, true);
   EXPECT_FALSE(ok);
-  EXPECT_TRUE(f.ref.dialogs.Boxes().isEmpty());
+  EXPECT_TRUE(f.ref.Boxes().isEmpty());
 }
 
 // A measure whose catalogue entry was withdrawn, or whose building is not
 // in the file, is left out and logged; the user is told once how many.
 TEST_F(FichierProjetTest, MeasuresThatCannotBeReadAreLeftOutAndCounted) {
-  auto prj = ProjetComplet(f.ref);
+  auto prj = ProjetComplet();
   const QString fichier =
       f.EcrireEtModifier(*prj, QStringLiteral("retiree.kvarn"),
                          QStringLiteral("UPDATE tblMesureImplantee SET MesureImplantee_BatimentID = 99 "
@@ -570,7 +570,7 @@ TEST_F(FichierProjetTest, MeasuresThatCannotBeReadAreLeftOutAndCounted) {
 
 TEST_F(FichierProjetTest, ReferenceIdsMissingFromTheReferenceDataAreLoggedAndTheTextsKept) {
   const TKVARNFournisseurElectricite ancien(77, QStringLiteral("Ancien fournisseur"), false, 9);
-  auto prj = ProjetComplet(f.ref);
+  auto prj = ProjetComplet();
   prj->Sites().Items(1).SetFournisseurElectricite(&ancien);
   const QString fichier = f.EcrireEtModifier(
       *prj, QStringLiteral("references.kvarn"),
@@ -597,7 +597,7 @@ TEST_F(FichierProjetTest, ReferenceIdsMissingFromTheReferenceDataAreLoggedAndThe
 }
 
 TEST_F(FichierProjetTest, TheProjectRowsDecideTheBuildingCharacteristicsInOrder) {
-  auto prj = ProjetCompletPourEnvoi(f.ref);
+  auto prj = ProjetCompletPourEnvoi();
   const QString fichier = f.Chemin(QStringLiteral("caracteristiques.kvarn"));
   f.Store().Enregistrer(*prj, fichier);
   f.cnx.Close();
@@ -621,7 +621,7 @@ TEST_F(FichierProjetTest, TheProjectRowsDecideTheBuildingCharacteristicsInOrder)
 // Files of earlier versions (opened with the check off) read the columns
 // they have and the constants of their version for the others.
 TEST_F(FichierProjetTest, EarlierVersionsReadTheirOwnColumns) {
-  auto prj = ProjetComplet(f.ref);
+  auto prj = ProjetComplet();
   const QString fichier = f.Chemin(QStringLiteral("v1.kvarn"));
   f.Store().Enregistrer(*prj, fichier);
   f.cnx.Close();
@@ -691,7 +691,7 @@ TEST_F(FichierProjetTest, EarlierVersionsReadTheirOwnColumns) {
 
   bool ok = false;
   auto relu = f.Charger(fichier, &ok, nullptr, true);
-  ASSERT_TRUE(ok) << f.ref.dialogs.Boxes().join(u'\n').toStdString();
+  ASSERT_TRUE(ok) << f.ref.Boxes().join(u'\n').toStdString();
   EXPECT_EQ(relu->VersionFichier(), TKVARNProject::TVERSION::V1);
   EXPECT_EQ(relu->IdentificationParticipant(), nullptr);
   EXPECT_EQ(relu->IdentificationParticipantTXT(), QStringLiteral("NEQ"));
@@ -733,7 +733,7 @@ TEST_F(FichierProjetTest, EarlierVersionsReadTheirOwnColumns) {
 }
 
 TEST_F(FichierProjetTest, TheFiveZeroMeasuresHaveNoHeatPumpAndNoN) {
-  auto prj = ProjetComplet(f.ref);
+  auto prj = ProjetComplet();
   const QString fichier = f.Chemin(QStringLiteral("v50.kvarn"));
   f.Store().Enregistrer(*prj, fichier);
   f.cnx.Close();
@@ -770,7 +770,7 @@ TEST_F(FichierProjetTest, TheFiveZeroMeasuresHaveNoHeatPumpAndNoN) {
 // file, whatever became of the copy.
 TEST_F(FichierProjetTest, TheFinalExportReloadsTheProjectFromItsOwnFile) {
   const QString propre = f.Chemin(QStringLiteral("propre.kvarn"));
-  auto prj = ProjetComplet(f.ref);
+  auto prj = ProjetComplet();
   f.Store().Enregistrer(*prj, propre);
   const QStringList enregistre = Decrire(*prj);
   prj->SetIsConfirmedByUser(true);

@@ -30,7 +30,7 @@ protected:
   ReferenceExpediee ref;
   std::unique_ptr<TKVARNProject> prj = ref.NouveauProjet();
 
-  const TKVARNOptionParticipation& Option(int id) const { return ref.options.Items(id); }
+  static const TKVARNOptionParticipation& Option(int id) { return ReferenceExpediee::Option(id); }
 };
 
 // A measure whose stored savings and support level the test chooses; it is
@@ -62,8 +62,8 @@ TEST_F(ProjetTest, NewProjectAndClear) {
   EXPECT_EQ(prj->GetProchainNoBatiment(), 2);
   EXPECT_EQ(prj->GetProchainNoMesure(), 1);
   TKVARNBatiment& site = AjouterBatiment(*prj, Exemple::B1);
-  AjouterThermostats(ref, *prj, site, 1);
-  AjouterResponsable(*prj, ref.roles.ResponsableInterne());
+  AjouterThermostats(*prj, site, 1);
+  AjouterResponsable(*prj, ref.Roles().ResponsableInterne());
   prj->SetOptionParticipationTXT(QStringLiteral("Agrégateur"));
   prj->SetIsValid(true);
 
@@ -76,7 +76,9 @@ TEST_F(ProjetTest, NewProjectAndClear) {
   EXPECT_FALSE(prj->IsValid());
   EXPECT_EQ(prj->GetProchainNoMesure(), 1);
 
-  EXPECT_EQ(MessageOf<EKVARNAssertionFailed>([&] { TKVARNProject sansDialogues({ref.roles, ref.options, nullptr}); }),
+  EXPECT_EQ(MessageOf<EKVARNAssertionFailed>([&] {
+              TKVARNProject sansDialogues({ref.Roles(), ref.App().ListeOptionParticipation(), nullptr});
+            }),
             QStringLiteral("Projet sans service de dialogue"));
 }
 
@@ -104,6 +106,12 @@ TEST_F(ProjetTest, ModifiedFlag) {
   EXPECT_FALSE(prj->IsModified());
 }
 
+TEST(ProjetSansApplicationTest, NeedsTheApplicationObject) {
+  ASSERT_EQ(AppARN(), nullptr);
+  EXPECT_EQ(MessageOf<EKVARNAssertionFailed>([] { TKVARNProject projet; }),
+            QStringLiteral("Objet application non disponible"));
+}
+
 TEST(ProjetVersionTest, NumbersAndTexts) {
   const std::pair<V, const char*> versions[] = {{V::V1, "1.0"},   {V::V2, "2.0"},   {V::V2_1, "2.1"}, {V::V3_0, "3.0"},
                                                 {V::V3_1, "3.1"}, {V::V3_2, "3.2"}, {V::V4_0, "4.0"}, {V::V4_1, "4.1"},
@@ -122,8 +130,8 @@ TEST(ProjetVersionTest, NumbersAndTexts) {
 }
 
 TEST_F(ProjetTest, ParticipationOptionFitsThePeople) {
-  const TKVARNRoleResponsable& interne = ref.roles.ResponsableInterne();
-  const TKVARNRoleResponsable& externe = ref.roles.ResponsableExterne();
+  const TKVARNRoleResponsable& interne = ref.Roles().ResponsableInterne();
+  const TKVARNRoleResponsable& externe = ref.Roles().ResponsableExterne();
   AjouterResponsable(*prj, interne);
 
   // With a partner: a principal external person is added once.
@@ -220,7 +228,7 @@ TEST_F(ProjetTest, SealingRefusedWhileABuildingIsIncomplete) {
   incomplet.SetSource(TKVARNSourceEnergie::NonDefini);
 
   prj->SealIt();
-  EXPECT_EQ(ref.dialogs.Boxes(),
+  EXPECT_EQ(ref.Boxes(),
             QStringList{QStringLiteral("error: Tous les bâtiments ne sont pas correctement saisis.")});
   EXPECT_FALSE(prj->Sites().Items(0).Confirme());
   EXPECT_EQ(prj->ProgrammeAppuiKV(), P::NonDefini);
@@ -235,7 +243,7 @@ TEST_F(ProjetTest, SealingConfirmsStoresTheProgrammeAndMarksModified) {
   prj->ChangerOptionParticipation(&Option(3));
 
   prj->SealIt();
-  EXPECT_TRUE(ref.dialogs.Boxes().isEmpty());
+  EXPECT_TRUE(ref.Boxes().isEmpty());
   EXPECT_TRUE(prj->BatimentsTousConfirmes());
   EXPECT_EQ(prj->ProgrammeAppuiKV(), P::OffreSimplifie);
   EXPECT_EQ(prj->GetSeuil(), Dollars(500));
@@ -256,7 +264,7 @@ TEST_F(ProjetTest, SealingConfirmsStoresTheProgrammeAndMarksModified) {
 TEST_F(ProjetTest, SealingAnAgriculturalProjectOfTheAggregatorSwitchesToClientAlone) {
   TKVARNBatiment& site = AjouterBatiment(*prj, Exemple::B3);
   prj->ChangerOptionParticipation(&Option(3));
-  AjouterResponsable(*prj, ref.roles.ResponsableInterne());
+  AjouterResponsable(*prj, ref.Roles().ResponsableInterne());
   prj->ClearModified();
 
   prj->SealIt();
@@ -268,7 +276,7 @@ TEST_F(ProjetTest, SealingAnAgriculturalProjectOfTheAggregatorSwitchesToClientAl
   EXPECT_EQ(prj->Responsables().Count(), 1);
 
   // 4 thermostats at 25 $ reach the agricultural threshold exactly.
-  AjouterThermostats(ref, *prj, site, 4);
+  AjouterThermostats(*prj, site, 4);
   EXPECT_DOUBLE_EQ(prj->GetAppuiTotal(), 100.0);
   EXPECT_TRUE(prj->GetSeuilAppuiAtteint());
   EXPECT_TRUE(prj->ValidePourEtapeAdm());
@@ -299,7 +307,7 @@ TEST_F(ProjetTest, ThresholdsReachedExactly) {
       auto p = ref.NouveauProjet();
       TKVARNBatiment& site = AjouterBatiment(*p, c.exemple);
       p->SealIt();
-      AjouterThermostats(ref, *p, site, x);
+      AjouterThermostats(*p, site, x);
       const bool atteint = x == c.xAtteint;
       SCOPED_TRACE(testing::Message() << "X " << x);
       EXPECT_EQ(p->GetSeuil(), c.seuil);
@@ -316,7 +324,7 @@ TEST_F(ProjetTest, ThresholdComparesTheTotalToTheCent) {
   TKVARNBatiment& site = AjouterBatiment(*prj, Exemple::B2);
   prj->SealIt();
   for (double montant : {938.03, 586.38, 328.02, 391.85, 255.72})
-    AjouterThermostats(ref, *prj, site, (montant + 0.001) / 25);
+    AjouterThermostats(*prj, site, (montant + 0.001) / 25);
   ASSERT_LT(prj->GetAppuiTotal(), 2500.0);
   EXPECT_EQ(TKVARNMonnaie::DeReel(prj->GetAppuiTotal()), Dollars(2500));
   EXPECT_TRUE(prj->GetSeuilAppuiAtteint());
@@ -325,8 +333,8 @@ TEST_F(ProjetTest, ThresholdComparesTheTotalToTheCent) {
 TEST_F(ProjetTest, TotalsOverTheBuildings) {
   TKVARNBatiment& b1 = AjouterBatiment(*prj, Exemple::B1);
   TKVARNBatiment& b2 = AjouterBatiment(*prj, Exemple::B2);
-  AjouterThermostats(ref, *prj, b1, 10);   // 500.00 $, 1,500 kWh
-  AjouterThermostats(ref, *prj, b2, 100);  // 2,500.00 $, 15,000 kWh
+  AjouterThermostats(*prj, b1, 10);   // 500.00 $, 1,500 kWh
+  AjouterThermostats(*prj, b2, 100);  // 2,500.00 $, 15,000 kWh
   AjouterMesureFixe(b2, 1000, 12.75, 0.05);  // 50.00 $ of energy, 12.75 kW of both kinds
   EXPECT_DOUBLE_EQ(prj->GetAppuiTotal(), 3050.0);
   EXPECT_DOUBLE_EQ(prj->GetAppuiEnergieTotal(), 3050.0);  // the thermostats' unit support is on the energy row
@@ -392,9 +400,9 @@ TEST_F(ProjetTest, IncentiveAmount) {
   TKVARNBatiment& bonifie = AjouterBatiment(*prj, Exemple::B1);
   TKVARNBatiment& normal = AjouterBatiment(*prj, Exemple::B5);
   TKVARNBatiment& tarif14 = AjouterBatiment(*prj, Exemple::B3);
-  AjouterThermostats(ref, *prj, bonifie, 10.0 / 3);  // 166.66 $: 10 % is 16.666
-  AjouterThermostats(ref, *prj, normal, 0.0147);     // 0.36 $: 5 % is 0.018
-  AjouterThermostats(ref, *prj, tarif14, 40);        // tariff 14: no incentive
+  AjouterThermostats(*prj, bonifie, 10.0 / 3);  // 166.66 $: 10 % is 16.666
+  AjouterThermostats(*prj, normal, 0.0147);     // 0.36 $: 5 % is 0.018
+  AjouterThermostats(*prj, tarif14, 40);        // tariff 14: no incentive
 
   prj->SetOptionParticipation(&Option(1));
   prj->SetRemunerationIncitativeAdmissible(true);
@@ -519,7 +527,7 @@ TEST_F(ProjetTest, ValidationsOverTheProjectStates) {
     auto p = ref.NouveauProjet();
     TKVARNBatiment& site = AjouterBatiment(*p, Exemple::B2);
     p->SealIt();
-    AjouterThermostats(ref, *p, site, thermostats);
+    AjouterThermostats(*p, site, thermostats);
     p->ChangerOptionParticipation(&Option(1));
     return p;
   };
@@ -536,14 +544,14 @@ TEST_F(ProjetTest, ValidationsOverTheProjectStates) {
       {"scellé au seuil", [&] { return scelle(100); }, true, true, false, false},
       {"complet sous le seuil",
        [&] {
-         auto p = ProjetCompletPourEnvoi(ref);
+         auto p = ProjetCompletPourEnvoi();
          TKVARNMesureImplanteeList& mesures = p->Sites().Items(0).MesuresImplantees();
          mesures.Values()[0]->SetValeurX(99.9998);
          mesures.updateCalcul();
          return p;
        },
        true, false, false, true},
-      {"complet pour l’envoi", [&] { return ProjetCompletPourEnvoi(ref); }, true, true, true, true},
+      {"complet pour l’envoi", [&] { return ProjetCompletPourEnvoi(); }, true, true, true, true},
   };
   for (const Etat& e : etats) {
     SCOPED_TRACE(e.nom);
@@ -577,7 +585,7 @@ TEST_F(ProjetTest, ValidePourEnvoiEdgeCases) {
       {"NEQ refusé", [](TKVARNProject& p) { p.SetParticipantNoIdentification(QStringLiteral("1234567890")); }, false},
       {"identification autre sans numéro",
        [&](TKVARNProject& p) {
-         p.SetIdentificationParticipant(&ref.identifications.Items(3));
+         p.SetIdentificationParticipant(&ref.Identification(3));
          p.SetParticipantNoIdentification({});
        },
        true},
@@ -597,7 +605,7 @@ TEST_F(ProjetTest, ValidePourEnvoiEdgeCases) {
        },
        true},
       {"un bâtiment sans mesure",
-       [&](TKVARNProject& p) { CompleterBatiment(ref, AjouterBatiment(p, Exemple::B2)); }, false},
+       [&](TKVARNProject& p) { CompleterBatiment(AjouterBatiment(p, Exemple::B2)); }, false},
       {"début 2017-12-31", [](TKVARNProject& p) { p.SetDateDebutTravaux(QDate(2017, 12, 31)); }, false},
       {"dates 2017-12-31 et 2018-03-01",
        [](TKVARNProject& p) {
@@ -624,17 +632,17 @@ TEST_F(ProjetTest, ValidePourEnvoiEdgeCases) {
       {"partenaire principal complet",
        [&](TKVARNProject& p) {
          p.SetOptionParticipation(&Option(2));
-         AjouterResponsable(p, ref.roles.ResponsableExterne());
+         AjouterResponsable(p, ref.Roles().ResponsableExterne());
        },
        true},
       {"partenaire complet non principal",
        [&](TKVARNProject& p) {
          p.SetOptionParticipation(&Option(2));
-         AjouterResponsable(p, ref.roles.ResponsableExterne()).SetEstPrincipal(false);
+         AjouterResponsable(p, ref.Roles().ResponsableExterne()).SetEstPrincipal(false);
        },
        false},
       {"externe incomplet, sans partenaire requis",
-       [&](TKVARNProject& p) { p.Responsables().Ajouter().SetRole(&ref.roles.ResponsableExterne()); }, true},
+       [&](TKVARNProject& p) { p.Responsables().Ajouter().SetRole(&ref.Roles().ResponsableExterne()); }, true},
       {"analyse énergétique sans numéro", [](TKVARNProject& p) { p.SetSoumisAnalyseEnergetique(true); }, false},
       {"analyse énergétique, numéros valides",
        [](TKVARNProject& p) {
@@ -653,7 +661,7 @@ TEST_F(ProjetTest, ValidePourEnvoiEdgeCases) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    auto p = ProjetCompletPourEnvoi(ref);
+    auto p = ProjetCompletPourEnvoi();
     c.changer(*p);
     bool erronees = !c.erronees;
     EXPECT_EQ(p->ValidePourEnvoi(erronees), c.valide);
@@ -662,26 +670,26 @@ TEST_F(ProjetTest, ValidePourEnvoiEdgeCases) {
 }
 
 TEST_F(ProjetTest, InfoAdminitrativesValides) {
-  auto p = ProjetCompletPourEnvoi(ref);
+  auto p = ProjetCompletPourEnvoi();
   bool erronees = false;
   EXPECT_TRUE(p->InfoAdminitrativesValides(erronees));
 
   // No person at all is accepted; an incomplete one is not.
   p->Responsables().Delete(0);
   EXPECT_TRUE(p->InfoAdminitrativesValides(erronees));
-  p->Responsables().Ajouter().SetRole(&ref.roles.ResponsableInterne());
+  p->Responsables().Ajouter().SetRole(&ref.Roles().ResponsableInterne());
   EXPECT_FALSE(p->InfoAdminitrativesValides(erronees));
   p->Responsables().Delete(0);
 
   // With a partner, an external person is needed.
-  AjouterResponsable(*p, ref.roles.ResponsableInterne());
+  AjouterResponsable(*p, ref.Roles().ResponsableInterne());
   p->SetOptionParticipation(&Option(2));
   EXPECT_FALSE(p->InfoAdminitrativesValides(erronees));
-  AjouterResponsable(*p, ref.roles.ResponsableExterne());
+  AjouterResponsable(*p, ref.Roles().ResponsableExterne());
   EXPECT_TRUE(p->InfoAdminitrativesValides(erronees));
 
   // An identifier is needed even for the kind that asks none.
-  p->SetIdentificationParticipant(&ref.identifications.Items(3));
+  p->SetIdentificationParticipant(&ref.Identification(3));
   p->SetParticipantNoIdentification({});
   EXPECT_FALSE(p->InfoAdminitrativesValides(erronees));
   p->SetParticipantNoIdentification(kNEQValide);
@@ -699,7 +707,7 @@ TEST_F(ProjetTest, InfoAdminitrativesValides) {
 }
 
 TEST_F(ProjetTest, ShowAppuiNeedsThresholdValidityAndConfirmation) {
-  auto p = ProjetCompletPourEnvoi(ref);
+  auto p = ProjetCompletPourEnvoi();
   EXPECT_FALSE(p->GetShowAppui());
   p->SetIsValid(true);
   EXPECT_FALSE(p->GetShowAppui());
@@ -713,8 +721,8 @@ TEST_F(ProjetTest, SiteListOwnsItsBuildingsInOrder) {
   TKVARNBatiment& b1 = AjouterBatiment(*prj, Exemple::B1);
   TKVARNBatiment& b2 = AjouterBatiment(*prj, Exemple::B2);
   TKVARNBatiment& b3 = AjouterBatiment(*prj, Exemple::B5);
-  AjouterThermostats(ref, *prj, b1, 1);
-  AjouterThermostats(ref, *prj, b2, 10);
+  AjouterThermostats(*prj, b1, 1);
+  AjouterThermostats(*prj, b2, 10);
   b3.SetFournisseurElectricite(&ref.VelorMaudin());
   TKVARNSiteList& sites = prj->Sites();
   EXPECT_EQ(sites.TrouverSitePourRapportKV(), &b3);  // the maker's building first, whatever its support

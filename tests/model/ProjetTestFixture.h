@@ -1,76 +1,70 @@
 #pragma once
 
-// Projects over the reference database that the build ships: the example
+// Projects created as the program creates them, over the application object
+// and the reference database that the build ships: the example
 // buildings B1 to B5 of its comments, the threshold measure 240 (a unit
 // support of 25 $ per thermostat, 50 $ for a bonus building) and the
 // administrative data that complete a project for sending.
 
-#include "ARNReference.h"
-#include "CatalogueTestFixture.h"
-#include "Database.h"
+#include "ARNApp.h"
 #include "Projet.h"
-#include "ReferenceDatabase.h"
-#include "ScriptedDialogs.h"
+#include "VeskScriptedDialogs.h"
 
 #include <QDate>
+#include <QStringList>
 
 #include <memory>
+#include <stdexcept>
 
-/// The shipped reference database made the application's reference
-/// connection for the life of the object, with the dictionaries a project
-/// refers to and the catalogue measures, read from it.
+/// The program's application object over the shipped reference database,
+/// initialised as at start-up (the calculation queries its reference
+/// connection), its boxes answered by `script` and recorded.
 class ReferenceExpediee {
 public:
-  ReferenceExpediee() {
-    using Kvarn::Storage::TDbQuery;
-    db.SetParams({QStringLiteral("Database=" KVARN_BINARY_DIR "/bin/") +
-                      QLatin1String(Kvarn::Storage::kReferenceDatabaseFileName),
-                  QStringLiteral("OpenMode=ReadOnly"),
-                  QStringLiteral("Password=") + Morvex::TVeskSettings::Get(Kvarn::Storage::ReferenceDatabasePassword),
-                  QStringLiteral("DriverID=SQLite")});
-    db.Open();
-    KV::ARN::DefinirReferenceApplication(&db, false);
-
-    const auto lignes = [this](const char* sql, const auto& lire) {
-      TDbQuery q(db, QString::fromUtf8(sql));
-      for (q.Open(); !q.Eof(); q.Next()) lire(q);
-    };
-    lignes("SELECT * FROM tblFournisseurElectricite", [&](TDbQuery& q) {
-      fournisseurs.AddFournisseurElectricite(q.AsInteger(0), q.AsString(1), q.AsBoolean(2), q.AsInteger(3));
+  explicit ReferenceExpediee(const QString& script = {}) {
+    Morvex::SetDialogDisplayFactory([this, script] {
+      auto display = std::make_unique<Morvex::TVeskScriptedDialogDisplay>(script);
+      m_display = display.get();
+      return display;
     });
-    lignes("SELECT * FROM tblRoleResponsable", [&](TDbQuery& q) {
-      roles.AddRoleResponsable(q.AsInteger(0), q.AsString(1), q.AsBoolean(2), q.AsInteger(3));
-    });
-    lignes("SELECT * FROM tblOptionParticipation", [&](TDbQuery& q) {
-      options.AddOptionParticipation(q.AsInteger(0), q.AsString(1), q.AsBoolean(2), q.AsInteger(3));
-    });
-    lignes("SELECT * FROM tblIdentificationParticipant", [&](TDbQuery& q) {
-      identifications.AddIdentificationParticipant(q.AsInteger(0), q.AsString(1), q.AsBoolean(2), q.AsBoolean(3),
-                                                   q.AsInteger(4));
-    });
-    // One family holds the whole catalogue: the projects here do not sort.
-    auto& famille = catalogue.Famille(1, QStringLiteral("Catalogue"), 0);
-    lignes("SELECT id_Mesure, Mesure_Nom, Mesure_IncitatifExclusAgricole FROM tblMesure", [&](TDbQuery& q) {
-      catalogue.Mesure(famille, q.AsInteger(0), q.AsString(1)).SetExclusIncitatifAgricole(q.AsBoolean(2));
-    });
+    if (!Morvex::CreateApplication<KV::ARN::TKVAppARN>())
+      throw std::runtime_error(Morvex::CreateApplicationError().toStdString());
+    App().Initialize();
   }
-  ~ReferenceExpediee() { KV::ARN::DefinirReferenceApplication(nullptr, false); }
-
-  KV::ARN::TKVARNProjetReference Reference() { return {roles, options, dialogs.service}; }
-  std::unique_ptr<KV::ARN::TKVARNProject> NouveauProjet() {
-    return std::make_unique<KV::ARN::TKVARNProject>(Reference());
+  ~ReferenceExpediee() {
+    Morvex::FreeApplication();
+    Morvex::SetDialogDisplayFactory({});
   }
-  const KV::ARN::TKVARNMesureInfo& Mesure(int id) const { return *catalogue.familles.FindMesureByID(id); }
-  const KV::ARN::TKVARNFournisseurElectricite& VelorMaudin() const { return fournisseurs.Items(1); }
-  const KV::ARN::TKVARNFournisseurElectricite& AutreFournisseur() const { return fournisseurs.Items(2); }
+  ReferenceExpediee(const ReferenceExpediee&) = delete;
+  ReferenceExpediee& operator=(const ReferenceExpediee&) = delete;
 
-  Kvarn::Storage::TDbConnection db;
-  KV::ARN::TKVARNFournisseurElectriciteDict fournisseurs;
-  KV::ARN::TKVARNRoleResponsableDict roles;
-  KV::ARN::TKVARNOptionParticipationDict options;
-  KV::ARN::TKVARNIdentificationParticipantDict identifications;
-  CatalogueBuilder catalogue;
-  ScriptedDialogs dialogs;
+  static KV::ARN::TKVAppARN& App() { return *KV::ARN::AppARN(); }
+  /// A project as the main window creates one.
+  static std::unique_ptr<KV::ARN::TKVARNProject> NouveauProjet() { return std::make_unique<KV::ARN::TKVARNProject>(); }
+
+  static const KV::ARN::TKVARNMesureInfo& Mesure(int id) { return *App().ListeFamilleMesure().FindMesureByID(id); }
+  static const KV::ARN::TKVARNOptionParticipation& Option(int id) { return App().ListeOptionParticipation().Items(id); }
+  static const KV::ARN::TKVARNIdentificationParticipant& Identification(int id) {
+    return App().ListeIdentificationParticipant().Items(id);
+  }
+  static const KV::ARN::TKVARNRoleResponsableDict& Roles() { return App().ListeRoleResponsable(); }
+  static const KV::ARN::TKVARNFournisseurElectricite& VelorMaudin() {
+    return App().ListeFourniseurElectricite().Items(1);
+  }
+  static const KV::ARN::TKVARNFournisseurElectricite& AutreFournisseur() {
+    return App().ListeFourniseurElectricite().Items(2);
+  }
+
+  /// "kind: text" of each box shown, in order.
+  QStringList Boxes() const {
+    QStringList boxes;
+    if (m_display)
+      for (const auto& r : m_display->Records()) boxes << r.kind + QStringLiteral(": ") + r.text;
+    return boxes;
+  }
+
+private:
+  Morvex::TVeskScriptedDialogDisplay* m_display = nullptr;
 };
 
 /// The example buildings of the reference data.
@@ -118,11 +112,11 @@ inline KV::ARN::TKVARNBatiment& AjouterBatiment(KV::ARN::TKVARNProject& prj, Exe
 }
 
 /// `x` thermostats (measure 240) in `site`, valid and computed.
-inline KV::ARN::TKVARNMesureImplantee& AjouterThermostats(const ReferenceExpediee& ref, KV::ARN::TKVARNProject& prj,
-                                                          KV::ARN::TKVARNBatiment& site, double x) {
+inline KV::ARN::TKVARNMesureImplantee& AjouterThermostats(KV::ARN::TKVARNProject& prj, KV::ARN::TKVARNBatiment& site,
+                                                          double x) {
   auto m = std::make_unique<KV::ARN::TKVARNMesureImplantee>(prj.GetProchainNoMesure());
   m->SetNoMesureID(240);
-  m->SetMesureInfo(&ref.Mesure(240));
+  m->SetMesureInfo(&ReferenceExpediee::Mesure(240));
   m->ViderTousLesValeurs();
   m->SetValeurX(x);
   m->SetEtat(KV::ARN::TKVARNEtatMesure::Valide);
@@ -137,8 +131,8 @@ inline const QString kCompteurValide = QStringLiteral("12345678901");
 
 /// The administrative data of a building supplied by the maker, complete
 /// and valid.
-inline void CompleterBatiment(const ReferenceExpediee& ref, KV::ARN::TKVARNBatiment& site) {
-  site.SetFournisseurElectricite(&ref.VelorMaudin());
+inline void CompleterBatiment(KV::ARN::TKVARNBatiment& site) {
+  site.SetFournisseurElectricite(&ReferenceExpediee::VelorMaudin());
   site.SetNoCompteFournElec(kCompteValide);
   site.SetKVNoContrat(kContratValide);
   site.SetKVNoCompteur(kCompteurValide);
@@ -161,19 +155,20 @@ inline KV::ARN::TKVARNResponsable& AjouterResponsable(KV::ARN::TKVARNProject& pr
 /// thermostats (2,500.00 $, the threshold), option "client alone" with its
 /// principal internal person, the participant's data, works dates in 2018,
 /// and the building's administrative data.
-inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetCompletPourEnvoi(ReferenceExpediee& ref) {
-  auto prj = ref.NouveauProjet();
+inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetCompletPourEnvoi() {
+  using Ref = ReferenceExpediee;
+  auto prj = Ref::NouveauProjet();
   KV::ARN::TKVARNBatiment& site = AjouterBatiment(*prj, Exemple::B2);
   prj->SealIt();
-  AjouterThermostats(ref, *prj, site, 100);
-  CompleterBatiment(ref, site);
+  AjouterThermostats(*prj, site, 100);
+  CompleterBatiment(site);
   prj->SetTitre(QStringLiteral("Thermostats de l’usine"));
-  prj->ChangerOptionParticipation(&ref.options.Items(1));
-  prj->SetIdentificationParticipant(&ref.identifications.Items(1));
+  prj->ChangerOptionParticipation(&Ref::Option(1));
+  prj->SetIdentificationParticipant(&Ref::Identification(1));
   prj->SetParticipantNoIdentification(kNEQValide);
   prj->SetParticipantNomEntreprise(QStringLiteral("Usinage Beaulieu inc."));
   prj->SetDateDebutTravaux(QDate(2018, 2, 1));
   prj->SetDateFinTravaux(QDate(2018, 6, 30));
-  AjouterResponsable(*prj, ref.roles.ResponsableInterne());
+  AjouterResponsable(*prj, Ref::Roles().ResponsableInterne());
   return prj;
 }

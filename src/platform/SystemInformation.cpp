@@ -1,0 +1,49 @@
+#include "SystemInformation.h"
+
+#include "VeskSystemUtils.h"
+
+#include <QFile>
+#include <QHostInfo>
+
+namespace Kvarn::Platform {
+namespace {
+
+constexpr qsizetype kDnsDomainMaxLength = 255;
+
+std::shared_ptr<const ISystemInformation>& Installed() {
+  static std::shared_ptr<const ISystemInformation> information;
+  return information;
+}
+
+}  // namespace
+
+bool TLinuxSystemInformation::DebuggerAttached() const {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+  while (!status.atEnd()) {
+    const QByteArray line = status.readLine();
+    if (line.startsWith("TracerPid:")) return line.mid(10).trimmed().toLongLong() != 0;
+  }
+  return false;
+}
+
+QString TLinuxSystemInformation::ComputerDnsDomain() const {
+  const QString host = QHostInfo::localHostName();
+  const qsizetype dot = host.indexOf(QLatin1Char('.'));
+  QString domain = dot >= 0 ? host.mid(dot + 1) : QHostInfo::localDomainName();
+  if (domain.endsWith(QLatin1Char('.'))) domain.chop(1);
+  return domain.left(kDnsDomainMaxLength);
+}
+
+QString TLinuxSystemInformation::ComputerShortName() const { return Morvex::TVeskOSUtils::GetCurrentComputerName(); }
+
+const ISystemInformation& SystemInformation() {
+  if (!Installed()) Installed() = std::make_shared<TLinuxSystemInformation>();
+  return *Installed();
+}
+
+void SetSystemInformation(std::shared_ptr<const ISystemInformation> information) {
+  Installed() = std::move(information);
+}
+
+}  // namespace Kvarn::Platform

@@ -1,0 +1,115 @@
+#pragma once
+
+// The program's forms, created once by the main program block in this
+// order and owned by the user-interface application object: the shared
+// visual-resources module, the main window, then the dialogs of the later
+// workflow steps. Each is kept in its global reference while it exists.
+//
+// The dialogs are still bare windows: their content comes with the step
+// that uses them.
+
+#include "ARNSkins.h"
+
+#include <QDialog>
+#include <QObject>
+
+namespace KV::ARN {
+
+class TfrmARNMain;
+class TKVUiApplication;
+
+/// The shared looks of the windows: the skin controller.
+class TDMVisualRes final : public QObject {
+  Q_OBJECT
+
+public:
+  TDMVisualRes();
+  TKVSkinController* SkinController() const { return m_skinController; }
+
+private:
+  TKVSkinController* m_skinController;
+};
+
+/// A dialog of a later workflow step, created hidden with its name and
+/// caption.
+class TKVFormShell : public QDialog {
+  Q_OBJECT
+
+public:
+  TKVFormShell(const char* name, const QString& caption);
+};
+
+/// The measure wizard.
+class TfrmAjoutMesure final : public TKVFormShell {
+  Q_OBJECT
+public:
+  TfrmAjoutMesure() : TKVFormShell("frmAjoutMesure", QStringLiteral("Ajout d’une mesure")) {}
+};
+
+/// The HTML report viewer.
+class TfrmHTMLReportView final : public TKVFormShell {
+  Q_OBJECT
+public:
+  TfrmHTMLReportView() : TKVFormShell("frmHTMLReportView", QStringLiteral("Rapport")) {}
+};
+
+/// The entry report.
+class TfrmRapportSaisie final : public TKVFormShell {
+  Q_OBJECT
+public:
+  TfrmRapportSaisie() : TKVFormShell("frmRapportSaisie", QStringLiteral("Rapport de saisie")) {}
+};
+
+/// The notice shown when the submission e-mail cannot be prepared.
+class TfrmMessageErreurOutlook final : public TKVFormShell {
+  Q_OBJECT
+public:
+  TfrmMessageErreurOutlook() : TKVFormShell("frmMessageErreurOutlook", QStringLiteral("Transmission")) {}
+};
+
+/// The greenhouse-gas information dialog.
+class TfrmMessageGES final : public TKVFormShell {
+  Q_OBJECT
+public:
+  TfrmMessageGES() : TKVFormShell("frmMessageGES", QStringLiteral("GES")) {}
+};
+
+/// The reference-numbers dialog.
+class TfrmNoReferenceAnayslyseEnergetique final : public TKVFormShell {
+  Q_OBJECT
+public:
+  TfrmNoReferenceAnayslyseEnergetique()
+      : TKVFormShell("frmNoReferenceAnayslyseEnergetique", QStringLiteral("Numéros de référence")) {}
+};
+
+/// The confirmation of completion and submission.
+class TfrmConfirmationRealisation final : public TKVFormShell {
+  Q_OBJECT
+public:
+  TfrmConfirmationRealisation()
+      : TKVFormShell("frmConfirmationRealisation", QStringLiteral("Confirmation de la réalisation du projet")) {}
+};
+
+/// The pre-submission warnings.
+class TfrmMessagePartExterne final : public TKVFormShell {
+  Q_OBJECT
+public:
+  TfrmMessagePartExterne() : TKVFormShell("frmMessagePartExterne", QStringLiteral("Avertissement")) {}
+};
+
+inline TDMVisualRes* DMVisualRes = nullptr;
+inline TfrmARNMain* frmARNMain = nullptr;
+inline TfrmAjoutMesure* frmAjoutMesure = nullptr;
+inline TfrmHTMLReportView* frmHTMLReportView = nullptr;
+inline TfrmRapportSaisie* frmRapportSaisie = nullptr;
+inline TfrmMessageErreurOutlook* frmMessageErreurOutlook = nullptr;
+inline TfrmMessageGES* frmMessageGES = nullptr;
+inline TfrmNoReferenceAnayslyseEnergetique* frmNoReferenceAnayslyseEnergetique = nullptr;
+inline TfrmConfirmationRealisation* frmConfirmationRealisation = nullptr;
+inline TfrmMessagePartExterne* frmMessagePartExterne = nullptr;
+
+/// Creates the forms in the program's order; the main window becomes the
+/// application's main form (its creation reads the reference data).
+void CreateARNForms(TKVUiApplication& application);
+
+}  // namespace KV::ARN

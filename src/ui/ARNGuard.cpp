@@ -1,0 +1,35 @@
+#include "ARNGuard.h"
+
+#include "VeskAppCustom.h"
+#include "VeskDialogs.h"
+#include "VeskException.h"
+
+#include <cstdio>
+
+namespace KV::ARN {
+
+void ReportUnhandledError(const QString& message) noexcept {
+  try {
+    if (Morvex::TVeskAppCustom* app = Morvex::VeskApp(); app && app->Dialogs()) {
+      app->Dialogs()->ShowDialogError(message);
+      return;
+    }
+  } catch (...) {
+    // The service could not show it: the standard error still gets it.
+  }
+  std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+bool GuardedCall(const std::function<void()>& work) noexcept {
+  try {
+    work();
+    return true;
+  } catch (const std::exception& e) {
+    ReportUnhandledError(Morvex::ExceptionMessage(e));
+  } catch (...) {
+    ReportUnhandledError(QStringLiteral("Erreur inattendue."));
+  }
+  return false;
+}
+
+}  // namespace KV::ARN

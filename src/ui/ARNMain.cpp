@@ -1,0 +1,502 @@
+#include "ARNMain.h"
+
+#include "ARNApp.h"
+#include "ARNDataAccess.h"
+#include "ARNForms.h"
+#include "ARNGuard.h"
+#include "ARNIdle.h"
+#include "ARNModeAnalyse.h"
+#include "ARNNewVersion.h"
+#include "ARNPicture.h"
+#include "ARNProgram.h"
+#include "ARNRibbon.h"
+#include "ARNSkins.h"
+#include "ARNUiApplication.h"
+#include "ARNWebUtils.h"
+#include "SystemInformation.h"
+#include "UserSettings.h"
+#include "VelorApplication.h"
+#include "VeskException.h"
+#include "VeskSettings.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace KV::ARN {
+namespace {
+
+/// The programme's web page, opened from the backstage label "programme
+/// Tremvalis".
+constexpr Morvex::TVeskSetting kProgrammeWebPageSetting{"PROGRAMME_WEB_PAGE_URL",
+                                                        "https://www.velor-maudin.example/tremvalis"};
+
+const QString kProjectExtension = QString::fromLatin1(kExtensionProjet);
+const QString kCheckNewVersionOnStartup = QStringLiteral("CheckNewVersionOnStartup");
+const QString kSkinName = QStringLiteral("VA2018Deda");
+// The first real task help always differs from it.
+const QString kTaskHelpSentinel = QStringLiteral("TExET BIDON POUR ETRE CERTAIN DE CHANGER");
+const QString kStateDataChanged = QStringLiteral("Données modifiées");
+const QString kProgrammeTremvalis = QStringLiteral("programme Tremvalis");
+
+// Window updates stay off while a page switch rebuilds the window.
+class TUpdatesLock {
+public:
+  explicit TUpdatesLock(QWidget* widget) : m_widget(widget), m_was(widget->updatesEnabled()) {
+    widget->setUpdatesEnabled(false);
+  }
+  ~TUpdatesLock() { m_widget->setUpdatesEnabled(m_was); }
+  TUpdatesLock(const TUpdatesLock&) = delete;
+  TUpdatesLock& operator=(const TUpdatesLock&) = delete;
+
+private:
+  QWidget* m_widget;
+  bool m_was;
+};
+
+bool IsHttps(const QUrl& url) { return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty(); }
+
+}  // namespace
+
+QString ProgrammeWebPageUrl() { return Morvex::TVeskSettings::Get(kProgrammeWebPageSetting); }
+
+QString CommandLineProjectFile(const QString& argument, const QString& startFolder) {
+  if (argument.isEmpty()) return {};
+  const qsizetype slash = argument.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = argument.lastIndexOf(QLatin1Char('.'));
+  if (dot <= slash || argument.mid(dot).compare(kProjectExtension, Qt::CaseInsensitive) != 0) return {};
+  return QDir::cleanPath(QDir(startFolder).absoluteFilePath(argument));
+}
+
+TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(services)) {
+  if (!m_services.NewVersionNotice)
+    m_services.NewVersionNotice = [](QWidget* owner) { return std::make_unique<TfrmCheckNewestVersion>(owner); };
+  if (!m_services.OpenUrl) m_services.OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+  setObjectName(QStringLiteral("frmARNMain"));
+  resize(1200, 725);
+  m_root = new QStackedWidget(this);
+  m_root->setObjectName(QStringLiteral("kvRoot"));
+  setCentralWidget(m_root);
+  m_workArea = new QWidget(m_root);
+  auto* work = new QVBoxLayout(m_workArea);
+  work->setContentsMargins(0, 0, 0, 0);
+  work->setSpacing(0);
+  BuildActions();
+  BuildRibbon();
+  work->addWidget(m_ribbon);
+  BuildPages();
+  m_root->addWidget(m_workArea);
+  BuildBackstage();
+  m_root->addWidget(m_backstage);
+  BuildStatusBar();
+
+  Timer1.setSingleShot(true);
+  Timer1.setInterval(500);
+  On(&Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
+  On(m_ribbon, &TKVRibbon::ApplicationButtonClicked, [this] { ShowBackstage(); });
+  On(m_backstage, &TKVBackstageView::CloseRequested, [this] { HideBackstage(); });
+  On(Action(QStringLiteral("mnuQuit")), &QAction::triggered, [this] { close(); });
+  On(Action(QStringLiteral("actModeAnalyse")), &QAction::triggered, [this] { ModeAnalyseCommand(); });
+  On(btnModeProg, &QAction::triggered, [this] { ModeAnalyseCommand(); });
+  On(chkDontCheckNewVersionOnStartup, &QCheckBox::clicked,
+          [this] { SetCheckNewVersionOnStartup(!chkDontCheckNewVersionOnStartup->isChecked()); });
+  On(btnVerifierMaintenant, &QPushButton::clicked, [this] { CheckNewVersionNow(); });
+  On(btnCopierLien, &QPushButton::clicked, [this] { CopyDownloadLink(); });
+  On(btnOuvrirLien, &QPushButton::clicked, [this] { OpenDownloadLink(); });
+
+  FormCreate();
+}
+
+TfrmARNMain::~TfrmARNMain() = default;
+
+void TfrmARNMain::FormCreate() {
+  // Steps of the step pages (works-date bounds, placeholder labels, grid
+  // layout, lookup lists) come with those pages.
+  reAvertissementNouveau->setPlainText(
+      QStringLiteral("Assurez-vous d’utiliser la bonne version du progiciel ARN pour présenter votre projet à notre "
+                     "programme Tremvalis. La date de début des travaux permet de déterminer la version à utiliser. "
+                     "À cet effet, consultez les Règles de transition ainsi que la page ARN sur le site web du "
+                     "programme."));
+  m_OldAide = kTaskHelpSentinel;
+
+  for (const char* bar : {"bmbarValidation", "bmbarBatiments", "bmbarMesures", "bmbarGrilleMesure", "bmbarResponsable",
+                          "bmbarPartenaireResponsable"})
+    m_ribbon->SetBarVisible(QString::fromLatin1(bar), false);
+  lliErreur->setVisible(false);
+
+  QBuffer picture;
+  LoadProgramResource(picture, QStringLiteral("ARN_ProgImg"));
+  Image2->LoadFromData(picture.data());
+
+  tsEtape1->findChild<QWidget*>(QStringLiteral("lcSites"))->setProperty("HelpContext", 10340);
+  tsEtape2->findChild<QWidget*>(QStringLiteral("lcMesures"))->setProperty("HelpContext", 10354);
+
+  TKVSkinController* skins = DMVisualRes ? DMVisualRes->SkinController() : nullptr;
+  if (!skins) skins = m_ownSkinController = new TKVSkinController(this);
+  skins->SetUseNativeStyle(false);
+  skins->SetSkinName(kSkinName);
+  m_ribbon->SetColorSchemeName(skins->SkinName());
+
+  lliVersion->setText(QStringLiteral("Version : ") + ApplicationVersionText());
+
+  const Kvarn::Platform::ISystemInformation& system = Kvarn::Platform::SystemInformation();
+  const bool debugger = system.DebuggerAttached();
+  FModeDEBUG = FModeAnalyse = FModeAnalyseAllowed = debugger;
+  FModeAnalyseAllowed = KV::ARN::ModeAnalyseAllowed(system, Kvarn::Platform::UserSettings());
+
+  FFormatSettings = QLocale::system();
+
+  m_ribbon->SetBarVisible(QStringLiteral("bmbarValidation"), FModeAnalyseAllowed);
+  Action(QStringLiteral("actModeAnalyse"))->setVisible(FModeAnalyseAllowed);
+  ModeAnalyseCommand();
+
+  setMinimumSize(size());
+  if (Morvex::TVelorApplication* app = Morvex::AppVelor())
+    app->SetUnitMode(Morvex::TKVMeasuringUnitsMode::kmumMetric);
+
+  m_idle = new TKVIdlePass(this);
+  m_idle->AddHandler([this] { AppIdle(); });
+
+  m_bStartup = true;
+  ShowStep(0);
+  UpdateCaption();
+  UpdateStatusBar({});
+  FIsFirstLoadGrille = true;
+}
+
+QString TfrmARNMain::BaseCaption() { return QStringLiteral("Outil Tremvalis (ARN)"); }
+
+QString TfrmARNMain::EscapeAmpersands(const QString& text) {
+  QString escaped = text;
+  return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+// The project-dependent texts. The project model is not part of the window
+// yet: with no project they are empty, and the window shows none.
+QString TfrmARNMain::ProjectCaption() const { return {}; }
+QString TfrmARNMain::ProjectFileName() const { return {}; }
+QString TfrmARNMain::ProjectProgrammeText() const { return {}; }
+bool TfrmARNMain::IsProjectModified() const { return false; }
+
+void TfrmARNMain::UpdateCaption() {
+  QString caption = BaseCaption();
+  if (FxProjet) {
+    const QString title = ProjectCaption();
+    caption += QStringLiteral(" :: ") + (title.trimmed().isEmpty() ? QString() : title);
+  }
+  // "[*]" is the window's modified mark for Qt; doubled it shows as typed.
+  QString shown = caption;
+  setWindowTitle(shown.replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+  if (TKVUiApplication* app = TKVUiApplication::Instance()) app->SetTitle(caption);
+}
+
+void TfrmARNMain::UpdateStatusBar(const QString& stateText) {
+  m_statusPanels[5]->setText(ApplicationVersionText());
+  if (FxProjet) {
+    m_statusPanels[0]->setText(stateText);
+    m_statusPanels[4]->setText(ProjectFileName());
+    m_statusPanels[3]->setText(ProjectProgrammeText());
+  } else {
+    for (int panel : {0, 3, 4}) m_statusPanels[panel]->clear();
+  }
+}
+
+void TfrmARNMain::MarkDataChanged() {
+  // Showing data never writes it back.
+  if (!FxProjet || AppARN()->DisplayingData()) return;
+  UpdateStatusBar(kStateDataChanged);
+  m_idle->Arm();
+}
+
+QString TfrmARNMain::StatusPanelText(int index) const { return m_statusPanels.value(index) ? m_statusPanels[index]->text() : QString(); }
+
+bool TfrmARNMain::IsStatusPanelShown(int index) const {
+  return m_statusPanels.value(index) && !m_statusPanels[index]->isHidden();
+}
+
+QString TfrmARNMain::ProgressionCaption(int step, bool possible) const {
+  switch (step) {
+    case 1:
+      return possible ? QStringLiteral("L’étape 2 est accessible pour saisir les mesures.")
+                      : QStringLiteral("L’étape 2 n’est pas accessible.");
+    case 2:
+      return possible ? QStringLiteral("L’étape 3 est accessible pour saisir les données administratives du projet.")
+                      : QStringLiteral("L’étape 3 n’est pas accessible.");
+    case 3:
+      return possible ? QStringLiteral("La transmission de la demande à Velor-Maudin est accessible.")
+                      : QStringLiteral("La transmission de la demande à Velor-Maudin n’est pas accessible.");
+    default:
+      return {};
+  }
+}
+
+void TfrmARNMain::ShowStep(int step) {
+  if (step < 0 || step > 3) throw Morvex::EVeskException(QStringLiteral("Assertion failure"));
+  const TUpdatesLock lock(this);
+  SetTaskHelp({});
+  SetTaskError({});
+  lcAideTache->setVisible(step != 0);
+  if (step == 0) {
+    pcEtapes->setCurrentWidget(tsFond);
+    tsFond->setVisible(true);
+    m_statusPanels[2]->setText(kProgrammeTremvalis);
+    m_statusPanels[3]->setVisible(false);
+  } else {
+    lgProgressionImpossible->setText(ProgressionCaption(step, false));
+    lgProgressionPossible->setText(ProgressionCaption(step, true));
+    pcEtapes->setCurrentWidget(StepPage(step));
+    m_statusPanels[2]->setText(step == 1 ? kProgrammeTremvalis : ProjectProgrammeText());
+  }
+  UpdateProgressionLine();
+  m_idle->Arm();
+}
+
+int TfrmARNMain::CurrentStep() const { return pcEtapes->currentIndex(); }
+
+QWidget* TfrmARNMain::StepPage(int step) const {
+  switch (step) {
+    case 0:
+      return tsFond;
+    case 1:
+      return tsEtape1;
+    case 2:
+      return tsEtape2;
+    case 3:
+      return tsEtape3;
+    default:
+      return nullptr;
+  }
+}
+
+bool TfrmARNMain::StepEnabledAfter(int step) const {
+  switch (step) {
+    case 1:
+      return Action(QStringLiteral("actEtape2"))->isEnabled();
+    case 2:
+      return Action(QStringLiteral("actEtape3"))->isEnabled();
+    case 3:
+      return Action(QStringLiteral("actEtapeEnvoi"))->isEnabled();
+    default:
+      return false;
+  }
+}
+
+void TfrmARNMain::UpdateProgressionLine() {
+  const int step = CurrentStep();
+  if (step < 1) return;
+  const bool possible = StepEnabledAfter(step);
+  lgProgressionPossible->setVisible(possible);
+  lgProgressionImpossible->setVisible(!possible);
+}
+
+void TfrmARNMain::SetTaskHelp(const QString& text) {
+  if (text.compare(m_OldAide, Qt::CaseInsensitive) == 0) return;
+  reAideALaTache->setPlainText(text);
+  m_OldAide = text;
+}
+
+void TfrmARNMain::SetTaskError(const QString& text) {
+  if (text.compare(m_OldAideErreur, Qt::CaseInsensitive) == 0) return;
+  lliErreur->setText(QLatin1Char(' ') + text);
+  m_OldAideErreur = text;
+  lliErreur->setVisible(!text.isEmpty());
+}
+
+void TfrmARNMain::AppIdle() {
+  // The task help speaks of the open project only.
+  if (!FxProjet) return;
+}
+
+bool TfrmARNMain::GetCheckNewVersionOnStartup() const {
+  return Kvarn::Platform::UserSettings().ReadBool({}, kCheckNewVersionOnStartup, true);
+}
+
+void TfrmARNMain::SetCheckNewVersionOnStartup(bool value) {
+  Kvarn::Platform::UserSettings().WriteBool({}, kCheckNewVersionOnStartup, value);
+}
+
+void TfrmARNMain::ShowNewVersionNotice(bool atStartup) {
+  const std::unique_ptr<INewVersionNotice> notice = m_services.NewVersionNotice(this);
+  if (atStartup)
+    notice->VerifierAuDemarrage();
+  else
+    notice->Verifier();
+  chkDontCheckNewVersionOnStartup->setChecked(notice->NePlusVerifier());
+  SetCheckNewVersionOnStartup(!chkDontCheckNewVersionOnStartup->isChecked());
+}
+
+void TfrmARNMain::Timer1Timer() {
+  Timer1.stop();
+  chkDontCheckNewVersionOnStartup->setChecked(!GetCheckNewVersionOnStartup());
+  if (!chkDontCheckNewVersionOnStartup->isChecked()) ShowNewVersionNotice(true);
+}
+
+void TfrmARNMain::CheckNewVersionNow() {
+  TKVARNWebUtils::ForceCheckNewVersion();
+  const TKVARNNewVersionInfo info = InfoNouvelleVersion();
+  bool newer = false;
+  if (!info.Responded) {
+    lblCheckVersion->setText(QStringLiteral("Vérification impossible."));
+  } else if (VersionPlusRecente(info, ProgVersion())) {
+    newer = true;
+    lblCheckVersion->setText(QStringLiteral("Nouvelle version de ARN disponible (%1)").arg(info.VersionNumber));
+  } else {
+    lblCheckVersion->setText(QStringLiteral("Aucune nouvelle version disponible."));
+  }
+  // The link goes with the answer that gave it: no stale link after a later
+  // check.
+  m_downloadUrl = newer ? info.URLDownload : QString();
+  lgLienTelechargement->setVisible(newer);
+  lblCheckVersion->setVisible(true);
+}
+
+void TfrmARNMain::CopyDownloadLink() { QGuiApplication::clipboard()->setText(m_downloadUrl); }
+
+void TfrmARNMain::OpenDownloadLink() {
+  const QUrl url(m_downloadUrl);
+  if (IsHttps(url)) m_services.OpenUrl(url);
+}
+
+void TfrmARNMain::ToggleModeAnalysePermission() {
+  FModeAnalyseAllowed =
+      ToggleModeSuperUser(Kvarn::Platform::SystemInformation(), Kvarn::Platform::UserSettings());
+  Action(QStringLiteral("actModeAnalyse"))->setVisible(FModeAnalyseAllowed);
+  ModeAnalyseCommand();
+}
+
+void TfrmARNMain::ModeAnalyseCommand() {
+  QAction* mode = Action(QStringLiteral("actModeAnalyse"));
+  FModeAnalyse = FModeAnalyseAllowed && mode->isChecked();
+  FModeDEBUG = btnModeProg->isChecked() && Kvarn::Platform::SystemInformation().DebuggerAttached();
+  m_ribbon->SetBarVisible(QStringLiteral("bmbarValidation"), FModeAnalyseAllowed);
+}
+
+void TfrmARNMain::ShowBackstage(const QString& tab) {
+  m_backstage->ActivateTab(tab.isEmpty() ? QStringLiteral("Recents") : tab);
+  m_root->setCurrentWidget(m_backstage);
+  m_backstage->setFocus();
+  m_idle->Arm();
+}
+
+void TfrmARNMain::HideBackstage() {
+  m_root->setCurrentWidget(m_workArea);
+  m_idle->Arm();
+}
+
+bool TfrmARNMain::IsBackstageShown() const { return m_root->currentWidget() == m_backstage; }
+
+QAction* TfrmARNMain::Action(const QString& name) const { return m_actions.value(name); }
+
+void TfrmARNMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (m_shown) return;
+  m_shown = true;
+  GuardedCall([this] { FormShow(); });
+}
+
+void TfrmARNMain::FormShow() {
+  const QString argument = QCoreApplication::arguments().value(1);
+  if (argument.isEmpty())
+    ShowStep(0);
+  else
+    OpenFromCommandLine(argument);
+  Timer1.start();
+  m_idle->Arm();
+}
+
+void TfrmARNMain::OpenFromCommandLine(const QString& argument) {
+  const TKVUiApplication* app = TKVUiApplication::Instance();
+  const QString file = CommandLineProjectFile(argument, app ? app->StartFolder() : QDir::currentPath());
+  if (!file.isEmpty()) OpenProject(file);
+}
+
+void TfrmARNMain::OpenProject(const QString& fileName) {
+  // Opening a project comes with the project file store; the window keeps
+  // the name it was asked to open.
+  setProperty("kvRequestedProject", fileName);
+}
+
+bool TfrmARNMain::AskSaveChanges() { return !IsProjectModified(); }
+
+void TfrmARNMain::CloseFile(bool ask, bool closingApplication) {
+  Q_UNUSED(ask);
+  Q_UNUSED(closingApplication);
+  if (!FxProjet) return;
+}
+
+void TfrmARNMain::closeEvent(QCloseEvent* event) {
+  // The window stays open unless the close went through: an error on the
+  // way keeps the project where it was.
+  event->ignore();
+  GuardedCall([&] {
+    if (!AskSaveChanges()) return;
+    if (FxProjet) CloseFile(false, true);
+    event->accept();
+  });
+}
+
+bool TfrmARNMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && (watched == Image3 || watched == Image4 || watched == Image7)) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton && mouse->buttons() == Qt::RightButton &&
+        mouse->modifiers() == Qt::AltModifier) {
+      GuardedCall([this] { ToggleModeAnalysePermission(); });
+      return true;
+    }
+  } else if (event->type() == QEvent::MouseButtonRelease && watched == lblProgrammeTremvalis) {
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      GuardedCall([this] {
+        const QUrl url(ProgrammeWebPageUrl());
+        if (IsHttps(url)) m_services.OpenUrl(url);
+      });
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+QJsonObject TfrmARNMain::DescribeState() const {
+  QJsonArray panels;
+  for (int i = 0; i < kStatusPanelCount; ++i)
+    panels.append(QJsonObject{{QStringLiteral("text"), StatusPanelText(i)}, {QStringLiteral("shown"), IsStatusPanelShown(i)}});
+  QJsonObject bars;
+  for (const QString& name : m_ribbon->BarNames()) bars.insert(name, m_ribbon->IsBarVisible(name));
+  const TKVUiApplication* app = TKVUiApplication::Instance();
+  return QJsonObject{
+      {QStringLiteral("title"), windowTitle()},
+      {QStringLiteral("applicationTitle"), app ? app->Title() : QString()},
+      {QStringLiteral("page"), pcEtapes->currentWidget()->objectName()},
+      {QStringLiteral("step"), CurrentStep()},
+      {QStringLiteral("backgroundPicture"), !Image2->IsEmpty()},
+      {QStringLiteral("statusPanels"), panels},
+      {QStringLiteral("bars"), bars},
+      {QStringLiteral("backstage"), IsBackstageShown() ? m_backstage->ActiveTab() : QString()},
+      {QStringLiteral("taskHelpShown"), !lcAideTache->isHidden()},
+      {QStringLiteral("taskHelp"), m_OldAide},
+      {QStringLiteral("modeAnalyseAllowed"), FModeAnalyseAllowed},
+      {QStringLiteral("skin"), m_ribbon->ColorSchemeName()},
+      {QStringLiteral("version"), lliVersion->text()},
+      {QStringLiteral("dontCheckNewVersionOnStartup"), chkDontCheckNewVersionOnStartup->isChecked()},
+      {QStringLiteral("checkVersion"), lblCheckVersion->isHidden() ? QString() : lblCheckVersion->text()},
+      {QStringLiteral("downloadLinkShown"), !lgLienTelechargement->isHidden()},
+      {QStringLiteral("requestedProject"), property("kvRequestedProject").toString()},
+  };
+}
+
+}  // namespace KV::ARN

@@ -1,0 +1,276 @@
+#pragma once
+
+// The program's main window: the ribbon with its backstage view, the
+// background page and the three step pages, the task-help area and the
+// status bar. It owns the open project (at most one).
+//
+// Created once by the main program block, shown once, closed once. Every
+// handler runs guarded (ARNGuard.h): an exception is shown and the window
+// goes on.
+
+#include "ARNCheckNewestVersion.h"
+#include "ARNGuard.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QLocale>
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTextBrowser;
+class QVBoxLayout;
+
+namespace KV::ARN {
+
+class TKVARNProject;
+class TKVARNBatiment;
+class TKVBackstageView;
+class TKVIdlePass;
+class TKVPictureView;
+class TKVRibbon;
+class TKVSkinController;
+
+/// The field of the step-3 page that has the focus (task help and online
+/// help).
+enum class TChampEtape3 {
+  TitreProjet = 0,
+  BatNoFourn = 1,
+  BatNoCompte = 2,
+  BatNoContrat = 3,
+  BatNoCompteur = 4,
+  BatDateFinTravaux = 5,
+  BatAdresse = 6,
+  RespAll = 7,
+};
+
+/// What the window asks of its surroundings; a member left empty takes its
+/// default.
+struct TARNMainServices {
+  /// The new-version notice, owned by `owner` (default: TfrmCheckNewestVersion).
+  std::function<std::unique_ptr<INewVersionNotice>(QWidget* owner)> NewVersionNotice;
+  /// Opens an address with the desktop's handler (default:
+  /// QDesktopServices::openUrl).
+  std::function<bool(const QUrl&)> OpenUrl;
+};
+
+/// The address of the programme's web page, which the label "programme
+/// Tremvalis" of the backstage opens (HTTPS).
+QString ProgrammeWebPageUrl();
+
+/// The project file that the first command-line argument names, made
+/// absolute against `startFolder`; empty when the argument is empty or its
+/// extension is not the project extension (compared without regard to case).
+QString CommandLineProjectFile(const QString& argument, const QString& startFolder);
+
+class TfrmARNMain final : public QMainWindow {
+  Q_OBJECT
+
+public:
+  /// Runs the creation steps: pages, ribbon, skin, version, analysis-mode
+  /// permission, units, idle pass; shows the background page.
+  explicit TfrmARNMain(TARNMainServices services = {});
+  ~TfrmARNMain() override;
+
+  /// "Outil Tremvalis (ARN)".
+  static QString BaseCaption();
+  /// `text` with every "&" doubled, for captions that read "&" as a mnemonic.
+  static QString EscapeAmpersands(const QString& text);
+
+  /// The window title, given to the application's title too: the base text;
+  /// with a project, " :: " and its title (nothing after " :: " when the
+  /// title is blank).
+  void UpdateCaption();
+  /// The status bar: the version always; with a project, `stateText`, its
+  /// file name and its programme text; without one those panels are empty.
+  void UpdateStatusBar(const QString& stateText);
+  /// After an edit of the model: marks the open project modified and shows
+  /// "Données modifiées" (nothing while data is being displayed).
+  void MarkDataChanged();
+
+  /// The status bar has six panels: 0 state, 1 "Velor-Maudin", 2 programme,
+  /// 3 programme of the project (hidden), 4 file name, 5 version.
+  static constexpr int kStatusPanelCount = 6;
+  QString StatusPanelText(int index) const;
+  bool IsStatusPanelShown(int index) const;
+
+  /// Shows page `step`: 0 the background page, 1 to 3 the step pages.
+  /// Another number fails with "Assertion failure".
+  void ShowStep(int step);
+  /// The step of the page shown.
+  int CurrentStep() const;
+  /// The line under the task help that says whether the next step can be
+  /// reached (run after every action update).
+  void UpdateProgressionLine();
+
+  /// The task help and the validation line; each is written only when it
+  /// changed, compared without regard to case.
+  void SetTaskHelp(const QString& text);
+  void SetTaskError(const QString& text);
+  QString TaskHelp() const { return m_OldAide; }
+
+  /// "CheckNewVersionOnStartup" of the user's settings (true when absent).
+  bool GetCheckNewVersionOnStartup() const;
+  void SetCheckNewVersionOnStartup(bool value);
+  /// Opens the new-version notice: at start-up it shows itself only when a
+  /// newer version is published. Its "do not show again" box goes to the
+  /// backstage box and to the settings.
+  void ShowNewVersionNotice(bool atStartup);
+  /// "Vérifier maintenant" of the backstage "Info && Options" page.
+  void CheckNewVersionNow();
+
+  /// The analysis mode may be offered on this computer.
+  bool ModeAnalyseAllowed() const { return FModeAnalyseAllowed; }
+  /// The analysis mode is on.
+  bool ModeAnalyse() const { return FModeAnalyse; }
+  /// A debugger is attached and "Mode Prog." is down.
+  bool ModeDebug() const { return FModeDEBUG; }
+  /// The Alt + right-button gesture on a picture: grants or withdraws the
+  /// permission on this computer.
+  void ToggleModeAnalysePermission();
+  /// The analysis-mode command ("Mode Analyse" and the hidden "Mode Prog.").
+  void ModeAnalyseCommand();
+
+  /// The open project; null when none.
+  TKVARNProject* Project() const { return FxProjet; }
+  bool IsProjectModified() const;
+
+  TKVRibbon* Ribbon() const { return m_ribbon; }
+  TKVBackstageView* Backstage() const { return m_backstage; }
+  /// Opens the backstage view on `tab` (its last tab when empty).
+  void ShowBackstage(const QString& tab = {});
+  void HideBackstage();
+  bool IsBackstageShown() const;
+  /// The window's action named `name` (the ribbon's and the backstage's);
+  /// null when none. Every action is added to the window, so that its
+  /// shortcut works while its button is hidden.
+  QAction* Action(const QString& name) const;
+  /// The backstage's "Récents" galleries.
+  QListWidget* RecentDocumentsGallery() const { return m_gRecentDocuments; }
+  QListWidget* CurrentFolderGallery() const { return m_gCurrentFolder; }
+  QListWidget* RecentPathsGallery() const { return m_gRecentPaths; }
+  /// The page of `step` (0 to 3).
+  QWidget* StepPage(int step) const;
+
+  /// The coalesced idle pass; its first handler is the task help.
+  TKVIdlePass& IdlePass() const { return *m_idle; }
+
+  /// The window's state, for unattended runs: title, page, status panels,
+  /// bars, backstage, task help.
+  QJsonObject DescribeState() const;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  // Creation (ARNMainLayout.cpp).
+  void BuildActions();
+  void BuildRibbon();
+  void BuildBackstage();
+  QWidget* BuildInfoOptionsPage();
+  QWidget* BuildRecentsPage();
+  void BuildPages();
+  void BuildStatusBar();
+  QAction* NewAction(const QString& name, const QString& caption);
+
+  void FormCreate();
+  void FormShow();
+  void Timer1Timer();
+  void AppIdle();
+  void OpenFromCommandLine(const QString& argument);
+  void OpenProject(const QString& fileName);
+  bool AskSaveChanges();
+  void CloseFile(bool ask, bool closingApplication);
+  QString ProjectCaption() const;
+  QString ProjectFileName() const;
+  QString ProjectProgrammeText() const;
+  QString ProgressionCaption(int step, bool possible) const;
+  bool StepEnabledAfter(int step) const;
+  void OpenDownloadLink();
+  void CopyDownloadLink();
+  // Connects `signal` of `sender` to `handler`, run guarded.
+  template <typename Sender, typename Signal>
+  void On(Sender* sender, Signal signal, std::function<void()> handler) {
+    QObject::connect(sender, signal, this, [handler = std::move(handler)] { GuardedCall(handler); });
+  }
+
+  TARNMainServices m_services;
+
+  // The program's fields.
+  bool FIsFirstLoadGrille = false;
+  bool FModeAnalyseAllowed = false;
+  bool FModeAnalyse = false;
+  bool FModeDEBUG = false;
+  TKVARNProject* FxProjet = nullptr;
+  QLocale FFormatSettings;
+  TKVARNBatiment* FCurrentSite = nullptr;
+  bool m_bStartup = false;
+  QString m_OldAide;
+  QString m_OldAideErreur;
+  TChampEtape3 m_Champ3 = TChampEtape3::TitreProjet;
+
+  bool m_shown = false;
+  QTimer Timer1;
+  TKVIdlePass* m_idle = nullptr;
+  TKVSkinController* m_ownSkinController = nullptr;
+
+  // Widgets.
+  QStackedWidget* m_root = nullptr;  // the work area, or the backstage over it
+  QWidget* m_workArea = nullptr;
+  TKVRibbon* m_ribbon = nullptr;
+  TKVBackstageView* m_backstage = nullptr;
+  QHash<QString, QAction*> m_actions;
+  QActionGroup* m_stepGroup = nullptr;
+  QAction* btnModeProg = nullptr;
+
+  QStackedWidget* pcEtapes = nullptr;
+  QWidget* tsFond = nullptr;
+  QWidget* tsEtape1 = nullptr;
+  QWidget* tsEtape2 = nullptr;
+  QWidget* tsEtape3 = nullptr;
+  TKVPictureView* Image2 = nullptr;
+  QLabel* Image3 = nullptr;
+
+  QWidget* lcAideTache = nullptr;
+  QTextBrowser* reAideALaTache = nullptr;
+  QLabel* lliErreur = nullptr;
+  QLabel* lgProgressionPossible = nullptr;
+  QLabel* lgProgressionImpossible = nullptr;
+
+  QList<QLabel*> m_statusPanels;
+
+  // Backstage "Info && Options".
+  QLabel* Image4 = nullptr;
+  QLabel* Image7 = nullptr;
+  QLabel* lliVersion = nullptr;
+  QLabel* lblProgrammeTremvalis = nullptr;
+  QCheckBox* chkDontCheckNewVersionOnStartup = nullptr;
+  QPushButton* btnVerifierMaintenant = nullptr;
+  QLabel* lblCheckVersion = nullptr;
+  QWidget* lgLienTelechargement = nullptr;
+  QPushButton* btnCopierLien = nullptr;
+  QPushButton* btnOuvrirLien = nullptr;
+  QString m_downloadUrl;
+
+  // Backstage "Récents".
+  QTextBrowser* reAvertissementNouveau = nullptr;
+  QListWidget* m_gLocations = nullptr;
+  QListWidget* m_gRecentDocuments = nullptr;
+  QListWidget* m_gCurrentFolder = nullptr;
+  QListWidget* m_gRecentPaths = nullptr;
+};
+
+}  // namespace KV::ARN

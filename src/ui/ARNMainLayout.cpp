@@ -1,0 +1,462 @@
+// The main window's widgets: actions, ribbon, backstage view, pages, task-
+// help area and status bar. Behaviour is in ARNMain.cpp.
+#include "ARNMain.h"
+
+#include "ARNPicture.h"
+#include "ARNRibbon.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace KV::ARN {
+namespace {
+
+struct TActionRow {
+  const char* name;
+  const char* category;
+  const char* caption;
+  const char* hint;
+  const char* shortcut;
+  const char* picture;  // a theme icon name, or a built-in picture ":/..."
+  bool checkable;
+};
+
+// The actions of the ribbon and the backstage view. F1 is bound to "Aide..."
+// alone: two actions with one shortcut would fire neither.
+const TActionRow kActions[] = {
+    {"NewProjectAct", "MenuFichier", "Nouveau", "", "Ctrl+N", "document-new", false},
+    {"OpenProjectACT", "MenuFichier", "Ouvrir...", "Ouvrir un porjet", "Ctrl+O", "document-open", false},
+    {"SaveProjectACT", "MenuFichier", "Enregistrer", "Enregistrer le projet courant", "Ctrl+S", "document-save", false},
+    {"SaveAsProjectACT", "MenuFichier", "Enregistrer sous...", "Enregistrer le projet courant sous un autre nom", "F12",
+     "document-save-as", false},
+    {"mnuFermer1", "MenuFichier", "Fermer", "", "", "window-close", false},
+    {"mnuQuit", "MenuFichier", "Quitter", "", "", "application-exit", false},
+    {"HelpACT", "Projet", "Aide...", "", "F1", "help-browser", false},
+    {"mnuAide1", "MenuAide", "Aide en ligne", "", "", "help-browser", false},
+    {"mnuAbout", "MenuAide", "À propos...", "", "", "help-about", false},
+    {"ChangeUnitsACT", "Projet", "Utiliser unités SI", "Changement du système d'unités", "", "", false},
+    {"actShowCalculator", "MenuOutils", "Calculatrice", "", "F8", "accessories-calculator", false},
+    {"actOutilGES", "MenuOutils", "GES", "", "", ":/pictures/ges.svg", false},
+    {"ActRappSaisie", "MenuOutils", "Rapport de saisie", "", "", "document-print-preview", false},
+    {"ActRappSynthese", "Rapports", "Rapport", "", "", "", false},
+    {"actModeAnalyse", "MenuOutils", "Mode Analyse", "", "", "applications-science", true},
+    {"actEtape1", "Étapes", "", "", "", ":/pictures/etape1.svg", true},
+    {"actEtape2", "Étapes", "", "", "", ":/pictures/etape2.svg", true},
+    {"actEtape3", "Étapes", "", "", "", ":/pictures/etape3.svg", true},
+    {"actEtapeEnvoi", "Étapes", "", "", "", "mail-send", false},
+    {"actBatimentAjout", "Batiments", "Ajouter", "", "", "list-add", false},
+    {"actBatimentSupprimer", "Batiments", "Supprimer", "", "", "list-remove", false},
+    {"actMesureAjout", "Mesures", "Ajouter", "", "", "list-add", false},
+    {"actMesureModifier", "Mesures", "Modifier", "", "", "document-properties", false},
+    {"actMesureSupprimer", "Mesures", "Supprimer", "", "", "list-remove", false},
+    {"actResponsableAjouter", "Responsables Participant", "Ajouter", "", "", "contact-new", false},
+    {"actResponsableSupprimer", "Responsables Participant", "Supprimer", "", "", "edit-delete", false},
+    {"actPartenaireResponsableAjouter", "Responsables Partenaire", "Ajouter", "", "", "contact-new", false},
+    {"actPartenaireResponsableSupprimer", "Responsables Partenaire", "Supprimer", "", "", "edit-delete", false},
+    {"actGrilleExpandAll", "Grille", "Tout développer", "", "", "go-down", false},
+    {"actGrilleCollapseAll", "Grille", "Tout réduire", "", "", "go-up", false},
+    {"actGrilleFilterActive", "Grille", "Recherche", "", "", "edit-find", true},
+    {"actGrilleFindMesure", "Grille", "Recherche ID", "", "", "", false},
+    {"actGrilleShowStd", "Grille", "Mode std.", "", "", "", true},
+    {"actGrilleShowExpert", "Grille", "Mode Expert", "", "", "", true},
+    {"actGrilleShowModeResume", "Grille", "Mode résumé", "", "", "", true},
+    {"actValidWithOverride", "", "Valider les paramètres d'arrimage", "", "", "", false},
+};
+
+// The actions that need a project, disabled until one is open.
+const char* const kProjectActions[] = {"SaveProjectACT", "SaveAsProjectACT", "mnuFermer1",  "ActRappSaisie", "actEtape1",
+                                       "actEtape2",      "actEtape3",        "actEtapeEnvoi"};
+
+QIcon PictureIcon(const QString& picture) {
+  if (picture.isEmpty()) return {};
+  if (picture.startsWith(QLatin1Char(':'))) {
+    QIcon icon;
+    for (int size : {16, 32, 48}) icon.addPixmap(PicturePixmap(picture, QSize(size, size)));
+    return icon;
+  }
+  return QIcon::fromTheme(picture);
+}
+
+QLabel* PictureLabel(const char* name, const QString& picture, const QSize& size, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setPixmap(PicturePixmap(picture, size, parent->devicePixelRatioF()));
+  label->setFixedSize(size);
+  return label;
+}
+
+QLabel* PageTitle(const QString& text, QWidget* parent) {
+  auto* title = new QLabel(text, parent);
+  title->setProperty("kvBackstageTitle", true);
+  return title;
+}
+
+QListWidget* Gallery(const char* name, QWidget* parent) {
+  auto* gallery = new QListWidget(parent);
+  gallery->setObjectName(QString::fromLatin1(name));
+  gallery->setProperty("kvGallery", true);
+  gallery->setIconSize(QSize(32, 32));
+  gallery->setFrameShape(QFrame::NoFrame);
+  return gallery;
+}
+
+}  // namespace
+
+QAction* TfrmARNMain::NewAction(const QString& name, const QString& caption) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(name);
+  addAction(action);
+  m_actions.insert(name, action);
+  return action;
+}
+
+void TfrmARNMain::BuildActions() {
+  for (const TActionRow& row : kActions) {
+    QAction* action = NewAction(QString::fromLatin1(row.name), QString::fromUtf8(row.caption));
+    // Buttons show the caption as written ("Ouvrir..." keeps its points).
+    action->setIconText(action->text());
+    action->setProperty("category", QString::fromUtf8(row.category));
+    const QString hint = QString::fromUtf8(row.hint);
+    if (!hint.isEmpty()) {
+      action->setToolTip(hint);
+      action->setStatusTip(hint);
+    }
+    if (*row.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
+    action->setCheckable(row.checkable);
+    action->setIcon(PictureIcon(QString::fromUtf8(row.picture)));
+  }
+  Action(QStringLiteral("ChangeUnitsACT"))->setEnabled(false);
+  for (const char* name : kProjectActions) Action(QString::fromLatin1(name))->setEnabled(false);
+
+  // The three steps check one another; none is checked while no project
+  // is open.
+  m_stepGroup = new QActionGroup(this);
+  m_stepGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  for (const char* name : {"actEtape1", "actEtape2", "actEtape3"}) m_stepGroup->addAction(Action(QString::fromLatin1(name)));
+
+  // "Mode Prog.": a hidden button of the developers, with the same handler
+  // as "Mode Analyse".
+  btnModeProg = NewAction(QStringLiteral("btnModeProg"), QStringLiteral("Mode Prog."));
+  btnModeProg->setCheckable(true);
+  btnModeProg->setVisible(false);
+}
+
+void TfrmARNMain::BuildRibbon() {
+  using Size = TKVRibbonBar::TButtonSize;
+  m_ribbon = new TKVRibbon(m_workArea);
+  m_ribbon->AddTab(QStringLiteral("Projet"), QStringLiteral("Projet"));
+  const QString tab = QStringLiteral("Projet");
+  auto add = [this](TKVRibbonBar* bar, const char* action, Size size = Size::Large) {
+    bar->AddButton(Action(QString::fromLatin1(action)), size);
+  };
+
+  TKVRibbonBar* etapes =
+      m_ribbon->AddGroup(tab, QStringLiteral("Étape"), QStringLiteral("bmbarEtapes"), QStringLiteral("Etape"));
+  for (const char* name : {"actEtape1", "actEtape2", "actEtape3", "actEtapeEnvoi"}) add(etapes, name, Size::LargeNoCaption);
+
+  TKVRibbonBar* batiments =
+      m_ribbon->AddGroup(tab, QStringLiteral("Bâtiments"), QStringLiteral("bmbarBatiments"), QStringLiteral("Batiments"));
+  add(batiments, "actBatimentAjout");
+  add(batiments, "actBatimentSupprimer");
+
+  TKVRibbonBar* mesures = m_ribbon->AddGroup(tab, {}, QStringLiteral("bmbarMesures"), QStringLiteral("Mesures"));
+  add(mesures, "actMesureAjout");
+  add(mesures, "actMesureSupprimer");
+  add(mesures, "actMesureModifier");
+
+  TKVRibbonBar* responsables = m_ribbon->AddGroup(tab, QStringLiteral("Participant ou Agrégateur"),
+                                                  QStringLiteral("bmbarResponsable"), QStringLiteral("Responsables"));
+  add(responsables, "actResponsableAjouter");
+  add(responsables, "actResponsableSupprimer");
+
+  TKVRibbonBar* partenaire =
+      m_ribbon->AddGroup(tab, QStringLiteral("Partenaire"), QStringLiteral("bmbarPartenaireResponsable"),
+                         QStringLiteral("Responsables Partenaire"));
+  add(partenaire, "actPartenaireResponsableAjouter");
+  add(partenaire, "actPartenaireResponsableSupprimer");
+
+  TKVRibbonBar* outils =
+      m_ribbon->AddGroup(tab, QStringLiteral("Outils"), QStringLiteral("bmbarOutils"), QStringLiteral("Outils"));
+  add(outils, "mnuAide1");
+  add(outils, "actShowCalculator");
+  add(outils, "actOutilGES");
+  add(outils, "ActRappSaisie");
+
+  TKVRibbonBar* grille = m_ribbon->AddGroup(tab, QStringLiteral("Affichage des mesures"),
+                                            QStringLiteral("bmbarGrilleMesure"), QStringLiteral("Grille"));
+  add(grille, "actGrilleExpandAll", Size::Small);
+  add(grille, "actGrilleCollapseAll", Size::Small);
+  add(grille, "actGrilleFilterActive", Size::Small);
+
+  TKVRibbonBar* validation =
+      m_ribbon->AddGroup(tab, QStringLiteral("Validation"), QStringLiteral("bmbarValidation"), QStringLiteral("Validation"));
+  add(validation, "actModeAnalyse");
+}
+
+void TfrmARNMain::BuildBackstage() {
+  m_backstage = new TKVBackstageView(m_root);
+  m_backstage->AddCommand(Action(QStringLiteral("NewProjectAct")));
+  m_backstage->AddCommand(Action(QStringLiteral("SaveProjectACT")));
+  m_backstage->AddCommand(Action(QStringLiteral("SaveAsProjectACT")));
+  m_backstage->AddSeparator();
+  m_backstage->AddCommand(Action(QStringLiteral("OpenProjectACT")));
+  m_backstage->AddSeparator();
+  m_backstage->AddCommand(Action(QStringLiteral("mnuFermer1")));
+  m_backstage->AddSeparator();
+  m_backstage->AddTab(QStringLiteral("InfoOptions"), QStringLiteral("Info && Options"), BuildInfoOptionsPage())
+      ->setIcon(QIcon::fromTheme(QStringLiteral("help-about")));
+  m_backstage->AddTab(QStringLiteral("Recents"), QStringLiteral("Récents"), BuildRecentsPage())
+      ->setIcon(QIcon::fromTheme(QStringLiteral("document-open-recent")));
+  m_backstage->AddSeparator();
+  m_backstage->AddCommand(Action(QStringLiteral("mnuQuit")));
+  m_backstage->AddStretch();
+}
+
+QWidget* TfrmARNMain::BuildInfoOptionsPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(36, 24, 36, 24);
+  layout->setSpacing(14);
+  layout->addWidget(PageTitle(QStringLiteral("Info & Options"), page));
+
+  auto* about = new QGroupBox(page);
+  auto* aboutRow = new QHBoxLayout(about);
+  aboutRow->setSpacing(18);
+  Image4 = PictureLabel("Image4", QStringLiteral(":/pictures/logo-arn.svg"), QSize(72, 72), about);
+  aboutRow->addWidget(Image4, 0, Qt::AlignTop);
+  auto* aboutText = new QVBoxLayout;
+  auto* product = new QLabel(BaseCaption(), about);
+  product->setStyleSheet(QStringLiteral("font-size: 13pt; font-weight: bold;"));
+  lliVersion = new QLabel(about);
+  lliVersion->setObjectName(QStringLiteral("lliVersion"));
+  lblProgrammeTremvalis = new QLabel(QStringLiteral("programme Tremvalis"), about);
+  lblProgrammeTremvalis->setObjectName(QStringLiteral("lblProgrammeTremvalis"));
+  lblProgrammeTremvalis->setProperty("kvLink", true);
+  lblProgrammeTremvalis->setCursor(Qt::PointingHandCursor);
+  aboutText->addWidget(product);
+  aboutText->addWidget(lliVersion);
+  aboutText->addWidget(lblProgrammeTremvalis);
+  aboutText->addStretch();
+  aboutRow->addLayout(aboutText, 1);
+  Image7 = PictureLabel("Image7", QStringLiteral(":/pictures/logo-velor-maudin.svg"), QSize(203, 48), about);
+  aboutRow->addWidget(Image7, 0, Qt::AlignBottom);
+  layout->addWidget(about);
+
+  auto* update = new QGroupBox(page);
+  auto* updateColumn = new QVBoxLayout(update);
+  updateColumn->setSpacing(10);
+  chkDontCheckNewVersionOnStartup = new QCheckBox(
+      QStringLiteral("Désactiver l’affichage de la fenêtre surgissante à l’ouverture si une nouvelle version du "
+                     "progiciel ARN est disponible."),
+      update);
+  chkDontCheckNewVersionOnStartup->setObjectName(QStringLiteral("chkDontCheckNewVersionOnStartup"));
+  updateColumn->addWidget(chkDontCheckNewVersionOnStartup);
+  auto* checkRow = new QHBoxLayout;
+  btnVerifierMaintenant = new QPushButton(QStringLiteral("Vérifier maintenant"), update);
+  btnVerifierMaintenant->setObjectName(QStringLiteral("btnVerifierMaintenant"));
+  btnVerifierMaintenant->setIcon(QIcon::fromTheme(QStringLiteral("software-update-available")));
+  btnVerifierMaintenant->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  lblCheckVersion = new QLabel(update);
+  lblCheckVersion->setObjectName(QStringLiteral("lblCheckVersion"));
+  lblCheckVersion->setVisible(false);
+  checkRow->addWidget(btnVerifierMaintenant);
+  checkRow->addSpacing(12);
+  checkRow->addWidget(lblCheckVersion, 1);
+  updateColumn->addLayout(checkRow);
+  lgLienTelechargement = new QWidget(update);
+  lgLienTelechargement->setObjectName(QStringLiteral("lgLienTelechargement"));
+  auto* linkRow = new QHBoxLayout(lgLienTelechargement);
+  linkRow->setContentsMargins(0, 0, 0, 0);
+  btnCopierLien = new QPushButton(QStringLiteral("Copier le lien"), lgLienTelechargement);
+  btnCopierLien->setObjectName(QStringLiteral("btnCopierLien"));
+  btnCopierLien->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
+  btnOuvrirLien = new QPushButton(QStringLiteral("Ouvrir"), lgLienTelechargement);
+  btnOuvrirLien->setObjectName(QStringLiteral("btnOuvrirLien"));
+  btnOuvrirLien->setIcon(QIcon::fromTheme(QStringLiteral("web-browser")));
+  linkRow->addWidget(btnCopierLien);
+  linkRow->addWidget(btnOuvrirLien);
+  linkRow->addStretch();
+  lgLienTelechargement->setVisible(false);
+  updateColumn->addWidget(lgLienTelechargement);
+  layout->addWidget(update);
+  layout->addStretch();
+
+  for (QLabel* picture : {Image4, Image7}) picture->installEventFilter(this);
+  lblProgrammeTremvalis->installEventFilter(this);
+  return page;
+}
+
+QWidget* TfrmARNMain::BuildRecentsPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(36, 24, 36, 24);
+  layout->setSpacing(12);
+  layout->addWidget(PageTitle(QStringLiteral("Récents"), page));
+
+  auto* body = new QHBoxLayout;
+  body->setSpacing(18);
+  m_gLocations = Gallery("gLocations", page);
+  m_gLocations->setFixedWidth(200);
+  auto* documents = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("document-open-recent")),
+                                        QStringLiteral("Document récents"), m_gLocations);
+  new QListWidgetItem(QIcon::fromTheme(QStringLiteral("computer")), QStringLiteral("Ordinateur"), m_gLocations);
+  m_gLocations->setCurrentItem(documents);
+  body->addWidget(m_gLocations);
+
+  auto* panes = new QStackedWidget(page);
+  panes->setObjectName(QStringLiteral("pcRecents"));
+  m_gRecentDocuments = Gallery("gRecentDocuments", panes);
+  panes->addWidget(m_gRecentDocuments);
+  auto* folders = new QWidget(panes);
+  folders->setObjectName(QStringLiteral("paneOrdinateur"));
+  auto* folderColumn = new QVBoxLayout(folders);
+  folderColumn->setContentsMargins(0, 0, 0, 0);
+  auto* computer = new QLabel(QStringLiteral("Ordinateur"), folders);
+  computer->setStyleSheet(QStringLiteral("font-size: 13pt;"));
+  folderColumn->addWidget(computer);
+  folderColumn->addWidget(new QLabel(QStringLiteral("Dossier courant"), folders));
+  m_gCurrentFolder = Gallery("gCurrentFolder", folders);
+  m_gCurrentFolder->setMaximumHeight(70);
+  folderColumn->addWidget(m_gCurrentFolder);
+  folderColumn->addWidget(new QLabel(QStringLiteral("Dossiers récents"), folders));
+  m_gRecentPaths = Gallery("gRecentPaths", folders);
+  folderColumn->addWidget(m_gRecentPaths, 1);
+  auto* search = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-open")), QStringLiteral("Recherche"), folders);
+  search->setObjectName(QStringLiteral("btnRecherche"));
+  folderColumn->addWidget(search, 0, Qt::AlignLeft);
+  panes->addWidget(folders);
+  body->addWidget(panes, 1);
+  layout->addLayout(body, 1);
+
+  auto* warning = new QGroupBox(QStringLiteral("Avertissement"), page);
+  auto* warningColumn = new QVBoxLayout(warning);
+  reAvertissementNouveau = new QTextBrowser(warning);
+  reAvertissementNouveau->setObjectName(QStringLiteral("reAvertissementNouveau"));
+  reAvertissementNouveau->setFrameShape(QFrame::NoFrame);
+  reAvertissementNouveau->setMaximumHeight(64);
+  reAvertissementNouveau->setStyleSheet(QStringLiteral("background: transparent;"));
+  warningColumn->addWidget(reAvertissementNouveau);
+  layout->addWidget(warning);
+  return page;
+}
+
+void TfrmARNMain::BuildPages() {
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+
+  pcEtapes = new QStackedWidget(m_workArea);
+  pcEtapes->setObjectName(QStringLiteral("pcEtapes"));
+
+  Image2 = new TKVPictureView;
+  tsFond = Image2;
+  tsFond->setObjectName(QStringLiteral("tsFond"));
+  auto* fondLayout = new QVBoxLayout(tsFond);
+  fondLayout->setContentsMargins(0, 0, 24, 20);
+  fondLayout->addStretch();
+  Image3 = PictureLabel("Image3", QStringLiteral(":/pictures/logo-arn.svg"), QSize(64, 64), tsFond);
+  fondLayout->addWidget(Image3, 0, Qt::AlignRight | Qt::AlignBottom);
+  Image3->installEventFilter(this);
+  pcEtapes->addWidget(tsFond);
+
+  // The step pages; their content comes with their own steps.
+  const struct {
+    QWidget** page;
+    const char* name;
+    const char* layout;
+  } steps[] = {{&tsEtape1, "tsEtape1", "lcSites"}, {&tsEtape2, "tsEtape2", "lcMesures"},
+               {&tsEtape3, "tsEtape3", "lcAdministratif"}};
+  for (const auto& step : steps) {
+    *step.page = new QWidget;
+    (*step.page)->setObjectName(QString::fromLatin1(step.name));
+    auto* pageLayout = new QVBoxLayout(*step.page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(*step.page);
+    content->setObjectName(QString::fromLatin1(step.layout));
+    pageLayout->addWidget(content);
+    pcEtapes->addWidget(*step.page);
+  }
+  body->addWidget(pcEtapes, 1);
+
+  lcAideTache = new QWidget(m_workArea);
+  lcAideTache->setObjectName(QStringLiteral("lcAideTache"));
+  lcAideTache->setAttribute(Qt::WA_StyledBackground);
+  lcAideTache->setFixedWidth(300);
+  auto* help = new QVBoxLayout(lcAideTache);
+  help->setContentsMargins(0, 0, 0, 0);
+  help->setSpacing(0);
+  auto* helpTitle = new QLabel(QStringLiteral("Aide à la tâche"), lcAideTache);
+  helpTitle->setObjectName(QStringLiteral("lblAideTitre"));
+  help->addWidget(helpTitle);
+  reAideALaTache = new QTextBrowser(lcAideTache);
+  reAideALaTache->setObjectName(QStringLiteral("reAideALaTache"));
+  reAideALaTache->setFrameShape(QFrame::NoFrame);
+  reAideALaTache->setOpenLinks(false);
+  help->addWidget(reAideALaTache, 1);
+  lliErreur = new QLabel(lcAideTache);
+  lliErreur->setObjectName(QStringLiteral("lliErreur"));
+  lliErreur->setWordWrap(true);
+  lliErreur->setVisible(false);
+  help->addWidget(lliErreur);
+  lgProgressionPossible = new QLabel(lcAideTache);
+  lgProgressionPossible->setObjectName(QStringLiteral("lgProgressionPossible"));
+  lgProgressionPossible->setProperty("kvProgression", QStringLiteral("possible"));
+  lgProgressionPossible->setWordWrap(true);
+  lgProgressionImpossible = new QLabel(lcAideTache);
+  lgProgressionImpossible->setObjectName(QStringLiteral("lgProgressionImpossible"));
+  lgProgressionImpossible->setProperty("kvProgression", QStringLiteral("impossible"));
+  lgProgressionImpossible->setWordWrap(true);
+  help->addWidget(lgProgressionPossible);
+  help->addWidget(lgProgressionImpossible);
+  body->addWidget(lcAideTache);
+
+  static_cast<QVBoxLayout*>(m_workArea->layout())->addLayout(body, 1);
+}
+
+void TfrmARNMain::BuildStatusBar() {
+  struct TPanel {
+    int width;  // 0: the remaining width
+    bool centred;
+    const char* text;
+  };
+  const TPanel panels[kStatusPanelCount] = {{125, false, ""}, {110, true, "Velor-Maudin"},
+                                            {475, true, "programme Tremvalis"}, {90, false, ""},
+                                            {0, false, ""},   {100, false, ""}};
+  auto* bar = new QStatusBar(this);
+  bar->setObjectName(QStringLiteral("kvStatusBar"));
+  bar->setSizeGripEnabled(false);
+  auto* row = new QWidget(bar);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  for (int i = 0; i < kStatusPanelCount; ++i) {
+    auto* label = new QLabel(QString::fromUtf8(panels[i].text), row);
+    label->setObjectName(QStringLiteral("stPanel%1").arg(i));
+    label->setProperty("kvPanel", true);
+    if (panels[i].centred) label->setAlignment(Qt::AlignCenter);
+    if (panels[i].width > 0)
+      label->setFixedWidth(panels[i].width);
+    else
+      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(label, panels[i].width > 0 ? 0 : 1);
+    m_statusPanels << label;
+  }
+  m_statusPanels[3]->setVisible(false);
+  bar->addWidget(row, 1);
+  setStatusBar(bar);
+}
+
+}  // namespace KV::ARN

@@ -1,0 +1,45 @@
+#pragma once
+
+// Pictures of the windows: an SVG drawing or a raster image, drawn at the
+// size of their place.
+
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QSvgRenderer;
+
+namespace KV::ARN {
+
+/// A picture that fills its widget: scaled to cover it without distortion,
+/// centred, the overflow cut off.
+class TKVPictureView final : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit TKVPictureView(QWidget* parent = nullptr);
+  ~TKVPictureView() override;
+
+  /// Loads an SVG drawing or a raster image (PNG, JPEG...); false when the
+  /// data is neither, which leaves the view empty.
+  bool LoadFromData(const QByteArray& data);
+  bool IsEmpty() const;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  std::unique_ptr<QSvgRenderer> m_svg;
+  QImage m_image;
+  QImage m_rendered;
+};
+
+/// The built-in picture `path` (an SVG or raster resource) at `size` device-
+/// independent pixels; a null pixmap when it cannot be read.
+QPixmap PicturePixmap(const QString& path, const QSize& size, qreal devicePixelRatio = 1.0);
+
+}  // namespace KV::ARN

@@ -1,0 +1,18 @@
+#include "ARNProgram.h"
+
+#include "ARNApp.h"
+
+namespace KV::ARN {
+
+QString ProgVersion() { return AppARN()->ProgVersion(); }
+
+QString ApplicationVersionText() {
+  const Morvex::IVeskVersionsInfoPtr& versions = AppARN()->GetVersionsInfo();
+  return versions ? versions->GetApplication()->GetVersionNoMMRB() : QString();
+}
+
+void LoadProgramResource(QBuffer& ms, const QString& name, const QString& fileName) {
+  AppARN()->LoadRessource(ms, name, fileName);
+}
+
+}  // namespace KV::ARN

@@ -1,0 +1,308 @@
+#include "ARNRibbon.h"
+
+#include "ARNGuard.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace KV::ARN {
+namespace {
+
+constexpr int kLargeIcon = 32;
+constexpr int kSmallIcon = 16;
+constexpr int kSmallPerColumn = 3;
+// Tooltips stay up long enough to be read.
+constexpr int kHintHidePauseMs = 5000;
+
+QString NameOf(const QAction* action) { return action->objectName(); }
+
+}  // namespace
+
+TKVRibbonBar::TKVRibbonBar(const QString& name, const QString& caption, QWidget* parent)
+    : QWidget(parent), m_caption(caption), m_layout(new QHBoxLayout(this)) {
+  setObjectName(name);
+  m_layout->setContentsMargins(3, 2, 3, 0);
+  m_layout->setSpacing(1);
+}
+
+QToolButton* TKVRibbonBar::AddButton(QAction* action, TButtonSize size) {
+  auto* button = new QToolButton(this);
+  button->setDefaultAction(action);
+  button->setObjectName(QStringLiteral("btn") + NameOf(action));
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolTipDuration(kHintHidePauseMs);
+  if (size == TButtonSize::Small) {
+    button->setProperty("kvRibbonButton", QStringLiteral("small"));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(kSmallIcon, kSmallIcon));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (!m_smallColumn || m_smallCount == kSmallPerColumn) {
+      m_smallColumn = new QVBoxLayout;
+      m_smallColumn->setSpacing(1);
+      m_smallColumn->addStretch();
+      m_layout->addLayout(m_smallColumn);
+      m_smallCount = 0;
+    }
+    m_smallColumn->insertWidget(m_smallColumn->count() - 1, button);
+    ++m_smallCount;
+  } else {
+    button->setProperty("kvRibbonButton", QStringLiteral("large"));
+    button->setToolButtonStyle(size == TButtonSize::Large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(kLargeIcon, kLargeIcon));
+    button->setMinimumWidth(size == TButtonSize::Large ? 58 : 44);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_layout->addWidget(button);
+    m_smallColumn = nullptr;
+  }
+  m_buttons.insert(NameOf(action), button);
+  return button;
+}
+
+QToolButton* TKVRibbonBar::Button(const QString& actionName) const { return m_buttons.value(actionName); }
+
+TKVRibbonGroup::TKVRibbonGroup(const QString& caption, const QString& barName, const QString& barCaption,
+                               QWidget* parent)
+    : QFrame(parent),
+      m_bar(new TKVRibbonBar(barName, barCaption, this)),
+      m_caption(new QLabel(caption.isEmpty() ? barCaption : caption, this)) {
+  setProperty("kvRibbonGroup", true);
+  setObjectName(QStringLiteral("grp") + barName);
+  m_caption->setProperty("kvRibbonGroupCaption", true);
+  m_caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_bar, 1);
+  layout->addWidget(m_caption);
+  m_bar->installEventFilter(this);
+}
+
+QString TKVRibbonGroup::Caption() const { return m_caption->text(); }
+
+bool TKVRibbonGroup::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_bar && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+    setVisible(event->type() == QEvent::ShowToParent);
+  return QFrame::eventFilter(watched, event);
+}
+
+TKVRibbon::TKVRibbon(QWidget* parent)
+    : QWidget(parent),
+      m_applicationButton(new QToolButton(this)),
+      m_tabStrip(new QHBoxLayout),
+      m_tabButtons(new QButtonGroup(this)),
+      m_panels(new QStackedWidget(this)) {
+  setObjectName(QStringLiteral("kvRibbon"));
+  setAttribute(Qt::WA_StyledBackground);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* strip = new QWidget(this);
+  strip->setObjectName(QStringLiteral("kvRibbonTabStrip"));
+  strip->setAttribute(Qt::WA_StyledBackground);
+  strip->setLayout(m_tabStrip);
+  m_tabStrip->setContentsMargins(0, 0, 0, 0);
+  m_tabStrip->setSpacing(2);
+  m_applicationButton->setObjectName(QStringLiteral("btnFichier"));
+  m_applicationButton->setText(QStringLiteral("Fichier"));
+  m_applicationButton->setFocusPolicy(Qt::NoFocus);
+  m_tabStrip->addWidget(m_applicationButton);
+  m_tabStrip->addStretch();
+  layout->addWidget(strip);
+
+  m_panels->setObjectName(QStringLiteral("kvRibbonPanel"));
+  m_panels->setFixedHeight(96);
+  layout->addWidget(m_panels);
+
+  m_tabButtons->setExclusive(true);
+  connect(m_applicationButton, &QToolButton::clicked, this, [this] { emit ApplicationButtonClicked(); });
+}
+
+void TKVRibbon::AddTab(const QString& name, const QString& caption) {
+  auto* button = new QToolButton(this);
+  button->setObjectName(QStringLiteral("tab") + name);
+  button->setText(caption);
+  button->setCheckable(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setProperty("kvRibbonTab", true);
+  m_tabButtons->addButton(button);
+  m_tabStrip->insertWidget(m_tabStrip->count() - 1, button);
+
+  auto* panel = new QWidget(m_panels);
+  panel->setObjectName(QStringLiteral("panel") + name);
+  auto* row = new QHBoxLayout(panel);
+  row->setContentsMargins(2, 0, 2, 0);
+  row->setSpacing(0);
+  row->addStretch();
+  m_panels->addWidget(panel);
+  m_tabs.insert(name, panel);
+  connect(button, &QToolButton::toggled, this, [this, panel](bool on) {
+    if (on) m_panels->setCurrentWidget(panel);
+  });
+  if (m_tabs.size() == 1) button->setChecked(true);
+}
+
+TKVRibbonBar* TKVRibbon::AddGroup(const QString& tabName, const QString& groupCaption, const QString& barName,
+                                  const QString& barCaption) {
+  QWidget* panel = m_tabs.value(tabName);
+  Q_ASSERT(panel);
+  auto* group = new TKVRibbonGroup(groupCaption, barName, barCaption, panel);
+  auto* row = static_cast<QHBoxLayout*>(panel->layout());
+  row->insertWidget(row->count() - 1, group);
+  TKVRibbonBar* bar = group->Bar();
+  m_bars.insert(barName, bar);
+  m_barOrder << barName;
+  return bar;
+}
+
+TKVRibbonBar* TKVRibbon::Bar(const QString& barName) const { return m_bars.value(barName); }
+
+void TKVRibbon::SetBarVisible(const QString& barName, bool visible) {
+  if (TKVRibbonBar* bar = Bar(barName)) bar->setVisible(visible);
+}
+
+bool TKVRibbon::IsBarVisible(const QString& barName) const {
+  const TKVRibbonBar* bar = Bar(barName);
+  return bar && !bar->isHidden();
+}
+
+QString TKVRibbon::ActiveTab() const {
+  const QWidget* current = m_panels->currentWidget();
+  return current ? m_tabs.key(const_cast<QWidget*>(current)) : QString();
+}
+
+void TKVRibbon::SetColorSchemeName(const QString& name) {
+  m_colorScheme = name;
+  setProperty("kvColorScheme", name);
+  style()->unpolish(this);
+  style()->polish(this);
+}
+
+TKVBackstageView::TKVBackstageView(QWidget* parent)
+    : QWidget(parent), m_nav(new QVBoxLayout), m_pages(new QStackedWidget(this)), m_tabButtons(new QButtonGroup(this)) {
+  setObjectName(QStringLiteral("kvBackstage"));
+  setAttribute(Qt::WA_StyledBackground);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* nav = new QWidget(this);
+  nav->setObjectName(QStringLiteral("kvBackstageNav"));
+  nav->setAttribute(Qt::WA_StyledBackground);
+  nav->setFixedWidth(190);
+  nav->setLayout(m_nav);
+  m_nav->setContentsMargins(0, 12, 0, 12);
+  m_nav->setSpacing(0);
+  auto* back = new QToolButton(nav);
+  back->setObjectName(QStringLiteral("btnBackstageRetour"));
+  back->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
+  back->setIconSize(QSize(22, 22));
+  back->setToolTip(QStringLiteral("Retour"));
+  back->setFocusPolicy(Qt::NoFocus);
+  auto* backRow = new QHBoxLayout;
+  backRow->setContentsMargins(16, 0, 0, 14);
+  backRow->addWidget(back);
+  backRow->addStretch();
+  m_nav->addLayout(backRow);
+  layout->addWidget(nav);
+
+  m_pages->setObjectName(QStringLiteral("kvBackstageContent"));
+  layout->addWidget(m_pages, 1);
+
+  m_tabButtons->setExclusive(true);
+  connect(back, &QToolButton::clicked, this, [this] { emit CloseRequested(); });
+}
+
+QPushButton* TKVBackstageView::AddItem(const QString& text, const char* kind) {
+  auto* button = new QPushButton(text, this);
+  button->setProperty("kvBackstageItem", QString::fromLatin1(kind));
+  button->setFlat(true);
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setIconSize(QSize(20, 20));
+  m_nav->addWidget(button);
+  return button;
+}
+
+QPushButton* TKVBackstageView::AddCommand(QAction* action) {
+  QPushButton* button = AddItem(action->text(), "command");
+  button->setObjectName(QStringLiteral("btn") + action->objectName());
+  // The button follows its action as a tool button would.
+  auto follow = [button, action] {
+    button->setText(action->text());
+    button->setIcon(action->icon());
+    button->setEnabled(action->isEnabled());
+    button->setVisible(action->isVisible());
+    button->setToolTip(action->toolTip() == action->iconText() ? QString() : action->toolTip());
+  };
+  follow();
+  connect(action, &QAction::changed, button, follow);
+  // The view closes first, so that the command works on the window.
+  connect(button, &QPushButton::clicked, this, [this, action] {
+    emit CloseRequested();
+    action->trigger();
+  });
+  return button;
+}
+
+QPushButton* TKVBackstageView::AddTab(const QString& name, const QString& caption, QWidget* page) {
+  QPushButton* button = AddItem(caption, "tab");
+  button->setObjectName(QStringLiteral("tab") + name);
+  button->setCheckable(true);
+  m_tabButtons->addButton(button);
+  page->setObjectName(name);
+  m_pages->addWidget(page);
+  m_tabs.insert(name, button);
+  connect(button, &QPushButton::toggled, this, [this, name, page](bool on) {
+    if (!on) return;
+    m_pages->setCurrentWidget(page);
+    emit TabChanged(name);
+  });
+  if (m_tabs.size() == 1) button->setChecked(true);
+  return button;
+}
+
+void TKVBackstageView::AddSeparator() {
+  auto* line = new QFrame(this);
+  line->setProperty("kvBackstageSeparator", true);
+  line->setFrameShape(QFrame::NoFrame);
+  line->setFixedHeight(1);
+  m_nav->addWidget(line);
+}
+
+void TKVBackstageView::AddStretch() { m_nav->addStretch(); }
+
+void TKVBackstageView::ActivateTab(const QString& name) {
+  if (QPushButton* button = m_tabs.value(name)) button->setChecked(true);
+}
+
+QString TKVBackstageView::ActiveTab() const {
+  const QWidget* current = m_pages->currentWidget();
+  return current ? current->objectName() : QString();
+}
+
+QWidget* TKVBackstageView::Page(const QString& name) const {
+  for (int i = 0; i < m_pages->count(); ++i)
+    if (m_pages->widget(i)->objectName() == name) return m_pages->widget(i);
+  return nullptr;
+}
+
+void TKVBackstageView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    GuardedCall([this] { emit CloseRequested(); });
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace KV::ARN

@@ -1,0 +1,58 @@
+#include "ARNUiApplication.h"
+
+#include "VeskFileUtils.h"
+
+#include <QIcon>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+// Outside any namespace, as Qt's resource registration needs.
+static void RegisterUiResources() { Q_INIT_RESOURCE(kvarn_ui); }
+
+namespace KV::ARN {
+namespace {
+TKVUiApplication* g_instance = nullptr;
+}  // namespace
+
+TKVUiApplication::TKVUiApplication() {
+  Q_ASSERT(!g_instance);
+  g_instance = this;
+  RegisterUiResources();
+  // The buttons' pictures come from the desktop's icon theme; without a
+  // desktop theme (or one that lacks a picture), from the Adwaita theme that
+  // the program's installation brings.
+  // Platforms without a desktop (offscreen, bare X servers) search no
+  // theme folder: the system's icon folders are added.
+  QStringList paths = QIcon::themeSearchPaths();
+  for (const QString& folder :
+       QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+    if (!paths.contains(folder)) paths << folder;
+  QIcon::setThemeSearchPaths(paths);
+  const QString theme = QIcon::themeName();
+  if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
+  QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+}
+
+TKVUiApplication::~TKVUiApplication() {
+  while (!m_forms.empty()) {
+    TOwnedForm owned = std::move(m_forms.back());
+    m_forms.pop_back();
+    if (owned.form.get() == m_mainForm) m_mainForm = nullptr;
+    owned.form.reset();
+    owned.clearReference();
+  }
+  g_instance = nullptr;
+}
+
+TKVUiApplication* TKVUiApplication::Instance() { return g_instance; }
+
+void TKVUiApplication::SetStartFolder(const QString& folder) {
+  m_startFolder = Morvex::IncludeTrailingPathDelimiter(folder);
+}
+
+TKVUiApplication& UiApplication() {
+  Q_ASSERT(g_instance);
+  return *g_instance;
+}
+
+}  // namespace KV::ARN

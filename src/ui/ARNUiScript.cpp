@@ -1,0 +1,95 @@
+#include "ARNUiScript.h"
+
+#include "ARNMain.h"
+#include "VeskException.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace KV::ARN {
+
+TKVUiScript::TKVUiScript(TfrmARNMain* window, QStringList lines)
+    : QObject(window), m_window(window), m_lines(std::move(lines)) {}
+
+bool TKVUiScript::StartFromEnvironment(TfrmARNMain* window) {
+  const QString path = qEnvironmentVariable(kUiScriptVariable);
+  if (path.isEmpty()) return true;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    std::fprintf(stderr, "%s : %s illisible\n", kUiScriptVariable, path.toLocal8Bit().constData());
+    return false;
+  }
+  auto* script = new TKVUiScript(window, QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')));
+  script->Start();
+  return true;
+}
+
+void TKVUiScript::Start() { QTimer::singleShot(0, this, &TKVUiScript::RunNext); }
+
+void TKVUiScript::RunNext() {
+  while (m_next < m_lines.size()) {
+    const QString line = m_lines.at(m_next++).trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    const QString command = blank < 0 ? line : line.left(blank);
+    const QString argument = blank < 0 ? QString() : line.mid(blank + 1).trimmed();
+    try {
+      if (command == QLatin1String("wait")) {
+        bool ok = false;
+        const int ms = argument.toInt(&ok);
+        if (!ok || ms < 0) throw Morvex::EVeskException(QStringLiteral("durée invalide"));
+        QTimer::singleShot(ms, this, &TKVUiScript::RunNext);
+        return;
+      }
+      Run(command, argument);
+    } catch (const std::exception& e) {
+      Fail(Morvex::ExceptionMessage(e));
+      return;
+    }
+    // What the command queued runs before the next command.
+    QTimer::singleShot(0, this, &TKVUiScript::RunNext);
+    return;
+  }
+}
+
+void TKVUiScript::Run(const QString& command, const QString& argument) {
+  if (command == QLatin1String("state")) {
+    const QByteArray json = QJsonDocument(m_window->DescribeState()).toJson(QJsonDocument::Compact) + '\n';
+    if (argument == QLatin1String("-")) {
+      std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+      std::fflush(stdout);
+      return;
+    }
+    QFile file(argument);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size())
+      throw Morvex::EVeskException(QStringLiteral("écriture impossible : ") + argument);
+  } else if (command == QLatin1String("grab")) {
+    if (!m_window->grab().save(argument, "PNG"))
+      throw Morvex::EVeskException(QStringLiteral("écriture impossible : ") + argument);
+  } else if (command == QLatin1String("click")) {
+    auto* button = m_window->findChild<QAbstractButton*>(argument);
+    if (!button) throw Morvex::EVeskException(QStringLiteral("bouton inconnu : ") + argument);
+    button->click();
+  } else if (command == QLatin1String("trigger")) {
+    QAction* action = m_window->Action(argument);
+    if (!action) throw Morvex::EVeskException(QStringLiteral("action inconnue : ") + argument);
+    action->trigger();
+  } else if (command == QLatin1String("close")) {
+    m_window->close();
+  } else {
+    throw Morvex::EVeskException(QStringLiteral("commande inconnue : ") + command);
+  }
+}
+
+void TKVUiScript::Fail(const QString& message) {
+  std::fprintf(stderr, "%s ligne %lld : %s\n", kUiScriptVariable, static_cast<long long>(m_next),
+               message.toLocal8Bit().constData());
+  m_next = m_lines.size();
+}
+
+}  // namespace KV::ARN

@@ -1,0 +1,53 @@
+#pragma once
+
+// Unattended runs: when the environment variable KVARN_UI_SCRIPT names a
+// file, the program runs its commands on the main window once the window is
+// shown, one after the other, each once the event loop has handled what the
+// previous one queued. A line is a command and its argument; blank lines and
+// lines beginning with "#" are skipped.
+//
+//   wait <ms>             lets the event loop run that long
+//   state <file>          writes the window's state as JSON ("-": standard output)
+//   grab <file>           saves a picture of the window (PNG)
+//   click <name>          clicks the window's button of that object name
+//   trigger <name>        triggers the window's action of that name
+//   close                 closes the window, as its close button does
+//
+// A command that fails is reported on the standard error with its line, and
+// the script stops there.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace KV::ARN {
+
+class TfrmARNMain;
+
+/// The variable naming the script.
+inline constexpr const char* kUiScriptVariable = "KVARN_UI_SCRIPT";
+
+class TKVUiScript final : public QObject {
+  Q_OBJECT
+
+public:
+  TKVUiScript(TfrmARNMain* window, QStringList lines);
+  /// Starts the script that KVARN_UI_SCRIPT names on `window`, when set;
+  /// the script is owned by the window. False when the file cannot be read
+  /// (reported on the standard error).
+  static bool StartFromEnvironment(TfrmARNMain* window);
+
+  void Start();
+  bool Finished() const { return m_next >= m_lines.size(); }
+
+private:
+  void RunNext();
+  void Run(const QString& command, const QString& argument);
+  void Fail(const QString& message);
+
+  TfrmARNMain* m_window;
+  QStringList m_lines;
+  qsizetype m_next = 0;
+};
+
+}  // namespace KV::ARN
