@@ -6,7 +6,7 @@
 // order; the ratio is the median of the pairs' ratios. Goal: under 2 ms.
 #include "PairedRuns.h"
 #include "Projet.h"
-#include "VeskScriptedDialogs.h"
+#include "ReferenceBanc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,31 +20,13 @@ constexpr int kBatiments = 200;
 constexpr int kMesuresParBatiment = 50;
 constexpr int kResponsables = 10;
 
-class Banc {
+class Banc : private TReferenceBanc {
 public:
   Banc() {
-    roles.AddRoleResponsable(1, QStringLiteral("Responsable chez le participant"), true, 1);
-    roles.AddRoleResponsable(2, QStringLiteral("Responsable chez le partenaire"), false, 2);
-    options.AddOptionParticipation(1, QStringLiteral("Participant seul"), true, 1);
-    identifications.AddIdentificationParticipant(1, QStringLiteral("NEQ"), true, true, 1);
-    fournisseurs.AddFournisseurElectricite(1, QStringLiteral("Velor-Maudin"), true, 1);
-
-    auto dialogs =
-        std::make_shared<Morvex::TVeskDialogs>(std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString()));
     projet = std::make_unique<TKVARNProject>(TKVARNProjetReference{roles, options, dialogs});
     TKVARNProject& p = *projet;
     for (int b = 0; b < kBatiments; ++b) {
-      auto site = std::make_unique<TKVARNBatiment>(&p);
-      site->SetNo(p.GetProchainNoBatiment());
-      site->SetNom(QStringLiteral("Bâtiment %1").arg(site->No()));
-      site->SetMarcheDetaille(TKVARNMarcheDetaille::Commercial);
-      site->SetNatureDetaillee(TKVARNNatureDetaillee::BatimentExistant);
-      site->SetSource(TKVARNSourceEnergie::Electrique);
-      site->SetTarifDetaille(b % 2 ? 11 : 12);
-      site->SetFournisseurElectricite(&fournisseurs.Items(1));
-      site->SetNoCompteFournElec(QStringLiteral("299 123 456 789"));
-      site->SetKVNoContrat(QStringLiteral("312345678"));
-      site->SetKVNoCompteur(QStringLiteral("12345678901"));
+      auto site = BatimentCommercial(p, b, fournisseurs.Items(1), QStringLiteral("Bâtiment"));
       site->SetAdresse(QStringLiteral("12, rue des Érables"));
       for (int i = 0; i < kMesuresParBatiment; ++i) {
         auto m = std::make_unique<TKVARNMesureImplantee>(p.GetProchainNoMesure());
@@ -95,10 +77,6 @@ public:
   double Total() const { return projet->GetAppuiTotal(); }
 
 private:
-  TKVARNRoleResponsableDict roles;
-  TKVARNOptionParticipationDict options;
-  TKVARNIdentificationParticipantDict identifications;
-  TKVARNFournisseurElectriciteDict fournisseurs;
   std::unique_ptr<TKVARNProject> projet;
 };
 

@@ -155,6 +155,19 @@ public:
   const QString& Filename() const { return FFilename; }
   void SetFilename(const QString& value) { FFilename = value; }
 
+  // The project file, through the application's environment (the data
+  // module's project connection, reference data and dialog service); see
+  // TKVARNFichierProjet in FichierProjet.h.
+  /// Writes the project to `fileName` (".kvarn" appended unless it ends
+  /// so): true; every failure raises and leaves the previous file intact.
+  bool SaveToFile(const QString& fileName);
+  /// Reads the file into this project, created or emptied by the caller:
+  /// true, or false after a refusal shown to the user.
+  bool LoadFromFile(const QString& fileName, bool ignoreProgAndVersion);
+  /// Saves under `fileName`, then reloads the project from its own file in
+  /// every case: true, or the save's exception after the reload.
+  bool ExportFinal(const QString& fileName);
+
   // Buildings and people.
   TKVARNSiteList& Sites() { return FSites; }
   const TKVARNSiteList& Sites() const { return FSites; }

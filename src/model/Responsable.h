@@ -32,7 +32,9 @@ public:
   void SetCourriel(const QString& value) { FCourriel = value; }
   const TKVARNRoleResponsable* Role() const { return FRole; }
   void SetRole(const TKVARNRoleResponsable* value) { FRole = value; }
+  /// The role text kept from the file.
   const QString& RoleTXT() const { return FRoleTXT; }
+  void SetRoleTXT(const QString& value) { FRoleTXT = value; }
 
   bool ARoleInterne() const { return FRole && FRole->EstInterne(); }
   bool ARoleExterne() const { return FRole && !FRole->EstInterne(); }

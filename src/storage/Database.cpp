@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 namespace Kvarn::Storage {
@@ -44,6 +45,58 @@ QVariant ColumnValue(sqlite3_stmt* stmt, int i) {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+
+// The stored forms of dates and date-times, written digit by digit: the
+// locale-aware formatting costs more than the rest of a row's binding.
+// Years outside 0 to 9999 keep Qt's own form.
+QString DateText(const QDate& date) {
+  int y = 0, m = 0, d = 0;
+  date.getDate(&y, &m, &d);
+  if (y < 0 || y > 9999) return date.toString(kDateFormat);
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  return QString::fromLatin1(text, n);
+}
+
+// The stored forms read back digit by digit; nullopt for any other text.
+bool Digits(QStringView text, qsizetype from, qsizetype count, int& value) {
+  value = 0;
+  for (qsizetype i = from; i < from + count; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+  }
+  return true;
+}
+
+std::optional<QDate> StoredDate(QStringView text) {
+  int y = 0, m = 0, d = 0;
+  if (text.size() < 10 || text[4] != u'-' || text[7] != u'-' || !Digits(text, 0, 4, y) || !Digits(text, 5, 2, m) ||
+      !Digits(text, 8, 2, d))
+    return std::nullopt;
+  return QDate(y, m, d);
+}
+
+std::optional<QDateTime> StoredDateTime(QStringView text) {
+  const std::optional<QDate> date = StoredDate(text);
+  int h = 0, mi = 0, sec = 0, ms = 0;
+  if (!date || text.size() != 23 || text[10] != u' ' || text[13] != u':' || text[16] != u':' || text[19] != u'.' ||
+      !Digits(text, 11, 2, h) || !Digits(text, 14, 2, mi) || !Digits(text, 17, 2, sec) || !Digits(text, 20, 3, ms))
+    return std::nullopt;
+  return QDateTime(*date, QTime(h, mi, sec, ms));
+}
+
+QString DateTimeText(const QDateTime& moment) {
+  const QDate date = moment.date();
+  const QTime time = moment.time();
+  int y = 0, m = 0, d = 0;
+  date.getDate(&y, &m, &d);
+  if (y < 0 || y > 9999) return moment.toString(kDateTimeFormat);
+  char text[96];
+  const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, m, d, time.hour(),
+                              time.minute(), time.second(), time.msec());
+  return QString::fromLatin1(text, n);
+}
 
 }  // namespace
 
@@ -194,6 +247,7 @@ void TDbQuery::SetSQL(const QString& sql) {
 void TDbQuery::Finalize() {
   sqlite3_finalize(m_stmt);
   m_stmt = nullptr;
+  m_textParams.clear();
   m_paramIndex.clear();
   m_fieldIndex.clear();
   m_open = false;
@@ -241,36 +295,59 @@ void CheckBind(TDbConnection* connection, int rc) {
 }
 }  // namespace
 
-void TDbQuery::SetInteger(const QString& name, std::int64_t value) {
-  const int i = Param(name);
+int TDbQuery::ParamAt(int index) {
+  Prepare();
+  Close();
+  if (index < 1 || index > sqlite3_bind_parameter_count(m_stmt))
+    throw EDbError(QStringLiteral("Paramètre inconnu : %1").arg(index));
+  return index;
+}
+
+int TDbQuery::ParamCount() {
+  Prepare();
+  return sqlite3_bind_parameter_count(m_stmt);
+}
+
+void TDbQuery::SetInteger(const QString& name, std::int64_t value) { SetInteger(Param(name), value); }
+void TDbQuery::SetFloat(const QString& name, double value) { SetFloat(Param(name), value); }
+void TDbQuery::SetText(const QString& name, const QString& value) { SetText(Param(name), value); }
+void TDbQuery::SetBoolean(const QString& name, bool value) { SetInteger(Param(name), value ? 1 : 0); }
+void TDbQuery::SetDate(const QString& name, const QDate& value) { SetDate(Param(name), value); }
+void TDbQuery::SetDateTime(const QString& name, const QDateTime& value) { SetDateTime(Param(name), value); }
+
+void TDbQuery::SetInteger(int index, std::int64_t value) {
+  const int i = ParamAt(index);
   CheckBind(m_connection, sqlite3_bind_int64(m_stmt, i, value));
 }
 
-void TDbQuery::SetFloat(const QString& name, double value) {
-  const int i = Param(name);
+void TDbQuery::SetFloat(int index, double value) {
+  const int i = ParamAt(index);
   CheckBind(m_connection, sqlite3_bind_double(m_stmt, i, value));
 }
 
-void TDbQuery::SetText(const QString& name, const QString& value) {
-  const int i = Param(name);
+void TDbQuery::SetText(int index, const QString& value) {
+  const int i = ParamAt(index);
   if (value.isEmpty() && m_connection->EmptyTextAsNull()) {
     CheckBind(m_connection, sqlite3_bind_null(m_stmt, i));
     return;
   }
-  const QByteArray utf8 = value.toUtf8();
-  CheckBind(m_connection, sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+  // SQLite reads the text where it stands until the parameter is bound
+  // again or the statement finalised: the query keeps it, and SQLite
+  // copies nothing.
+  QByteArray utf8 = value.toUtf8();
+  if (m_textParams.size() < std::size_t(i)) m_textParams.resize(std::size_t(i));
+  CheckBind(m_connection, sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_STATIC));
+  m_textParams[std::size_t(i - 1)] = std::move(utf8);
 }
 
-void TDbQuery::SetBoolean(const QString& name, bool value) { SetInteger(name, value ? 1 : 0); }
-
-void TDbQuery::SetDate(const QString& name, const QDate& value) {
-  if (!value.isValid()) return SetNull(name);
-  SetText(name, value.toString(kDateFormat));
+void TDbQuery::SetDate(int index, const QDate& value) {
+  if (!value.isValid()) return SetNull(index);
+  SetText(index, DateText(value));
 }
 
-void TDbQuery::SetDateTime(const QString& name, const QDateTime& value) {
-  if (!value.isValid()) return SetNull(name);
-  SetText(name, value.toString(kDateTimeFormat));
+void TDbQuery::SetDateTime(int index, const QDateTime& value) {
+  if (!value.isValid()) return SetNull(index);
+  SetText(index, DateTimeText(value));
 }
 
 void TDbQuery::SetBlob(const QString& name, const QByteArray& value) {
@@ -279,8 +356,10 @@ void TDbQuery::SetBlob(const QString& name, const QByteArray& value) {
   CheckBind(m_connection, sqlite3_bind_blob(m_stmt, i, value.constData(), int(value.size()), SQLITE_TRANSIENT));
 }
 
-void TDbQuery::SetNull(const QString& name) {
-  const int i = Param(name);
+void TDbQuery::SetNull(const QString& name) { SetNull(Param(name)); }
+
+void TDbQuery::SetNull(int index) {
+  const int i = ParamAt(index);
   CheckBind(m_connection, sqlite3_bind_null(m_stmt, i));
 }
 
@@ -312,6 +391,7 @@ void TDbQuery::ClearParams() {
   if (!m_stmt) return;
   Close();
   sqlite3_clear_bindings(m_stmt);
+  m_textParams.clear();
 }
 
 void TDbQuery::Step() {
@@ -349,8 +429,10 @@ void TDbQuery::Next() {
   Step();
 }
 
+// A statement that is not open has been reset already (or never run): a
+// statement bound many times is not reset again at each parameter.
 void TDbQuery::Close() {
-  if (m_stmt) sqlite3_reset(m_stmt);
+  if (m_stmt && m_open) sqlite3_reset(m_stmt);
   m_open = false;
   m_eof = true;
 }
@@ -418,15 +500,20 @@ QString TDbQuery::AsString(int field) const {
 // A date stored as a number is a Julian day, as SQLite's date functions count.
 QDate TDbQuery::AsDate(int field) const {
   if (IsNull(field)) return {};
-  if (sqlite3_column_type(m_stmt, field) == SQLITE_TEXT)
-    return QDate::fromString(AsString(field).left(kDateFormat.size()), kDateFormat);
+  if (sqlite3_column_type(m_stmt, field) == SQLITE_TEXT) {
+    const QString text = AsString(field);
+    if (const std::optional<QDate> date = StoredDate(text)) return *date;
+    return QDate::fromString(text.left(kDateFormat.size()), kDateFormat);
+  }
   return QDate::fromJulianDay(std::int64_t(std::floor(sqlite3_column_double(m_stmt, field) + 0.5)));
 }
 
 QDateTime TDbQuery::AsDateTime(int field) const {
   if (IsNull(field)) return {};
   if (sqlite3_column_type(m_stmt, field) == SQLITE_TEXT) {
-    QString text = AsString(field).trimmed();
+    QString text = AsString(field);
+    if (const std::optional<QDateTime> moment = StoredDateTime(text)) return *moment;
+    text = text.trimmed();
     if (text.size() > 10 && text[10] == QLatin1Char(' ')) text[10] = QLatin1Char('T');
     return QDateTime::fromString(text, Qt::ISODateWithMs);
   }

@@ -189,6 +189,18 @@ public:
   /// Every parameter back to NULL.
   void ClearParams();
 
+  /// The same setters by position: `index` counts the parameters from 1 in
+  /// the order of the SQL text. A statement bound many times (one INSERT
+  /// for every row) looks no name up.
+  int ParamCount();
+  void SetInteger(int index, std::int64_t value);
+  void SetFloat(int index, double value);
+  void SetText(int index, const QString& value);
+  void SetBoolean(int index, bool value) { SetInteger(index, value ? 1 : 0); }
+  void SetDate(int index, const QDate& value);
+  void SetDateTime(int index, const QDateTime& value);
+  void SetNull(int index);
+
   /// At most `rows` rows come out of Open (0: all).
   void SetFetchLimit(int rows) { m_fetchLimit = rows; }
   int FetchLimit() const { return m_fetchLimit; }
@@ -237,6 +249,7 @@ private:
   friend class TDbConnection;
   void Finalize();
   int Param(const QString& name);
+  int ParamAt(int index);
   int Field(const QString& name) const;
   int CheckedField(int index) const;
   void Step();
@@ -246,6 +259,7 @@ private:
   sqlite3_stmt* m_stmt = nullptr;
   QHash<QString, int> m_paramIndex;  // lower-case name without ':' -> SQLite index
   QHash<QString, int> m_fieldIndex;  // lower-case name -> column
+  std::vector<QByteArray> m_textParams;  // the UTF-8 text bound to each parameter, from 1
   int m_fetchLimit = 0;
   int m_rows = 0;
   bool m_open = false;

@@ -140,6 +140,36 @@ TEST_F(DatabaseTest, EmptyTextAsNullOption) {
   }
 }
 
+// By position, the parameters count from 1 in the order of the SQL text;
+// the empty-text option holds there too.
+TEST_F(DatabaseTest, ParametersByPosition) {
+  db.SetEmptyTextAsNull(true);
+  TDbQuery insert(db, QStringLiteral("INSERT INTO tblMesure (Mesure_Ordre, Mesure_Nom, Mesure_XValeurMax, Mesure_Date) "
+                                     "VALUES (:o, :n, :x, :d)"));
+  EXPECT_EQ(insert.ParamCount(), 4);
+  for (int i = 0; i < 2; ++i) {
+    insert.SetInteger(1, 7 + i);
+    insert.SetText(2, i ? QString() : QStringLiteral("Éclairage"));
+    i ? insert.SetNull(3) : insert.SetFloat(3, 2.5);
+    insert.SetDate(4, i ? QDate() : QDate(2011, 1, 1));
+    insert.ExecSQL();
+  }
+  EXPECT_EQ(ErrorOf([&] { insert.SetInteger(5, 1); }), QStringLiteral("Paramètre inconnu : 5"));
+  EXPECT_EQ(ErrorOf([&] { insert.SetNull(0); }), QStringLiteral("Paramètre inconnu : 0"));
+  TDbQuery q(db, QStringLiteral("SELECT Mesure_Ordre, Mesure_Nom, Mesure_XValeurMax, Mesure_Date FROM tblMesure "
+                                "ORDER BY id_Mesure"));
+  q.Open();
+  EXPECT_EQ(q.AsInteger(0), 7);
+  EXPECT_EQ(q.AsString(1), QStringLiteral("Éclairage"));
+  EXPECT_EQ(q.AsFloat(2), 2.5);
+  EXPECT_EQ(q.AsString(3), QStringLiteral("2011-01-01"));
+  q.Next();
+  EXPECT_EQ(q.AsInteger(0), 8);
+  EXPECT_TRUE(q.IsNull(1));
+  EXPECT_TRUE(q.IsNull(2));
+  EXPECT_TRUE(q.IsNull(3));
+}
+
 TEST_F(DatabaseTest, TypedValuesRoundTrip) {
   const QDate date(2011, 1, 1);
   const QDateTime moment(QDate(2024, 2, 29), QTime(13, 45, 7, 250));

@@ -1,0 +1,237 @@
+#include "FichierProjet.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "ARNApp.h"
+#include "ARNDataAccess.h"
+#include "ARNErrors.h"
+#include "ARNLog.h"
+#include "AsciiCase.h"
+#include "Database.h"
+#include "DevLog.h"
+#include "FichierProjetFormat.h"
+#include "FileReplace.h"
+#include "Projet.h"
+#include "SystemInformation.h"
+#include "VeskDialogs.h"
+#include "VeskVersion.h"
+
+namespace KV::ARN {
+
+using Kvarn::Storage::TDbConnection;
+using Kvarn::Storage::TDbQuery;
+using Kvarn::Storage::TDbTransaction;
+
+namespace {
+
+QStringList Parametres(const QString& fichier, const char* mode, const QString& motDePasse) {
+  return {QStringLiteral("DriverID=SQLite"), QStringLiteral("OpenMode=") + QLatin1String(mode),
+          QStringLiteral("Database=") + fichier, QStringLiteral("Password=") + motDePasse};
+}
+
+void SupprimerSansErreur(const QString& fichier) {
+  try {
+    Kvarn::Storage::RemoveFile(fichier);
+  } catch (const std::exception& e) {
+    LogAnomalie(Morvex::ExceptionMessage(e));
+  }
+}
+
+QString MessageAutreVersion(const TKVARNProject& prj, const QString& progName) {
+  return QStringLiteral("Ce fichier projet a été créé avec une autre version du progiciel, soit la version ") +
+         prj.DBProgName() + QStringLiteral(" ") + prj.DBProgVers() + QStringLiteral(", ") +
+         QStringLiteral("il ne peut donc être ouvert avec cette version du ") + progName + QStringLiteral("\n\n") +
+         QStringLiteral("Utilisez la version ") + prj.DBProgVers() + QStringLiteral(" du ") + prj.DBProgName() +
+         QStringLiteral(" avec laquelle vous avez créé ce fichier projet.");
+}
+
+QString MessageMesuresNonLues(int nombre) {
+  if (nombre == 1)
+    return QStringLiteral(
+        "1 mesure du fichier n’a pas pu être lue et ne fait pas partie du projet ouvert. "
+        "Si vous enregistrez le projet, elle sera retirée du fichier.");
+  return QStringLiteral(
+             "%1 mesures du fichier n’ont pas pu être lues et ne font pas partie du projet ouvert. "
+             "Si vous enregistrez le projet, elles seront retirées du fichier.")
+      .arg(nombre);
+}
+
+}  // namespace
+
+TKVARNFichierProjetEnv FichierProjetEnvApplication() {
+  TKVAppARN* app = AppARN();
+  TARNDM* dm = ARNDM();
+  if (!app || !dm) throw EKVARNAssertionFailed(QStringLiteral("Application non initialisée"));
+  return {dm->FDProject(),
+          app->DBPassword(),
+          app->ProgExeName(),
+          app->ProgVersion(),
+          app->GetVersionsInfo()->GetApplication()->GetVersionNoMMRB(),
+          app->ListeFamilleMesure(),
+          app->ListeFourniseurElectricite(),
+          app->ListeRoleResponsable(),
+          app->ListeOptionParticipation(),
+          app->ListeIdentificationParticipant(),
+          app->Dialogs(),
+          app->ModeRapport(),
+          {},
+          {}};
+}
+
+QStringList SchemaFichierProjet() {
+  QStringList schema;
+  for (FichierProjet::TTable t : FichierProjet::kTables) schema << FichierProjet::CreateTable(FichierProjet::Table(t));
+  return schema;
+}
+
+TKVARNFichierProjet::TKVARNFichierProjet(TKVARNFichierProjetEnv env) : F(std::move(env)) {}
+
+void TKVARNFichierProjet::ArriveA(TKVARNEtapeEnregistrement etape) const {
+  if (F.Etape) F.Etape(etape);
+}
+
+bool TKVARNFichierProjet::DebuggerAttache() const {
+  return F.DebuggerAttache ? F.DebuggerAttache() : Kvarn::Platform::SystemInformation().DebuggerAttached();
+}
+
+bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFichier) {
+  namespace S = Kvarn::Storage;
+  const QString cible = ForceExtension(nomFichier, kExtensionFichierProjet);
+  const QString bak = cible + QStringLiteral(".bak");
+  TDbConnection& cnx = F.Connexion;
+  cnx.Close();
+  // Over the project's own file, a second name keeps the previous version
+  // until the new file is in place; the file itself stays under its name.
+  if (!prj.Filename().isEmpty() && S::SameFile(prj.Filename(), cible)) {
+    S::KeepCopy(cible, bak);
+    ArriveA(TKVARNEtapeEnregistrement::CopieConservee);
+  }
+  if (cnx.IsOpen()) throw EKVARNAssertionFailed(QStringLiteral("Connection encore active. !"));
+
+  // Written beside the target, so that the rename that puts it in place
+  // stays on one file system, and in one transaction.
+  const QString temporaire = S::NameBeside(cible);
+  std::int64_t projetID = 0;
+  std::vector<std::pair<TKVARNBatiment*, std::int64_t>> batiments;
+  try {
+    cnx.SetEmptyTextAsNull(true);
+    cnx.SetParams(Parametres(temporaire, "CreateUTF8", F.MotDePasse));
+    cnx.Open();
+    // The temporary file serves only once complete, so its rollback journal
+    // stays in memory; the commit syncs the file itself.
+    cnx.Execute(QStringLiteral("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=FULL"));
+    {
+      FichierProjet::TEcrivain ecrivain(cnx);
+      TDbTransaction transaction(cnx);
+      ecrivain.CreerTables();
+      const std::int64_t idEntete = ecrivain.Entete(F.ProgName, F.ProgVersion, F.ExeVersion);
+      Morvex::DevLog::InfoFmt(u"KV ID %d ", {static_cast<int>(idEntete)});
+      ArriveA(TKVARNEtapeEnregistrement::Entete);
+      projetID = ecrivain.Projet(prj);
+      for (const auto& r : prj.Responsables()) ecrivain.Responsable(*r, projetID);
+      for (const auto& b : prj.Sites()) {
+        const std::int64_t batimentID = ecrivain.Batiment(*b, projetID);
+        for (const auto& m : b->MesuresImplantees().Values()) ecrivain.Mesure(*m, batimentID);
+        batiments.emplace_back(b.get(), batimentID);
+        ArriveA(TKVARNEtapeEnregistrement::Batiment);
+      }
+      transaction.Commit();
+    }
+    cnx.Close();
+    ArriveA(TKVARNEtapeEnregistrement::Ecrit);
+    S::SyncFile(temporaire);
+    ArriveA(TKVARNEtapeEnregistrement::SurDisque);
+    S::ReplaceFile(temporaire, cible);
+  } catch (const std::exception& e) {
+    cnx.Close();
+    SupprimerSansErreur(temporaire);
+    SupprimerSansErreur(temporaire + QStringLiteral("-journal"));
+    throw Morvex::EVeskException(QStringLiteral("Le projet n’a pas pu être enregistré dans « %1 » : %2")
+                                     .arg(cible, Morvex::ExceptionMessage(e)));
+  }
+  ArriveA(TKVARNEtapeEnregistrement::Remplace);
+
+  prj.SetDBID(static_cast<int>(projetID));
+  for (const auto& [b, id] : batiments) {
+    b->SetDBID(static_cast<int>(id));
+    b->SetValeurModifiee(false);
+  }
+  prj.SetFilename(cible);
+  prj.ClearModified();
+  SupprimerSansErreur(bak);
+  cnx.SetParams(Parametres(cible, "CreateUTF8", F.MotDePasse));
+  cnx.Open();
+  return true;
+}
+
+bool TKVARNFichierProjet::Charger(TKVARNProject& prj, const QString& nomFichier, bool ignoreProgAndVersion) {
+  TDbConnection& cnx = F.Connexion;
+  cnx.Close();
+  cnx.SetParams(Parametres(nomFichier, "ReadWrite", F.MotDePasse));
+  try {
+    try {
+      cnx.Open();
+    } catch (const std::exception&) {
+      try {
+        cnx.Open();
+      } catch (const std::exception&) {
+        throw Morvex::EVeskException(QStringLiteral("Format inconnu"));
+      }
+    }
+    TDbQuery entete(cnx, QStringLiteral("SELECT *  FROM tblVelorMaudin "));
+    entete.Open();
+    prj.SetEnteteFichier(entete.AsString(QStringLiteral("KV_PROG")), entete.AsString(QStringLiteral("KV_Version")),
+                         entete.AsString(QStringLiteral("KV_ExeVersion")));
+    if (!ignoreProgAndVersion && !(Morvex::SameTextAscii(prj.DBProgName(), F.ProgName) &&
+                                   Morvex::SameTextAscii(prj.DBProgVers(), F.ProgVersion))) {
+      F.Dialogs->ShowDialogError(MessageAutreVersion(prj, F.ProgName));
+      return false;
+    }
+  } catch (const std::exception&) {
+    F.Dialogs->ShowDialogError(QStringLiteral("Ceci n’est pas un fichier KV-ARN"));
+    return false;
+  }
+
+  const std::optional<TKVARNProject::TVERSION> version = TKVARNProject::VersionDeTexte(prj.DBProgVers());
+  if (!version) return false;
+  prj.SetVersionFichier(*version);
+
+  const int ecartees = FichierProjet::LireContenu(F, prj, DebuggerAttache());
+  prj.SetFilename(nomFichier);
+  prj.ClearModified();
+  // Told before anything can be saved: a save would drop these measures
+  // from the file too.
+  if (ecartees > 0) F.Dialogs->ShowDialogWarning(MessageMesuresNonLues(ecartees));
+  return true;
+}
+
+bool TKVARNFichierProjet::ExporterFinal(TKVARNProject& prj, const QString& nomExport) {
+  const QString propre = prj.Filename();
+  std::exception_ptr erreur;
+  try {
+    Enregistrer(prj, nomExport);
+  } catch (...) {
+    erreur = std::current_exception();
+  }
+  prj.ClearModified();
+  prj.Clear();
+  Charger(prj, propre, false);
+  if (erreur) std::rethrow_exception(erreur);
+  return true;
+}
+
+bool TKVARNProject::SaveToFile(const QString& fileName) {
+  return TKVARNFichierProjet(FichierProjetEnvApplication()).Enregistrer(*this, fileName);
+}
+
+bool TKVARNProject::LoadFromFile(const QString& fileName, bool ignoreProgAndVersion) {
+  return TKVARNFichierProjet(FichierProjetEnvApplication()).Charger(*this, fileName, ignoreProgAndVersion);
+}
+
+bool TKVARNProject::ExportFinal(const QString& fileName) {
+  return TKVARNFichierProjet(FichierProjetEnvApplication()).ExporterFinal(*this, fileName);
+}
+
+}  // namespace KV::ARN

@@ -1,0 +1,135 @@
+#include "FileReplace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+
+namespace Kvarn::Storage {
+namespace {
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+[[noreturn]] void Raise(const char* what, const QString& path, int error) {
+  throw EFileError(QStringLiteral("%1 « %2 » : %3").arg(QString::fromUtf8(what), path, Reason(error)), error);
+}
+
+class TFd {
+public:
+  explicit TFd(int fd) : m_fd(fd) {}
+  ~TFd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return m_fd; }
+  /// Closes now, so that a failure of close (a delayed write error) is seen.
+  int Close() {
+    const int rc = ::close(m_fd);
+    m_fd = -1;
+    return rc;
+  }
+
+private:
+  int m_fd;
+};
+
+void SyncFolderOf(const QString& path) {
+  const QString folder = QFileInfo(path).absolutePath();
+  TFd fd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() < 0) Raise("Impossible d’ouvrir le dossier", folder, errno);
+  // Some file systems cannot sync a folder (EINVAL); their renames are then
+  // as durable as they can make them.
+  if (::fsync(fd.Get()) != 0 && errno != EINVAL) Raise("Impossible d’écrire sur le disque le dossier", folder, errno);
+}
+
+bool WriteAllFd(int fd, const char* data, ssize_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size_t(size));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+void CopyFile(const QString& path, const QString& copy) {
+  TFd in(::open(Native(path).constData(), O_RDONLY | O_CLOEXEC));
+  if (in.Get() < 0) Raise("Impossible d’ouvrir le fichier", path, errno);
+  TFd out(::open(Native(copy).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (out.Get() < 0) Raise("Impossible de créer le fichier", copy, errno);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Raise("Impossible de lire le fichier", path, errno);
+    }
+    if (n == 0) break;
+    if (!WriteAllFd(out.Get(), buffer, n)) Raise("Impossible d’écrire le fichier", copy, errno);
+  }
+  if (::fsync(out.Get()) != 0) Raise("Impossible d’écrire sur le disque le fichier", copy, errno);
+  if (out.Close() != 0) Raise("Impossible d’écrire le fichier", copy, errno);
+}
+
+}  // namespace
+
+QString NameBeside(const QString& target) {
+  for (;;) {
+    const QString name = target + QStringLiteral(".~") + QString::number(QRandomGenerator::global()->generate64(), 16);
+    // Taken names are skipped; any other answer (no such file, or a folder
+    // that cannot hold one) leaves the failure to the creation of the file.
+    struct stat st;
+    if (::lstat(Native(name).constData(), &st) != 0) return name;
+  }
+}
+
+void SyncFile(const QString& path) {
+  TFd fd(::open(Native(path).constData(), O_RDWR | O_CLOEXEC));
+  if (fd.Get() < 0) Raise("Impossible d’ouvrir le fichier", path, errno);
+  if (::fsync(fd.Get()) != 0) Raise("Impossible d’écrire sur le disque le fichier", path, errno);
+  if (fd.Close() != 0) Raise("Impossible d’écrire le fichier", path, errno);
+}
+
+void KeepCopy(const QString& path, const QString& copy) {
+  RemoveFile(copy);
+  if (::link(Native(path).constData(), Native(copy).constData()) == 0) return;
+  const int error = errno;
+  if (error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != EXDEV)
+    Raise("Impossible de créer la copie de sécurité", copy, error);
+  try {
+    CopyFile(path, copy);
+  } catch (...) {
+    ::unlink(Native(copy).constData());
+    throw;
+  }
+}
+
+void ReplaceFile(const QString& source, const QString& target) {
+  if (::rename(Native(source).constData(), Native(target).constData()) != 0)
+    Raise("Impossible de remplacer le fichier", target, errno);
+  SyncFolderOf(target);
+}
+
+void RemoveFile(const QString& path) {
+  if (::unlink(Native(path).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
+    Raise("Impossible de supprimer le fichier", path, errno);
+}
+
+bool SameFile(const QString& a, const QString& b) {
+  struct stat sa, sb;
+  if (::stat(Native(a).constData(), &sa) != 0 || ::stat(Native(b).constData(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace Kvarn::Storage

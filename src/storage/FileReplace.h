@@ -1,0 +1,63 @@
+#pragma once
+
+// Replacing a file so that a crash, a full disk or any failure never leaves
+// less than one whole version of it under its own name.
+//
+// The new content is written under a name beside the target (same folder,
+// so same file system: a rename across file systems is a copy and is not
+// atomic), synced to the disk, and only then renamed over the target; the
+// folder is synced so that the new name survives a crash too. Until that
+// rename the target is untouched; after it the target is the new file.
+//
+//   const QString temp = NameBeside(target);
+//   ... write temp completely ...
+//   SyncFile(temp);
+//   ReplaceFile(temp, target);
+//
+// Every failure raises EFileError with a French message naming the file and
+// the system's reason.
+
+#include <QString>
+
+#include "VeskException.h"
+
+namespace Kvarn::Storage {
+
+class EFileError : public Morvex::EVeskException {
+public:
+  EFileError(QString message, int osError = 0) : EVeskException(std::move(message)), m_osError(osError) {}
+  /// errno of the failed call (0 when none applies).
+  int OsError() const noexcept { return m_osError; }
+
+private:
+  int m_osError;
+};
+
+/// A name that no file has, in `target`'s folder: `target` followed by ".~"
+/// and random hexadecimal digits. Nothing is created.
+QString NameBeside(const QString& target);
+
+/// Forces `path`'s content and size to the disk.
+void SyncFile(const QString& path);
+
+/// Makes `copy` a second name of the file `path` (a hard link), or where the
+/// file system has no links a synced copy of it; a file already named
+/// `copy` is replaced. `path` itself is never moved or changed. The new name
+/// is on the disk with the next sync of the folder (ReplaceFile's): the
+/// copy is a help, the safety of a replacement rests on the rename.
+void KeepCopy(const QString& path, const QString& copy);
+
+/// Puts the file `source` in the place of `target` in one step (an existing
+/// `target` is replaced), then syncs their folder. Both must be in the same
+/// folder.
+void ReplaceFile(const QString& source, const QString& target);
+
+/// Removes the file `path` when there is one (a path through a file names
+/// none).
+void RemoveFile(const QString& path);
+
+/// Whether `a` and `b` name the same existing file (the same inode, whatever
+/// the spelling or links of the paths).
+bool SameFile(const QString& a, const QString& b);
+
+}  // namespace Kvarn::Storage

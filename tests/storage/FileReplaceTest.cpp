@@ -1,0 +1,119 @@
+// Replacing a file through a name beside it: the pieces the project file's
+// save is made of, and their failures.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "FileReplace.h"
+#include "StorageTestSupport.h"
+
+using namespace Kvarn::Storage;
+using StorageTest::ReadAll;
+using StorageTest::WriteAll;
+
+namespace {
+
+template <typename F>
+QString FileErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const EFileError& e) {
+    return e.Message();
+  }
+  return QStringLiteral("<no exception>");
+}
+
+class FileReplaceTest : public ::testing::Test {
+protected:
+  QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+  QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+  QTemporaryDir dir;
+};
+
+TEST_F(FileReplaceTest, TheNameBesideIsFreeAndInTheTargetsFolder) {
+  const QString target = Path(QStringLiteral("projet.kvarn"));
+  const QString a = NameBeside(target);
+  const QString b = NameBeside(target);
+  EXPECT_NE(a, b);
+  for (const QString& name : {a, b}) {
+    EXPECT_TRUE(name.startsWith(target + QStringLiteral(".~")));
+    EXPECT_EQ(QFileInfo(name).absolutePath(), QFileInfo(target).absolutePath());
+    EXPECT_FALSE(QFile::exists(name));
+  }
+  // A folder that is a file gives a name all the same: its creation fails.
+  WriteAll(Path(QStringLiteral("fichier")), "x");
+  EXPECT_TRUE(
+      NameBeside(Path(QStringLiteral("fichier/projet.kvarn"))).contains(QStringLiteral("fichier/projet.kvarn.~")));
+}
+
+TEST_F(FileReplaceTest, AKeptCopyIsASecondNameOfTheSameContent) {
+  const QString file = Path(QStringLiteral("projet.kvarn"));
+  const QString copy = file + QStringLiteral(".bak");
+  WriteAll(file, "version 2");
+  WriteAll(copy, "version 1, plus ancienne");
+  KeepCopy(file, copy);
+  EXPECT_EQ(ReadAll(file), "version 2");
+  EXPECT_EQ(ReadAll(copy), "version 2");
+  EXPECT_TRUE(SameFile(file, copy));
+
+  // The next version replaces the file's name only: the copy keeps the old one.
+  const QString next = NameBeside(file);
+  WriteAll(next, "version 3");
+  SyncFile(next);
+  ReplaceFile(next, file);
+  EXPECT_EQ(ReadAll(file), "version 3");
+  EXPECT_EQ(ReadAll(copy), "version 2");
+  EXPECT_FALSE(SameFile(file, copy));
+  EXPECT_EQ(Files(), QStringList({QStringLiteral("projet.kvarn"), QStringLiteral("projet.kvarn.bak")}));
+  RemoveFile(copy);
+  RemoveFile(copy);  // already gone: nothing to do
+  EXPECT_EQ(Files(), QStringList{QStringLiteral("projet.kvarn")});
+}
+
+TEST_F(FileReplaceTest, TheSameFileWhateverThePathSays) {
+  const QString file = Path(QStringLiteral("projet.kvarn"));
+  WriteAll(file, "x");
+  WriteAll(Path(QStringLiteral("autre.kvarn")), "x");
+  ASSERT_TRUE(QFile::link(file, Path(QStringLiteral("lien.kvarn"))));
+  EXPECT_TRUE(SameFile(file, dir.path() + QStringLiteral("/./projet.kvarn")));
+  EXPECT_TRUE(SameFile(file, Path(QStringLiteral("lien.kvarn"))));
+  EXPECT_FALSE(SameFile(file, Path(QStringLiteral("autre.kvarn"))));
+  EXPECT_FALSE(SameFile(file, Path(QStringLiteral("absent.kvarn"))));
+  EXPECT_FALSE(SameFile(Path(QStringLiteral("absent.kvarn")), Path(QStringLiteral("absent.kvarn"))));
+}
+
+TEST_F(FileReplaceTest, FailuresNameTheFileAndTheReason) {
+  WriteAll(Path(QStringLiteral("fichier")), "x");
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dossier")));
+  WriteAll(Path(QStringLiteral("dossier/dedans")), "x");
+  const QString absent = Path(QStringLiteral("absent.kvarn"));
+  const QString sousFichier = Path(QStringLiteral("fichier/projet.kvarn.bak"));
+  struct Cas {
+    std::function<void()> f;
+    QString message;
+  };
+  const Cas cas[] = {
+      {[&] { SyncFile(absent); },
+       QStringLiteral("Impossible d’ouvrir le fichier « %1 » : No such file or directory").arg(absent)},
+      {[&] { KeepCopy(Path(QStringLiteral("fichier")), sousFichier); },
+       QStringLiteral("Impossible de créer la copie de sécurité « %1 » : Not a directory").arg(sousFichier)},
+      {[&] { ReplaceFile(absent, Path(QStringLiteral("fichier"))); },
+       QStringLiteral("Impossible de remplacer le fichier « %1 » : No such file or directory")
+           .arg(Path(QStringLiteral("fichier")))},
+      {[&] { ReplaceFile(Path(QStringLiteral("fichier")), Path(QStringLiteral("dossier"))); },
+       QStringLiteral("Impossible de remplacer le fichier « %1 » : Is a directory")
+           .arg(Path(QStringLiteral("dossier")))},
+      {[&] { RemoveFile(Path(QStringLiteral("dossier"))); },
+       QStringLiteral("Impossible de supprimer le fichier « %1 » : Is a directory")
+           .arg(Path(QStringLiteral("dossier")))},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(FileErrorOf(c.f), c.message);
+  EXPECT_EQ(ReadAll(Path(QStringLiteral("fichier"))), "x");
+}
+
+}  // namespace
