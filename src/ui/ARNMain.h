@@ -63,6 +63,8 @@ struct TARNMainServices {
   /// Opens an address with the desktop's handler (default:
   /// QDesktopServices::openUrl).
   std::function<bool(const QUrl&)> OpenUrl;
+  /// Shows the entry report of a saved project (default: nothing yet).
+  std::function<void(TKVARNProject&)> EntryReport;
 };
 
 /// The address of the programme's web page, which the label "programme
@@ -73,6 +75,10 @@ QString ProgrammeWebPageUrl();
 /// absolute against `startFolder`; empty when the argument is empty or its
 /// extension is not the project extension (compared without regard to case).
 QString CommandLineProjectFile(const QString& argument, const QString& startFolder);
+
+/// `title` made fit to be proposed as a file name: "/" and control
+/// characters become "_".
+QString ProposedFileName(const QString& title);
 
 class TfrmARNMain final : public QMainWindow {
   Q_OBJECT
@@ -143,8 +149,35 @@ public:
   void ModeAnalyseCommand();
 
   /// The open project; null when none.
-  TKVARNProject* Project() const { return FxProjet; }
+  TKVARNProject* Project() const { return FxProjet.get(); }
+  /// A project is open and its modified flag is set.
   bool IsProjectModified() const;
+
+  // File commands.
+  /// "Nouveau": after the save question, a new project with the default
+  /// option and identification kinds, one building and two principal people
+  /// (internal, then external); not modified and without a file name.
+  void NewProject();
+  /// "Ouvrir...": the save question, then the open dialog; false when the
+  /// question or the dialog was cancelled. `initialFolder`, when given, is
+  /// the folder the dialog starts in (the dialog's own is restored after).
+  bool OpenProjectDialog(const QString& initialFolder = {});
+  /// Opens `fileName` after closing the open project (with the save
+  /// question); a failed load leaves no project open and the background page.
+  void OpenProject(const QString& fileName);
+  /// "Enregistrer" (`saveAs` false) and "Enregistrer sous..." (true): false
+  /// when the save dialog was cancelled. The dialog proposes `proposedName`,
+  /// else the title, else the file's own name.
+  bool SaveProject(bool saveAs, const QString& proposedName = {});
+  /// True at once when the project is not modified; otherwise asks whether
+  /// to save: Yes saves (true when the project is then saved), No drops the
+  /// changes (true), Cancel keeps everything (false).
+  bool AskSaveChanges();
+  /// "Fermer".
+  void CloseProjectCommand();
+  /// Decides which commands are enabled and which bars show (run by the
+  /// idle pass), then the progression line.
+  void ActionUpdate();
 
   TKVRibbon* Ribbon() const { return m_ribbon; }
   TKVBackstageView* Backstage() const { return m_backstage; }
@@ -191,9 +224,26 @@ private:
   void Timer1Timer();
   void AppIdle();
   void OpenFromCommandLine(const QString& argument);
-  void OpenProject(const QString& fileName);
-  bool AskSaveChanges();
+  // The save question of a command that goes on only after a later
+  // choice: No drops the changes only once that choice is made.
+  enum class TSaveAnswer { Proceed, ProceedDiscarding, Stop };
+  TSaveAnswer AskSaveChangesDeferred();
   void CloseFile(bool ask, bool closingApplication);
+  void DisplayProject();
+  void ClearProjectDisplay();
+  void ReleaseStepButtons();
+  void PostFocusedEdit();
+  // The recent lists of the backstage "Récents" tab.
+  void AddToRecentLists(const QString& fileName);
+  // Ribbon commands (ARNMainCommands.cpp).
+  void ConnectCommands();
+  void Etape1Command();
+  void Etape2Command();
+  void Etape3Command();
+  void BatimentAjoutCommand();
+  void RapportSaisieCommand();
+  void ShowCalculatorCommand();
+  void GrilleExpandAll(bool expand);
   QString ProjectCaption() const;
   QString ProjectFileName() const;
   QString ProjectProgrammeText() const;
@@ -214,7 +264,7 @@ private:
   bool FModeAnalyseAllowed = false;
   bool FModeAnalyse = false;
   bool FModeDEBUG = false;
-  TKVARNProject* FxProjet = nullptr;
+  std::unique_ptr<TKVARNProject> FxProjet;
   QLocale FFormatSettings;
   TKVARNBatiment* FCurrentSite = nullptr;
   bool m_bStartup = false;
