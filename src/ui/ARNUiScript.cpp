@@ -44,8 +44,12 @@ TKVUiScript::TKVUiScript(TfrmARNMain* window, QStringList lines)
     : QObject(window), m_window(window), m_lines(std::move(lines)) {}
 
 bool TKVUiScript::StartFromEnvironment(TfrmARNMain* window) {
-  const QString path = qEnvironmentVariable(kUiScriptVariable);
+  QString path = qEnvironmentVariable(kUiScriptVariable);
   if (path.isEmpty()) return true;
+  // The program works from its own folder by now; a relative name is the
+  // caller's.
+  if (const TKVUiApplication* app = TKVUiApplication::Instance())
+    path = QDir(app->StartFolder()).absoluteFilePath(path);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
     std::fprintf(stderr, "%s : %s illisible\n", kUiScriptVariable, path.toLocal8Bit().constData());
