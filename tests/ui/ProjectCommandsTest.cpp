@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,31 @@ TEST_F(ProjectCommands, TheActionUpdateFollowsTheWindow) {
   w.ActionUpdate();
   EXPECT_TRUE(w.Action(QStringLiteral("SaveProjectACT"))->isEnabled());
   w.Action(QStringLiteral("mnuFermer1"))->trigger();  // the question: no answer left, Cancel
+  EXPECT_NE(w.Project(), nullptr);
+}
+
+// The file commands' keys reach the window with their buttons hidden
+// behind the backstage view.
+TEST_F(ProjectCommands, KeysWorkWhileTheBackstageIsOpen) {
+  TfrmARNMain& w = Open();
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.ShowBackstage();
+  QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_NE(w.Project(), nullptr);
+  EXPECT_FALSE(w.IsBackstageShown());
+  QCoreApplication::processEvents();  // the idle pass enables what the project allows
+  EXPECT_TRUE(w.Action(QStringLiteral("SaveAsProjectACT"))->isEnabled());
+  w.ShowBackstage();
+  files->Queue(std::nullopt);
+  QTest::keyClick(&w, Qt::Key_F12);
+  ASSERT_EQ(files->Shown().size(), 1u);
+  EXPECT_EQ(files->Shown()[0].Kind, TKVARNFileDialog::TKind::Save);
+  files->Queue(std::nullopt);
+  QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(files->Shown().size(), 2u);
+  EXPECT_EQ(files->Shown()[1].Kind, TKVARNFileDialog::TKind::Open);
   EXPECT_NE(w.Project(), nullptr);
 }
 
