@@ -9,6 +9,8 @@
 #include "ARNUiApplication.h"
 #include "ARNUiScript.h"
 #include "Batiment.h"
+#include "KVDesktop.h"
+#include "VeskSettings.h"
 #include "ModelTestHelpers.h"
 #include "ProjetTestFixture.h"
 #include "SystemInformation.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -373,6 +376,30 @@ TEST_F(ProjectCommands, TheActionUpdateFollowsTheWindow) {
   EXPECT_TRUE(w.Action(QStringLiteral("SaveProjectACT"))->isEnabled());
   w.Action(QStringLiteral("mnuFermer1"))->trigger();  // the question: no answer left, Cancel
   EXPECT_NE(w.Project(), nullptr);
+}
+
+TEST_F(ProjectCommands, TheCalculatorStartsInItsOwnFolder) {
+  TfrmARNMain& w = Open();
+  auto desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
+  const auto previous = Kvarn::Platform::SetDesktop(desktop);
+  QString program;
+  Morvex::TVeskSettings::SetSource([&program](const QString& name) -> std::optional<QString> {
+    if (name == QLatin1String("CalculatorProgram")) return program;
+    return std::nullopt;
+  });
+  program = QStringLiteral("calculatrice-absente;sh");
+  w.Action(QStringLiteral("actShowCalculator"))->trigger();
+  program = QStringLiteral("calculatrice-absente");
+  w.Action(QStringLiteral("actShowCalculator"))->trigger();
+  Morvex::TVeskSettings::SetSource({});
+  Kvarn::Platform::SetDesktop(previous);
+
+  ASSERT_EQ(desktop->Calls().size(), 1u);
+  const QFileInfo sh(desktop->Calls()[0].program);
+  EXPECT_EQ(sh.fileName(), QStringLiteral("sh"));
+  EXPECT_TRUE(sh.isAbsolute());
+  EXPECT_EQ(desktop->Calls()[0].workingFolder, sh.absolutePath());
+  EXPECT_EQ(Boxes(), QStringList{QStringLiteral("warning: Aucune calculatrice n’a été trouvée sur cet ordinateur.")});
 }
 
 // The file commands' keys reach the window with their buttons hidden
