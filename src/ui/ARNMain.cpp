@@ -13,6 +13,7 @@
 #include "ARNSkins.h"
 #include "ARNUiApplication.h"
 #include "ARNUpdatesLock.h"
+#include "RecentDocumentsController.h"
 #include "ARNWebUtils.h"
 #include "Projet.h"
 #include "SystemInformation.h"
@@ -127,6 +128,11 @@ void TfrmARNMain::FormCreate() {
                           "bmbarPartenaireResponsable"})
     m_ribbon->SetBarVisible(QString::fromLatin1(bar), false);
   lliErreur->setVisible(false);
+
+  FRecentDocumentsController = std::make_unique<TdxRibbonRecentDocumentsController>(
+      m_gRecentDocuments, m_gCurrentFolder, m_gRecentPaths);
+  FRecentDocumentsController->LoadFromIniFile();
+  ConnectRecents();
 
   QBuffer picture;
   LoadProgramResource(picture, QStringLiteral("ARN_ProgImg"));
@@ -380,6 +386,9 @@ void TfrmARNMain::ModeAnalyseCommand() {
 }
 
 void TfrmARNMain::ShowBackstage(const QString& tab) {
+  const bool currentFolder = FRecentDocumentsController && FRecentDocumentsController->HasCurrentFolder();
+  m_gCurrentFolder->setVisible(currentFolder);
+  m_lblCurrentFolder->setVisible(currentFolder);
   m_backstage->ActivateTab(tab.isEmpty() ? QStringLiteral("Recents") : tab);
   m_root->setCurrentWidget(m_backstage);
   m_backstage->setFocus();
@@ -425,6 +434,8 @@ void TfrmARNMain::closeEvent(QCloseEvent* event) {
   GuardedCall([&] {
     if (!AskSaveChanges()) return;
     if (FxProjet) CloseFile(false, true);
+    if (FRecentDocumentsController) FRecentDocumentsController->SaveToIniFile();
+    FRecentDocumentsController.reset();
     event->accept();
   });
 }

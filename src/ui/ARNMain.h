@@ -41,6 +41,7 @@ class TKVIdlePass;
 class TKVPictureView;
 class TKVRibbon;
 class TKVSkinController;
+class TdxRibbonRecentDocumentsController;
 
 /// The field of the step-3 page that has the focus (task help and online
 /// help).
@@ -193,6 +194,8 @@ public:
   QListWidget* RecentDocumentsGallery() const { return m_gRecentDocuments; }
   QListWidget* CurrentFolderGallery() const { return m_gCurrentFolder; }
   QListWidget* RecentPathsGallery() const { return m_gRecentPaths; }
+  /// The recent lists; null once the window has accepted to close.
+  TdxRibbonRecentDocumentsController* RecentDocumentsController() const { return FRecentDocumentsController.get(); }
   /// The page of `step` (0 to 3).
   QWidget* StepPage(int step) const;
 
@@ -237,6 +240,7 @@ private:
   void AddToRecentLists(const QString& fileName);
   // Ribbon commands (ARNMainCommands.cpp).
   void ConnectCommands();
+  void ConnectRecents();
   void Etape1Command();
   void Etape2Command();
   void Etape3Command();
@@ -266,6 +270,7 @@ private:
   bool FModeDEBUG = false;
   std::unique_ptr<TKVARNProject> FxProjet;
   QLocale FFormatSettings;
+  std::unique_ptr<TdxRibbonRecentDocumentsController> FRecentDocumentsController;
   TKVARNBatiment* FCurrentSite = nullptr;
   bool m_bStartup = false;
   QString m_OldAide;
@@ -321,6 +326,9 @@ private:
   QListWidget* m_gRecentDocuments = nullptr;
   QListWidget* m_gCurrentFolder = nullptr;
   QListWidget* m_gRecentPaths = nullptr;
+  QStackedWidget* m_pcRecents = nullptr;
+  QWidget* m_lblCurrentFolder = nullptr;
+  QPushButton* m_btnRecherche = nullptr;
 };
 
 }  // namespace KV::ARN

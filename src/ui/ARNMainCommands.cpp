@@ -9,6 +9,7 @@
 #include "ARNIdle.h"
 #include "ARNRibbon.h"
 #include "ARNUpdatesLock.h"
+#include "RecentDocumentsController.h"
 #include "Batiment.h"
 #include "KVDesktop.h"
 #include "Projet.h"
@@ -18,6 +19,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
 
 namespace KV::ARN {
 namespace {
@@ -311,7 +315,31 @@ void TfrmARNMain::GrilleExpandAll(bool expand) {
   Q_UNUSED(expand);
 }
 
-void TfrmARNMain::AddToRecentLists(const QString& fileName) { Q_UNUSED(fileName); }
+void TfrmARNMain::AddToRecentLists(const QString& fileName) {
+  if (!FRecentDocumentsController) return;
+  FRecentDocumentsController->Add(fileName);
+  FRecentDocumentsController->SetCurrentFileName(fileName);
+}
+
+void TfrmARNMain::ConnectRecents() {
+  TdxRibbonRecentDocumentsController* recents = FRecentDocumentsController.get();
+  QObject::connect(recents, &TdxRibbonRecentDocumentsController::DocumentActivated, this, [this](const QString& path) {
+    GuardedCall([&] {
+      OpenProject(path);
+      HideBackstage();
+    });
+  });
+  QObject::connect(recents, &TdxRibbonRecentDocumentsController::FolderActivated, this, [this](const QString& folder) {
+    GuardedCall([&] {
+      if (OpenProjectDialog(folder)) HideBackstage();
+    });
+  });
+  On(m_btnRecherche, &QPushButton::clicked, [this] {
+    if (OpenProjectDialog()) HideBackstage();
+  });
+  // "Document récents" shows the recent documents, "Ordinateur" the folders.
+  On(m_gLocations, &QListWidget::currentRowChanged, [this] { m_pcRecents->setCurrentIndex(m_gLocations->currentRow() == 1 ? 1 : 0); });
+}
 
 void TfrmARNMain::ActionUpdate() {
   TARNActionInputs in;

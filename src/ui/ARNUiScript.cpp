@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QFile>
 #include <QJsonDocument>
@@ -116,8 +118,10 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     bool ok = false;
     QListWidgetItem* item = list->item(parts[1].toInt(&ok));
     if (!ok || !item) throw Morvex::EVeskException(QStringLiteral("entrée inconnue : ") + argument);
+    // Return activates the current entry, as a click on it does.
     list->setCurrentItem(item);
-    emit list->itemClicked(item);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &press);
   } else if (command == QLatin1String("file")) {
     if (!m_fileDialogs) throw Morvex::EVeskException(QStringLiteral("dialogues de fichiers non scriptés"));
     const TKVUiApplication* app = TKVUiApplication::Instance();

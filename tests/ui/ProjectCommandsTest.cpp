@@ -21,6 +21,8 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -376,6 +378,40 @@ TEST_F(ProjectCommands, TheActionUpdateFollowsTheWindow) {
   EXPECT_TRUE(w.Action(QStringLiteral("SaveProjectACT"))->isEnabled());
   w.Action(QStringLiteral("mnuFermer1"))->trigger();  // the question: no answer left, Cancel
   EXPECT_NE(w.Project(), nullptr);
+}
+
+// The recent lists follow the files opened; a folder entry starts the open
+// dialog there; the lists are saved only when the window really closes.
+TEST_F(ProjectCommands, RecentListsFollowTheOpenedFiles) {
+  TfrmARNMain& w = Open(QStringLiteral("cancel"));
+  SavedAndModified(w, QStringLiteral("recent.kvarn")).ClearModified();
+  EXPECT_EQ(w.RecentDocumentsGallery()->count(), 0);  // saving does not count
+  w.OpenProject(Path(QStringLiteral("recent.kvarn")));
+  ASSERT_EQ(w.RecentDocumentsGallery()->count(), 1);
+  EXPECT_EQ(w.RecentDocumentsGallery()->item(0)->toolTip(), Path(QStringLiteral("recent.kvarn")));
+  ASSERT_EQ(w.RecentPathsGallery()->count(), 1);
+
+  TKVARNFileDialog& open = ARNDM()->OpenDlg();
+  open.SetInitialDir(QStringLiteral("/avant"));
+  files->Queue(std::nullopt);
+  w.ShowBackstage();
+  w.RecentPathsGallery()->setCurrentRow(0);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(w.RecentPathsGallery(), &enter);
+  ASSERT_EQ(files->Shown().size(), 2u);  // the save as, then this one
+  EXPECT_EQ(files->Shown()[1].InitialDir, dir.path());
+  EXPECT_EQ(open.InitialDir(), QStringLiteral("/avant"));
+  EXPECT_TRUE(w.IsBackstageShown());  // nothing was opened
+
+  w.Project()->DataChanged();
+  EXPECT_FALSE(CloseWindow(w));  // Cancel: nothing saved yet
+  EXPECT_FALSE(settings->Values().contains(QStringLiteral("RecentDocuments/0")));
+  ASSERT_NE(w.RecentDocumentsController(), nullptr);
+  w.Project()->ClearModified();
+  EXPECT_TRUE(CloseWindow(w));
+  EXPECT_EQ(settings->Values().value(QStringLiteral("RecentDocuments/0")), Path(QStringLiteral("recent.kvarn")));
+  EXPECT_EQ(settings->Values().value(QStringLiteral("RecentPaths/0")), dir.path());
+  EXPECT_EQ(w.RecentDocumentsController(), nullptr);
 }
 
 TEST_F(ProjectCommands, TheCalculatorStartsInItsOwnFolder) {

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -148,6 +149,13 @@ TEST(ScriptedRun, ArnKeepsAProjectAcrossRuns) {
   EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsEtape1"));
   EXPECT_EQ(run.state.value("title").toString(), QStringLiteral("Outil Tremvalis (ARN) :: "));
   EXPECT_TRUE(QFile::exists(projet));
+  // Opened, not saved, enters the recent lists, kept in the user's settings.
+  EXPECT_EQ(run.state.value("recentDocuments").toArray(), QJsonArray{projet});
+  EXPECT_EQ(run.state.value("recentPaths").toArray(), QJsonArray{dir.filePath(QStringLiteral("dossier"))});
+  EXPECT_EQ(run.state.value("currentFolder").toArray(), QJsonArray{dir.filePath(QStringLiteral("dossier"))});
+  QSettings ini(dir.filePath(QStringLiteral("config/Velor-Maudin/ARN.ini")), QSettings::IniFormat);
+  EXPECT_EQ(ini.value(QStringLiteral("5.1/RecentDocuments/0")).toString(), projet);
+  EXPECT_EQ(ini.value(QStringLiteral("5.1/RecentDocuments/Count")).toInt(), 1);
 
   // The extension is the project's in any case; another one is ignored.
   const QString copie = dir.filePath(QStringLiteral("dossier/Copie.KVARN"));
@@ -157,6 +165,14 @@ TEST(ScriptedRun, ArnKeepsAProjectAcrossRuns) {
   EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsFond"));
   EXPECT_TRUE(project(run).isEmpty());
   EXPECT_EQ(run.dialogLog, QString());
+
+  // Reopened from "Récents" in a new run.
+  run = RunArn(dir, {},
+               {QStringLiteral("click btnFichier"), QStringLiteral("activate gRecentDocuments 0"),
+                QStringLiteral("state %1"), QStringLiteral("close")});
+  EXPECT_EQ(project(run).value("file").toString(), projet);
+  EXPECT_EQ(run.state.value("backstage").toString(), QString());
+  EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsEtape1"));
 
   // An edit, then two closes: Cancel, then No. The file keeps what the
   // first run saved.
@@ -174,6 +190,7 @@ TEST(ScriptedRun, ArnKeepsAProjectAcrossRuns) {
   run = RunArn(dir, {QStringLiteral("dossier/Copie.KVARN")}, look);
   EXPECT_EQ(project(run).value("buildings").toInt(), 2);
   EXPECT_FALSE(project(run).value("modified").toBool());
+  EXPECT_EQ(run.state.value("recentDocuments").toArray(), (QJsonArray{copie, projet}));
 }
 
 TEST(ScriptedRun, ArnReportsAWindowCommandItCannotRun) {
