@@ -12,7 +12,10 @@
 #include "ARNRibbon.h"
 #include "ARNSkins.h"
 #include "ARNUiApplication.h"
+#include "ARNUpdatesLock.h"
+#include "RecentDocumentsController.h"
 #include "ARNWebUtils.h"
+#include "Projet.h"
 #include "SystemInformation.h"
 #include "UserSettings.h"
 #include "VelorApplication.h"
@@ -53,21 +56,6 @@ const QString kSkinName = QStringLiteral("VA2018Deda");
 const QString kTaskHelpSentinel = QStringLiteral("TExET BIDON POUR ETRE CERTAIN DE CHANGER");
 const QString kStateDataChanged = QStringLiteral("Données modifiées");
 const QString kProgrammeTremvalis = QStringLiteral("programme Tremvalis");
-
-// Window updates stay off while a page switch rebuilds the window.
-class TUpdatesLock {
-public:
-  explicit TUpdatesLock(QWidget* widget) : m_widget(widget), m_was(widget->updatesEnabled()) {
-    widget->setUpdatesEnabled(false);
-  }
-  ~TUpdatesLock() { m_widget->setUpdatesEnabled(m_was); }
-  TUpdatesLock(const TUpdatesLock&) = delete;
-  TUpdatesLock& operator=(const TUpdatesLock&) = delete;
-
-private:
-  QWidget* m_widget;
-  bool m_was;
-};
 
 bool IsHttps(const QUrl& url) { return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty(); }
 
@@ -120,6 +108,7 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
   On(btnCopierLien, &QPushButton::clicked, [this] { CopyDownloadLink(); });
   On(btnOuvrirLien, &QPushButton::clicked, [this] { OpenDownloadLink(); });
 
+  ConnectCommands();
   FormCreate();
 }
 
@@ -139,6 +128,11 @@ void TfrmARNMain::FormCreate() {
                           "bmbarPartenaireResponsable"})
     m_ribbon->SetBarVisible(QString::fromLatin1(bar), false);
   lliErreur->setVisible(false);
+
+  FRecentDocumentsController = std::make_unique<TdxRibbonRecentDocumentsController>(
+      m_gRecentDocuments, m_gCurrentFolder, m_gRecentPaths);
+  FRecentDocumentsController->LoadFromIniFile();
+  ConnectRecents();
 
   QBuffer picture;
   LoadProgramResource(picture, QStringLiteral("ARN_ProgImg"));
@@ -172,6 +166,7 @@ void TfrmARNMain::FormCreate() {
 
   m_idle = new TKVIdlePass(this);
   m_idle->AddHandler([this] { AppIdle(); });
+  m_idle->AddHandler([this] { ActionUpdate(); });
 
   m_bStartup = true;
   ShowStep(0);
@@ -187,12 +182,14 @@ QString TfrmARNMain::EscapeAmpersands(const QString& text) {
   return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-// The project-dependent texts. The project model is not part of the window
-// yet: with no project they are empty, and the window shows none.
-QString TfrmARNMain::ProjectCaption() const { return {}; }
-QString TfrmARNMain::ProjectFileName() const { return {}; }
-QString TfrmARNMain::ProjectProgrammeText() const { return {}; }
-bool TfrmARNMain::IsProjectModified() const { return false; }
+QString TfrmARNMain::ProjectCaption() const { return FxProjet ? FxProjet->Titre() : QString(); }
+QString TfrmARNMain::ProjectFileName() const { return FxProjet ? FxProjet->Filename() : QString(); }
+
+QString TfrmARNMain::ProjectProgrammeText() const {
+  return FxProjet ? ProgrammeAppuiVoletTXT(FxProjet->ProgrammeAppuiKV()) : QString();
+}
+
+bool TfrmARNMain::IsProjectModified() const { return FxProjet && FxProjet->IsModified(); }
 
 void TfrmARNMain::UpdateCaption() {
   QString caption = BaseCaption();
@@ -220,6 +217,7 @@ void TfrmARNMain::UpdateStatusBar(const QString& stateText) {
 void TfrmARNMain::MarkDataChanged() {
   // Showing data never writes it back.
   if (!FxProjet || AppARN()->DisplayingData()) return;
+  FxProjet->DataChanged();
   UpdateStatusBar(kStateDataChanged);
   m_idle->Arm();
 }
@@ -388,6 +386,9 @@ void TfrmARNMain::ModeAnalyseCommand() {
 }
 
 void TfrmARNMain::ShowBackstage(const QString& tab) {
+  const bool currentFolder = FRecentDocumentsController && FRecentDocumentsController->HasCurrentFolder();
+  m_gCurrentFolder->setVisible(currentFolder);
+  m_lblCurrentFolder->setVisible(currentFolder);
   m_backstage->ActivateTab(tab.isEmpty() ? QStringLiteral("Recents") : tab);
   m_root->setCurrentWidget(m_backstage);
   m_backstage->setFocus();
@@ -426,20 +427,6 @@ void TfrmARNMain::OpenFromCommandLine(const QString& argument) {
   if (!file.isEmpty()) OpenProject(file);
 }
 
-void TfrmARNMain::OpenProject(const QString& fileName) {
-  // Opening a project comes with the project file store; the window keeps
-  // the name it was asked to open.
-  setProperty("kvRequestedProject", fileName);
-}
-
-bool TfrmARNMain::AskSaveChanges() { return !IsProjectModified(); }
-
-void TfrmARNMain::CloseFile(bool ask, bool closingApplication) {
-  Q_UNUSED(ask);
-  Q_UNUSED(closingApplication);
-  if (!FxProjet) return;
-}
-
 void TfrmARNMain::closeEvent(QCloseEvent* event) {
   // The window stays open unless the close went through: an error on the
   // way keeps the project where it was.
@@ -447,6 +434,8 @@ void TfrmARNMain::closeEvent(QCloseEvent* event) {
   GuardedCall([&] {
     if (!AskSaveChanges()) return;
     if (FxProjet) CloseFile(false, true);
+    if (FRecentDocumentsController) FRecentDocumentsController->SaveToIniFile();
+    FRecentDocumentsController.reset();
     event->accept();
   });
 }
@@ -477,8 +466,26 @@ QJsonObject TfrmARNMain::DescribeState() const {
     panels.append(QJsonObject{{QStringLiteral("text"), StatusPanelText(i)}, {QStringLiteral("shown"), IsStatusPanelShown(i)}});
   QJsonObject bars;
   for (const QString& name : m_ribbon->BarNames()) bars.insert(name, m_ribbon->IsBarVisible(name));
+  QJsonObject enabled;
+  for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) enabled.insert(it.key(), it.value()->isEnabled());
+  QJsonObject project;
+  if (FxProjet)
+    project = QJsonObject{{QStringLiteral("file"), FxProjet->Filename()},
+                          {QStringLiteral("title"), FxProjet->Titre()},
+                          {QStringLiteral("modified"), FxProjet->IsModified()},
+                          {QStringLiteral("buildings"), FxProjet->Sites().Count()}};
+  const auto entries = [](const QListWidget* gallery) {
+    QJsonArray paths;
+    for (int i = 0; i < gallery->count(); ++i) paths.append(gallery->item(i)->toolTip());
+    return paths;
+  };
   const TKVUiApplication* app = TKVUiApplication::Instance();
   return QJsonObject{
+      {QStringLiteral("project"), project},
+      {QStringLiteral("enabled"), enabled},
+      {QStringLiteral("recentDocuments"), entries(m_gRecentDocuments)},
+      {QStringLiteral("recentPaths"), entries(m_gRecentPaths)},
+      {QStringLiteral("currentFolder"), entries(m_gCurrentFolder)},
       {QStringLiteral("title"), windowTitle()},
       {QStringLiteral("applicationTitle"), app ? app->Title() : QString()},
       {QStringLiteral("page"), pcEtapes->currentWidget()->objectName()},
@@ -495,7 +502,6 @@ QJsonObject TfrmARNMain::DescribeState() const {
       {QStringLiteral("dontCheckNewVersionOnStartup"), chkDontCheckNewVersionOnStartup->isChecked()},
       {QStringLiteral("checkVersion"), lblCheckVersion->isHidden() ? QString() : lblCheckVersion->text()},
       {QStringLiteral("downloadLinkShown"), !lgLienTelechargement->isHidden()},
-      {QStringLiteral("requestedProject"), property("kvRequestedProject").toString()},
   };
 }
 

@@ -41,6 +41,7 @@ class TKVIdlePass;
 class TKVPictureView;
 class TKVRibbon;
 class TKVSkinController;
+class TdxRibbonRecentDocumentsController;
 
 /// The field of the step-3 page that has the focus (task help and online
 /// help).
@@ -63,6 +64,8 @@ struct TARNMainServices {
   /// Opens an address with the desktop's handler (default:
   /// QDesktopServices::openUrl).
   std::function<bool(const QUrl&)> OpenUrl;
+  /// Shows the entry report of a saved project (default: nothing yet).
+  std::function<void(TKVARNProject&)> EntryReport;
 };
 
 /// The address of the programme's web page, which the label "programme
@@ -73,6 +76,10 @@ QString ProgrammeWebPageUrl();
 /// absolute against `startFolder`; empty when the argument is empty or its
 /// extension is not the project extension (compared without regard to case).
 QString CommandLineProjectFile(const QString& argument, const QString& startFolder);
+
+/// `title` made fit to be proposed as a file name: "/" and control
+/// characters become "_".
+QString ProposedFileName(const QString& title);
 
 class TfrmARNMain final : public QMainWindow {
   Q_OBJECT
@@ -143,8 +150,35 @@ public:
   void ModeAnalyseCommand();
 
   /// The open project; null when none.
-  TKVARNProject* Project() const { return FxProjet; }
+  TKVARNProject* Project() const { return FxProjet.get(); }
+  /// A project is open and its modified flag is set.
   bool IsProjectModified() const;
+
+  // File commands.
+  /// "Nouveau": after the save question, a new project with the default
+  /// option and identification kinds, one building and two principal people
+  /// (internal, then external); not modified and without a file name.
+  void NewProject();
+  /// "Ouvrir...": the save question, then the open dialog; false when the
+  /// question or the dialog was cancelled. `initialFolder`, when given, is
+  /// the folder the dialog starts in (the dialog's own is restored after).
+  bool OpenProjectDialog(const QString& initialFolder = {});
+  /// Opens `fileName` after closing the open project (with the save
+  /// question); a failed load leaves no project open and the background page.
+  void OpenProject(const QString& fileName);
+  /// "Enregistrer" (`saveAs` false) and "Enregistrer sous..." (true): false
+  /// when the save dialog was cancelled. The dialog proposes `proposedName`,
+  /// else the title, else the file's own name.
+  bool SaveProject(bool saveAs, const QString& proposedName = {});
+  /// True at once when the project is not modified; otherwise asks whether
+  /// to save: Yes saves (true when the project is then saved), No drops the
+  /// changes (true), Cancel keeps everything (false).
+  bool AskSaveChanges();
+  /// "Fermer".
+  void CloseProjectCommand();
+  /// Decides which commands are enabled and which bars show (run by the
+  /// idle pass), then the progression line.
+  void ActionUpdate();
 
   TKVRibbon* Ribbon() const { return m_ribbon; }
   TKVBackstageView* Backstage() const { return m_backstage; }
@@ -160,6 +194,8 @@ public:
   QListWidget* RecentDocumentsGallery() const { return m_gRecentDocuments; }
   QListWidget* CurrentFolderGallery() const { return m_gCurrentFolder; }
   QListWidget* RecentPathsGallery() const { return m_gRecentPaths; }
+  /// The recent lists; null once the window has accepted to close.
+  TdxRibbonRecentDocumentsController* RecentDocumentsController() const { return FRecentDocumentsController.get(); }
   /// The page of `step` (0 to 3).
   QWidget* StepPage(int step) const;
 
@@ -191,9 +227,27 @@ private:
   void Timer1Timer();
   void AppIdle();
   void OpenFromCommandLine(const QString& argument);
-  void OpenProject(const QString& fileName);
-  bool AskSaveChanges();
+  // The save question of a command that goes on only after a later
+  // choice: No drops the changes only once that choice is made.
+  enum class TSaveAnswer { Proceed, ProceedDiscarding, Stop };
+  TSaveAnswer AskSaveChangesDeferred();
   void CloseFile(bool ask, bool closingApplication);
+  void DisplayProject();
+  void ClearProjectDisplay();
+  void ReleaseStepButtons();
+  void PostFocusedEdit();
+  // The recent lists of the backstage "Récents" tab.
+  void AddToRecentLists(const QString& fileName);
+  // Ribbon commands (ARNMainCommands.cpp).
+  void ConnectCommands();
+  void ConnectRecents();
+  void Etape1Command();
+  void Etape2Command();
+  void Etape3Command();
+  void BatimentAjoutCommand();
+  void RapportSaisieCommand();
+  void ShowCalculatorCommand();
+  void GrilleExpandAll(bool expand);
   QString ProjectCaption() const;
   QString ProjectFileName() const;
   QString ProjectProgrammeText() const;
@@ -214,8 +268,9 @@ private:
   bool FModeAnalyseAllowed = false;
   bool FModeAnalyse = false;
   bool FModeDEBUG = false;
-  TKVARNProject* FxProjet = nullptr;
+  std::unique_ptr<TKVARNProject> FxProjet;
   QLocale FFormatSettings;
+  std::unique_ptr<TdxRibbonRecentDocumentsController> FRecentDocumentsController;
   TKVARNBatiment* FCurrentSite = nullptr;
   bool m_bStartup = false;
   QString m_OldAide;
@@ -271,6 +326,9 @@ private:
   QListWidget* m_gRecentDocuments = nullptr;
   QListWidget* m_gCurrentFolder = nullptr;
   QListWidget* m_gRecentPaths = nullptr;
+  QStackedWidget* m_pcRecents = nullptr;
+  QWidget* m_lblCurrentFolder = nullptr;
+  QPushButton* m_btnRecherche = nullptr;
 };
 
 }  // namespace KV::ARN

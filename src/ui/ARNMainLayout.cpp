@@ -318,6 +318,7 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
 
   auto* panes = new QStackedWidget(page);
   panes->setObjectName(QStringLiteral("pcRecents"));
+  m_pcRecents = panes;
   m_gRecentDocuments = Gallery("gRecentDocuments", panes);
   panes->addWidget(m_gRecentDocuments);
   auto* folders = new QWidget(panes);
@@ -327,7 +328,10 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
   auto* computer = new QLabel(QStringLiteral("Ordinateur"), folders);
   computer->setStyleSheet(QStringLiteral("font-size: 13pt;"));
   folderColumn->addWidget(computer);
-  folderColumn->addWidget(new QLabel(QStringLiteral("Dossier courant"), folders));
+  auto* currentFolder = new QLabel(QStringLiteral("Dossier courant"), folders);
+  currentFolder->setObjectName(QStringLiteral("lblDossierCourant"));
+  m_lblCurrentFolder = currentFolder;
+  folderColumn->addWidget(currentFolder);
   m_gCurrentFolder = Gallery("gCurrentFolder", folders);
   m_gCurrentFolder->setMaximumHeight(70);
   folderColumn->addWidget(m_gCurrentFolder);
@@ -336,6 +340,7 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
   folderColumn->addWidget(m_gRecentPaths, 1);
   auto* search = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-open")), QStringLiteral("Recherche"), folders);
   search->setObjectName(QStringLiteral("btnRecherche"));
+  m_btnRecherche = search;
   folderColumn->addWidget(search, 0, Qt::AlignLeft);
   panes->addWidget(folders);
   body->addWidget(panes, 1);

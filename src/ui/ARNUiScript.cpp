@@ -1,10 +1,15 @@
 #include "ARNUiScript.h"
 
 #include "ARNMain.h"
+#include "ARNUiApplication.h"
 #include "VeskException.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTimer>
@@ -13,18 +18,49 @@
 
 namespace KV::ARN {
 
+std::optional<QString> TKVScriptedFileDialogs::Choose(const TKVARNFileDialog& dialog) {
+  std::optional<QString> answer;
+  if (!m_answers.empty()) {
+    answer = m_answers.front();
+    m_answers.erase(m_answers.begin());
+  }
+  m_shown.push_back({dialog.Kind(), dialog.FileName(), dialog.InitialDir(), answer});
+  return answer;
+}
+
+void TKVScriptedFileDialogs::Install(std::shared_ptr<TKVScriptedFileDialogs> dialogs) {
+  if (!dialogs) {
+    SetFileDialogDisplayFactory({});
+    return;
+  }
+  // The factory hands out the one queue behind a display of its own.
+  struct TShared final : IKVARNFileDialogDisplay {
+    explicit TShared(std::shared_ptr<TKVScriptedFileDialogs> d) : d(std::move(d)) {}
+    std::optional<QString> Choose(const TKVARNFileDialog& dialog) override { return d->Choose(dialog); }
+    std::shared_ptr<TKVScriptedFileDialogs> d;
+  };
+  SetFileDialogDisplayFactory([dialogs] { return std::make_unique<TShared>(dialogs); });
+}
+
 TKVUiScript::TKVUiScript(TfrmARNMain* window, QStringList lines)
     : QObject(window), m_window(window), m_lines(std::move(lines)) {}
 
 bool TKVUiScript::StartFromEnvironment(TfrmARNMain* window) {
-  const QString path = qEnvironmentVariable(kUiScriptVariable);
+  QString path = qEnvironmentVariable(kUiScriptVariable);
   if (path.isEmpty()) return true;
+  // The program works from its own folder by now; a relative name is the
+  // caller's.
+  if (const TKVUiApplication* app = TKVUiApplication::Instance())
+    path = QDir(app->StartFolder()).absoluteFilePath(path);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
     std::fprintf(stderr, "%s : %s illisible\n", kUiScriptVariable, path.toLocal8Bit().constData());
     return false;
   }
   auto* script = new TKVUiScript(window, QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')));
+  // A scripted run shows no file dialog either: the script answers them.
+  script->m_fileDialogs = std::make_shared<TKVScriptedFileDialogs>();
+  TKVScriptedFileDialogs::Install(script->m_fileDialogs);
   script->Start();
   return true;
 }
@@ -75,6 +111,24 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     auto* button = m_window->findChild<QAbstractButton*>(argument);
     if (!button) throw Morvex::EVeskException(QStringLiteral("bouton inconnu : ") + argument);
     button->click();
+  } else if (command == QLatin1String("activate")) {
+    const QStringList parts = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    auto* list = parts.size() == 2 ? m_window->findChild<QListWidget*>(parts[0]) : nullptr;
+    if (!list) throw Morvex::EVeskException(QStringLiteral("liste inconnue : ") + argument);
+    bool ok = false;
+    QListWidgetItem* item = list->item(parts[1].toInt(&ok));
+    if (!ok || !item) throw Morvex::EVeskException(QStringLiteral("entrée inconnue : ") + argument);
+    // Return activates the current entry, as a click on it does.
+    list->setCurrentItem(item);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &press);
+  } else if (command == QLatin1String("file")) {
+    if (!m_fileDialogs) throw Morvex::EVeskException(QStringLiteral("dialogues de fichiers non scriptés"));
+    const TKVUiApplication* app = TKVUiApplication::Instance();
+    m_fileDialogs->Queue(QDir::cleanPath(QDir(app ? app->StartFolder() : QDir::currentPath()).absoluteFilePath(argument)));
+  } else if (command == QLatin1String("file-cancel")) {
+    if (!m_fileDialogs) throw Morvex::EVeskException(QStringLiteral("dialogues de fichiers non scriptés"));
+    m_fileDialogs->Queue(std::nullopt);
   } else if (command == QLatin1String("trigger")) {
     QAction* action = m_window->Action(argument);
     if (!action) throw Morvex::EVeskException(QStringLiteral("action inconnue : ") + argument);

@@ -10,11 +10,19 @@
 //   state <file>          writes the window's state as JSON ("-": standard output)
 //   grab <file>           saves a picture of the window (PNG)
 //   click <name>          clicks the window's button of that object name
+//   activate <list> <row> activates the entry at <row> (from 0) of the
+//                         window's list of that object name (a backstage
+//                         gallery), as a click on it does
+//   file <path>           the next file dialog chooses <path> (relative to
+//                         the folder the program started from)
+//   file-cancel           the next file dialog is cancelled
 //   trigger <name>        triggers the window's action of that name
 //   close                 closes the window, as its close button does
 //
 // A command that fails is reported on the standard error with its line, and
 // the script stops there.
+
+#include "ARNFileDialog.h"
 
 #include <QObject>
 #include <QString>
@@ -23,6 +31,29 @@
 namespace KV::ARN {
 
 class TfrmARNMain;
+
+/// File dialogs answered from a queue: each dialog takes the first answer,
+/// a file name or a cancel (nullopt); with none left it is cancelled. Every
+/// dialog shown is recorded.
+class TKVScriptedFileDialogs final : public IKVARNFileDialogDisplay {
+public:
+  struct TShown {
+    TKVARNFileDialog::TKind Kind;
+    QString ProposedName;
+    QString InitialDir;
+    std::optional<QString> Answer;
+  };
+  std::optional<QString> Choose(const TKVARNFileDialog& dialog) override;
+  void Queue(std::optional<QString> answer) { m_answers.push_back(std::move(answer)); }
+  const std::vector<TShown>& Shown() const { return m_shown; }
+  /// Makes `dialogs` the display of every file dialog until uninstalled
+  /// (null).
+  static void Install(std::shared_ptr<TKVScriptedFileDialogs> dialogs);
+
+private:
+  std::vector<std::optional<QString>> m_answers;
+  std::vector<TShown> m_shown;
+};
 
 /// The variable naming the script.
 inline constexpr const char* kUiScriptVariable = "KVARN_UI_SCRIPT";
@@ -46,6 +77,7 @@ private:
   void Fail(const QString& message);
 
   TfrmARNMain* m_window;
+  std::shared_ptr<TKVScriptedFileDialogs> m_fileDialogs;
   QStringList m_lines;
   qsizetype m_next = 0;
 };

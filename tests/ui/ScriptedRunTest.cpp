@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -52,12 +53,16 @@ struct ArnRun {
 // With `stopAt`, arn is stopped as soon as its standard error shows that
 // text (it would otherwise wait in its window).
 ArnRun RunArn(const QTemporaryDir& dir, const QStringList& arguments, const QStringList& uiCommands,
-              const QString& stopAt = {}) {
+              const QString& stopAt = {}, const QString& answers = {}) {
   const QString script = dir.filePath(QStringLiteral("answers.txt"));
   const QString log = dir.filePath(QStringLiteral("dialogs.jsonl"));
   const QString ui = dir.filePath(QStringLiteral("window.txt"));
   const QString state = dir.filePath(QStringLiteral("state.json"));
-  QFile(script).open(QIODevice::WriteOnly);
+  QFile answersFile(script);
+  answersFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  answersFile.write(answers.toUtf8());
+  answersFile.close();
+  QFile::remove(log);
   QFile commands(ui);
   commands.open(QIODevice::WriteOnly);
   commands.write(uiCommands.join(u'\n').arg(state).toUtf8());
@@ -118,27 +123,74 @@ TEST(ScriptedRun, ArnStartsOnTheBackgroundPageAndCloses) {
   }
 }
 
-TEST(ScriptedRun, ArnTakesARelativeProjectNameFromTheFolderItStartedIn) {
+// A project made, saved, closed and opened in a first run; in later runs
+// opened from the command line by a name relative to the folder the
+// program started in, edited, and closed through the save question.
+TEST(ScriptedRun, ArnKeepsAProjectAcrossRuns) {
   QTemporaryDir dir;
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("dossier")));
-  struct Case {
-    const char* argument;
-    QString requested;
-  };
-  const Case cases[] = {
-      {"dossier/Projet.KVARN", dir.filePath(QStringLiteral("dossier/Projet.KVARN"))},
-      {"dossier/Notes.txt", QString()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.argument);
-    const ArnRun run =
-        RunArn(dir, {QString::fromUtf8(c.argument)}, {QStringLiteral("state %1"), QStringLiteral("close")});
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
-    EXPECT_EQ(run.state.value("requestedProject").toString(), c.requested);
-    EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsFond"));
-    EXPECT_EQ(run.dialogLog, QString());
-  }
+  const QString projet = dir.filePath(QStringLiteral("dossier/Projet.kvarn"));
+  const auto project = [](const ArnRun& run) { return run.state.value("project").toObject(); };
+
+  ArnRun run = RunArn(dir, {},
+                      {// Closing a new project: Yes, then the save dialog cancelled.
+                       QStringLiteral("trigger NewProjectAct"), QStringLiteral("trigger actBatimentAjout"),
+                       QStringLiteral("file-cancel"), QStringLiteral("close"),
+                       QStringLiteral("file dossier/Projet.kvarn"), QStringLiteral("trigger SaveAsProjectACT"),
+                       QStringLiteral("trigger mnuFermer1"), QStringLiteral("file dossier/Projet.kvarn"),
+                       QStringLiteral("trigger OpenProjectACT"), QStringLiteral("state %1"), QStringLiteral("close")},
+                      {}, QStringLiteral("yes\n"));
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+  EXPECT_EQ(run.dialogLog.count(QStringLiteral("Voulez-vous enregistrer vos modifications?")), 1);
+  EXPECT_EQ(project(run).value("file").toString(), projet);
+  EXPECT_EQ(project(run).value("buildings").toInt(), 2);
+  EXPECT_FALSE(project(run).value("modified").toBool());
+  EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsEtape1"));
+  EXPECT_EQ(run.state.value("title").toString(), QStringLiteral("Outil Tremvalis (ARN) :: "));
+  EXPECT_TRUE(QFile::exists(projet));
+  // Opened, not saved, enters the recent lists, kept in the user's settings.
+  EXPECT_EQ(run.state.value("recentDocuments").toArray(), QJsonArray{projet});
+  EXPECT_EQ(run.state.value("recentPaths").toArray(), QJsonArray{dir.filePath(QStringLiteral("dossier"))});
+  EXPECT_EQ(run.state.value("currentFolder").toArray(), QJsonArray{dir.filePath(QStringLiteral("dossier"))});
+  QSettings ini(dir.filePath(QStringLiteral("config/Velor-Maudin/ARN.ini")), QSettings::IniFormat);
+  EXPECT_EQ(ini.value(QStringLiteral("5.1/RecentDocuments/0")).toString(), projet);
+  EXPECT_EQ(ini.value(QStringLiteral("5.1/RecentDocuments/Count")).toInt(), 1);
+
+  // The extension is the project's in any case; another one is ignored.
+  const QString copie = dir.filePath(QStringLiteral("dossier/Copie.KVARN"));
+  ASSERT_TRUE(QFile::copy(projet, copie));
+  const QStringList look = {QStringLiteral("state %1"), QStringLiteral("close")};
+  run = RunArn(dir, {QStringLiteral("dossier/Notes.txt")}, look);
+  EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsFond"));
+  EXPECT_TRUE(project(run).isEmpty());
+  EXPECT_EQ(run.dialogLog, QString());
+
+  // Reopened from "Récents" in a new run.
+  run = RunArn(dir, {},
+               {QStringLiteral("click btnFichier"), QStringLiteral("activate gRecentDocuments 0"),
+                QStringLiteral("state %1"), QStringLiteral("close")});
+  EXPECT_EQ(project(run).value("file").toString(), projet);
+  EXPECT_EQ(run.state.value("backstage").toString(), QString());
+  EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsEtape1"));
+
+  // An edit, then two closes: Cancel, then No. The file keeps what the
+  // first run saved.
+  run = RunArn(dir, {QStringLiteral("dossier/Copie.KVARN")},
+               {QStringLiteral("trigger actBatimentAjout"), QStringLiteral("close"), QStringLiteral("state %1"),
+                QStringLiteral("close")},
+               {}, QStringLiteral("cancel\nno\n"));
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+  EXPECT_EQ(project(run).value("file").toString(), copie);
+  EXPECT_EQ(project(run).value("buildings").toInt(), 3);
+  EXPECT_TRUE(project(run).value("modified").toBool());
+  EXPECT_EQ(run.dialogLog.count(QStringLiteral("Voulez-vous enregistrer vos modifications?")), 2) << run.dialogLog.toStdString();
+
+  run = RunArn(dir, {QStringLiteral("dossier/Copie.KVARN")}, look);
+  EXPECT_EQ(project(run).value("buildings").toInt(), 2);
+  EXPECT_FALSE(project(run).value("modified").toBool());
+  EXPECT_EQ(run.state.value("recentDocuments").toArray(), (QJsonArray{copie, projet}));
 }
 
 TEST(ScriptedRun, ArnReportsAWindowCommandItCannotRun) {

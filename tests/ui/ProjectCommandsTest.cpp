@@ -1,0 +1,466 @@
+// The main window's file commands and the rules that enable its actions,
+// in the test process over the shipped reference data, the scripted dialog
+// service and file dialogs answered from a queue.
+#include "ARNActionStates.h"
+#include "ARNDataAccess.h"
+#include "ARNMain.h"
+#include "ARNNewVersion.h"
+#include "ARNRibbon.h"
+#include "ARNUiApplication.h"
+#include "ARNUiScript.h"
+#include "Batiment.h"
+#include "KVDesktop.h"
+#include "VeskSettings.h"
+#include "ModelTestHelpers.h"
+#include "ProjetTestFixture.h"
+#include "SystemInformation.h"
+#include "UserSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace KV::ARN;
+
+namespace {
+
+// The enabling rules, one row per state of the project.
+TEST(ActionStates, EnablingRulesFollowTheProjectState) {
+  ReferenceExpediee ref;
+  auto nouveau = ReferenceExpediee::NouveauProjet();
+  AjouterBatiment(*nouveau, Exemple::B2);
+  nouveau->Sites().Items(0).SetMarcheDetaille(TKVARNMarcheDetaille::NonDefini);
+
+  auto defini = ReferenceExpediee::NouveauProjet();
+  AjouterBatiment(*defini, Exemple::B2);
+
+  auto scelleSousSeuil = ReferenceExpediee::NouveauProjet();
+  AjouterThermostats(*scelleSousSeuil, AjouterBatiment(*scelleSousSeuil, Exemple::B2), 10);
+  scelleSousSeuil->SealIt();
+
+  auto scelleAuSeuil = ReferenceExpediee::NouveauProjet();
+  AjouterThermostats(*scelleAuSeuil, AjouterBatiment(*scelleAuSeuil, Exemple::B2), 100);
+  scelleAuSeuil->SealIt();
+
+  auto pourEnvoi = ProjetCompletPourEnvoi();
+  pourEnvoi->ClearModified();
+  auto modifie = ProjetCompletPourEnvoi();
+  modifie->DataChanged();
+
+  struct Row {
+    const char* state;
+    const TKVARNProject* project;
+    bool save, saveAs, etape1, etape2, etape3, envoi, rapport;
+  };
+  const Row rows[] = {
+      {"none", nullptr, false, false, false, false, false, false, false},
+      {"new", nouveau.get(), false, true, true, false, false, false, false},
+      {"defined", defini.get(), false, true, true, true, false, false, false},
+      {"sealed below the threshold", scelleSousSeuil.get(), true, true, true, true, false, false, false},
+      {"sealed at the threshold", scelleAuSeuil.get(), true, true, true, true, true, false, true},
+      {"valid for sending", pourEnvoi.get(), false, true, true, true, true, true, true},
+      {"valid for sending, modified", modifie.get(), true, true, true, true, true, true, true},
+  };
+  for (const Row& r : rows) {
+    for (int step = 0; step <= 3; ++step) {
+      TARNActionInputs in;
+      in.Project = r.project;
+      in.Step = r.project ? step : 0;
+      in.ModeAnalyseAllowed = true;
+      const TARNActionStates s = ComputeActionStates(in);
+      SCOPED_TRACE(std::string(r.state) + ", step " + std::to_string(in.Step));
+      EXPECT_EQ(s.SaveProject, r.save);
+      EXPECT_EQ(s.SaveAsProject, r.saveAs);
+      EXPECT_EQ(s.CloseProject, r.saveAs);
+      EXPECT_EQ(s.Etape1, r.etape1);
+      EXPECT_EQ(s.Etape2, r.etape2);
+      EXPECT_EQ(s.Etape3, r.etape3);
+      EXPECT_EQ(s.EtapeEnvoi, r.envoi);
+      EXPECT_EQ(s.RapportSaisie, r.rapport);
+      EXPECT_EQ(s.BarValidation, r.project != nullptr);
+      EXPECT_EQ(s.BarBatiments, r.project && step == 1);
+      EXPECT_EQ(s.BarMesures, r.project && step == 2);
+      EXPECT_EQ(s.BarResponsables, r.project && step == 3);
+    }
+  }
+}
+
+TEST(ActionStates, RemovingNeedsAnotherOneAndNeverThePrincipal) {
+  ReferenceExpediee ref;
+  auto prj = ProjetCompletPourEnvoi();
+  AjouterBatiment(*prj, Exemple::B1);
+  TKVARNResponsable& principal = *prj->Responsables().ResponsableInternePrincipal();
+  TKVARNResponsable& second = prj->Responsables().Ajouter();
+  second.SetRole(&ReferenceExpediee::Roles().ResponsableInterne());
+
+  TARNActionInputs in;
+  in.Project = prj.get();
+  in.SiteShown = true;
+  in.FocusedParticipant = &second;
+  EXPECT_TRUE(ComputeActionStates(in).BatimentSupprimer);
+  EXPECT_TRUE(ComputeActionStates(in).ResponsableSupprimer);
+  in.FocusedParticipant = &principal;
+  EXPECT_FALSE(ComputeActionStates(in).ResponsableSupprimer);
+  in.FocusedParticipant = nullptr;
+  EXPECT_FALSE(ComputeActionStates(in).ResponsableSupprimer);
+  in.FocusedPartner = &second;  // one partner side person at most: none here
+  EXPECT_FALSE(ComputeActionStates(in).PartenaireSupprimer);
+
+  prj->Sites().Delete(1);
+  EXPECT_FALSE(ComputeActionStates(in).BatimentSupprimer);
+  in.SiteShown = false;
+  EXPECT_FALSE(ComputeActionStates(in).BatimentSupprimer);
+}
+
+struct SilentNotice final : INewVersionNotice {
+  bool Verifier() override { return true; }
+  bool VerifierAuDemarrage() override { return false; }
+  bool NePlusVerifier() const override { return false; }
+};
+
+// The window over the shipped reference data; each test gives the answers
+// of its boxes and of its file dialogs.
+class ProjectCommands : public ::testing::Test {
+protected:
+  void TearDown() override {
+    window.reset();
+    TKVScriptedFileDialogs::Install(nullptr);
+    Kvarn::Platform::SetUserSettings(nullptr);
+    Kvarn::Platform::SetSystemInformation(nullptr);
+    ref.reset();
+    qApp->setStyleSheet({});
+  }
+
+  TfrmARNMain& Open(const QString& answers = {}) {
+    ref = std::make_unique<ReferenceExpediee>(answers);
+    Kvarn::Platform::SetUserSettings(settings);
+    Kvarn::Platform::SetSystemInformation(std::make_shared<Kvarn::Platform::TFixedSystemInformation>(
+        false, QStringLiteral("maison.example"), QStringLiteral("PC12")));
+    TKVScriptedFileDialogs::Install(files);
+    TARNMainServices services;
+    services.NewVersionNotice = [](QWidget*) { return std::make_unique<SilentNotice>(); };
+    services.EntryReport = [this](TKVARNProject& prj) { reports << prj.Filename(); };
+    window = std::make_unique<TfrmARNMain>(std::move(services));
+    return *window;
+  }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QStringList Boxes() const { return ref->Boxes(); }
+  // A modified project saved as `name`, open in the window.
+  TKVARNProject& SavedAndModified(TfrmARNMain& w, const QString& name) {
+    w.NewProject();
+    files->Queue(Path(name));
+    EXPECT_TRUE(w.SaveProject(true));
+    w.Project()->DataChanged();
+    return *w.Project();
+  }
+  bool CloseWindow(TfrmARNMain& w) {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&w, &close);
+    return close.isAccepted();
+  }
+
+  QTemporaryDir dir;
+  TKVUiApplication ui;
+  std::unique_ptr<ReferenceExpediee> ref;
+  std::shared_ptr<Kvarn::Platform::TMemoryUserSettings> settings =
+      std::make_shared<Kvarn::Platform::TMemoryUserSettings>();
+  std::shared_ptr<TKVScriptedFileDialogs> files = std::make_shared<TKVScriptedFileDialogs>();
+  std::unique_ptr<TfrmARNMain> window;
+  QStringList reports;
+};
+
+TEST_F(ProjectCommands, NewProjectStartsWithItsDefaults) {
+  TfrmARNMain& w = Open();
+  w.NewProject();
+  const TKVARNProject* prj = w.Project();
+  ASSERT_NE(prj, nullptr);
+  TKVAppARN& app = *AppARN();
+  EXPECT_EQ(prj->OptionParticipation(), &app.ListeOptionParticipation().Items(1));
+  EXPECT_EQ(prj->IdentificationParticipant(), &app.ListeIdentificationParticipant().Items(1));
+  EXPECT_EQ(prj->IdentificationPartenaire(), &app.ListeIdentificationParticipant().Items(1));
+  ASSERT_EQ(prj->Sites().Count(), 1);
+  EXPECT_EQ(prj->Sites().Items(0).No(), 1);
+  EXPECT_EQ(prj->Sites().Items(0).Nom(), QStringLiteral("Bâtiment 1"));
+  EXPECT_EQ(prj->Sites().Items(0).FournisseurElectricite(), nullptr);
+  EXPECT_EQ(prj->DernNoBatiment(), 1);
+  ASSERT_EQ(prj->Responsables().Count(), 2);
+  EXPECT_EQ(prj->Responsables().Items(0).Role(), &app.ListeRoleResponsable().ResponsableInterne());
+  EXPECT_EQ(prj->Responsables().Items(1).Role(), &app.ListeRoleResponsable().ResponsableExterne());
+  EXPECT_TRUE(prj->Responsables().Items(0).EstPrincipal());
+  EXPECT_TRUE(prj->Responsables().Items(1).EstPrincipal());
+  EXPECT_TRUE(prj->Filename().isEmpty());
+  EXPECT_FALSE(prj->IsModified());
+  EXPECT_TRUE(prj->IsValid());
+
+  EXPECT_EQ(w.CurrentStep(), 1);
+  EXPECT_TRUE(w.Action(QStringLiteral("actEtape1"))->isChecked());
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Outil Tremvalis (ARN) :: "));
+  EXPECT_EQ(w.StatusPanelText(0), QStringLiteral("Nouveau projet"));
+  EXPECT_TRUE(Boxes().isEmpty());
+
+  // An edit marks the project and says so; the title follows the project.
+  w.Project()->SetTitre(QStringLiteral("Usine & bureaux"));
+  w.MarkDataChanged();
+  EXPECT_TRUE(w.IsProjectModified());
+  EXPECT_EQ(w.StatusPanelText(0), QStringLiteral("Données modifiées"));
+  w.UpdateCaption();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Outil Tremvalis (ARN) :: Usine & bureaux"));
+  w.Project()->SetTitre(QStringLiteral("   "));
+  w.UpdateCaption();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Outil Tremvalis (ARN) :: "));
+}
+
+// "Nouveau" on a modified project, for each answer to the save question.
+TEST_F(ProjectCommands, TheSaveQuestionDecidesWhatHappensToTheChanges) {
+  struct Case {
+    const char* answer;
+    std::optional<QString> saveAs;  // the save dialog's answer, when it shows
+    bool replaced;                   // a new project is open afterwards
+    bool savedOnDisk;
+  };
+  const Case cases[] = {
+      {"cancel", std::nullopt, false, false},
+      {"no", std::nullopt, true, false},
+      {"yes", std::nullopt, false, false},  // save dialog cancelled
+      {"yes", QStringLiteral("oui.kvarn"), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.answer) + (c.saveAs ? " + save" : ""));
+    files = std::make_shared<TKVScriptedFileDialogs>();
+    TfrmARNMain& w = Open(QString::fromLatin1(c.answer));
+    w.NewProject();
+    w.Project()->SetTitre(QStringLiteral("Avant"));
+    w.MarkDataChanged();
+    files->Queue(c.saveAs ? std::optional<QString>(Path(*c.saveAs)) : std::nullopt);
+    w.NewProject();
+    ASSERT_NE(w.Project(), nullptr);
+    EXPECT_EQ(w.Project()->Titre().isEmpty(), c.replaced);  // a new project has no title
+    EXPECT_EQ(w.IsProjectModified(), !c.replaced);
+    EXPECT_EQ(QFile::exists(Path(QStringLiteral("oui.kvarn"))), c.savedOnDisk);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("information: Voulez-vous enregistrer vos modifications?")});
+    TearDown();
+    QFile::remove(Path(QStringLiteral("oui.kvarn")));
+  }
+}
+
+// Answering No and then cancelling the open dialog keeps the changes.
+TEST_F(ProjectCommands, NoThenACancelledOpenDialogKeepsTheChanges) {
+  TfrmARNMain& w = Open(QStringLiteral("no\nno"));
+  TKVARNProject& prj = SavedAndModified(w, QStringLiteral("garde.kvarn"));
+  prj.SetTitre(QStringLiteral("Pas encore enregistré"));
+  files->Queue(std::nullopt);
+  EXPECT_FALSE(w.OpenProjectDialog());
+  EXPECT_EQ(w.Project(), &prj);
+  EXPECT_TRUE(w.IsProjectModified());
+  EXPECT_EQ(prj.Titre(), QStringLiteral("Pas encore enregistré"));
+
+  // No, then a file: the changes go and the file opens.
+  files->Queue(Path(QStringLiteral("garde.kvarn")));
+  EXPECT_TRUE(w.OpenProjectDialog());
+  ASSERT_NE(w.Project(), nullptr);
+  EXPECT_EQ(w.Project()->Titre(), QString());  // as saved
+  EXPECT_FALSE(w.IsProjectModified());
+  EXPECT_EQ(Boxes().size(), 2);
+}
+
+TEST_F(ProjectCommands, TheSaveDialogProposesANameFromTheProject) {
+  TfrmARNMain& w = Open();
+  w.NewProject();
+  files->Queue(std::nullopt);
+  EXPECT_FALSE(w.SaveProject(false));  // a new project has no file: the dialog shows
+  w.Project()->SetTitre(QStringLiteral("Usine 3/4\tnord"));
+  files->Queue(Path(QStringLiteral("usine.kvarn")));
+  EXPECT_TRUE(w.SaveProject(false));
+  EXPECT_EQ(w.Project()->Filename(), Path(QStringLiteral("usine.kvarn")));
+  EXPECT_EQ(w.StatusPanelText(4), Path(QStringLiteral("usine.kvarn")));
+  EXPECT_TRUE(w.SaveProject(false));  // its own file: no dialog
+  w.Project()->SetTitre({});
+  files->Queue(std::nullopt);
+  EXPECT_FALSE(w.SaveProject(true));
+  files->Queue(std::nullopt);
+  EXPECT_FALSE(w.SaveProject(true, QStringLiteral("proposé")));
+
+  std::vector<QString> proposed;
+  for (const auto& shown : files->Shown()) {
+    EXPECT_EQ(shown.Kind, TKVARNFileDialog::TKind::Save);
+    proposed.push_back(shown.ProposedName);
+  }
+  EXPECT_EQ(proposed, (std::vector<QString>{QString(), QStringLiteral("Usine 3_4_nord"), QStringLiteral("usine"),
+                                            QStringLiteral("proposé")}));
+}
+
+TEST_F(ProjectCommands, AFailedLoadLeavesNoProjectOpen) {
+  // A text file, then a project file whose buildings table is gone: the
+  // header passes, the rows fail.
+  const QString texte = Path(QStringLiteral("texte.kvarn"));
+  {
+    QFile t(texte);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("pas un projet\n");
+  }
+  TfrmARNMain& w = Open();
+  SavedAndModified(w, QStringLiteral("casse.kvarn")).ClearModified();
+  w.CloseProjectCommand();
+  {
+    Kvarn::Storage::TDbConnection db({QStringLiteral("DriverID=SQLite"),
+                                      QStringLiteral("Database=") + Path(QStringLiteral("casse.kvarn")),
+                                      QStringLiteral("OpenMode=ReadWrite"), QStringLiteral("Password=TarnWisp")});
+    db.Open();
+    db.Execute(QStringLiteral("DROP TABLE tblBatiment"));
+  }
+  for (const QString& file : {texte, Path(QStringLiteral("casse.kvarn"))}) {
+    SCOPED_TRACE(file.toStdString());
+    w.NewProject();
+    w.OpenProject(file);
+    EXPECT_EQ(w.Project(), nullptr);
+    EXPECT_EQ(w.CurrentStep(), 0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Outil Tremvalis (ARN)"));
+    EXPECT_FALSE(w.Action(QStringLiteral("actEtape1"))->isChecked());
+    ASSERT_FALSE(Boxes().isEmpty());
+    EXPECT_TRUE(Boxes().last().startsWith(QStringLiteral("error: "))) << Boxes().last().toStdString();
+  }
+  EXPECT_EQ(Boxes().first(), QStringLiteral("error: Ceci n’est pas un fichier KV-ARN"));
+  EXPECT_EQ(Boxes().size(), 2);
+}
+
+TEST_F(ProjectCommands, ClosingTheWindowAsksAboutAModifiedProject) {
+  TfrmARNMain& w = Open(QStringLiteral("cancel\nyes\nno"));
+  TKVARNProject& prj = SavedAndModified(w, QStringLiteral("fermer.kvarn"));
+  EXPECT_FALSE(CloseWindow(w));  // Cancel
+  EXPECT_EQ(w.Project(), &prj);
+  files->Queue(std::nullopt);
+  prj.SetFilename({});  // Yes, then a cancelled save dialog
+  EXPECT_FALSE(CloseWindow(w));
+  EXPECT_EQ(w.Project(), &prj);
+  EXPECT_TRUE(CloseWindow(w));  // No
+  EXPECT_EQ(w.Project(), nullptr);
+  EXPECT_EQ(Boxes().size(), 3);
+}
+
+TEST_F(ProjectCommands, TheEntryReportNeedsASavedProject) {
+  TfrmARNMain& w = Open(QStringLiteral("no\nyes"));
+  SavedAndModified(w, QStringLiteral("rapport.kvarn"));
+  w.Action(QStringLiteral("ActRappSaisie"))->setEnabled(true);
+  w.Action(QStringLiteral("ActRappSaisie"))->trigger();  // No
+  EXPECT_TRUE(reports.isEmpty());
+  EXPECT_TRUE(w.IsProjectModified());
+  w.Action(QStringLiteral("ActRappSaisie"))->trigger();  // Yes: saved under its own name
+  EXPECT_EQ(reports, QStringList{Path(QStringLiteral("rapport.kvarn"))});
+  EXPECT_FALSE(w.IsProjectModified());
+  EXPECT_EQ(Boxes(), QStringList(2, QStringLiteral("information: La production du rapport de saisie nécessite une "
+                                                   "sauvegarde de votre fichier projet.\nSouhaitez-vous poursuivre?")));
+}
+
+TEST_F(ProjectCommands, TheActionUpdateFollowsTheWindow) {
+  TfrmARNMain& w = Open();
+  w.ActionUpdate();
+  for (const char* name : {"SaveProjectACT", "SaveAsProjectACT", "mnuFermer1", "actEtape1", "ActRappSaisie"})
+    EXPECT_FALSE(w.Action(QString::fromLatin1(name))->isEnabled()) << name;
+  EXPECT_TRUE(w.Action(QStringLiteral("NewProjectAct"))->isEnabled());
+  w.NewProject();
+  w.ActionUpdate();
+  EXPECT_TRUE(w.Action(QStringLiteral("SaveAsProjectACT"))->isEnabled());
+  EXPECT_FALSE(w.Action(QStringLiteral("SaveProjectACT"))->isEnabled());
+  EXPECT_TRUE(w.Ribbon()->IsBarVisible(QStringLiteral("bmbarBatiments")));
+  EXPECT_FALSE(w.Ribbon()->IsBarVisible(QStringLiteral("bmbarMesures")));
+  w.Action(QStringLiteral("actBatimentAjout"))->trigger();
+  EXPECT_EQ(w.Project()->Sites().Count(), 2);
+  EXPECT_EQ(w.Project()->Sites().Items(1).Nom(), QStringLiteral("Bâtiment 2"));
+  w.ActionUpdate();
+  EXPECT_TRUE(w.Action(QStringLiteral("SaveProjectACT"))->isEnabled());
+  w.Action(QStringLiteral("mnuFermer1"))->trigger();  // the question: no answer left, Cancel
+  EXPECT_NE(w.Project(), nullptr);
+}
+
+// The recent lists follow the files opened; a folder entry starts the open
+// dialog there; the lists are saved only when the window really closes.
+TEST_F(ProjectCommands, RecentListsFollowTheOpenedFiles) {
+  TfrmARNMain& w = Open(QStringLiteral("cancel"));
+  SavedAndModified(w, QStringLiteral("recent.kvarn")).ClearModified();
+  EXPECT_EQ(w.RecentDocumentsGallery()->count(), 0);  // saving does not count
+  w.OpenProject(Path(QStringLiteral("recent.kvarn")));
+  ASSERT_EQ(w.RecentDocumentsGallery()->count(), 1);
+  EXPECT_EQ(w.RecentDocumentsGallery()->item(0)->toolTip(), Path(QStringLiteral("recent.kvarn")));
+  ASSERT_EQ(w.RecentPathsGallery()->count(), 1);
+
+  TKVARNFileDialog& open = ARNDM()->OpenDlg();
+  open.SetInitialDir(QStringLiteral("/avant"));
+  files->Queue(std::nullopt);
+  w.ShowBackstage();
+  w.RecentPathsGallery()->setCurrentRow(0);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(w.RecentPathsGallery(), &enter);
+  ASSERT_EQ(files->Shown().size(), 2u);  // the save as, then this one
+  EXPECT_EQ(files->Shown()[1].InitialDir, dir.path());
+  EXPECT_EQ(open.InitialDir(), QStringLiteral("/avant"));
+  EXPECT_TRUE(w.IsBackstageShown());  // nothing was opened
+
+  w.Project()->DataChanged();
+  EXPECT_FALSE(CloseWindow(w));  // Cancel: nothing saved yet
+  EXPECT_FALSE(settings->Values().contains(QStringLiteral("RecentDocuments/0")));
+  ASSERT_NE(w.RecentDocumentsController(), nullptr);
+  w.Project()->ClearModified();
+  EXPECT_TRUE(CloseWindow(w));
+  EXPECT_EQ(settings->Values().value(QStringLiteral("RecentDocuments/0")), Path(QStringLiteral("recent.kvarn")));
+  EXPECT_EQ(settings->Values().value(QStringLiteral("RecentPaths/0")), dir.path());
+  EXPECT_EQ(w.RecentDocumentsController(), nullptr);
+}
+
+TEST_F(ProjectCommands, TheCalculatorStartsInItsOwnFolder) {
+  TfrmARNMain& w = Open();
+  auto desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
+  const auto previous = Kvarn::Platform::SetDesktop(desktop);
+  QString program;
+  Morvex::TVeskSettings::SetSource([&program](const QString& name) -> std::optional<QString> {
+    if (name == QLatin1String("CalculatorProgram")) return program;
+    return std::nullopt;
+  });
+  program = QStringLiteral("calculatrice-absente;sh");
+  w.Action(QStringLiteral("actShowCalculator"))->trigger();
+  program = QStringLiteral("calculatrice-absente");
+  w.Action(QStringLiteral("actShowCalculator"))->trigger();
+  Morvex::TVeskSettings::SetSource({});
+  Kvarn::Platform::SetDesktop(previous);
+
+  ASSERT_EQ(desktop->Calls().size(), 1u);
+  const QFileInfo sh(desktop->Calls()[0].program);
+  EXPECT_EQ(sh.fileName(), QStringLiteral("sh"));
+  EXPECT_TRUE(sh.isAbsolute());
+  EXPECT_EQ(desktop->Calls()[0].workingFolder, sh.absolutePath());
+  EXPECT_EQ(Boxes(), QStringList{QStringLiteral("warning: Aucune calculatrice n’a été trouvée sur cet ordinateur.")});
+}
+
+// The file commands' keys reach the window with their buttons hidden
+// behind the backstage view.
+TEST_F(ProjectCommands, KeysWorkWhileTheBackstageIsOpen) {
+  TfrmARNMain& w = Open();
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.ShowBackstage();
+  QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_NE(w.Project(), nullptr);
+  EXPECT_FALSE(w.IsBackstageShown());
+  QCoreApplication::processEvents();  // the idle pass enables what the project allows
+  EXPECT_TRUE(w.Action(QStringLiteral("SaveAsProjectACT"))->isEnabled());
+  w.ShowBackstage();
+  files->Queue(std::nullopt);
+  QTest::keyClick(&w, Qt::Key_F12);
+  ASSERT_EQ(files->Shown().size(), 1u);
+  EXPECT_EQ(files->Shown()[0].Kind, TKVARNFileDialog::TKind::Save);
+  files->Queue(std::nullopt);
+  QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(files->Shown().size(), 2u);
+  EXPECT_EQ(files->Shown()[1].Kind, TKVARNFileDialog::TKind::Open);
+  EXPECT_NE(w.Project(), nullptr);
+}
+
+}  // namespace
