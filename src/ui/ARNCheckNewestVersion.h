@@ -1,16 +1,22 @@
 #pragma once
 
 // The new-version notice that the main window opens at start-up and from
-// its backstage page. It tells whether a newer version is published and
+// its backstage page. It tells what the published version improves, shows
+// the maker's warning, offers to open or copy the download link, and
 // carries the box with which the user stops the start-up check.
 
 #include <QDialog>
 
-#include <memory>
-
 class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace KV::ARN {
+
+struct TKVARNNewVersionInfo;
 
 class INewVersionNotice {
 public:
@@ -24,20 +30,46 @@ public:
   virtual bool NePlusVerifier() const = 0;
 };
 
-/// The notice. Its content (improvements, warning, download link) comes with
-/// the notice's own step; until then it decides whether a newer version is
-/// published and shows nothing.
+/// The notice, filled from the new-version record each time it is shown.
 class TfrmCheckNewestVersion final : public QDialog, public INewVersionNotice {
   Q_OBJECT
 
 public:
+  /// Hidden, centred on `owner` when shown.
   explicit TfrmCheckNewestVersion(QWidget* owner);
+  /// Fills the notice from a fresh copy of the record and shows it modally;
+  /// true only when "Fermer" closed it (the window's close button and Escape
+  /// give false). An empty record shows empty parentheses and sections.
   bool Verifier() override;
   bool VerifierAuDemarrage() override;
   bool NePlusVerifier() const override;
 
+  /// "Ouvrir": opens the download address with the desktop's handler, only
+  /// when it is an https address with a host.
+  void btnOpenURLClick();
+  /// "Copier le lien": the download address on the clipboard, as text.
+  void btnCopieURLClick();
+  /// "Fermer": closes with OK.
+  void btnFermerClick();
+
 private:
+  void Remplir(const TKVARNNewVersionInfo& info);
+  void AjusterHauteur();
+
+  QString m_urlDownload;
+  QScrollArea* m_defilement;
+  QWidget* m_contenu;
+  QVBoxLayout* m_disposition;
+  QGroupBox* m_lgAmeliorations;
+  QLabel* m_llblMsgAmelioration;
+  QLabel* m_llblAmeliorations;
+  QGroupBox* m_lgLienTelechargemetn;
+  QPushButton* m_btnOpenURL;
+  QPushButton* m_btnCopieURL;
+  QGroupBox* m_lgMiseEnGard;
+  QLabel* m_llblMiseEnGarde;
   QCheckBox* m_chkNePlusVerifier;
+  QPushButton* m_btnFermer;
 };
 
 }  // namespace KV::ARN

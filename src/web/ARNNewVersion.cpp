@@ -23,17 +23,13 @@ TKVARNNewVersionInfo& Record() {
   return record;
 }
 
-// The download address is opened by the notice: only https is accepted.
-QString HttpsAddressOrEmpty(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()) return text;
-  return QString();
-}
-
 void ReadDocument(const QJsonObject& document, TKVARNNewVersionInfo& info) {
   if (document.contains(u"version")) info.VersionNumber = TextOf(document.value(u"version"));
-  if (document.contains(u"urlTelechargement"))
-    info.URLDownload = HttpsAddressOrEmpty(TextOf(document.value(u"urlTelechargement")));
+  if (document.contains(u"urlTelechargement")) {
+    // The notice opens this address: anything but https is dropped.
+    const QString address = TextOf(document.value(u"urlTelechargement"));
+    if (EstAdresseHttps(address)) info.URLDownload = address;
+  }
   if (document.contains(u"miseEnGarde")) info.MiseEnGarde = TextOf(document.value(u"miseEnGarde"));
   if (document.contains(u"messageAmelioration"))
     info.MessageAmelioration = TextOf(document.value(u"messageAmelioration"));
@@ -56,6 +52,11 @@ std::optional<std::vector<long long>> Fields(const QString& version) {
 }
 
 }  // namespace
+
+bool EstAdresseHttps(const QString& address) {
+  const QUrl url(address, QUrl::StrictMode);
+  return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
 
 void InitNouvelleVersionInfo(TKVARNNewVersionInfo& info) { info = TKVARNNewVersionInfo(); }
 

@@ -30,6 +30,9 @@ struct TKVARNNewVersionInfo {
   QString MiseEnGarde;          ///< "miseEnGarde"
 };
 
+/// Whether `address` parses strictly as an https address with a host: the
+/// only kind of download address that is kept and opened.
+bool EstAdresseHttps(const QString& address);
 /// Clears every field.
 void InitNouvelleVersionInfo(TKVARNNewVersionInfo& info);
 /// The document's address: the maker's host and "/data/affaires/json/maj-arn.json".

@@ -1,0 +1,323 @@
+// The new-version notice over the maker's document served on 127.0.0.1,
+// offscreen, with a desktop that records what it is asked to open.
+#include "ARNApp.h"
+#include "ARNCheckNewestVersion.h"
+#include "ARNNewVersion.h"
+#include "ARNProgram.h"
+#include "ARNWebUtils.h"
+#include "KVDesktop.h"
+#include "ModalDriver.h"
+#include "VeskDialogs.h"
+#include "WebTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace KV::ARN;
+using kvarn::test::WithModal;
+
+namespace {
+
+const QString kLien = QStringLiteral("https://maker.test/ARN-9.0.exe");
+
+class NewVersionNotice : public ::testing::Test {
+protected:
+  NewVersionNotice() : server(Testing::TestServer::Mode::Tls) {
+    server.handler = [this](const Testing::TestRequest&) { return reply; };
+  }
+  void SetUp() override {
+    // The application object's dialog service answers from an empty script:
+    // the notice asks nothing of it.
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("answers.txt"));
+    QFile(script).open(QIODevice::WriteOnly);
+    qputenv(Morvex::kDialogScriptVariable, script.toLocal8Bit());
+    ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+    // After the application object, which gives the settings its own source.
+    webSettings.emplace(QHash<QString, QString>{
+        {QStringLiteral("MAKER_WEB_HOST"), server.Host()},
+        {QStringLiteral("WEB_CA_CERTIFICATES_FILE"), Testing::LoopbackCertificate().pemFile}});
+    previousDesktop = Kvarn::Platform::SetDesktop(desktop);
+  }
+  void TearDown() override {
+    Kvarn::Platform::SetDesktop(previousDesktop);
+    webSettings.reset();
+    // No record left for the next test.
+    reply = {"404 Not Found", {}, {}};
+    TKVARNWebUtils::ForceCheckNewVersion();
+    Morvex::FreeApplication();
+    qunsetenv(Morvex::kDialogScriptVariable);
+  }
+
+  // The maker publishes `document`, which the record then holds.
+  void Publish(const QJsonObject& document) {
+    reply = {"200 OK", {}, QJsonDocument(document).toJson()};
+    TKVARNWebUtils::ForceCheckNewVersion();
+  }
+  static QJsonObject Document(const QString& version, const QString& lien = kLien) {
+    return {{QStringLiteral("version"), version},
+            {QStringLiteral("urlTelechargement"), lien},
+            {QStringLiteral("messageAmelioration"), QStringLiteral("Cette version apporte les améliorations suivantes :")},
+            {QStringLiteral("ameliorations"),
+             QJsonArray{QStringLiteral("Calcul des économies d’énergie corrigé pour l’éclairage extérieur"),
+                        QStringLiteral("Nouvelle mesure « Thermopompe à haute efficacité »"),
+                        QStringLiteral("Rapport de saisie plus lisible")}},
+            {QStringLiteral("miseEnGarde"),
+             QStringLiteral("Fermez ARN avant d’installer la nouvelle version. Vos projets enregistrés restent "
+                            "compatibles et s’ouvrent dans la nouvelle version sans conversion.")}};
+  }
+
+  template <typename T>
+  static T* Child(QWidget* w, const char* name) {
+    T* child = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+
+  // Runs `call` and hands the notice it shows, if any, to `act`, which
+  // closes it. Nullopt when nothing was shown.
+  template <typename Call>
+  std::optional<bool> Shown(Call call, const std::function<void(QWidget*)>& act) {
+    bool shown = false;
+    QTimer finder;
+    finder.setInterval(5);
+    QObject::connect(&finder, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || !w->isVisible() || shown) return;
+      shown = true;
+      act(w);
+      if (w->isVisible()) {
+        ADD_FAILURE() << "the notice stayed open";
+        w->close();
+      }
+    });
+    finder.start();
+    const bool result = call();
+    return shown ? std::optional<bool>(result) : std::nullopt;
+  }
+
+  QTemporaryDir dir;
+  Testing::EnvironmentScope environment;
+  Testing::TestServer server;
+  Testing::TestReply reply{"404 Not Found", {}, {}};
+  std::optional<Testing::SettingsScope> webSettings;
+  std::shared_ptr<Kvarn::Platform::TKVDesktopRecorder> desktop =
+      std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
+  std::shared_ptr<Kvarn::Platform::IKVDesktop> previousDesktop;
+  QWidget owner;
+};
+
+}  // namespace
+
+TEST_F(NewVersionNotice, ShowsTheDocumentInFull) {
+  Publish(Document(QStringLiteral("9.0")));
+  TfrmCheckNewestVersion notice(&owner);
+  const bool result = WithModal(
+      [&](QWidget* w) {
+        EXPECT_EQ(w, &notice);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Nouvelle version de ARN disponible (9.0)"));
+        EXPECT_EQ(Child<QLabel>(w, "llblMsgAmelioration")->text(),
+                  QStringLiteral("Cette version apporte les améliorations suivantes :"));
+        EXPECT_EQ(Child<QLabel>(w, "llblAmeliorations")->text(),
+                  QStringLiteral("- Calcul des économies d’énergie corrigé pour l’éclairage extérieur\n"
+                                 "- Nouvelle mesure « Thermopompe à haute efficacité »\n"
+                                 "- Rapport de saisie plus lisible\n"));
+        EXPECT_TRUE(Child<QLabel>(w, "llblMiseEnGarde")->text().startsWith(QStringLiteral("Fermez ARN avant")));
+        EXPECT_EQ(Child<QGroupBox>(w, "lgAmeliorations")->title(), QStringLiteral("Améliorations apportées"));
+        EXPECT_EQ(Child<QGroupBox>(w, "lgLienTelechargemetn")->title(),
+                  QStringLiteral("Lien pour télécharger la nouvelle version"));
+        EXPECT_EQ(Child<QGroupBox>(w, "lgMiseEnGard")->title(), QStringLiteral("Mise en garde"));
+        EXPECT_EQ(Child<QPushButton>(w, "btnOpenURL")->text(), QStringLiteral("Ouvrir"));
+        EXPECT_EQ(Child<QPushButton>(w, "btnCopieURL")->text(), QStringLiteral("Copier le lien"));
+        auto* box = Child<QCheckBox>(w, "chkNePlusVerifier");
+        EXPECT_EQ(box->text(), QStringLiteral("J'ai pris connaissance de l'information ci-dessus. Merci de ne plus "
+                                              "afficher cette fenêtre lors de la prochaine ouverture du progiciel "
+                                              "ARN. "));
+        EXPECT_FALSE(box->isChecked());
+        Child<QPushButton>(w, "btnFermer")->click();
+      },
+      [&] { return notice.Verifier(); }, QStringLiteral("NewVersionNotice"));
+  EXPECT_TRUE(result);
+}
+
+// The notice keeps its width and takes the height its content needs; a
+// document too long for the screen scrolls, and the box and "Fermer" stay
+// in the window.
+TEST_F(NewVersionNotice, SizedToItsContent) {
+  for (const int count : {0, 3, 80}) {
+    SCOPED_TRACE(count);
+    QJsonObject document = Document(QStringLiteral("9.0"));
+    QJsonArray improvements;
+    for (int i = 1; i <= count; ++i) improvements.append(QStringLiteral("Amélioration numéro %1").arg(i));
+    document.insert(QStringLiteral("ameliorations"), improvements);
+    Publish(document);
+    TfrmCheckNewestVersion notice(&owner);
+    WithModal(
+        [&](QWidget* w) {
+          EXPECT_EQ(w->width(), 822);
+          EXPECT_LE(w->height(), w->screen()->availableGeometry().height());
+          for (const char* name : {"llblMsgAmelioration", "llblMiseEnGarde", "chkNePlusVerifier"}) {
+            auto* item = Child<QWidget>(w, name);
+            EXPECT_GE(item->height(), item->heightForWidth(item->width())) << name << " is cut";
+          }
+          auto* list = Child<QLabel>(w, "llblAmeliorations");
+          if (count > 0) {
+            EXPECT_GE(list->height(), list->heightForWidth(list->width())) << "list cut";
+          }
+          // A short document needs no scrolling: every section is seen whole.
+          if (count < 10) {
+            for (const char* name : {"lgAmeliorations", "lgLienTelechargemetn", "lgMiseEnGard"}) {
+              auto* group = Child<QWidget>(w, name);
+              EXPECT_EQ(group->visibleRegion().boundingRect(), group->rect()) << name << " not seen whole";
+            }
+          }
+          for (const char* name : {"chkNePlusVerifier", "btnFermer"}) {
+            auto* item = Child<QWidget>(w, name);
+            EXPECT_TRUE(w->rect().contains(QRect(item->mapTo(w, QPoint(0, 0)), item->size()))) << name;
+          }
+          Child<QPushButton>(w, "btnFermer")->click();
+        },
+        [&] { return notice.Verifier(); });
+  }
+}
+
+TEST_F(NewVersionNotice, ResultAndBoxAfterClosing) {
+  struct Case {
+    const char* name;
+    bool tick;
+    std::function<void(QWidget*)> close;
+    bool result;
+  };
+  const Case cases[] = {
+      {"Fermer", false, [](QWidget* w) { Child<QPushButton>(w, "btnFermer")->click(); }, true},
+      {"Fermer, box ticked", true, [](QWidget* w) { Child<QPushButton>(w, "btnFermer")->click(); }, true},
+      {"Entrée", false, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, true},
+      {"window close button", true, [](QWidget* w) { w->close(); }, false},
+      {"Échap", false, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, false},
+  };
+  Publish(Document(QStringLiteral("9.0")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmCheckNewestVersion notice(&owner);
+    const bool result = WithModal(
+        [&](QWidget* w) {
+          // A click on the text ticks the box, as on any box.
+          auto* box = Child<QCheckBox>(w, "chkNePlusVerifier");
+          if (c.tick) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+          c.close(w);
+        },
+        [&] { return notice.Verifier(); });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(notice.NePlusVerifier(), c.tick);
+  }
+}
+
+TEST_F(NewVersionNotice, AtStartupOnlyWhenNewer) {
+  ASSERT_EQ(ProgVersion(), QStringLiteral("5.1"));
+  struct Case {
+    const char* published;  // null: the maker's host does not answer
+    bool shown;
+  };
+  const Case cases[] = {{"5.1", false}, {"5.1.0", false}, {"5.0.9", false}, {"5.1b", false},
+                        {nullptr, false}, {"5.1.1", true},  {"5.10", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.published ? c.published : "no answer");
+    if (c.published) {
+      Publish(Document(QString::fromUtf8(c.published)));
+    } else {
+      reply = {"503 Service Unavailable", {}, {}};
+      TKVARNWebUtils::ForceCheckNewVersion();
+    }
+    TfrmCheckNewestVersion notice(&owner);
+    const std::optional<bool> result = Shown([&] { return notice.VerifierAuDemarrage(); }, [](QWidget* w) {
+      Child<QPushButton>(w, "btnFermer")->click();
+    });
+    if (c.shown) {
+      EXPECT_EQ(result, std::optional<bool>(true));
+    } else {
+      EXPECT_EQ(result, std::nullopt);
+    }
+  }
+}
+
+TEST_F(NewVersionNotice, EmptyRecordShownOnRequest) {
+  reply = {"503 Service Unavailable", {}, {}};
+  TKVARNWebUtils::ForceCheckNewVersion();
+  TfrmCheckNewestVersion notice(&owner);
+  const std::optional<bool> result = Shown([&] { return notice.Verifier(); }, [](QWidget* w) {
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Nouvelle version de ARN disponible ()"));
+    EXPECT_EQ(Child<QLabel>(w, "llblAmeliorations")->text(), QString());
+    Child<QPushButton>(w, "btnOpenURL")->click();
+    w->close();
+  });
+  EXPECT_EQ(result, std::optional<bool>(false));
+  EXPECT_TRUE(desktop->Calls().empty());
+}
+
+TEST_F(NewVersionNotice, OpensOnlyAnHttpsLink) {
+  struct Case {
+    QString lien;
+    bool opened;
+  };
+  const Case cases[] = {
+      {kLien, true},
+      {QStringLiteral("https://maker.test/télécharger?v=9.0&os=linux"), true},
+      {QStringLiteral("http://maker.test/ARN-9.0.exe"), false},
+      {QStringLiteral("ftp://maker.test/ARN-9.0.exe"), false},
+      {QStringLiteral("file:///tmp/ARN-9.0.sh"), false},
+      {QStringLiteral("javascript:alert(1)"), false},
+      {QStringLiteral("https:///ARN-9.0.exe"), false},
+      {QStringLiteral("/usr/bin/xterm"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lien.toStdString());
+    desktop->Clear();
+    Publish(Document(QStringLiteral("9.0"), c.lien));
+    TfrmCheckNewestVersion notice(&owner);
+    WithModal(
+        [&](QWidget* w) {
+          Child<QPushButton>(w, "btnOpenURL")->click();
+          // Opening leaves the notice open.
+          EXPECT_TRUE(w->isVisible());
+          Child<QPushButton>(w, "btnFermer")->click();
+        },
+        [&] { return notice.Verifier(); });
+    if (c.opened) {
+      ASSERT_EQ(desktop->Calls().size(), 1U);
+      EXPECT_EQ(desktop->Calls()[0].kind, Kvarn::Platform::TKVDesktopRecorder::Call::Kind::OpenUrl);
+      EXPECT_EQ(desktop->Calls()[0].url, QUrl(c.lien));
+    } else {
+      EXPECT_TRUE(desktop->Calls().empty());
+    }
+  }
+}
+
+TEST_F(NewVersionNotice, CopiesTheLink) {
+  Publish(Document(QStringLiteral("9.0")));
+  QGuiApplication::clipboard()->setText(QStringLiteral("autre chose"));
+  TfrmCheckNewestVersion notice(&owner);
+  WithModal(
+      [&](QWidget* w) {
+        Child<QPushButton>(w, "btnCopieURL")->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), kLien);
+        EXPECT_TRUE(w->isVisible());
+        Child<QPushButton>(w, "btnFermer")->click();
+      },
+      [&] { return notice.Verifier(); });
+  EXPECT_TRUE(desktop->Calls().empty());
+}
