@@ -15,6 +15,7 @@
 #include "ARNUpdatesLock.h"
 #include "RecentDocumentsController.h"
 #include "ARNWebUtils.h"
+#include "KVDesktop.h"
 #include "Projet.h"
 #include "SystemInformation.h"
 #include "UserSettings.h"
@@ -28,7 +29,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -57,7 +57,6 @@ const QString kTaskHelpSentinel = QStringLiteral("TExET BIDON POUR ETRE CERTAIN 
 const QString kStateDataChanged = QStringLiteral("Données modifiées");
 const QString kProgrammeTremvalis = QStringLiteral("programme Tremvalis");
 
-bool IsHttps(const QUrl& url) { return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty(); }
 
 }  // namespace
 
@@ -74,7 +73,7 @@ QString CommandLineProjectFile(const QString& argument, const QString& startFold
 TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(services)) {
   if (!m_services.NewVersionNotice)
     m_services.NewVersionNotice = [](QWidget* owner) { return std::make_unique<TfrmCheckNewestVersion>(owner); };
-  if (!m_services.OpenUrl) m_services.OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  if (!m_services.OpenUrl) m_services.OpenUrl = [](const QUrl& url) { return Kvarn::Platform::Desktop().OpenUrl(url); };
 
   setObjectName(QStringLiteral("frmARNMain"));
   resize(1200, 725);
@@ -367,8 +366,7 @@ void TfrmARNMain::CheckNewVersionNow() {
 void TfrmARNMain::CopyDownloadLink() { QGuiApplication::clipboard()->setText(m_downloadUrl); }
 
 void TfrmARNMain::OpenDownloadLink() {
-  const QUrl url(m_downloadUrl);
-  if (IsHttps(url)) m_services.OpenUrl(url);
+  if (EstAdresseHttps(m_downloadUrl)) m_services.OpenUrl(QUrl(m_downloadUrl));
 }
 
 void TfrmARNMain::ToggleModeAnalysePermission() {
@@ -451,8 +449,8 @@ bool TfrmARNMain::eventFilter(QObject* watched, QEvent* event) {
   } else if (event->type() == QEvent::MouseButtonRelease && watched == lblProgrammeTremvalis) {
     if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       GuardedCall([this] {
-        const QUrl url(ProgrammeWebPageUrl());
-        if (IsHttps(url)) m_services.OpenUrl(url);
+        const QString address = ProgrammeWebPageUrl();
+        if (EstAdresseHttps(address)) m_services.OpenUrl(QUrl(address));
       });
       return true;
     }

@@ -61,8 +61,8 @@ enum class TChampEtape3 {
 struct TARNMainServices {
   /// The new-version notice, owned by `owner` (default: TfrmCheckNewestVersion).
   std::function<std::unique_ptr<INewVersionNotice>(QWidget* owner)> NewVersionNotice;
-  /// Opens an address with the desktop's handler (default:
-  /// QDesktopServices::openUrl).
+  /// Opens an address with the desktop's handler (default: the platform's
+  /// desktop layer).
   std::function<bool(const QUrl&)> OpenUrl;
   /// Shows the entry report of a saved project (default: nothing yet).
   std::function<void(TKVARNProject&)> EntryReport;
