@@ -80,13 +80,9 @@ const TActionRow kActions[] = {
 const char* const kProjectActions[] = {"SaveProjectACT", "SaveAsProjectACT", "mnuFermer1",  "ActRappSaisie", "actEtape1",
                                        "actEtape2",      "actEtape3",        "actEtapeEnvoi"};
 
-QIcon PictureIcon(const QString& picture) {
+QIcon ActionIcon(const QString& picture) {
   if (picture.isEmpty()) return {};
-  if (picture.startsWith(QLatin1Char(':'))) {
-    QIcon icon;
-    for (int size : {16, 32, 48}) icon.addPixmap(PicturePixmap(picture, QSize(size, size)));
-    return icon;
-  }
+  if (picture.startsWith(QLatin1Char(':'))) return PictureIcon(picture);
   return QIcon::fromTheme(picture);
 }
 
@@ -136,7 +132,7 @@ void TfrmARNMain::BuildActions() {
     }
     if (*row.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
     action->setCheckable(row.checkable);
-    action->setIcon(PictureIcon(QString::fromUtf8(row.picture)));
+    action->setIcon(ActionIcon(QString::fromUtf8(row.picture)));
   }
   Action(QStringLiteral("ChangeUnitsACT"))->setEnabled(false);
   for (const char* name : kProjectActions) Action(QString::fromLatin1(name))->setEnabled(false);
