@@ -235,7 +235,10 @@ QWidget* TfrmARNMain::BuildInfoOptionsPage() {
   aboutRow->addWidget(Image4, 0, Qt::AlignTop);
   auto* aboutText = new QVBoxLayout;
   auto* product = new QLabel(BaseCaption(), about);
-  product->setStyleSheet(QStringLiteral("font-size: 13pt; font-weight: bold;"));
+  QFont productFont = product->font();
+  productFont.setPointSize(13);
+  productFont.setBold(true);
+  product->setFont(productFont);
   lliVersion = new QLabel(about);
   lliVersion->setObjectName(QStringLiteral("lliVersion"));
   lblProgrammeTremvalis = new QLabel(QStringLiteral("programme Tremvalis"), about);
@@ -321,7 +324,9 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
   auto* folderColumn = new QVBoxLayout(folders);
   folderColumn->setContentsMargins(0, 0, 0, 0);
   auto* computer = new QLabel(QStringLiteral("Ordinateur"), folders);
-  computer->setStyleSheet(QStringLiteral("font-size: 13pt;"));
+  QFont computerFont = computer->font();
+  computerFont.setPointSize(13);
+  computer->setFont(computerFont);
   folderColumn->addWidget(computer);
   folderColumn->addWidget(new QLabel(QStringLiteral("Dossier courant"), folders));
   m_gCurrentFolder = Gallery("gCurrentFolder", folders);
