@@ -6,9 +6,19 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 
-TCipherWarmUp::TCipherWarmUp() : m_worker([] { Kvarn::Storage::PrepareCipherLibrary(); }) {}
+#include <system_error>
 
-TCipherWarmUp::~TCipherWarmUp() { m_worker.join(); }
+TCipherWarmUp::TCipherWarmUp() {
+  // Without a thread the first key prepares the library itself.
+  try {
+    m_worker = std::thread([] { Kvarn::Storage::PrepareCipherLibrary(); });
+  } catch (const std::system_error&) {
+  }
+}
+
+TCipherWarmUp::~TCipherWarmUp() {
+  if (m_worker.joinable()) m_worker.join();
+}
 
 TFontWarmUp::TFontWarmUp() {
   if (!QGuiApplication::instance()) return;
