@@ -6,6 +6,7 @@
 #include "ARNUiApplication.h"
 #include "ARNUiScript.h"
 #include "ARNWebEnvironment.h"
+#include "StartupWarmUp.h"
 #include "VelorApplication.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
@@ -79,8 +80,13 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
 
 int main(int argc, char* argv[]) {
   // The QApplication outlives the application object, which owns widgets and
-  // installs a translator; the forms go after the application object.
+  // installs a translator; the forms go after the application object. The
+  // workers of the warm-ups (StartupWarmUp.h) prepare, meanwhile, what the
+  // reference database and the window need first; the font one ends before
+  // the QApplication.
+  const TCipherWarmUp cipherWarmUp;
   QApplication app(argc, argv);
+  const TFontWarmUp fontWarmUp;
   KV::ARN::TKVUiApplication ui;
   Morvex::InstallWidgetApplicationServices();
   // The web lookups read the keyboard for their developer switches.

@@ -72,7 +72,8 @@ bool FindVersionNote(QFile& f, std::uint16_t fields[4]) {
 
 bool ReadEmbeddedVersion(const QString& path, std::uint16_t fields[4]) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  // Headers here and there in a large file: unbuffered reads take only them.
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
   unsigned char ident[EI_NIDENT];
   if (f.read(reinterpret_cast<char*>(ident), EI_NIDENT) != EI_NIDENT) return false;
   if (std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_DATA] != ELFDATA2LSB) return false;

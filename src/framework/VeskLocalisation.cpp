@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 #include <QTextStream>
 
 namespace Morvex {
@@ -61,10 +60,12 @@ int TVeskLocalisation::PrimaryLanguageOfLocaleName(const QString& name) {
       {QStringLiteral("ro"), 24}, {QStringLiteral("ru"), 25}, {QStringLiteral("sv"), 29},
       {QStringLiteral("tr"), 31}, {QStringLiteral("zh"), 4},  {QStringLiteral("uk"), 34},
   };
-  QString lang = name;
-  const qsizetype cut = lang.indexOf(QRegularExpression(QStringLiteral("[_.@-]")));
-  if (cut >= 0) lang.truncate(cut);
-  return table.value(lang.toLower(), 0);
+  // The language is what comes before the first territory, code-set or
+  // modifier separator.
+  const QStringView separators = u"_.@-";
+  qsizetype cut = 0;
+  while (cut < name.size() && !separators.contains(name.at(cut))) ++cut;
+  return table.value(name.left(cut).toLower(), 0);
 }
 
 TVeskLangue TVeskLocalisation::GetUserDefaultLang() {

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace KV::ARN {
 
@@ -71,42 +73,49 @@ void ChargerFamilles(TDbConnection& db, TKVARNFamilleMesureList& familles) {
 }
 
 void ChargerListesChoix(TDbConnection& db, TKVARNListeChoixDict& listes) {
-  // Every list is read before the values of the first are asked for.
+  // Every list is read before the values of the first are asked for. The
+  // values are read in one pass and handed to their lists in row order,
+  // which is the order of a look-up by list; values of no list are left.
   std::vector<std::pair<int, QString>> lignes;
   {
     TDbQuery q(db, F("SELECT id_ListeChoix, ListeChoix_Code FROM tblListeChoix"));
     for (q.Open(); !q.Eof(); q.Next())
       lignes.emplace_back(q.AsInteger(F("id_ListeChoix")), q.AsString(F("ListeChoix_Code")));
   }
-  TDbQuery valeurs(db, F("SELECT id_ListeChoixValeur, ListeChoixValeur_Description, ListeChoixValeur_WizValeurMax,"
-                         " ListeChoixValeur_Ordre, ListeChoixValeur_ActifBE, ListeChoixValeur_ActifNB,"
-                         " ListeChoixValeur_ValeurBE, ListeChoixValeur_ValeurNB, ListeChoixValeur_Actif2BE,"
-                         " ListeChoixValeur_Actif2NB, ListeChoixValeur_Valeur2BE, ListeChoixValeur_Valeur2NB"
-                         " FROM tblListeChoixValeur WHERE ListeChoixValeur_ListeChoixID = :pListeChoixID"));
-  for (const auto& [id, code] : lignes) {
-    auto liste = std::make_unique<TKVARNListeChoix>(id, code);
-    valeurs.Close();
-    valeurs.SetInteger(F("pListeChoixID"), id);
+  std::unordered_map<int, std::vector<TKVARNListeChoixValeurDonnees>> valeursParListe;
+  if (!lignes.empty()) {
+    TDbQuery valeurs(db, F("SELECT id_ListeChoixValeur, ListeChoixValeur_ListeChoixID, ListeChoixValeur_Description,"
+                           " ListeChoixValeur_WizValeurMax, ListeChoixValeur_Ordre, ListeChoixValeur_ActifBE,"
+                           " ListeChoixValeur_ActifNB, ListeChoixValeur_ValeurBE, ListeChoixValeur_ValeurNB,"
+                           " ListeChoixValeur_Actif2BE, ListeChoixValeur_Actif2NB, ListeChoixValeur_Valeur2BE,"
+                           " ListeChoixValeur_Valeur2NB FROM tblListeChoixValeur"));
     for (valeurs.Open(); !valeurs.Eof(); valeurs.Next()) {
       TKVARNListeChoixValeurDonnees d;
-      d.ID = valeurs.AsInteger(F("id_ListeChoixValeur"));
-      d.Description = valeurs.AsString(F("ListeChoixValeur_Description"));
-      d.WizValeurMax = valeurs.AsFloat(F("ListeChoixValeur_WizValeurMax"));
-      d.Ordre = valeurs.AsInteger(F("ListeChoixValeur_Ordre"));
-      d.ActifBE = valeurs.AsBoolean(F("ListeChoixValeur_ActifBE"));
-      d.ActifNB = valeurs.AsBoolean(F("ListeChoixValeur_ActifNB"));
-      d.ValeurBE = valeurs.AsFloat(F("ListeChoixValeur_ValeurBE"));
-      d.ValeurNB = valeurs.AsFloat(F("ListeChoixValeur_ValeurNB"));
-      d.Actif2BE = valeurs.AsBoolean(F("ListeChoixValeur_Actif2BE"));
-      d.Actif2NB = valeurs.AsBoolean(F("ListeChoixValeur_Actif2NB"));
-      d.Valeur2BE = valeurs.AsFloat(F("ListeChoixValeur_Valeur2BE"));
-      d.Valeur2NB = valeurs.AsFloat(F("ListeChoixValeur_Valeur2NB"));
-      const int idValeur = d.ID;
-      liste->ListeChoix().Add(idValeur, std::make_unique<TKVARNListeChoixValeur>(std::move(d)));
+      d.ID = valeurs.AsInteger(0);
+      d.Description = valeurs.AsString(2);
+      d.WizValeurMax = valeurs.AsFloat(3);
+      d.Ordre = valeurs.AsInteger(4);
+      d.ActifBE = valeurs.AsBoolean(5);
+      d.ActifNB = valeurs.AsBoolean(6);
+      d.ValeurBE = valeurs.AsFloat(7);
+      d.ValeurNB = valeurs.AsFloat(8);
+      d.Actif2BE = valeurs.AsBoolean(9);
+      d.Actif2NB = valeurs.AsBoolean(10);
+      d.Valeur2BE = valeurs.AsFloat(11);
+      d.Valeur2NB = valeurs.AsFloat(12);
+      valeursParListe[valeurs.AsInteger(1)].push_back(std::move(d));
+    }
+  }
+  for (const auto& [id, code] : lignes) {
+    auto liste = std::make_unique<TKVARNListeChoix>(id, code);
+    if (const auto found = valeursParListe.find(id); found != valeursParListe.end()) {
+      for (TKVARNListeChoixValeurDonnees& d : found->second) {
+        const int idValeur = d.ID;
+        liste->ListeChoix().Add(idValeur, std::make_unique<TKVARNListeChoixValeur>(std::move(d)));
+      }
     }
     listes.Add(id, std::move(liste));
   }
-  valeurs.Close();
 }
 
 void ChargerConditions(TDbConnection& db, TKVARNConditionDict& conditions) {
@@ -151,6 +160,15 @@ QString ColonneEntree(char entree, const char* suffixe) {
   return QStringLiteral("Mesure_") + QLatin1Char(entree) + QLatin1String(suffixe);
 }
 
+// The select list of the catalogue: the measure's own columns, then five
+// columns per input in the order of kEntrees, the twelve additional-field
+// flags and the two last flags; LireCatalogue reads them by position.
+constexpr std::array<const char*, 5> kColonnesEntree{"Actif", "TypeSaisiCODE", "ListeChoixID", "ValeurMin",
+                                                     "ValeurMax"};
+constexpr int kPremiereEntree = 6;
+constexpr int kPremierA = kPremiereEntree + int(kEntrees.size() * kColonnesEntree.size());
+constexpr int kNombreA = 12;
+
 QString SelectCatalogue() {
   QStringList colonnes{F("id_Mesure"),
                        F("Mesure_Nom"),
@@ -159,9 +177,8 @@ QString SelectCatalogue() {
                        F("Mesure_CalculMesureID"),
                        F("Mesure_NoHelpTopic")};
   for (char e : kEntrees)
-    for (const char* suffixe : {"Actif", "TypeSaisiCODE", "ListeChoixID", "ValeurMin", "ValeurMax"})
-      colonnes << ColonneEntree(e, suffixe);
-  for (int i = 1; i <= 12; ++i) colonnes << QStringLiteral("Mesure_A%1Actif").arg(i);
+    for (const char* suffixe : kColonnesEntree) colonnes << ColonneEntree(e, suffixe);
+  for (int i = 1; i <= kNombreA; ++i) colonnes << QStringLiteral("Mesure_A%1Actif").arg(i);
   colonnes << F("Mesure_IncitatifExclusAgricole") << F("Mesure_DoublonInterdit");
   return QStringLiteral("SELECT ") + colonnes.join(QStringLiteral(", ")) + QStringLiteral(" FROM tblMesure");
 }
@@ -171,23 +188,24 @@ std::vector<TLigneMesure> LireCatalogue(TDbConnection& db) {
   TDbQuery q(db, SelectCatalogue());
   for (q.Open(); !q.Eof(); q.Next()) {
     TLigneMesure l;
-    l.ID = q.AsInteger(F("id_Mesure"));
-    l.Nom = q.AsString(F("Mesure_Nom"));
-    l.Ordre = q.AsInteger(F("Mesure_Ordre"));
-    l.FamilleID = q.AsInteger(F("Mesure_FamilleMesureID"));
-    l.CalculMesureID = q.AsInteger(F("Mesure_CalculMesureID"));
-    l.NoHelpTopic = q.AsInteger(F("Mesure_NoHelpTopic"));
+    l.ID = q.AsInteger(0);
+    l.Nom = q.AsString(1);
+    l.Ordre = q.AsInteger(2);
+    l.FamilleID = q.AsInteger(3);
+    l.CalculMesureID = q.AsInteger(4);
+    l.NoHelpTopic = q.AsInteger(5);
     for (std::size_t i = 0; i < kEntrees.size(); ++i) {
       TEntreeLue& e = l.Entrees[i];
-      e.Actif = q.AsBoolean(ColonneEntree(kEntrees[i], "Actif"));
-      e.Code = q.AsInteger(ColonneEntree(kEntrees[i], "TypeSaisiCODE"));
-      e.ListeChoixID = q.AsInteger(ColonneEntree(kEntrees[i], "ListeChoixID"));
-      e.ValeurMin = q.AsFloat(ColonneEntree(kEntrees[i], "ValeurMin"));
-      e.ValeurMax = q.AsFloat(ColonneEntree(kEntrees[i], "ValeurMax"));
+      const int c = kPremiereEntree + int(i * kColonnesEntree.size());
+      e.Actif = q.AsBoolean(c);
+      e.Code = q.AsInteger(c + 1);
+      e.ListeChoixID = q.AsInteger(c + 2);
+      e.ValeurMin = q.AsFloat(c + 3);
+      e.ValeurMax = q.AsFloat(c + 4);
     }
-    for (int i = 1; i <= 12; ++i) l.A[std::size_t(i - 1)] = q.AsBoolean(QStringLiteral("Mesure_A%1Actif").arg(i));
-    l.ExclusIncitatifAgricole = q.AsBoolean(F("Mesure_IncitatifExclusAgricole"));
-    l.DoublonInterdit = q.AsBoolean(F("Mesure_DoublonInterdit"));
+    for (int i = 0; i < kNombreA; ++i) l.A[std::size_t(i)] = q.AsBoolean(kPremierA + i);
+    l.ExclusIncitatifAgricole = q.AsBoolean(kPremierA + kNombreA);
+    l.DoublonInterdit = q.AsBoolean(kPremierA + kNombreA + 1);
     lignes.push_back(std::move(l));
   }
   return lignes;
@@ -221,26 +239,33 @@ void Remplir(TKVARNMesureInfo& m, const TLigneMesure& l) {
   m.SetDoublonInterdit(l.DoublonInterdit);
 }
 
-/// The condition ids of one measure from one of the two condition tables.
+/// The condition ids of every measure in one of the two condition tables,
+/// read in one pass when the first measure asks for its own; each measure's
+/// ids keep the row order, which is the order of a look-up by measure.
 class TLecteurConditions {
 public:
   TLecteurConditions(TDbConnection& db, const char* table, const char* colonneCondition, const char* colonneMesure)
-      : m_query(db, QStringLiteral("SELECT %2 FROM %1 WHERE %3 = :pMesureID")
+      : m_query(db, QStringLiteral("SELECT %2, %3 FROM %1")
                         .arg(QLatin1String(table), QLatin1String(colonneCondition), QLatin1String(colonneMesure))) {}
 
   void Lire(int mesureID, const TKVARNConditionDict& conditions, TKVARNConditionIDDict& cible) {
-    m_query.Close();
-    m_query.SetInteger(F("pMesureID"), mesureID);
-    for (m_query.Open(); !m_query.Eof(); m_query.Next()) {
-      const int id = m_query.AsInteger(0);
+    if (!m_lu) {
+      for (m_query.Open(); !m_query.Eof(); m_query.Next()) m_parMesure[m_query.AsInteger(1)].push_back(m_query.AsInteger(0));
+      m_query.Close();
+      m_lu = true;
+    }
+    const auto found = m_parMesure.find(mesureID);
+    if (found == m_parMesure.end()) return;
+    for (int id : found->second) {
       if (!conditions.ContainsKey(id)) throw EKVARNAssertionFailed(QStringLiteral("Condition inexistante"));
       cible.Add(id, true);
     }
-    m_query.Close();
   }
 
 private:
   TDbQuery m_query;
+  bool m_lu = false;
+  std::unordered_map<int, std::vector<int>> m_parMesure;
 };
 
 void ChargerCatalogue(TDbConnection& db, TKVARNFamilleMesureList& familles, const TKVARNConditionDict& conditions) {

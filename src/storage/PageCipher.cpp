@@ -35,6 +35,15 @@ QString CipherErrorText(TCipherError error) {
   return QStringLiteral("Cipher: ") + QString::fromLatin1(text);
 }
 
+void PrepareCipherLibrary() {
+  // The first fetch of one digest and of one cipher builds the tables of all
+  // of them, as the implicit fetches of the key derivation would.
+  OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+  EVP_MD_free(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+  EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr));
+  RAND_status();
+}
+
 namespace {
 
 const std::uint8_t kZeroBlock[16] = {};

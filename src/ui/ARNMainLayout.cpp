@@ -80,13 +80,9 @@ const TActionRow kActions[] = {
 const char* const kProjectActions[] = {"SaveProjectACT", "SaveAsProjectACT", "mnuFermer1",  "ActRappSaisie", "actEtape1",
                                        "actEtape2",      "actEtape3",        "actEtapeEnvoi"};
 
-QIcon PictureIcon(const QString& picture) {
+QIcon ActionIcon(const QString& picture) {
   if (picture.isEmpty()) return {};
-  if (picture.startsWith(QLatin1Char(':'))) {
-    QIcon icon;
-    for (int size : {16, 32, 48}) icon.addPixmap(PicturePixmap(picture, QSize(size, size)));
-    return icon;
-  }
+  if (picture.startsWith(QLatin1Char(':'))) return PictureIcon(picture);
   return QIcon::fromTheme(picture);
 }
 
@@ -136,7 +132,7 @@ void TfrmARNMain::BuildActions() {
     }
     if (*row.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
     action->setCheckable(row.checkable);
-    action->setIcon(PictureIcon(QString::fromUtf8(row.picture)));
+    action->setIcon(ActionIcon(QString::fromUtf8(row.picture)));
   }
   Action(QStringLiteral("ChangeUnitsACT"))->setEnabled(false);
   for (const char* name : kProjectActions) Action(QString::fromLatin1(name))->setEnabled(false);
@@ -239,7 +235,10 @@ QWidget* TfrmARNMain::BuildInfoOptionsPage() {
   aboutRow->addWidget(Image4, 0, Qt::AlignTop);
   auto* aboutText = new QVBoxLayout;
   auto* product = new QLabel(BaseCaption(), about);
-  product->setStyleSheet(QStringLiteral("font-size: 13pt; font-weight: bold;"));
+  QFont productFont = product->font();
+  productFont.setPointSize(13);
+  productFont.setBold(true);
+  product->setFont(productFont);
   lliVersion = new QLabel(about);
   lliVersion->setObjectName(QStringLiteral("lliVersion"));
   lblProgrammeTremvalis = new QLabel(QStringLiteral("programme Tremvalis"), about);
@@ -326,7 +325,9 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
   auto* folderColumn = new QVBoxLayout(folders);
   folderColumn->setContentsMargins(0, 0, 0, 0);
   auto* computer = new QLabel(QStringLiteral("Ordinateur"), folders);
-  computer->setStyleSheet(QStringLiteral("font-size: 13pt;"));
+  QFont computerFont = computer->font();
+  computerFont.setPointSize(13);
+  computer->setFont(computerFont);
   folderColumn->addWidget(computer);
   auto* currentFolder = new QLabel(QStringLiteral("Dossier courant"), folders);
   currentFolder->setObjectName(QStringLiteral("lblDossierCourant"));

@@ -1,8 +1,12 @@
 #include "ARNPicture.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include <iterator>
 
 namespace KV::ARN {
 namespace {
@@ -14,6 +18,67 @@ QRectF CoverRect(const QSizeF& source, const QRectF& target) {
   return QRectF(target.center().x() - scaled.width() / 2, target.center().y() - scaled.height() / 2, scaled.width(),
                 scaled.height());
 }
+
+// The sides, in pixels, of an icon's renderings.
+constexpr int kIconSides[] = {16, 32, 48};
+
+// The icon of a built-in picture, drawn on demand. The renderings drawn so far
+// sit in a pixmap icon, which chooses among them, scales them and greys them.
+// For a size it draws the side that such an icon of all three renderings
+// would choose (the smallest that covers the size, else the largest); as
+// that choice is the same among any renderings that hold it, the icon
+// answers as the icon of all three would.
+class TKVPictureIconEngine final : public QIconEngine {
+public:
+  explicit TKVPictureIconEngine(QString path) : m_path(std::move(path)) {}
+
+  QIconEngine* clone() const override { return new TKVPictureIconEngine(*this); }
+  QString key() const override { return QStringLiteral("KVPicture"); }
+  bool isNull() override { return !QFile::exists(m_path); }
+
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    QList<QSize> sizes;
+    if (mode == QIcon::Normal && state == QIcon::Off && !isNull())
+      for (int side : kIconSides) sizes << QSize(side, side);
+    return sizes;
+  }
+
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return pixmap(size, mode, state).size();
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    // A ratio of 1 hands `size` to the pixmap icon's engine as it is.
+    return Drawn(size).pixmap(size, 1.0, mode, state);
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const QPaintDevice* device = painter->device();
+    const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+    painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+  }
+
+private:
+  const QIcon& Drawn(const QSize& size) {
+    const qint64 area = qint64(size.width()) * size.height();
+    int side = *std::rbegin(kIconSides);
+    for (int candidate : kIconSides) {
+      if (qint64(candidate) * candidate >= area) {
+        side = candidate;
+        break;
+      }
+    }
+    if (!m_drawnSides.contains(side)) {
+      m_drawnSides << side;
+      m_drawn.addPixmap(PicturePixmap(m_path, QSize(side, side)));
+    }
+    return m_drawn;
+  }
+
+  QString m_path;
+  QIcon m_drawn;
+  QList<int> m_drawnSides;
+};
 
 }  // namespace
 
@@ -85,5 +150,7 @@ QPixmap PicturePixmap(const QString& path, const QSize& size, qreal devicePixelR
   pixmap.setDevicePixelRatio(devicePixelRatio);
   return pixmap;
 }
+
+QIcon PictureIcon(const QString& path) { return QIcon(new TKVPictureIconEngine(path)); }
 
 }  // namespace KV::ARN

@@ -4,6 +4,7 @@
 // size of their place.
 
 #include <QByteArray>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -41,5 +42,12 @@ private:
 /// The built-in picture `path` (an SVG or raster resource) at `size` device-
 /// independent pixels; a null pixmap when it cannot be read.
 QPixmap PicturePixmap(const QString& path, const QSize& size, qreal devicePixelRatio = 1.0);
+
+/// The built-in picture `path` as an icon with its renderings at 16, 32 and
+/// 48 pixels, each drawn (PicturePixmap) the first time a size asks for it:
+/// an icon is drawn only at the sizes it is shown at, a hidden button's not
+/// at all. It chooses, scales and greys its renderings as an icon made of
+/// the three pixmaps would; null when the picture does not exist.
+QIcon PictureIcon(const QString& path);
 
 }  // namespace KV::ARN

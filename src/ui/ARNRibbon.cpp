@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace KV::ARN {
 namespace {
 
@@ -189,21 +191,23 @@ void TKVRibbon::SetColorSchemeName(const QString& name) {
 }
 
 TKVBackstageView::TKVBackstageView(QWidget* parent)
-    : QWidget(parent), m_nav(new QVBoxLayout), m_pages(new QStackedWidget(this)), m_tabButtons(new QButtonGroup(this)) {
+    : QWidget(parent),
+      m_layout(new QHBoxLayout(this)),
+      m_navColumn(new QWidget(this, Qt::Window)),
+      m_nav(new QVBoxLayout(m_navColumn)),
+      m_pages(new QStackedWidget),
+      m_tabButtons(new QButtonGroup(this)) {
   setObjectName(QStringLiteral("kvBackstage"));
   setAttribute(Qt::WA_StyledBackground);
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  m_layout->setContentsMargins(0, 0, 0, 0);
+  m_layout->setSpacing(0);
 
-  auto* nav = new QWidget(this);
-  nav->setObjectName(QStringLiteral("kvBackstageNav"));
-  nav->setAttribute(Qt::WA_StyledBackground);
-  nav->setFixedWidth(190);
-  nav->setLayout(m_nav);
+  m_navColumn->setObjectName(QStringLiteral("kvBackstageNav"));
+  m_navColumn->setAttribute(Qt::WA_StyledBackground);
+  m_navColumn->setFixedWidth(190);
   m_nav->setContentsMargins(0, 12, 0, 12);
   m_nav->setSpacing(0);
-  auto* back = new QToolButton(nav);
+  auto* back = new QToolButton(m_navColumn);
   back->setObjectName(QStringLiteral("btnBackstageRetour"));
   back->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
   back->setIconSize(QSize(22, 22));
@@ -214,17 +218,16 @@ TKVBackstageView::TKVBackstageView(QWidget* parent)
   backRow->addWidget(back);
   backRow->addStretch();
   m_nav->addLayout(backRow);
-  layout->addWidget(nav);
 
+  m_pages->setParent(this, Qt::Window);
   m_pages->setObjectName(QStringLiteral("kvBackstageContent"));
-  layout->addWidget(m_pages, 1);
 
   m_tabButtons->setExclusive(true);
   connect(back, &QToolButton::clicked, this, [this] { emit CloseRequested(); });
 }
 
 QPushButton* TKVBackstageView::AddItem(const QString& text, const char* kind) {
-  auto* button = new QPushButton(text, this);
+  auto* button = new QPushButton(text, m_navColumn);
   button->setProperty("kvBackstageItem", QString::fromLatin1(kind));
   button->setFlat(true);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -261,19 +264,42 @@ QPushButton* TKVBackstageView::AddTab(const QString& name, const QString& captio
   button->setCheckable(true);
   m_tabButtons->addButton(button);
   page->setObjectName(name);
-  m_pages->addWidget(page);
   m_tabs.insert(name, button);
+  m_tabPages.insert(name, page);
+  if (m_pagesAttached) {
+    m_pages->addWidget(page);
+  } else {
+    page->setParent(this, Qt::Window);
+    m_waitingPages << page;
+  }
   connect(button, &QPushButton::toggled, this, [this, name, page](bool on) {
     if (!on) return;
-    m_pages->setCurrentWidget(page);
+    if (m_pagesAttached) m_pages->setCurrentWidget(page);
     emit TabChanged(name);
   });
   if (m_tabs.size() == 1) button->setChecked(true);
   return button;
 }
 
+void TKVBackstageView::AttachPages() {
+  if (m_pagesAttached) return;
+  m_pagesAttached = true;
+  for (QWidget* part : {m_navColumn, static_cast<QWidget*>(m_pages)}) {
+    part->setParent(this, Qt::Widget);
+    m_layout->addWidget(part, part == m_pages ? 1 : 0);
+    part->show();  // a window made a child stays hidden until shown
+  }
+  for (QWidget* page : std::exchange(m_waitingPages, {})) m_pages->addWidget(page);
+  if (QWidget* current = m_tabPages.value(ActiveTab())) m_pages->setCurrentWidget(current);
+}
+
+void TKVBackstageView::setVisible(bool visible) {
+  if (visible) AttachPages();
+  QWidget::setVisible(visible);
+}
+
 void TKVBackstageView::AddSeparator() {
-  auto* line = new QFrame(this);
+  auto* line = new QFrame(m_navColumn);
   line->setProperty("kvBackstageSeparator", true);
   line->setFrameShape(QFrame::NoFrame);
   line->setFixedHeight(1);
@@ -283,19 +309,16 @@ void TKVBackstageView::AddSeparator() {
 void TKVBackstageView::AddStretch() { m_nav->addStretch(); }
 
 void TKVBackstageView::ActivateTab(const QString& name) {
+  AttachPages();
   if (QPushButton* button = m_tabs.value(name)) button->setChecked(true);
 }
 
 QString TKVBackstageView::ActiveTab() const {
-  const QWidget* current = m_pages->currentWidget();
-  return current ? current->objectName() : QString();
+  const QAbstractButton* checked = m_tabButtons->checkedButton();
+  return checked ? m_tabs.key(static_cast<QPushButton*>(const_cast<QAbstractButton*>(checked))) : QString();
 }
 
-QWidget* TKVBackstageView::Page(const QString& name) const {
-  for (int i = 0; i < m_pages->count(); ++i)
-    if (m_pages->widget(i)->objectName() == name) return m_pages->widget(i);
-  return nullptr;
-}
+QWidget* TKVBackstageView::Page(const QString& name) const { return m_tabPages.value(name); }
 
 void TKVBackstageView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {

@@ -111,11 +111,18 @@ private:
   QString m_colorScheme;
 };
 
+/// The backstage view: a column of commands and tabs, and the page of the
+/// tab chosen. The column and the pages join the view the first time it is
+/// made visible or a tab is activated; until then each waits as a hidden
+/// window of its own under the view, so that the main window's first show
+/// neither styles nor lays out what it does not show. Either way they are
+/// the view's descendants, found by name from the main window.
 class TKVBackstageView final : public QWidget {
   Q_OBJECT
 
 public:
   explicit TKVBackstageView(QWidget* parent = nullptr);
+  void setVisible(bool visible) override;
 
   /// A command button for `action`; choosing it closes the view first.
   QPushButton* AddCommand(QAction* action);
@@ -126,6 +133,7 @@ public:
   void AddStretch();
 
   void ActivateTab(const QString& name);
+  /// The name of the tab chosen.
   QString ActiveTab() const;
   QWidget* Page(const QString& name) const;
 
@@ -139,11 +147,17 @@ protected:
 
 private:
   QPushButton* AddItem(const QString& text, const char* kind);
+  void AttachPages();
 
+  QHBoxLayout* m_layout;
+  QWidget* m_navColumn;
   QVBoxLayout* m_nav;
   QStackedWidget* m_pages;
   QButtonGroup* m_tabButtons;
   QHash<QString, QPushButton*> m_tabs;
+  QHash<QString, QWidget*> m_tabPages;
+  QList<QWidget*> m_waitingPages;  // in tab order, until AttachPages
+  bool m_pagesAttached = false;
 };
 
 }  // namespace KV::ARN

@@ -45,6 +45,8 @@ TEST(Localisation, UserLanguageFromTheEnvironment) {
       {nullptr, nullptr, "C", TVeskLangue::FR},
       {"en_US", nullptr, "fr_CA", TVeskLangue::EN},
       {nullptr, "fr_FR@euro", "en_GB", TVeskLangue::FR},
+      {nullptr, nullptr, "en-CA", TVeskLangue::EN},
+      {nullptr, nullptr, "EN.UTF-8", TVeskLangue::EN},
       {"", "en", "fr", TVeskLangue::EN},
   };
   for (const Case& c : cases) {

@@ -128,6 +128,35 @@ TEST(ReferenceLoader, ReadsEachTableIntoItsDictionary) {
   EXPECT_EQ(d.LstFamilleMesure.FindMesureByID(11)->ConditionsRequises().Count(), 0);
 }
 
+// Each table is read whole: a list's values keep their row order among the
+// rows of other lists, and rows of a list or a measure that is not loaded
+// (a measure of family 0, an unknown id) are left out without failing.
+TEST(ReferenceLoader, RowsOfListsAndMeasuresNotLoadedAreLeftOut) {
+  RefFixture::TRefFolder ref;
+  ref.Create(QString::fromUtf8(RefFixture::kCatalogue) +
+             QStringLiteral("INSERT INTO tblListeChoix VALUES (7, 'A'), (8, 'B');"
+                            "INSERT INTO tblListeChoixValeur (id_ListeChoixValeur, ListeChoixValeur_ListeChoixID,"
+                            "  ListeChoixValeur_Description) VALUES (30, 8, 'b1'), (5, 7, 'a1'), (31, 99, 'orpheline'),"
+                            "  (2, 7, 'a2'), (40, 8, 'b2'), (1, 7, 'a3');"
+                            "INSERT INTO tblCondition VALUES (1, 'Chauffage électrique'), (2, 'Gestion');"
+                            "INSERT INTO tblConditionRequise VALUES (1, 2, 13), (2, 9, 15), (3, 1, 13), (4, 9, 77);"
+                            "INSERT INTO tblConditionActivee VALUES (1, 15, 9), (2, 13, 2), (3, 77, 9);"));
+  const auto d = Charger(ref);
+  auto ids = [](const TKVARNListeChoix& liste) {
+    std::vector<int> result;
+    for (const TKVARNListeChoixValeur* v : liste.ListeChoix().Values()) result.push_back(v->ID());
+    return result;
+  };
+  EXPECT_EQ(ids(d->LstListeChoix.Items(7)), (std::vector<int>{5, 2, 1}));
+  EXPECT_EQ(ids(d->LstListeChoix.Items(8)), (std::vector<int>{30, 40}));
+  EXPECT_EQ(d->LstListeChoix.Items(7).ListeChoix().Items(2).Description(), QStringLiteral("a2"));
+  const TKVARNMesureInfo* fuites = d->LstFamilleMesure.FindMesureByID(13);
+  ASSERT_NE(fuites, nullptr);
+  EXPECT_EQ(fuites->ConditionsRequises().Keys(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(fuites->ConditionsActivees().Keys(), (std::vector<int>{2}));
+  EXPECT_EQ(d->LstFamilleMesure.FindMesureByID(14)->ConditionsRequises().Count(), 0);
+}
+
 // A family is available for both natures when it or a descendant holds a
 // measure; one with neither is available for none.
 TEST(ReferenceLoader, MarksTheNatureAvailabilityOfTheFamilyTree) {

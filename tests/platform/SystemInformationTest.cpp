@@ -21,6 +21,22 @@ TEST(SystemInformation, RunningSystem) {
   }
 }
 
+// Without a domain in the host name, the domain is the resolver's local one,
+// as Qt reads it. The resolver takes LOCALDOMAIN when it first reads its
+// configuration, as it does here when this test runs alone.
+TEST(SystemInformation, DomainOfTheResolverWhenTheHostNameHasNone) {
+  if (QHostInfo::localHostName().contains(QLatin1Char('.'))) GTEST_SKIP() << "the host name carries its domain";
+  const QByteArray saved = qgetenv("LOCALDOMAIN");
+  const bool wasSet = qEnvironmentVariableIsSet("LOCALDOMAIN");
+  qputenv("LOCALDOMAIN", "corp.example autre.example");
+  const TLinuxSystemInformation system;
+  EXPECT_EQ(system.ComputerDnsDomain(), QHostInfo::localDomainName());
+  if (wasSet)
+    qputenv("LOCALDOMAIN", saved);
+  else
+    qunsetenv("LOCALDOMAIN");
+}
+
 TEST(SystemInformation, InstalledDoubleUntilReset) {
   SetSystemInformation(std::make_shared<TFixedSystemInformation>(true, QStringLiteral("corp.example"), QStringLiteral("PC12")));
   EXPECT_TRUE(SystemInformation().DebuggerAttached());

@@ -1,17 +1,24 @@
-// The pieces of the windows' frame: skins, the coalesced idle pass, the
-// guard of handlers and the command-line project name.
+// The pieces of the windows' frame: skins, pictures, the backstage view,
+// the coalesced idle pass, the guard of handlers and the command-line
+// project name.
 #include "ARNGuard.h"
 #include "ARNIdle.h"
 #include "ARNMain.h"
+#include "ARNPicture.h"
+#include "ARNRibbon.h"
 #include "ARNSkins.h"
 #include "ARNUiApplication.h"
 #include "VeskException.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,6 +73,94 @@ TEST(Skins, SpecialButtonSkinChangesOnlyThatButton) {
   ASSERT_TRUE(TKVSkinController::ApplyTo(chosen, {}));
   EXPECT_EQ(TKVSkinController::SkinOf(chosen), QString());
   qApp->setStyleSheet({});
+}
+
+// The icon of a built-in picture draws its renderings on demand, yet answers
+// every size, mode and state as the icon of its three renderings does.
+TEST(PictureIcon, AnswersAsTheIconOfItsThreeRenderings) {
+  const TKVUiApplication ui;  // the built-in pictures
+  const QString path = QStringLiteral(":/pictures/etape1.svg");
+  QIcon all;
+  for (int side : {16, 32, 48}) all.addPixmap(PicturePixmap(path, QSize(side, side)));
+  // One icon asked out of order, so that each size meets renderings drawn
+  // for others, and a new icon for each size, which has drawn none.
+  const QIcon icon = PictureIcon(path);
+  EXPECT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.availableSizes(), all.availableSizes());
+  EXPECT_TRUE(icon.availableSizes(QIcon::Disabled).isEmpty());
+  for (const QSize size : {QSize(40, 40), QSize(8, 8), QSize(64, 64), QSize(20, 20), QSize(32, 32), QSize(48, 24),
+                           QSize(16, 16), QSize(48, 48)}) {
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+      for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " mode " << mode << " state "
+                                        << state);
+        const QImage expected = all.pixmap(size, mode, state).toImage();
+        EXPECT_EQ(PictureIcon(path).pixmap(size, mode, state).toImage(), expected);
+        EXPECT_EQ(icon.pixmap(size, mode, state).toImage(), expected);
+        EXPECT_EQ(PictureIcon(path).actualSize(size, mode, state), all.actualSize(size, mode, state));
+      }
+    }
+  }
+  auto painted = [](const QIcon& i) {
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    i.paint(&painter, QRect(4, 4, 32, 32), Qt::AlignCenter, QIcon::Disabled);
+    return image;
+  };
+  EXPECT_EQ(painted(icon), painted(all));
+  EXPECT_TRUE(PictureIcon(QStringLiteral(":/pictures/inexistante.svg")).isNull());
+}
+
+// The backstage view's column and pages are its descendants from the start
+// and join its layout when it is first shown, whichever way it is opened:
+// the chosen tab's page beside the column, the other page hidden.
+TEST(Backstage, ColumnAndPagesJoinTheViewWhenItIsShown) {
+  const struct {
+    const char* name;
+    bool activateFirst;  // ActivateTab before the view is shown, as the window does
+  } cases[] = {{"onglet choisi d'abord", true}, {"vue montrée d'abord", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStackedWidget root;
+    root.addWidget(new QWidget);
+    auto* view = new TKVBackstageView;
+    root.addWidget(view);
+    QAction quit(QStringLiteral("Quitter"));
+    quit.setObjectName(QStringLiteral("mnuQuit"));
+    view->AddCommand(&quit);
+    auto* premier = new QLabel(QStringLiteral("premier"));
+    auto* second = new QLabel(QStringLiteral("second"));
+    view->AddTab(QStringLiteral("Premier"), QStringLiteral("Premier"), premier);
+    view->AddTab(QStringLiteral("Second"), QStringLiteral("Second"), second);
+    EXPECT_EQ(root.findChild<QLabel*>(QStringLiteral("Second")), second);
+    EXPECT_EQ(view->Page(QStringLiteral("Second")), second);
+    EXPECT_EQ(view->ActiveTab(), QStringLiteral("Premier"));
+    root.resize(640, 400);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+
+    const QLabel* shown = c.activateFirst ? second : premier;
+    const QLabel* other = c.activateFirst ? premier : second;
+    if (c.activateFirst) view->ActivateTab(QStringLiteral("Second"));
+    root.setCurrentWidget(view);
+    QCoreApplication::processEvents();
+    auto* command = root.findChild<QPushButton*>(QStringLiteral("btnmnuQuit"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->isVisible());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(other->isVisible());
+    EXPECT_EQ(shown->window(), &root);
+    EXPECT_EQ(view->ActiveTab(), shown->objectName());
+    const QRect page(shown->mapTo(view, QPoint(0, 0)), shown->size());
+    EXPECT_GT(page.width(), 0);
+    EXPECT_GE(page.left(), command->mapTo(view, QPoint(command->width(), 0)).x());
+    EXPECT_TRUE(view->rect().contains(page));
+
+    view->ActivateTab(other->objectName());
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_FALSE(shown->isVisible());
+  }
 }
 
 TEST(IdlePass, InputAsksForOneCoalescedPass) {
