@@ -1,5 +1,7 @@
 #include "ARNUiApplication.h"
 
+#include <QDir>
+
 #include "VeskFileUtils.h"
 
 #include <QIcon>
@@ -48,6 +50,11 @@ TKVUiApplication* TKVUiApplication::Instance() { return g_instance; }
 
 void TKVUiApplication::SetStartFolder(const QString& folder) {
   m_startFolder = Morvex::IncludeTrailingPathDelimiter(folder);
+}
+
+QString FromStartFolder(const QString& path) {
+  const TKVUiApplication* app = TKVUiApplication::Instance();
+  return QDir::cleanPath(QDir(app ? app->StartFolder() : QDir::currentPath()).absoluteFilePath(path));
 }
 
 TKVUiApplication& UiApplication() {

@@ -68,6 +68,10 @@ private:
   std::vector<TOwnedForm> m_forms;
 };
 
+/// `path` made absolute against the start folder (the current folder when
+/// there is no user-interface application object), cleaned.
+QString FromStartFolder(const QString& path);
+
 /// The user-interface application object; it must exist.
 TKVUiApplication& UiApplication();
 

@@ -6,7 +6,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QDir>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -50,8 +49,7 @@ bool TKVUiScript::StartFromEnvironment(TfrmARNMain* window) {
   if (path.isEmpty()) return true;
   // The program works from its own folder by now; a relative name is the
   // caller's.
-  if (const TKVUiApplication* app = TKVUiApplication::Instance())
-    path = QDir(app->StartFolder()).absoluteFilePath(path);
+  path = FromStartFolder(path);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
     std::fprintf(stderr, "%s : %s illisible\n", kUiScriptVariable, path.toLocal8Bit().constData());
@@ -124,8 +122,7 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     QCoreApplication::sendEvent(list, &press);
   } else if (command == QLatin1String("file")) {
     if (!m_fileDialogs) throw Morvex::EVeskException(QStringLiteral("dialogues de fichiers non scriptés"));
-    const TKVUiApplication* app = TKVUiApplication::Instance();
-    m_fileDialogs->Queue(QDir::cleanPath(QDir(app ? app->StartFolder() : QDir::currentPath()).absoluteFilePath(argument)));
+    m_fileDialogs->Queue(FromStartFolder(argument));
   } else if (command == QLatin1String("file-cancel")) {
     if (!m_fileDialogs) throw Morvex::EVeskException(QStringLiteral("dialogues de fichiers non scriptés"));
     m_fileDialogs->Queue(std::nullopt);
