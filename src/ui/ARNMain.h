@@ -235,6 +235,8 @@ private:
   void DisplayProject();
   void ClearProjectDisplay();
   void ReleaseStepButtons();
+  // The background page, no step pressed, the bare title and status bar.
+  void ShowNoProject();
   void PostFocusedEdit();
   // The recent lists of the backstage "Récents" tab.
   void AddToRecentLists(const QString& fileName);

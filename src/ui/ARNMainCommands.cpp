@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 
 namespace KV::ARN {
@@ -48,6 +49,17 @@ TARNDM& DataModule() {
   TARNDM* dm = ARNDM();
   if (!dm) throw Morvex::EVeskException(QStringLiteral("Module de données non disponible"));
   return *dm;
+}
+
+// A building of `prj` as "Ajouter" makes it: the next number, "Bâtiment "
+// and that number, the supplier dictionary's default choice (none).
+void AddBuilding(TKVARNProject& prj) {
+  auto site = std::make_unique<TKVARNBatiment>(&prj);
+  const int number = prj.GetProchainNoBatiment();
+  site->SetNo(number);
+  site->SetNom(QStringLiteral("Bâtiment ") + QString::number(number));
+  site->SetFournisseurElectricite(AppARN()->ListeFourniseurElectricite().ChoixParDefaut());
+  prj.Sites().Add(std::move(site));
 }
 
 }  // namespace
@@ -102,7 +114,6 @@ bool TfrmARNMain::AskSaveChanges() {
 void TfrmARNMain::NewProject() {
   if (!AskSaveChanges()) return;
   CloseFile(true, false);
-  FxProjet.reset();
 
   TKVAppARN& app = *AppARN();
   auto prj = std::make_unique<TKVARNProject>();
@@ -110,11 +121,7 @@ void TfrmARNMain::NewProject() {
   prj->SetIdentificationParticipant(&app.ListeIdentificationParticipant().ChoixParDefaut());
   prj->SetIdentificationPartenaire(&app.ListeIdentificationParticipant().ChoixParDefaut());
 
-  auto site = std::make_unique<TKVARNBatiment>(prj.get());
-  site->SetNo(1);
-  site->SetNom(QStringLiteral("Bâtiment ") + QString::number(prj->GetProchainNoBatiment()));
-  site->SetFournisseurElectricite(app.ListeFourniseurElectricite().ChoixParDefaut());
-  prj->Sites().Add(std::move(site));
+  AddBuilding(*prj);  // number 1 in a new project
 
   const TKVARNRoleResponsableDict& roles = app.ListeRoleResponsable();
   for (const TKVARNRoleResponsable* role : {&roles.ResponsableInterne(), &roles.ResponsableExterne()}) {
@@ -133,16 +140,9 @@ bool TfrmARNMain::OpenProjectDialog(const QString& initialFolder) {
   if (answer == TSaveAnswer::Stop) return false;
   TKVARNFileDialog& dialog = DataModule().OpenDlg();
   dialog.SetFilterIndex(0);
-  const QString previousFolder = dialog.InitialDir();
+  const auto restoreFolder = qScopeGuard([&dialog, previous = dialog.InitialDir()] { dialog.SetInitialDir(previous); });
   if (!initialFolder.isEmpty()) dialog.SetInitialDir(initialFolder);
-  bool chosen = false;
-  try {
-    chosen = dialog.Execute();
-  } catch (...) {
-    dialog.SetInitialDir(previousFolder);
-    throw;
-  }
-  dialog.SetInitialDir(previousFolder);
+  const bool chosen = dialog.Execute();
   // Cancelling the dialog keeps the project as it was, changes included.
   if (!chosen) return false;
   if (answer == TSaveAnswer::ProceedDiscarding && FxProjet) FxProjet->ClearModified();
@@ -167,10 +167,7 @@ void TfrmARNMain::OpenProject(const QString& fileName) {
     // file would lose the rest.
     prj.reset();
     DataModule().FDProject().Close();
-    ShowStep(0);
-    ReleaseStepButtons();
-    UpdateCaption();
-    UpdateStatusBar({});
+    ShowNoProject();
     if (!failure.isEmpty()) Dialogs()->ShowDialogError(failure);
     return;
   }
@@ -183,8 +180,7 @@ void TfrmARNMain::OpenProject(const QString& fileName) {
 
 bool TfrmARNMain::SaveProject(bool saveAs, const QString& proposedName) {
   if (!FxProjet) return false;
-  // A pending editor value is posted when its editor loses the focus.
-  if (QWidget* focused = focusWidget()) focused->clearFocus();
+  PostFocusedEdit();
   if (saveAs || FxProjet->Filename().isEmpty()) {
     QString proposed = proposedName;
     if (proposed.isEmpty()) proposed = ProposedFileName(FxProjet->Titre());
@@ -214,12 +210,14 @@ void TfrmARNMain::CloseFile(bool ask, bool closingApplication) {
   ClearProjectDisplay();
   DataModule().FDProject().Close();
   FxProjet.reset();
-  if (!closingApplication) {
-    ShowStep(0);
-    ReleaseStepButtons();
-    UpdateCaption();
-    UpdateStatusBar({});
-  }
+  if (!closingApplication) ShowNoProject();
+}
+
+void TfrmARNMain::ShowNoProject() {
+  ShowStep(0);
+  ReleaseStepButtons();
+  UpdateCaption();
+  UpdateStatusBar({});
 }
 
 void TfrmARNMain::ReleaseStepButtons() {
@@ -281,12 +279,7 @@ void TfrmARNMain::Etape3Command() {
 
 void TfrmARNMain::BatimentAjoutCommand() {
   if (!FxProjet) return;
-  auto site = std::make_unique<TKVARNBatiment>(FxProjet.get());
-  const int number = FxProjet->GetProchainNoBatiment();
-  site->SetNo(number);
-  site->SetNom(QStringLiteral("Bâtiment ") + QString::number(number));
-  site->SetFournisseurElectricite(AppARN()->ListeFourniseurElectricite().ChoixParDefaut());
-  FxProjet->Sites().Add(std::move(site));
+  AddBuilding(*FxProjet);
   MarkDataChanged();
 }
 
