@@ -240,20 +240,17 @@ void Remplir(TKVARNMesureInfo& m, const TLigneMesure& l) {
 }
 
 /// The condition ids of every measure in one of the two condition tables,
-/// read in one pass when the first measure asks for its own; each measure's
-/// ids keep the row order, which is the order of a look-up by measure.
+/// read in one pass; each measure's ids keep the row order, which is the
+/// order of a look-up by measure.
 class TLecteurConditions {
 public:
-  TLecteurConditions(TDbConnection& db, const char* table, const char* colonneCondition, const char* colonneMesure)
-      : m_query(db, QStringLiteral("SELECT %2, %3 FROM %1")
-                        .arg(QLatin1String(table), QLatin1String(colonneCondition), QLatin1String(colonneMesure))) {}
+  TLecteurConditions(TDbConnection& db, const char* table, const char* colonneCondition, const char* colonneMesure) {
+    TDbQuery q(db, QStringLiteral("SELECT %2, %3 FROM %1")
+                       .arg(QLatin1String(table), QLatin1String(colonneCondition), QLatin1String(colonneMesure)));
+    for (q.Open(); !q.Eof(); q.Next()) m_parMesure[q.AsInteger(1)].push_back(q.AsInteger(0));
+  }
 
-  void Lire(int mesureID, const TKVARNConditionDict& conditions, TKVARNConditionIDDict& cible) {
-    if (!m_lu) {
-      for (m_query.Open(); !m_query.Eof(); m_query.Next()) m_parMesure[m_query.AsInteger(1)].push_back(m_query.AsInteger(0));
-      m_query.Close();
-      m_lu = true;
-    }
+  void Lire(int mesureID, const TKVARNConditionDict& conditions, TKVARNConditionIDDict& cible) const {
     const auto found = m_parMesure.find(mesureID);
     if (found == m_parMesure.end()) return;
     for (int id : found->second) {
@@ -263,8 +260,6 @@ public:
   }
 
 private:
-  TDbQuery m_query;
-  bool m_lu = false;
   std::unordered_map<int, std::vector<int>> m_parMesure;
 };
 

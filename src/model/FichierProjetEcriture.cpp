@@ -395,9 +395,11 @@ QString CreateTable(const TTableDef& table) {
 
 TEcrivain::TEcrivain(TDbConnection& connexion) : FConnexion(connexion) {
   const QString sql[] = {
-      InsertSql("tblVelorMaudin", entete::kColonnes),      InsertSql("tblProjet", projet::kColonnes),
-      InsertSql("tblResponsable", responsable::kColonnes), InsertSql("tblBatiment", batiment::kColonnes),
-      InsertSql("tblMesureImplantee", mesure::kColonnes),
+      InsertSql(Table(TTable::Entete).Nom, entete::kColonnes),
+      InsertSql(Table(TTable::Projet).Nom, projet::kColonnes),
+      InsertSql(Table(TTable::Responsable).Nom, responsable::kColonnes),
+      InsertSql(Table(TTable::Batiment).Nom, batiment::kColonnes),
+      InsertSql(Table(TTable::Mesure).Nom, mesure::kColonnes),
   };
   for (const QString& s : sql) FInserts.push_back(std::make_unique<TDbQuery>(connexion, s));
 }

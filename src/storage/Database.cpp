@@ -58,7 +58,7 @@ QString DateText(const QDate& date) {
   return QString::fromLatin1(text, n);
 }
 
-// The stored forms read back digit by digit; nullopt for any other text.
+// The `count` decimal digits of `text` from `from`; false at any other character.
 bool Digits(QStringView text, qsizetype from, qsizetype count, int& value) {
   value = 0;
   for (qsizetype i = from; i < from + count; ++i) {
@@ -69,6 +69,8 @@ bool Digits(QStringView text, qsizetype from, qsizetype count, int& value) {
   return true;
 }
 
+// The stored forms read back digit by digit; nullopt for any other text,
+// which the callers hand to Qt's parsing.
 std::optional<QDate> StoredDate(QStringView text) {
   int y = 0, m = 0, d = 0;
   if (text.size() < 10 || text[4] != u'-' || text[7] != u'-' || !Digits(text, 0, 4, y) || !Digits(text, 5, 2, m) ||
