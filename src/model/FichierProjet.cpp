@@ -115,6 +115,9 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
   const QString temporaire = S::NameBeside(cible);
   std::int64_t projetID = 0;
   std::vector<std::pair<TKVARNBatiment*, std::int64_t>> batiments;
+  // A failed save leaves the connection pointing where it pointed before,
+  // never at the temporary file it deletes (opening that would create it).
+  const QStringList parametresAvant = cnx.Params();
   try {
     cnx.SetEmptyTextAsNull(true);
     cnx.SetParams(Parametres(temporaire, "CreateUTF8", F.MotDePasse));
@@ -145,7 +148,7 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
     ArriveA(TKVARNEtapeEnregistrement::SurDisque);
     S::ReplaceFile(temporaire, cible);
   } catch (const std::exception& e) {
-    cnx.Close();
+    cnx.SetParams(parametresAvant);
     SupprimerSansErreur(temporaire);
     SupprimerSansErreur(temporaire + QStringLiteral("-journal"));
     throw Morvex::EVeskException(QStringLiteral("Le projet n’a pas pu être enregistré dans « %1 » : %2")

@@ -104,6 +104,7 @@ TEST_F(FichierProjetPanne, AFailedSaveLeavesThePreviousFileAndNoPartialTarget) {
       EXPECT_EQ(p->Filename(), propre);
       EXPECT_TRUE(p->IsModified());
       EXPECT_FALSE(f.cnx.IsOpen());
+      EXPECT_EQ(f.cnx.Param(QStringLiteral("Database")), propre);  // not the deleted temporary file
       const QStringList attendus = surLuiMeme
                                        ? QStringList{QStringLiteral("projet.kvarn"), QStringLiteral("projet.kvarn.bak")}
                                        : QStringList{QStringLiteral("projet.kvarn")};
