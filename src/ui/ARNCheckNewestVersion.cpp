@@ -199,15 +199,18 @@ TfrmCheckNewestVersion::TfrmCheckNewestVersion(QWidget* owner) : QDialog(owner) 
   setFixedSize(kLargeur, 602);
 }
 
-bool TfrmCheckNewestVersion::Verifier() {
-  Remplir(InfoNouvelleVersion());
-  AjusterHauteur();
-  return exec() == QDialog::Accepted;
-}
+bool TfrmCheckNewestVersion::Verifier() { return Montrer(InfoNouvelleVersion()); }
 
 bool TfrmCheckNewestVersion::VerifierAuDemarrage() {
-  if (!VersionPlusRecente(InfoNouvelleVersion(), ProgVersion())) return false;
-  return Verifier();
+  const TKVARNNewVersionInfo info = InfoNouvelleVersion();
+  if (!VersionPlusRecente(info, ProgVersion())) return false;
+  return Montrer(info);
+}
+
+bool TfrmCheckNewestVersion::Montrer(const TKVARNNewVersionInfo& info) {
+  Remplir(info);
+  AjusterHauteur();
+  return exec() == QDialog::Accepted;
 }
 
 bool TfrmCheckNewestVersion::NePlusVerifier() const { return m_chkNePlusVerifier->isChecked(); }

@@ -53,6 +53,8 @@ public:
   void btnFermerClick();
 
 private:
+  /// Fills the notice from `info` and shows it modally; true on "Fermer".
+  bool Montrer(const TKVARNNewVersionInfo& info);
   void Remplir(const TKVARNNewVersionInfo& info);
   void AjusterHauteur();
 

@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 
 #include <iterator>
+#include <optional>
 
 namespace KV::ARN {
 namespace {
@@ -34,7 +35,12 @@ public:
 
   QIconEngine* clone() const override { return new TKVPictureIconEngine(*this); }
   QString key() const override { return QStringLiteral("KVPicture"); }
-  bool isNull() override { return !QFile::exists(m_path); }
+  // Built-in pictures do not come and go: looked up once, as the icon asks
+  // this at each size hint and paint of its buttons.
+  bool isNull() override {
+    if (!m_exists) m_exists = QFile::exists(m_path);
+    return !*m_exists;
+  }
 
   QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
     QList<QSize> sizes;
@@ -76,6 +82,7 @@ private:
   }
 
   QString m_path;
+  std::optional<bool> m_exists;
   QIcon m_drawn;
   QList<int> m_drawnSides;
 };
