@@ -89,23 +89,15 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
   work->addWidget(m_ribbon);
   BuildPages();
   m_root->addWidget(m_workArea);
-  BuildBackstage();
-  m_root->addWidget(m_backstage);
   BuildStatusBar();
 
   Timer1.setSingleShot(true);
   Timer1.setInterval(500);
   On(&Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
   On(m_ribbon, &TKVRibbon::ApplicationButtonClicked, [this] { ShowBackstage(); });
-  On(m_backstage, &TKVBackstageView::CloseRequested, [this] { HideBackstage(); });
   On(Action(QStringLiteral("mnuQuit")), &QAction::triggered, [this] { close(); });
   On(Action(QStringLiteral("actModeAnalyse")), &QAction::triggered, [this] { ModeAnalyseCommand(); });
   On(btnModeProg, &QAction::triggered, [this] { ModeAnalyseCommand(); });
-  On(chkDontCheckNewVersionOnStartup, &QCheckBox::clicked,
-          [this] { SetCheckNewVersionOnStartup(!chkDontCheckNewVersionOnStartup->isChecked()); });
-  On(btnVerifierMaintenant, &QPushButton::clicked, [this] { CheckNewVersionNow(); });
-  On(btnCopierLien, &QPushButton::clicked, [this] { CopyDownloadLink(); });
-  On(btnOuvrirLien, &QPushButton::clicked, [this] { OpenDownloadLink(); });
 
   ConnectCommands();
   FormCreate();
@@ -113,25 +105,36 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
 
 TfrmARNMain::~TfrmARNMain() = default;
 
+void TfrmARNMain::EnsureBackstage() {
+  if (m_backstage) return;
+  BuildBackstage();
+  m_root->addWidget(m_backstage);
+  On(m_backstage, &TKVBackstageView::CloseRequested, [this] { HideBackstage(); });
+  lliVersion->setText(QStringLiteral("Version : ") + ApplicationVersionText());
+  chkDontCheckNewVersionOnStartup->setChecked(m_dontCheckNewVersionOnStartup);
+  On(chkDontCheckNewVersionOnStartup, &QCheckBox::clicked, [this] {
+    m_dontCheckNewVersionOnStartup = chkDontCheckNewVersionOnStartup->isChecked();
+    SetCheckNewVersionOnStartup(!m_dontCheckNewVersionOnStartup);
+  });
+  On(btnVerifierMaintenant, &QPushButton::clicked, [this] { CheckNewVersionNow(); });
+  On(btnCopierLien, &QPushButton::clicked, [this] { CopyDownloadLink(); });
+  On(btnOuvrirLien, &QPushButton::clicked, [this] { OpenDownloadLink(); });
+  ConnectRecents();
+}
+
 void TfrmARNMain::FormCreate() {
   // Steps of the step pages (works-date bounds, placeholder labels, grid
   // layout, lookup lists) come with those pages.
-  reAvertissementNouveau->setPlainText(
-      QStringLiteral("Assurez-vous d’utiliser la bonne version du progiciel ARN pour présenter votre projet à notre "
-                     "programme Tremvalis. La date de début des travaux permet de déterminer la version à utiliser. "
-                     "À cet effet, consultez les Règles de transition ainsi que la page ARN sur le site web du "
-                     "programme."));
   m_OldAide = kTaskHelpSentinel;
 
   for (const char* bar : {"bmbarValidation", "bmbarBatiments", "bmbarMesures", "bmbarGrilleMesure", "bmbarResponsable",
                           "bmbarPartenaireResponsable"})
     m_ribbon->SetBarVisible(QString::fromLatin1(bar), false);
-  lliErreur->setVisible(false);
 
+  BuildRecentGalleries();
   FRecentDocumentsController = std::make_unique<TdxRibbonRecentDocumentsController>(
       m_gRecentDocuments, m_gCurrentFolder, m_gRecentPaths);
   FRecentDocumentsController->LoadFromIniFile();
-  ConnectRecents();
 
   QBuffer picture;
   LoadProgramResource(picture, QStringLiteral("ARN_ProgImg"));
@@ -145,8 +148,6 @@ void TfrmARNMain::FormCreate() {
   skins->SetUseNativeStyle(false);
   skins->SetSkinName(kSkinName);
   m_ribbon->SetColorSchemeName(skins->SkinName());
-
-  lliVersion->setText(QStringLiteral("Version : ") + ApplicationVersionText());
 
   const Kvarn::Platform::ISystemInformation& system = Kvarn::Platform::SystemInformation();
   const bool debugger = system.DebuggerAttached();
@@ -246,9 +247,10 @@ QString TfrmARNMain::ProgressionCaption(int step, bool possible) const {
 void TfrmARNMain::ShowStep(int step) {
   if (step < 0 || step > 3) throw Morvex::EVeskException(QStringLiteral("Assertion failure"));
   const TUpdatesLock lock(this);
+  if (step != 0) EnsureTaskHelp();
   SetTaskHelp({});
   SetTaskError({});
-  lcAideTache->setVisible(step != 0);
+  if (lcAideTache) lcAideTache->setVisible(step != 0);
   if (step == 0) {
     pcEtapes->setCurrentWidget(tsFond);
     tsFond->setVisible(true);
@@ -302,17 +304,24 @@ void TfrmARNMain::UpdateProgressionLine() {
   lgProgressionImpossible->setVisible(!possible);
 }
 
+// An area not built yet shows no text: an empty text needs none.
 void TfrmARNMain::SetTaskHelp(const QString& text) {
   if (text.compare(m_OldAide, Qt::CaseInsensitive) == 0) return;
-  reAideALaTache->setPlainText(text);
+  if (lcAideTache || !text.isEmpty()) {
+    EnsureTaskHelp();
+    reAideALaTache->setPlainText(text);
+  }
   m_OldAide = text;
 }
 
 void TfrmARNMain::SetTaskError(const QString& text) {
   if (text.compare(m_OldAideErreur, Qt::CaseInsensitive) == 0) return;
-  lliErreur->setText(QLatin1Char(' ') + text);
+  if (lcAideTache || !text.isEmpty()) {
+    EnsureTaskHelp();
+    lliErreur->setText(QLatin1Char(' ') + text);
+    lliErreur->setVisible(!text.isEmpty());
+  }
   m_OldAideErreur = text;
-  lliErreur->setVisible(!text.isEmpty());
 }
 
 void TfrmARNMain::AppIdle() {
@@ -334,17 +343,23 @@ void TfrmARNMain::ShowNewVersionNotice(bool atStartup) {
     notice->VerifierAuDemarrage();
   else
     notice->Verifier();
-  chkDontCheckNewVersionOnStartup->setChecked(notice->NePlusVerifier());
-  SetCheckNewVersionOnStartup(!chkDontCheckNewVersionOnStartup->isChecked());
+  SetDontCheckNewVersionOnStartupBox(notice->NePlusVerifier());
+  SetCheckNewVersionOnStartup(!m_dontCheckNewVersionOnStartup);
+}
+
+void TfrmARNMain::SetDontCheckNewVersionOnStartupBox(bool checked) {
+  m_dontCheckNewVersionOnStartup = checked;
+  if (chkDontCheckNewVersionOnStartup) chkDontCheckNewVersionOnStartup->setChecked(checked);
 }
 
 void TfrmARNMain::Timer1Timer() {
   Timer1.stop();
-  chkDontCheckNewVersionOnStartup->setChecked(!GetCheckNewVersionOnStartup());
-  if (!chkDontCheckNewVersionOnStartup->isChecked()) ShowNewVersionNotice(true);
+  SetDontCheckNewVersionOnStartupBox(!GetCheckNewVersionOnStartup());
+  if (!m_dontCheckNewVersionOnStartup) ShowNewVersionNotice(true);
 }
 
 void TfrmARNMain::CheckNewVersionNow() {
+  EnsureBackstage();
   TKVARNWebUtils::ForceCheckNewVersion();
   const TKVARNNewVersionInfo info = InfoNouvelleVersion();
   bool newer = false;
@@ -384,6 +399,7 @@ void TfrmARNMain::ModeAnalyseCommand() {
 }
 
 void TfrmARNMain::ShowBackstage(const QString& tab) {
+  EnsureBackstage();
   const bool currentFolder = FRecentDocumentsController && FRecentDocumentsController->HasCurrentFolder();
   m_gCurrentFolder->setVisible(currentFolder);
   m_lblCurrentFolder->setVisible(currentFolder);
@@ -398,7 +414,7 @@ void TfrmARNMain::HideBackstage() {
   m_idle->Arm();
 }
 
-bool TfrmARNMain::IsBackstageShown() const { return m_root->currentWidget() == m_backstage; }
+bool TfrmARNMain::IsBackstageShown() const { return m_backstage && m_root->currentWidget() == m_backstage; }
 
 QAction* TfrmARNMain::Action(const QString& name) const { return m_actions.value(name); }
 
@@ -492,14 +508,16 @@ QJsonObject TfrmARNMain::DescribeState() const {
       {QStringLiteral("statusPanels"), panels},
       {QStringLiteral("bars"), bars},
       {QStringLiteral("backstage"), IsBackstageShown() ? m_backstage->ActiveTab() : QString()},
-      {QStringLiteral("taskHelpShown"), !lcAideTache->isHidden()},
+      {QStringLiteral("taskHelpShown"), lcAideTache && !lcAideTache->isHidden()},
       {QStringLiteral("taskHelp"), m_OldAide},
       {QStringLiteral("modeAnalyseAllowed"), FModeAnalyseAllowed},
       {QStringLiteral("skin"), m_ribbon->ColorSchemeName()},
-      {QStringLiteral("version"), lliVersion->text()},
-      {QStringLiteral("dontCheckNewVersionOnStartup"), chkDontCheckNewVersionOnStartup->isChecked()},
-      {QStringLiteral("checkVersion"), lblCheckVersion->isHidden() ? QString() : lblCheckVersion->text()},
-      {QStringLiteral("downloadLinkShown"), !lgLienTelechargement->isHidden()},
+      // What the "Info && Options" page shows, or would show once built.
+      {QStringLiteral("version"), QStringLiteral("Version : ") + ApplicationVersionText()},
+      {QStringLiteral("dontCheckNewVersionOnStartup"), m_dontCheckNewVersionOnStartup},
+      {QStringLiteral("checkVersion"),
+       !lblCheckVersion || lblCheckVersion->isHidden() ? QString() : lblCheckVersion->text()},
+      {QStringLiteral("downloadLinkShown"), lgLienTelechargement && !lgLienTelechargement->isHidden()},
   };
 }
 

@@ -25,6 +25,7 @@
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -181,6 +182,8 @@ public:
   void ActionUpdate();
 
   TKVRibbon* Ribbon() const { return m_ribbon; }
+  /// The backstage view; null until it is first needed (opened, or one of
+  /// its commands run), as the window builds it then.
   TKVBackstageView* Backstage() const { return m_backstage; }
   /// Opens the backstage view on `tab` (its last tab when empty).
   void ShowBackstage(const QString& tab = {});
@@ -215,16 +218,22 @@ private:
   // Creation (ARNMainLayout.cpp).
   void BuildActions();
   void BuildRibbon();
+  // The backstage view and the task-help area are built the first time they
+  // are needed: the first window shows neither.
+  void EnsureBackstage();
   void BuildBackstage();
   QWidget* BuildInfoOptionsPage();
   QWidget* BuildRecentsPage();
+  void BuildRecentGalleries();
   void BuildPages();
+  void EnsureTaskHelp();
   void BuildStatusBar();
   QAction* NewAction(const QString& name, const QString& caption);
 
   void FormCreate();
   void FormShow();
   void Timer1Timer();
+  void SetDontCheckNewVersionOnStartupBox(bool checked);
   void AppIdle();
   void OpenFromCommandLine(const QString& argument);
   // The save question of a command that goes on only after a later
@@ -277,6 +286,9 @@ private:
   bool m_bStartup = false;
   QString m_OldAide;
   QString m_OldAideErreur;
+  // The backstage box "do not show the new-version notice at start-up",
+  // kept while the backstage is not built.
+  bool m_dontCheckNewVersionOnStartup = false;
   TChampEtape3 m_Champ3 = TChampEtape3::TitreProjet;
 
   bool m_shown = false;
@@ -293,6 +305,7 @@ private:
   QActionGroup* m_stepGroup = nullptr;
   QAction* btnModeProg = nullptr;
 
+  QHBoxLayout* m_body = nullptr;  // the pages, then the task help
   QStackedWidget* pcEtapes = nullptr;
   QWidget* tsFond = nullptr;
   QWidget* tsEtape1 = nullptr;

@@ -83,7 +83,7 @@ const char* const kProjectActions[] = {"SaveProjectACT", "SaveAsProjectACT", "mn
 QIcon ActionIcon(const QString& picture) {
   if (picture.isEmpty()) return {};
   if (picture.startsWith(QLatin1Char(':'))) return PictureIcon(picture);
-  return QIcon::fromTheme(picture);
+  return ThemeIcon(picture);
 }
 
 QLabel* PictureLabel(const char* name, const QString& picture, const QSize& size, QWidget* parent) {
@@ -308,6 +308,8 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
   auto* body = new QHBoxLayout;
   body->setSpacing(18);
   m_gLocations = Gallery("gLocations", page);
+  // Styled before its entries are measured: the skin pads them.
+  m_gLocations->ensurePolished();
   m_gLocations->setFixedWidth(200);
   auto* documents = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("document-open-recent")),
                                         QStringLiteral("Document récents"), m_gLocations);
@@ -318,7 +320,6 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
   auto* panes = new QStackedWidget(page);
   panes->setObjectName(QStringLiteral("pcRecents"));
   m_pcRecents = panes;
-  m_gRecentDocuments = Gallery("gRecentDocuments", panes);
   panes->addWidget(m_gRecentDocuments);
   auto* folders = new QWidget(panes);
   folders->setObjectName(QStringLiteral("paneOrdinateur"));
@@ -333,11 +334,8 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
   currentFolder->setObjectName(QStringLiteral("lblDossierCourant"));
   m_lblCurrentFolder = currentFolder;
   folderColumn->addWidget(currentFolder);
-  m_gCurrentFolder = Gallery("gCurrentFolder", folders);
-  m_gCurrentFolder->setMaximumHeight(70);
   folderColumn->addWidget(m_gCurrentFolder);
   folderColumn->addWidget(new QLabel(QStringLiteral("Dossiers récents"), folders));
-  m_gRecentPaths = Gallery("gRecentPaths", folders);
   folderColumn->addWidget(m_gRecentPaths, 1);
   auto* search = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-open")), QStringLiteral("Recherche"), folders);
   search->setObjectName(QStringLiteral("btnRecherche"));
@@ -354,9 +352,27 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
   reAvertissementNouveau->setFrameShape(QFrame::NoFrame);
   reAvertissementNouveau->setMaximumHeight(64);
   reAvertissementNouveau->setStyleSheet(QStringLiteral("background: transparent;"));
+  reAvertissementNouveau->setPlainText(
+      QStringLiteral("Assurez-vous d’utiliser la bonne version du progiciel ARN pour présenter votre projet à notre "
+                     "programme Tremvalis. La date de début des travaux permet de déterminer la version à utiliser. "
+                     "À cet effet, consultez les Règles de transition ainsi que la page ARN sur le site web du "
+                     "programme."));
   warningColumn->addWidget(reAvertissementNouveau);
   layout->addWidget(warning);
   return page;
+}
+
+void TfrmARNMain::BuildRecentGalleries() {
+  // The recent lists are read at creation, before the backstage exists:
+  // their galleries wait as hidden windows of the main window until the
+  // "Récents" page takes them in.
+  for (auto [gallery, name] : {std::pair{&m_gRecentDocuments, "gRecentDocuments"},
+                               std::pair{&m_gCurrentFolder, "gCurrentFolder"},
+                               std::pair{&m_gRecentPaths, "gRecentPaths"}}) {
+    *gallery = Gallery(name, this);
+    (*gallery)->setWindowFlags(Qt::Window);
+  }
+  m_gCurrentFolder->setMaximumHeight(70);
 }
 
 void TfrmARNMain::BuildPages() {
@@ -397,6 +413,12 @@ void TfrmARNMain::BuildPages() {
   }
   body->addWidget(pcEtapes, 1);
 
+  static_cast<QVBoxLayout*>(m_workArea->layout())->addLayout(body, 1);
+  m_body = body;
+}
+
+void TfrmARNMain::EnsureTaskHelp() {
+  if (lcAideTache) return;
   lcAideTache = new QWidget(m_workArea);
   lcAideTache->setObjectName(QStringLiteral("lcAideTache"));
   lcAideTache->setAttribute(Qt::WA_StyledBackground);
@@ -427,9 +449,8 @@ void TfrmARNMain::BuildPages() {
   lgProgressionImpossible->setWordWrap(true);
   help->addWidget(lgProgressionPossible);
   help->addWidget(lgProgressionImpossible);
-  body->addWidget(lcAideTache);
-
-  static_cast<QVBoxLayout*>(m_workArea->layout())->addLayout(body, 1);
+  lcAideTache->setVisible(false);
+  m_body->addWidget(lcAideTache);
 }
 
 void TfrmARNMain::BuildStatusBar() {

@@ -87,6 +87,44 @@ private:
   QList<int> m_drawnSides;
 };
 
+// An icon of the desktop's theme, looked up the first time it is drawn or
+// measured: a lookup reads the theme's folders, and most of the window's
+// icons belong to buttons not shown yet.
+class TKVThemeIconEngine final : public QIconEngine {
+public:
+  explicit TKVThemeIconEngine(QString name) : m_name(std::move(name)) {}
+
+  QIconEngine* clone() const override { return new TKVThemeIconEngine(*this); }
+  QString key() const override { return QStringLiteral("KVThemeIcon"); }
+  QString iconName() override { return m_name; }
+  bool isNull() override { return Found().isNull(); }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Found().availableSizes(mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Found().actualSize(size, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Found().pixmap(size, 1.0, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    // `size` is in device pixels here, as the theme's engine takes it.
+    return Found().pixmap(scale > 0 ? size / scale : size, scale, mode, state);
+  }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Found().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+
+private:
+  const QIcon& Found() {
+    if (!m_icon) m_icon = QIcon::fromTheme(m_name);
+    return *m_icon;
+  }
+
+  QString m_name;
+  std::optional<QIcon> m_icon;
+};
+
 }  // namespace
 
 TKVPictureView::TKVPictureView(QWidget* parent) : QWidget(parent) {}
@@ -159,5 +197,7 @@ QPixmap PicturePixmap(const QString& path, const QSize& size, qreal devicePixelR
 }
 
 QIcon PictureIcon(const QString& path) { return QIcon(new TKVPictureIconEngine(path)); }
+
+QIcon ThemeIcon(const QString& name) { return QIcon(new TKVThemeIconEngine(name)); }
 
 }  // namespace KV::ARN

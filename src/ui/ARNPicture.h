@@ -50,4 +50,8 @@ QPixmap PicturePixmap(const QString& path, const QSize& size, qreal devicePixelR
 /// the three pixmaps would; null when the picture does not exist.
 QIcon PictureIcon(const QString& path);
 
+/// The icon `name` of the desktop's icon theme (QIcon::fromTheme), looked up
+/// the first time it is drawn or measured.
+QIcon ThemeIcon(const QString& name);
+
 }  // namespace KV::ARN

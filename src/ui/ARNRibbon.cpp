@@ -36,7 +36,34 @@ TKVRibbonBar::TKVRibbonBar(const QString& name, const QString& caption, QWidget*
   m_layout->setSpacing(1);
 }
 
-QToolButton* TKVRibbonBar::AddButton(QAction* action, TButtonSize size) {
+void TKVRibbonBar::AddButton(QAction* action, TButtonSize size) {
+  if (m_made)
+    MakeButton(action, size);
+  else
+    m_pending.append({action, size});
+}
+
+void TKVRibbonBar::MakeButtons() {
+  if (m_made) return;
+  m_made = true;
+  for (const auto& [action, size] : std::exchange(m_pending, {}))
+    if (action) MakeButton(action, size);
+  if (m_onButtonsMade) std::exchange(m_onButtonsMade, {})();
+}
+
+void TKVRibbonBar::setVisible(bool visible) {
+  if (visible) MakeButtons();
+  QWidget::setVisible(visible);
+}
+
+bool TKVRibbonBar::event(QEvent* event) {
+  // A bar that shows with its window is polished just before: its buttons
+  // join it then, in time for the first layout.
+  if (event->type() == QEvent::Polish && !isHidden()) MakeButtons();
+  return QWidget::event(event);
+}
+
+QToolButton* TKVRibbonBar::MakeButton(QAction* action, TButtonSize size) {
   auto* button = new QToolButton(this);
   button->setDefaultAction(action);
   button->setObjectName(QStringLiteral("btn") + NameOf(action));
@@ -70,26 +97,30 @@ QToolButton* TKVRibbonBar::AddButton(QAction* action, TButtonSize size) {
   return button;
 }
 
-QToolButton* TKVRibbonBar::Button(const QString& actionName) const { return m_buttons.value(actionName); }
+QToolButton* TKVRibbonBar::Button(const QString& actionName) {
+  MakeButtons();
+  return m_buttons.value(actionName);
+}
 
 TKVRibbonGroup::TKVRibbonGroup(const QString& caption, const QString& barName, const QString& barCaption,
                                QWidget* parent)
     : QFrame(parent),
       m_bar(new TKVRibbonBar(barName, barCaption, this)),
-      m_caption(new QLabel(caption.isEmpty() ? barCaption : caption, this)) {
+      m_captionText(caption.isEmpty() ? barCaption : caption) {
   setProperty("kvRibbonGroup", true);
   setObjectName(QStringLiteral("grp") + barName);
-  m_caption->setProperty("kvRibbonGroupCaption", true);
-  m_caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 0);
   layout->setSpacing(0);
   layout->addWidget(m_bar, 1);
-  layout->addWidget(m_caption);
   m_bar->installEventFilter(this);
+  m_bar->SetOnButtonsMade([this, layout] {
+    auto* label = new QLabel(m_captionText, this);
+    label->setProperty("kvRibbonGroupCaption", true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    layout->addWidget(label);
+  });
 }
-
-QString TKVRibbonGroup::Caption() const { return m_caption->text(); }
 
 bool TKVRibbonGroup::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_bar && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))

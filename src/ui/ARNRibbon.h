@@ -14,8 +14,13 @@
 
 #include <QFrame>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
+#include <utility>
 
 class QAction;
 class QBoxLayout;
@@ -29,7 +34,9 @@ class QVBoxLayout;
 
 namespace KV::ARN {
 
-/// A ribbon bar: the buttons of one group.
+/// A ribbon bar: the buttons of one group. They are made the first time
+/// the bar is about to show (a bar hidden from the start and never shown
+/// makes none), or when asked for.
 class TKVRibbonBar final : public QWidget {
   Q_OBJECT
 
@@ -40,20 +47,36 @@ public:
   const QString& Caption() const { return m_caption; }
   /// A button for `action`: large (picture over caption), large with the
   /// picture alone, or small (picture beside caption, stacked three high).
-  QToolButton* AddButton(QAction* action, TButtonSize size = TButtonSize::Large);
+  void AddButton(QAction* action, TButtonSize size = TButtonSize::Large);
   /// The bar's button for the action named `actionName`; null when none.
-  QToolButton* Button(const QString& actionName) const;
+  QToolButton* Button(const QString& actionName);
+  /// Whether the buttons are made yet.
+  bool HasButtons() const { return m_made; }
+  /// Run once, when the buttons are made.
+  void SetOnButtonsMade(std::function<void()> handler) { m_onButtonsMade = std::move(handler); }
+
+  void setVisible(bool visible) override;
+
+protected:
+  bool event(QEvent* event) override;
 
 private:
+  void MakeButtons();
+  QToolButton* MakeButton(QAction* action, TButtonSize size);
+
   QString m_caption;
   QHBoxLayout* m_layout;
   QVBoxLayout* m_smallColumn = nullptr;
   int m_smallCount = 0;
   QHash<QString, QToolButton*> m_buttons;
+  QList<std::pair<QPointer<QAction>, TButtonSize>> m_pending;
+  bool m_made = false;
+  std::function<void()> m_onButtonsMade;
 };
 
 /// A group of a ribbon tab: one bar over the group's caption (the bar's
-/// caption when the group has none). It is shown exactly while its bar is.
+/// caption when the group has none). It is shown exactly while its bar is;
+/// its caption is made with the bar's buttons.
 class TKVRibbonGroup final : public QFrame {
   Q_OBJECT
 
@@ -61,14 +84,14 @@ public:
   /// A group with a new bar named `barName`.
   TKVRibbonGroup(const QString& caption, const QString& barName, const QString& barCaption, QWidget* parent = nullptr);
   TKVRibbonBar* Bar() const { return m_bar; }
-  QString Caption() const;
+  QString Caption() const { return m_captionText; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   TKVRibbonBar* m_bar;
-  QLabel* m_caption;
+  QString m_captionText;
 };
 
 class TKVRibbon final : public QWidget {

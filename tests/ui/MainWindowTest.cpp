@@ -124,7 +124,7 @@ TEST_F(MainWindow, CreatedOnTheBackgroundPage) {
   EXPECT_EQ(w.StepPage(0)->objectName(), QStringLiteral("tsFond"));
   EXPECT_EQ(w.Project(), nullptr);
   EXPECT_TRUE(w.DescribeState().value(QStringLiteral("backgroundPicture")).toBool());
-  EXPECT_TRUE(Child<QWidget>("lcAideTache")->isHidden());
+  EXPECT_FALSE(w.DescribeState().value(QStringLiteral("taskHelpShown")).toBool());
 
   const QString panels[TfrmARNMain::kStatusPanelCount] = {{}, QStringLiteral("Velor-Maudin"),
                                                           QStringLiteral("programme Tremvalis"), {}, {},
@@ -135,7 +135,6 @@ TEST_F(MainWindow, CreatedOnTheBackgroundPage) {
     EXPECT_EQ(w.IsStatusPanelShown(i), i != 3);
   }
   EXPECT_FALSE(ApplicationVersionText().isEmpty());
-  EXPECT_EQ(Child<QLabel>("lliVersion")->text(), QStringLiteral("Version : ") + ApplicationVersionText());
 
   // Only "Etape" and "Outils" show until a project is open.
   for (const QString& bar : w.Ribbon()->BarNames()) {
@@ -148,6 +147,12 @@ TEST_F(MainWindow, CreatedOnTheBackgroundPage) {
   EXPECT_EQ(w.Ribbon()->ColorSchemeName(), QStringLiteral("VA2018Deda"));
   EXPECT_EQ(w.minimumSize(), QSize(1200, 725));
   EXPECT_EQ(Morvex::AppVelor()->UnitMode(), Morvex::TKVMeasuringUnitsMode::kmumMetric);
+
+  // The backstage pages, built when first opened.
+  EXPECT_EQ(w.DescribeState().value(QStringLiteral("version")).toString(),
+            QStringLiteral("Version : ") + ApplicationVersionText());
+  w.ShowBackstage();
+  EXPECT_EQ(Child<QLabel>("lliVersion")->text(), QStringLiteral("Version : ") + ApplicationVersionText());
   EXPECT_TRUE(Child<QTextBrowser>("reAvertissementNouveau")
                   ->toPlainText()
                   .startsWith(QStringLiteral("Assurez-vous d’utiliser la bonne version du progiciel ARN")));
@@ -169,6 +174,7 @@ TEST_F(MainWindow, ActionsLiveOnTheWindowWithOneKeyEach) {
   EXPECT_EQ(keys.value(QKeySequence(QStringLiteral("F1"))), QStringLiteral("HelpACT"));
   EXPECT_EQ(keys.value(QKeySequence(QStringLiteral("F8"))), QStringLiteral("actShowCalculator"));
   // Buttons show captions as written.
+  w.ShowBackstage();
   auto* saveAs = w.findChild<QPushButton*>(QStringLiteral("btnSaveAsProjectACT"));
   ASSERT_NE(saveAs, nullptr);
   EXPECT_EQ(saveAs->text(), QStringLiteral("Enregistrer sous..."));
@@ -221,19 +227,20 @@ TEST_F(MainWindow, PageSwitch) {
 
 TEST_F(MainWindow, TaskHelpAndValidationLineWrittenOnlyWhenChanged) {
   TfrmARNMain& w = Open();
-  auto* help = Child<QTextBrowser>("reAideALaTache");
+  // The validation line written before the area was ever shown.
+  w.SetTaskError(QStringLiteral("Un ou plusieurs renseignements identifiés en rouge ne respectent pas les critères de validation."));
   auto* error = Child<QLabel>("lliErreur");
+  EXPECT_EQ(error->text(), QStringLiteral(" Un ou plusieurs renseignements identifiés en rouge ne respectent pas les critères de validation."));
+  EXPECT_FALSE(error->isHidden());
+  w.SetTaskError({});
+  EXPECT_TRUE(error->isHidden());
+
+  auto* help = Child<QTextBrowser>("reAideALaTache");
   w.SetTaskHelp(QStringLiteral("Saisir le titre du projet"));
   EXPECT_EQ(help->toPlainText(), QStringLiteral("Saisir le titre du projet"));
   help->setPlainText(QStringLiteral("sélection de l’utilisateur"));
   w.SetTaskHelp(QStringLiteral("SAISIR LE TITRE DU PROJET"));
   EXPECT_EQ(help->toPlainText(), QStringLiteral("sélection de l’utilisateur"));
-
-  w.SetTaskError(QStringLiteral("Un ou plusieurs renseignements identifiés en rouge ne respectent pas les critères de validation."));
-  EXPECT_EQ(error->text(), QStringLiteral(" Un ou plusieurs renseignements identifiés en rouge ne respectent pas les critères de validation."));
-  EXPECT_FALSE(error->isHidden());
-  w.SetTaskError({});
-  EXPECT_TRUE(error->isHidden());
 }
 
 TEST_F(MainWindow, StartupCheckFollowsTheUserSetting) {
@@ -244,12 +251,14 @@ TEST_F(MainWindow, StartupCheckFollowsTheUserSetting) {
     int calls;
     bool boxChecked;
     std::optional<QString> written;
+    bool backstageFirst;  // its page built before the check runs
   };
   const Case cases[] = {
-      {"absent", std::nullopt, false, 1, false, QStringLiteral("1")},
-      {"off", QStringLiteral("0"), false, 0, true, QStringLiteral("0")},
-      {"on", QStringLiteral("1"), false, 1, false, QStringLiteral("1")},
-      {"on, then not again", QStringLiteral("1"), true, 1, true, QStringLiteral("0")},
+      {"absent", std::nullopt, false, 1, false, QStringLiteral("1"), false},
+      {"off", QStringLiteral("0"), false, 0, true, QStringLiteral("0"), true},
+      {"on", QStringLiteral("1"), false, 1, false, QStringLiteral("1"), false},
+      {"on, then not again", QStringLiteral("1"), true, 1, true, QStringLiteral("0"), false},
+      {"on, then not again, page built", QStringLiteral("1"), true, 1, true, QStringLiteral("0"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,6 +269,7 @@ TEST_F(MainWindow, StartupCheckFollowsTheUserSetting) {
     noticeDontShowAgain = c.dontShowAgain;
     Open().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    if (c.backstageFirst) window->ShowBackstage(QStringLiteral("InfoOptions"));
     // The check waits half a second after the first show, and runs once.
     EXPECT_EQ(noticeCalls, 0);
     QTest::qWait(700);
@@ -267,6 +277,8 @@ TEST_F(MainWindow, StartupCheckFollowsTheUserSetting) {
     if (c.calls) {
       EXPECT_TRUE(noticeAtStartup);
     }
+    EXPECT_EQ(window->DescribeState().value(QStringLiteral("dontCheckNewVersionOnStartup")).toBool(), c.boxChecked);
+    window->ShowBackstage(QStringLiteral("InfoOptions"));
     EXPECT_EQ(Child<QCheckBox>("chkDontCheckNewVersionOnStartup")->isChecked(), c.boxChecked);
     EXPECT_EQ(settings->ReadValue({}, QStringLiteral("CheckNewVersionOnStartup")), c.written);
     QTest::qWait(600);
@@ -305,6 +317,7 @@ TEST_F(MainWindow, AltAndRightButtonGrantThenWithdrawTheAnalysisMode) {
   EXPECT_TRUE(w.ModeAnalyse());
 
   // The pictures of the backstage page answer the same gesture.
+  w.ShowBackstage(QStringLiteral("InfoOptions"));
   QTest::mouseClick(Child<QLabel>("Image4"), Qt::RightButton, Qt::AltModifier);
   EXPECT_FALSE(w.ModeAnalyseAllowed());
   EXPECT_FALSE(w.ModeAnalyse());

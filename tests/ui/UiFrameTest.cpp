@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,66 @@ TEST(PictureIcon, AnswersAsTheIconOfItsThreeRenderings) {
   };
   EXPECT_EQ(painted(icon), painted(all));
   EXPECT_TRUE(PictureIcon(QStringLiteral(":/pictures/inexistante.svg")).isNull());
+}
+
+// Looked up when first used, a theme icon answers as the theme's own.
+TEST(ThemeIcon, AnswersAsTheThemesIcon) {
+  for (const char* name : {"document-open", "help-browser", "icone-inexistante"}) {
+    SCOPED_TRACE(name);
+    const QIcon theme = QIcon::fromTheme(QString::fromLatin1(name));
+    const QIcon lazy = ThemeIcon(QString::fromLatin1(name));
+    EXPECT_EQ(lazy.isNull(), theme.isNull());
+    EXPECT_EQ(lazy.name(), QString::fromLatin1(name));
+    EXPECT_EQ(lazy.availableSizes(), theme.availableSizes());
+    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(22, 40)}) {
+      for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+        EXPECT_EQ(ThemeIcon(QString::fromLatin1(name)).pixmap(size, mode).toImage(), theme.pixmap(size, mode).toImage());
+        EXPECT_EQ(lazy.actualSize(size, mode), theme.actualSize(size, mode));
+      }
+    }
+  }
+}
+
+// A bar's buttons and its group's caption are there once the bar shows,
+// whether it shows with the window or is hidden first and shown later.
+TEST(Ribbon, BarsShowTheirButtonsAndCaption) {
+  QAction ajouter(QStringLiteral("Ajouter"));
+  ajouter.setObjectName(QStringLiteral("actAjouter"));
+  QAction supprimer(QStringLiteral("Supprimer"));
+  supprimer.setObjectName(QStringLiteral("actSupprimer"));
+  TKVRibbon ribbon;
+  ribbon.AddTab(QStringLiteral("Projet"), QStringLiteral("Projet"));
+  for (const char* bar : {"bmbarVisible", "bmbarCachee"}) {
+    TKVRibbonBar* b = ribbon.AddGroup(QStringLiteral("Projet"), QString::fromLatin1(bar), QString::fromLatin1(bar), {});
+    b->AddButton(&ajouter);
+    b->AddButton(&supprimer, TKVRibbonBar::TButtonSize::Small);
+  }
+  ribbon.SetBarVisible(QStringLiteral("bmbarCachee"), false);
+  ribbon.resize(800, 130);
+  ribbon.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ribbon));
+  ribbon.SetBarVisible(QStringLiteral("bmbarCachee"), true);
+  QCoreApplication::processEvents();
+  for (const char* bar : {"bmbarVisible", "bmbarCachee"}) {
+    SCOPED_TRACE(bar);
+    auto* group = ribbon.findChild<QWidget*>(QStringLiteral("grp") + QString::fromLatin1(bar));
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isVisible());
+    auto* caption = group->findChild<QLabel*>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QString::fromLatin1(bar));
+    EXPECT_TRUE(caption->isVisible());
+    for (const char* button : {"btnactAjouter", "btnactSupprimer"}) {
+      auto* b = group->findChild<QToolButton*>(QString::fromLatin1(button));
+      ASSERT_NE(b, nullptr) << button;
+      EXPECT_TRUE(b->isVisible()) << button;
+      EXPECT_GT(b->width(), 0) << button;
+      EXPECT_EQ(b, ribbon.Bar(QString::fromLatin1(bar))->Button(QString::fromLatin1(button).mid(3)));
+    }
+  }
+  supprimer.setText(QStringLiteral("Retirer"));
+  EXPECT_EQ(ribbon.Bar(QStringLiteral("bmbarCachee"))->Button(QStringLiteral("actSupprimer"))->text(),
+            QStringLiteral("Retirer"));
 }
 
 // The backstage view's column and pages are its descendants from the start
