@@ -84,11 +84,14 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
   auto* work = new QVBoxLayout(m_workArea);
   work->setContentsMargins(0, 0, 0, 0);
   work->setSpacing(0);
+  // The stack shows its first page at once, which polishes and lays out
+  // what the page holds: it takes the page while the page is empty, so that
+  // the window's first show is the first time its widgets are measured.
+  m_root->addWidget(m_workArea);
   BuildActions();
   BuildRibbon();
   work->addWidget(m_ribbon);
   BuildPages();
-  m_root->addWidget(m_workArea);
   BuildStatusBar();
 
   Timer1.setSingleShot(true);
