@@ -35,7 +35,9 @@ struct TActionRow {
 };
 
 // The actions of the ribbon and the backstage view. F1 is bound to "Aide..."
-// alone: two actions with one shortcut would fire neither.
+// alone: two actions with one shortcut would fire neither. The buttons that
+// the first window shows have pictures of our own, so that the icon theme
+// is first read when a later page needs it.
 const TActionRow kActions[] = {
     {"NewProjectAct", "MenuFichier", "Nouveau", "", "Ctrl+N", "document-new", false},
     {"OpenProjectACT", "MenuFichier", "Ouvrir...", "Ouvrir un porjet", "Ctrl+O", "document-open", false},
@@ -45,18 +47,18 @@ const TActionRow kActions[] = {
     {"mnuFermer1", "MenuFichier", "Fermer", "", "", "window-close", false},
     {"mnuQuit", "MenuFichier", "Quitter", "", "", "application-exit", false},
     {"HelpACT", "Projet", "Aide...", "", "F1", "help-browser", false},
-    {"mnuAide1", "MenuAide", "Aide en ligne", "", "", "help-browser", false},
+    {"mnuAide1", "MenuAide", "Aide en ligne", "", "", ":/pictures/aide.svg", false},
     {"mnuAbout", "MenuAide", "À propos...", "", "", "help-about", false},
     {"ChangeUnitsACT", "Projet", "Utiliser unités SI", "Changement du système d'unités", "", "", false},
-    {"actShowCalculator", "MenuOutils", "Calculatrice", "", "F8", "accessories-calculator", false},
+    {"actShowCalculator", "MenuOutils", "Calculatrice", "", "F8", ":/pictures/calculatrice.svg", false},
     {"actOutilGES", "MenuOutils", "GES", "", "", ":/pictures/ges.svg", false},
-    {"ActRappSaisie", "MenuOutils", "Rapport de saisie", "", "", "document-print-preview", false},
+    {"ActRappSaisie", "MenuOutils", "Rapport de saisie", "", "", ":/pictures/rapport.svg", false},
     {"ActRappSynthese", "Rapports", "Rapport", "", "", "", false},
     {"actModeAnalyse", "MenuOutils", "Mode Analyse", "", "", "applications-science", true},
     {"actEtape1", "Étapes", "", "", "", ":/pictures/etape1.svg", true},
     {"actEtape2", "Étapes", "", "", "", ":/pictures/etape2.svg", true},
     {"actEtape3", "Étapes", "", "", "", ":/pictures/etape3.svg", true},
-    {"actEtapeEnvoi", "Étapes", "", "", "", "mail-send", false},
+    {"actEtapeEnvoi", "Étapes", "", "", "", ":/pictures/envoi.svg", false},
     {"actBatimentAjout", "Batiments", "Ajouter", "", "", "list-add", false},
     {"actBatimentSupprimer", "Batiments", "Supprimer", "", "", "list-remove", false},
     {"actMesureAjout", "Mesures", "Ajouter", "", "", "list-add", false},
