@@ -1,22 +1,32 @@
 #include "VeskNetwork.h"
 
-#include <QEventLoop>
-#include <QNetworkReply>
-#include <QTimer>
+#include "VeskException.h"
+#include "VeskFileUtils.h"
+
+#include <QLibrary>
 
 namespace Morvex {
+namespace {
 
-bool WaitForReply(QNetworkReply& reply, int timeoutMs) {
-  QEventLoop loop;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  deadline.start(timeoutMs);
-  if (!reply.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (reply.isFinished()) return true;
-  reply.abort();
-  return false;
+INetwork* OpenModule() {
+  // The program's own folder only: the module is part of the installation.
+  // Never unloaded.
+  auto* module = new QLibrary(TVeskFileUtils::GetAppFolder() + QStringLiteral(KVARN_NETWORK_MODULE));
+  const auto entry = reinterpret_cast<TKvarnNetworkEntry>(module->resolve("KvarnNetworkModule"));
+  INetwork* network = entry ? entry() : nullptr;
+  if (!network) {
+    const QString why = module->errorString();
+    delete module;
+    throw EVeskException(QStringLiteral("Module réseau illisible : ") + why);
+  }
+  return network;
+}
+
+}  // namespace
+
+INetwork& Network() {
+  static INetwork* const network = OpenModule();
+  return *network;
 }
 
 }  // namespace Morvex

@@ -3,7 +3,7 @@
 #include "VeskSystemUtils.h"
 
 #include <QFile>
-#include <QHostInfo>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <resolv.h>
@@ -49,7 +49,7 @@ bool TLinuxSystemInformation::DebuggerAttached() const {
 }
 
 QString TLinuxSystemInformation::ComputerDnsDomain() const {
-  const QString host = QHostInfo::localHostName();
+  const QString host = QSysInfo::machineHostName();
   const qsizetype dot = host.indexOf(QLatin1Char('.'));
   QString domain = dot >= 0 ? host.mid(dot + 1) : ResolverLocalDomain();
   if (domain.endsWith(QLatin1Char('.'))) domain.chop(1);
