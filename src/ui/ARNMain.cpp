@@ -134,11 +134,6 @@ void TfrmARNMain::FormCreate() {
                           "bmbarPartenaireResponsable"})
     m_ribbon->SetBarVisible(QString::fromLatin1(bar), false);
 
-  BuildRecentGalleries();
-  FRecentDocumentsController = std::make_unique<TdxRibbonRecentDocumentsController>(
-      m_gRecentDocuments, m_gCurrentFolder, m_gRecentPaths);
-  FRecentDocumentsController->LoadFromIniFile();
-
   QBuffer picture;
   LoadProgramResource(picture, QStringLiteral("ARN_ProgImg"));
   Image2->LoadFromData(picture.data());
@@ -151,6 +146,13 @@ void TfrmARNMain::FormCreate() {
   skins->SetUseNativeStyle(false);
   skins->SetSkinName(kSkinName);
   m_ribbon->SetColorSchemeName(skins->SkinName());
+
+  // The recent lists' galleries come after the skin: they are styled when
+  // the backstage first shows them, not now.
+  BuildRecentGalleries();
+  FRecentDocumentsController = std::make_unique<TdxRibbonRecentDocumentsController>(
+      m_gRecentDocuments, m_gCurrentFolder, m_gRecentPaths);
+  FRecentDocumentsController->LoadFromIniFile();
 
   const Kvarn::Platform::ISystemInformation& system = Kvarn::Platform::SystemInformation();
   const bool debugger = system.DebuggerAttached();
