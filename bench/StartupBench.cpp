@@ -55,7 +55,8 @@ void BM_StartupToFirstWindow_ArnAndEmptyWindow(benchmark::State& state) {
   QFile(answers).open(QIODevice::WriteOnly);
   QFile commands(script);
   commands.open(QIODevice::WriteOnly);
-  commands.write("state -\nclose\n");
+  // The same mark as the peer's, once the window is shown.
+  commands.write("echo {\"shown\":true}\nclose\n");
   commands.close();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -83,6 +84,6 @@ void BM_StartupToFirstWindow_ArnAndEmptyWindow(benchmark::State& state) {
   state.counters["empty_window_ms"] = Median(peerMs);
   state.counters["arn_over_empty_window"] = Median(ratios);
 }
-BENCHMARK(BM_StartupToFirstWindow_ArnAndEmptyWindow)->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(BM_StartupToFirstWindow_ArnAndEmptyWindow)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 }  // namespace

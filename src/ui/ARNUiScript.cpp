@@ -102,6 +102,10 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     QFile file(argument);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size())
       throw Morvex::EVeskException(QStringLiteral("écriture impossible : ") + argument);
+  } else if (command == QLatin1String("echo")) {
+    const QByteArray line = argument.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
   } else if (command == QLatin1String("grab")) {
     if (!m_window->grab().save(argument, "PNG"))
       throw Morvex::EVeskException(QStringLiteral("écriture impossible : ") + argument);

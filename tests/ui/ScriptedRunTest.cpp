@@ -46,6 +46,7 @@ struct ArnRun {
   int exitCode = -1;
   bool finished = false;
   QString standardError;
+  QString standardOutput;
   QJsonObject state;  // what the command "state" wrote
   QString dialogLog;
 };
@@ -89,6 +90,7 @@ ArnRun RunArn(const QTemporaryDir& dir, const QStringList& arguments, const QStr
   }
   run.exitCode = arn.exitCode();
   run.standardError += QString::fromLocal8Bit(arn.readAllStandardError());
+  run.standardOutput = QString::fromUtf8(arn.readAllStandardOutput());
   QFile stateFile(state);
   if (stateFile.open(QIODevice::ReadOnly)) run.state = QJsonDocument::fromJson(stateFile.readAll()).object();
   QFile logFile(log);
@@ -100,9 +102,12 @@ ArnRun RunArn(const QTemporaryDir& dir, const QStringList& arguments, const QStr
 
 TEST(ScriptedRun, ArnStartsOnTheBackgroundPageAndCloses) {
   QTemporaryDir dir;
-  const ArnRun run = RunArn(dir, {}, {QStringLiteral("state %1"), QStringLiteral("close")});
+  // "echo" is the start-up benchmark's mark that the window is shown.
+  const ArnRun run =
+      RunArn(dir, {}, {QStringLiteral("echo {\"shown\":true}"), QStringLiteral("state %1"), QStringLiteral("close")});
   ASSERT_TRUE(run.finished) << run.standardError.toStdString();
   EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+  EXPECT_EQ(run.standardOutput, QStringLiteral("{\"shown\":true}\n"));
   EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
   EXPECT_EQ(run.dialogLog, QString());
   const QJsonObject& s = run.state;
