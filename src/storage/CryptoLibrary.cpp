@@ -27,7 +27,7 @@ struct TLoaded {
 TLoaded Open() {
   TLoaded loaded;
   // Local: its symbols stay out of the program's global scope. Never closed.
-  void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(kLibraryName, RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
     Morvex::DevLog::Error(QStringLiteral("Cipher: %1 cannot be loaded: %2")
