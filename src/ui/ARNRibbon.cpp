@@ -102,13 +102,10 @@ QToolButton* TKVRibbonBar::Button(const QString& actionName) {
   return m_buttons.value(actionName);
 }
 
-TKVRibbonGroup::TKVRibbonGroup(const QString& caption, const QString& barName, const QString& barCaption,
-                               QWidget* parent)
-    : QFrame(parent),
-      m_bar(new TKVRibbonBar(barName, barCaption, this)),
-      m_captionText(caption.isEmpty() ? barCaption : caption) {
+TKVRibbonGroup::TKVRibbonGroup(const QString& caption, TKVRibbonBar* bar, QWidget* parent)
+    : QFrame(parent), m_bar(bar), m_captionText(caption.isEmpty() ? bar->Caption() : caption) {
   setProperty("kvRibbonGroup", true);
-  setObjectName(QStringLiteral("grp") + barName);
+  setObjectName(QStringLiteral("grp") + bar->objectName());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 0);
   layout->setSpacing(0);
@@ -185,28 +182,65 @@ void TKVRibbon::AddTab(const QString& name, const QString& caption) {
   if (m_tabs.size() == 1) button->setChecked(true);
 }
 
+TKVRibbon::~TKVRibbon() {
+  for (auto it = m_places.cbegin(); it != m_places.cend(); ++it)
+    if (!it->placed) delete m_bars.value(it.key());
+}
+
 TKVRibbonBar* TKVRibbon::AddGroup(const QString& tabName, const QString& groupCaption, const QString& barName,
                                   const QString& barCaption) {
-  QWidget* panel = m_tabs.value(tabName);
-  Q_ASSERT(panel);
-  auto* group = new TKVRibbonGroup(groupCaption, barName, barCaption, panel);
-  auto* row = static_cast<QHBoxLayout*>(panel->layout());
-  row->insertWidget(row->count() - 1, group);
-  TKVRibbonBar* bar = group->Bar();
+  Q_ASSERT(m_tabs.contains(tabName));
+  auto* bar = new TKVRibbonBar(barName, barCaption);
   m_bars.insert(barName, bar);
+  m_places.insert(barName, TPlace{tabName, groupCaption});
   m_barOrder << barName;
   return bar;
+}
+
+void TKVRibbon::Place(const QString& barName) {
+  TPlace& place = m_places[barName];
+  if (place.placed) return;
+  place.placed = true;
+  // After the groups of the same tab that come before it and are placed.
+  int index = 0;
+  for (const QString& name : m_barOrder) {
+    if (name == barName) break;
+    const TPlace& other = m_places[name];
+    if (other.placed && other.tab == place.tab) ++index;
+  }
+  QWidget* panel = m_tabs.value(place.tab);
+  TKVRibbonBar* bar = m_bars.value(barName);
+  auto* group = new TKVRibbonGroup(place.groupCaption, bar, panel);
+  static_cast<QHBoxLayout*>(panel->layout())->insertWidget(index, group);
+  bar->setVisible(true);
+}
+
+bool TKVRibbon::event(QEvent* event) {
+  // The ribbon is polished just before its window first shows, ahead of its
+  // panels: the groups that show from the start join them then.
+  if (event->type() == QEvent::Polish)
+    for (const QString& name : m_barOrder)
+      if (m_places[name].wanted) Place(name);
+  return QWidget::event(event);
 }
 
 TKVRibbonBar* TKVRibbon::Bar(const QString& barName) const { return m_bars.value(barName); }
 
 void TKVRibbon::SetBarVisible(const QString& barName, bool visible) {
-  if (TKVRibbonBar* bar = Bar(barName)) bar->setVisible(visible);
+  TKVRibbonBar* bar = Bar(barName);
+  if (!bar) return;
+  TPlace& place = m_places[barName];
+  place.wanted = visible;
+  if (!place.placed && !visible) return;
+  Place(barName);
+  bar->setVisible(visible);
 }
 
 bool TKVRibbon::IsBarVisible(const QString& barName) const {
   const TKVRibbonBar* bar = Bar(barName);
-  return bar && !bar->isHidden();
+  if (!bar) return false;
+  const TPlace& place = m_places[barName];
+  return place.placed ? !bar->isHidden() : place.wanted;
 }
 
 QString TKVRibbon::ActiveTab() const {

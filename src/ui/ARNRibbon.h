@@ -81,8 +81,8 @@ class TKVRibbonGroup final : public QFrame {
   Q_OBJECT
 
 public:
-  /// A group with a new bar named `barName`.
-  TKVRibbonGroup(const QString& caption, const QString& barName, const QString& barCaption, QWidget* parent = nullptr);
+  /// A group that takes `bar` in.
+  TKVRibbonGroup(const QString& caption, TKVRibbonBar* bar, QWidget* parent = nullptr);
   TKVRibbonBar* Bar() const { return m_bar; }
   QString Caption() const { return m_captionText; }
 
@@ -94,11 +94,15 @@ private:
   QString m_captionText;
 };
 
+/// The ribbon. A group joins its tab the first time its bar is to show:
+/// with the ribbon when the bar was not hidden before, else when it is
+/// shown; a bar hidden from the start and never shown makes no group.
 class TKVRibbon final : public QWidget {
   Q_OBJECT
 
 public:
   explicit TKVRibbon(QWidget* parent = nullptr);
+  ~TKVRibbon() override;
 
   /// Adds a tab (shown as `caption`) and returns its name.
   void AddTab(const QString& name, const QString& caption);
@@ -123,13 +127,25 @@ public:
 signals:
   void ApplicationButtonClicked();
 
+protected:
+  bool event(QEvent* event) override;
+
 private:
+  struct TPlace {
+    QString tab;
+    QString groupCaption;
+    bool placed = false;
+    bool wanted = true;  // shown, once placed
+  };
+  void Place(const QString& barName);
+
   QToolButton* m_applicationButton;
   QHBoxLayout* m_tabStrip;
   QButtonGroup* m_tabButtons;
   QStackedWidget* m_panels;
   QHash<QString, QWidget*> m_tabs;
-  QHash<QString, TKVRibbonBar*> m_bars;
+  QHash<QString, TKVRibbonBar*> m_bars;  // a bar not placed yet is the ribbon's own
+  QHash<QString, TPlace> m_places;
   QStringList m_barOrder;
   QString m_colorScheme;
 };

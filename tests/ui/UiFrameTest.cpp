@@ -132,7 +132,8 @@ TEST(ThemeIcon, AnswersAsTheThemesIcon) {
 }
 
 // A bar's buttons and its group's caption are there once the bar shows,
-// whether it shows with the window or is hidden first and shown later.
+// whether it shows with the window or is hidden first and shown later, and
+// the groups stand in the order they were added.
 TEST(Ribbon, BarsShowTheirButtonsAndCaption) {
   QAction ajouter(QStringLiteral("Ajouter"));
   ajouter.setObjectName(QStringLiteral("actAjouter"));
@@ -140,7 +141,7 @@ TEST(Ribbon, BarsShowTheirButtonsAndCaption) {
   supprimer.setObjectName(QStringLiteral("actSupprimer"));
   TKVRibbon ribbon;
   ribbon.AddTab(QStringLiteral("Projet"), QStringLiteral("Projet"));
-  for (const char* bar : {"bmbarVisible", "bmbarCachee"}) {
+  for (const char* bar : {"bmbarVisible", "bmbarCachee", "bmbarApres"}) {
     TKVRibbonBar* b = ribbon.AddGroup(QStringLiteral("Projet"), QString::fromLatin1(bar), QString::fromLatin1(bar), {});
     b->AddButton(&ajouter);
     b->AddButton(&supprimer, TKVRibbonBar::TButtonSize::Small);
@@ -149,13 +150,19 @@ TEST(Ribbon, BarsShowTheirButtonsAndCaption) {
   ribbon.resize(800, 130);
   ribbon.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&ribbon));
+  EXPECT_FALSE(ribbon.IsBarVisible(QStringLiteral("bmbarCachee")));
+  EXPECT_TRUE(ribbon.IsBarVisible(QStringLiteral("bmbarApres")));
   ribbon.SetBarVisible(QStringLiteral("bmbarCachee"), true);
+  EXPECT_TRUE(ribbon.IsBarVisible(QStringLiteral("bmbarCachee")));
   QCoreApplication::processEvents();
-  for (const char* bar : {"bmbarVisible", "bmbarCachee"}) {
+  int left = -1;
+  for (const char* bar : {"bmbarVisible", "bmbarCachee", "bmbarApres"}) {
     SCOPED_TRACE(bar);
     auto* group = ribbon.findChild<QWidget*>(QStringLiteral("grp") + QString::fromLatin1(bar));
     ASSERT_NE(group, nullptr);
     EXPECT_TRUE(group->isVisible());
+    EXPECT_GT(group->x(), left);
+    left = group->x();
     auto* caption = group->findChild<QLabel*>();
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->text(), QString::fromLatin1(bar));
