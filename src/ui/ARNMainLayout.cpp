@@ -310,7 +310,8 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
   auto* body = new QHBoxLayout;
   body->setSpacing(18);
   m_gLocations = Gallery("gLocations", page);
-  // Styled before its entries are measured: the skin pads them.
+  // Choosing the current entry below lays the entries out at once: the
+  // list is styled first, as the skin pads its entries.
   m_gLocations->ensurePolished();
   m_gLocations->setFixedWidth(200);
   auto* documents = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("document-open-recent")),

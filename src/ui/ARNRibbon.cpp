@@ -48,19 +48,11 @@ void TKVRibbonBar::MakeButtons() {
   m_made = true;
   for (const auto& [action, size] : std::exchange(m_pending, {}))
     if (action) MakeButton(action, size);
-  if (m_onButtonsMade) std::exchange(m_onButtonsMade, {})();
 }
 
 void TKVRibbonBar::setVisible(bool visible) {
   if (visible) MakeButtons();
   QWidget::setVisible(visible);
-}
-
-bool TKVRibbonBar::event(QEvent* event) {
-  // A bar that shows with its window is polished just before: its buttons
-  // join it then, in time for the first layout.
-  if (event->type() == QEvent::Polish && !isHidden()) MakeButtons();
-  return QWidget::event(event);
 }
 
 QToolButton* TKVRibbonBar::MakeButton(QAction* action, TButtonSize size) {
@@ -103,21 +95,20 @@ QToolButton* TKVRibbonBar::Button(const QString& actionName) {
 }
 
 TKVRibbonGroup::TKVRibbonGroup(const QString& caption, TKVRibbonBar* bar, QWidget* parent)
-    : QFrame(parent), m_bar(bar), m_captionText(caption.isEmpty() ? bar->Caption() : caption) {
+    : QFrame(parent), m_bar(bar), m_caption(new QLabel(caption.isEmpty() ? bar->Caption() : caption, this)) {
   setProperty("kvRibbonGroup", true);
   setObjectName(QStringLiteral("grp") + bar->objectName());
+  m_caption->setProperty("kvRibbonGroupCaption", true);
+  m_caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 0);
   layout->setSpacing(0);
   layout->addWidget(m_bar, 1);
+  layout->addWidget(m_caption);
   m_bar->installEventFilter(this);
-  m_bar->SetOnButtonsMade([this, layout] {
-    auto* label = new QLabel(m_captionText, this);
-    label->setProperty("kvRibbonGroupCaption", true);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    layout->addWidget(label);
-  });
 }
+
+QString TKVRibbonGroup::Caption() const { return m_caption->text(); }
 
 bool TKVRibbonGroup::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_bar && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
@@ -258,9 +249,9 @@ void TKVRibbon::SetColorSchemeName(const QString& name) {
 TKVBackstageView::TKVBackstageView(QWidget* parent)
     : QWidget(parent),
       m_layout(new QHBoxLayout(this)),
-      m_navColumn(new QWidget(this, Qt::Window)),
+      m_navColumn(new QWidget(this)),
       m_nav(new QVBoxLayout(m_navColumn)),
-      m_pages(new QStackedWidget),
+      m_pages(new QStackedWidget(this)),
       m_tabButtons(new QButtonGroup(this)) {
   setObjectName(QStringLiteral("kvBackstage"));
   setAttribute(Qt::WA_StyledBackground);
@@ -284,8 +275,9 @@ TKVBackstageView::TKVBackstageView(QWidget* parent)
   backRow->addStretch();
   m_nav->addLayout(backRow);
 
-  m_pages->setParent(this, Qt::Window);
   m_pages->setObjectName(QStringLiteral("kvBackstageContent"));
+  m_layout->addWidget(m_navColumn);
+  m_layout->addWidget(m_pages, 1);
 
   m_tabButtons->setExclusive(true);
   connect(back, &QToolButton::clicked, this, [this] { emit CloseRequested(); });
@@ -331,36 +323,14 @@ QPushButton* TKVBackstageView::AddTab(const QString& name, const QString& captio
   page->setObjectName(name);
   m_tabs.insert(name, button);
   m_tabPages.insert(name, page);
-  if (m_pagesAttached) {
-    m_pages->addWidget(page);
-  } else {
-    page->setParent(this, Qt::Window);
-    m_waitingPages << page;
-  }
+  m_pages->addWidget(page);
   connect(button, &QPushButton::toggled, this, [this, name, page](bool on) {
     if (!on) return;
-    if (m_pagesAttached) m_pages->setCurrentWidget(page);
+    m_pages->setCurrentWidget(page);
     emit TabChanged(name);
   });
   if (m_tabs.size() == 1) button->setChecked(true);
   return button;
-}
-
-void TKVBackstageView::AttachPages() {
-  if (m_pagesAttached) return;
-  m_pagesAttached = true;
-  for (QWidget* part : {m_navColumn, static_cast<QWidget*>(m_pages)}) {
-    part->setParent(this, Qt::Widget);
-    m_layout->addWidget(part, part == m_pages ? 1 : 0);
-    part->show();  // a window made a child stays hidden until shown
-  }
-  for (QWidget* page : std::exchange(m_waitingPages, {})) m_pages->addWidget(page);
-  if (QWidget* current = m_tabPages.value(ActiveTab())) m_pages->setCurrentWidget(current);
-}
-
-void TKVBackstageView::setVisible(bool visible) {
-  if (visible) AttachPages();
-  QWidget::setVisible(visible);
 }
 
 void TKVBackstageView::AddSeparator() {
@@ -374,7 +344,6 @@ void TKVBackstageView::AddSeparator() {
 void TKVBackstageView::AddStretch() { m_nav->addStretch(); }
 
 void TKVBackstageView::ActivateTab(const QString& name) {
-  AttachPages();
   if (QPushButton* button = m_tabs.value(name)) button->setChecked(true);
 }
 

@@ -19,7 +19,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <utility>
 
 class QAction;
@@ -35,8 +34,8 @@ class QVBoxLayout;
 namespace KV::ARN {
 
 /// A ribbon bar: the buttons of one group. They are made the first time
-/// the bar is about to show (a bar hidden from the start and never shown
-/// makes none), or when asked for.
+/// the bar is about to show (a bar never shown makes none), or when asked
+/// for.
 class TKVRibbonBar final : public QWidget {
   Q_OBJECT
 
@@ -50,15 +49,7 @@ public:
   void AddButton(QAction* action, TButtonSize size = TButtonSize::Large);
   /// The bar's button for the action named `actionName`; null when none.
   QToolButton* Button(const QString& actionName);
-  /// Whether the buttons are made yet.
-  bool HasButtons() const { return m_made; }
-  /// Run once, when the buttons are made.
-  void SetOnButtonsMade(std::function<void()> handler) { m_onButtonsMade = std::move(handler); }
-
   void setVisible(bool visible) override;
-
-protected:
-  bool event(QEvent* event) override;
 
 private:
   void MakeButtons();
@@ -71,12 +62,10 @@ private:
   QHash<QString, QToolButton*> m_buttons;
   QList<std::pair<QPointer<QAction>, TButtonSize>> m_pending;
   bool m_made = false;
-  std::function<void()> m_onButtonsMade;
 };
 
 /// A group of a ribbon tab: one bar over the group's caption (the bar's
-/// caption when the group has none). It is shown exactly while its bar is;
-/// its caption is made with the bar's buttons.
+/// caption when the group has none). It is shown exactly while its bar is.
 class TKVRibbonGroup final : public QFrame {
   Q_OBJECT
 
@@ -84,14 +73,14 @@ public:
   /// A group that takes `bar` in.
   TKVRibbonGroup(const QString& caption, TKVRibbonBar* bar, QWidget* parent = nullptr);
   TKVRibbonBar* Bar() const { return m_bar; }
-  QString Caption() const { return m_captionText; }
+  QString Caption() const;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   TKVRibbonBar* m_bar;
-  QString m_captionText;
+  QLabel* m_caption;
 };
 
 /// The ribbon. A group joins its tab the first time its bar is to show:
@@ -151,17 +140,12 @@ private:
 };
 
 /// The backstage view: a column of commands and tabs, and the page of the
-/// tab chosen. The column and the pages join the view the first time it is
-/// made visible or a tab is activated; until then each waits as a hidden
-/// window of its own under the view, so that the main window's first show
-/// neither styles nor lays out what it does not show. Either way they are
-/// the view's descendants, found by name from the main window.
+/// tab chosen.
 class TKVBackstageView final : public QWidget {
   Q_OBJECT
 
 public:
   explicit TKVBackstageView(QWidget* parent = nullptr);
-  void setVisible(bool visible) override;
 
   /// A command button for `action`; choosing it closes the view first.
   QPushButton* AddCommand(QAction* action);
@@ -186,7 +170,6 @@ protected:
 
 private:
   QPushButton* AddItem(const QString& text, const char* kind);
-  void AttachPages();
 
   QHBoxLayout* m_layout;
   QWidget* m_navColumn;
@@ -195,8 +178,6 @@ private:
   QButtonGroup* m_tabButtons;
   QHash<QString, QPushButton*> m_tabs;
   QHash<QString, QWidget*> m_tabPages;
-  QList<QWidget*> m_waitingPages;  // in tab order, until AttachPages
-  bool m_pagesAttached = false;
 };
 
 }  // namespace KV::ARN
