@@ -55,7 +55,7 @@ public:
   virtual ~INetwork() = default;
   /// Sends the GET and waits for the whole answer in a local event loop that
   /// excludes user input (synchronous for its caller on the user-interface
-  /// thread). Needs a QCoreApplication.
+  /// thread). Needs a QCoreApplication, which each caller checks first.
   virtual TNetworkAnswer Get(const TNetworkGet& request) = 0;
   /// An interface other than the loopback is up, running and has an
   /// address.

@@ -2,7 +2,6 @@
 // program the first time it makes a request.
 #include "VeskNetwork.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
@@ -50,12 +49,6 @@ class TQtNetwork final : public Morvex::INetwork {
 public:
   Morvex::TNetworkAnswer Get(const Morvex::TNetworkGet& get) override {
     Morvex::TNetworkAnswer answer;
-    if (!QCoreApplication::instance()) {
-      answer.Finished = true;
-      answer.NoAnswer = true;
-      answer.ErrorText = QStringLiteral("no application");
-      return answer;
-    }
     QNetworkAccessManager manager;
     QNetworkRequest request(get.Url);
     for (const auto& [name, value] : get.Headers) request.setRawHeader(name, value);

@@ -57,6 +57,9 @@ const QString kTaskHelpSentinel = QStringLiteral("TExET BIDON POUR ETRE CERTAIN 
 const QString kStateDataChanged = QStringLiteral("Données modifiées");
 const QString kProgrammeTremvalis = QStringLiteral("programme Tremvalis");
 
+// The version line of « Info && Options ».
+QString VersionCaption() { return QStringLiteral("Version : ") + ApplicationVersionText(); }
+
 
 }  // namespace
 
@@ -113,7 +116,7 @@ void TfrmARNMain::EnsureBackstage() {
   BuildBackstage();
   m_root->addWidget(m_backstage);
   On(m_backstage, &TKVBackstageView::CloseRequested, [this] { HideBackstage(); });
-  lliVersion->setText(QStringLiteral("Version : ") + ApplicationVersionText());
+  lliVersion->setText(VersionCaption());
   chkDontCheckNewVersionOnStartup->setChecked(m_dontCheckNewVersionOnStartup);
   On(chkDontCheckNewVersionOnStartup, &QCheckBox::clicked, [this] {
     m_dontCheckNewVersionOnStartup = chkDontCheckNewVersionOnStartup->isChecked();
@@ -518,7 +521,7 @@ QJsonObject TfrmARNMain::DescribeState() const {
       {QStringLiteral("modeAnalyseAllowed"), FModeAnalyseAllowed},
       {QStringLiteral("skin"), m_ribbon->ColorSchemeName()},
       // What the "Info && Options" page shows, or would show once built.
-      {QStringLiteral("version"), QStringLiteral("Version : ") + ApplicationVersionText()},
+      {QStringLiteral("version"), VersionCaption()},
       {QStringLiteral("dontCheckNewVersionOnStartup"), m_dontCheckNewVersionOnStartup},
       {QStringLiteral("checkVersion"),
        !lblCheckVersion || lblCheckVersion->isHidden() ? QString() : lblCheckVersion->text()},
