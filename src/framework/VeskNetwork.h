@@ -68,8 +68,6 @@ INetwork& Network();
 
 }  // namespace Morvex
 
-/// The module's entry point: its one INetwork, which lives as long as the
-/// process.
-extern "C" {
+/// The module's entry point, the C function "KvarnNetworkModule": its one
+/// INetwork, which lives as long as the process.
 using TKvarnNetworkEntry = Morvex::INetwork* (*)();
-}
