@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -54,21 +55,31 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
     dialogs->ShowDialogError(kInstallationMessage);
     return 1;
   }
-  try {
-    KV::ARN::AppARN()->Initialize();
-  } catch (const KV::ARN::TKVARNFinProcessus& fin) {
-    // The user has been told why already.
-    return fin.CodeSortie();
-  } catch (const std::exception& e) {
-    dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
-    dialogs->ShowDialogError(kInstallationMessage);
-    return 1;
-  }
-
+  // The reference database is read while the forms are made; what its
+  // reading shows comes first, as if it had been read before them.
+  const auto initialize = [&dialogs](void (KV::ARN::TKVAppARN::*half)()) -> std::optional<int> {
+    try {
+      (KV::ARN::AppARN()->*half)();
+      return std::nullopt;
+    } catch (const KV::ARN::TKVARNFinProcessus& fin) {
+      // The user has been told why already.
+      return fin.CodeSortie();
+    } catch (const std::exception& e) {
+      dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
+      dialogs->ShowDialogError(kInstallationMessage);
+      return 1;
+    }
+  };
+  if (const auto failed = initialize(&KV::ARN::TKVAppARN::BeginInitialize)) return *failed;
+  std::optional<QString> formsError;
   try {
     KV::ARN::CreateARNForms(ui);
   } catch (const std::exception& e) {
-    dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
+    formsError = Morvex::ExceptionMessage(e);
+  }
+  if (const auto failed = initialize(&KV::ARN::TKVAppARN::EndInitialize)) return *failed;
+  if (formsError) {
+    dialogs->ShowDialogError(*formsError);
     return 1;
   }
   KV::ARN::frmARNMain->show();

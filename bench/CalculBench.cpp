@@ -75,7 +75,7 @@ public:
     Morvex::SetDialogDisplayFactory([] { return std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString()); });
     if (!Morvex::CreateApplication<TKVAppARN>()) throw std::runtime_error("application");
     const QString dossier = QFileInfo(QStringLiteral(KVARN_REFDATA_FILE)).absolutePath() + u'/';
-    dm = std::make_unique<TARNDM>(nullptr, dossier, AppARN()->Dialogs(), false);
+    dm = std::make_unique<TARNDM>(nullptr, dossier, AppARN()->Dialogs(), KV::ARN::TARNDM::TOpening::Now);
     AppARN()->Initialize();
   }
   ~Application() {

@@ -38,7 +38,7 @@ TKVARNFileDialog::TOptions OptionsOpen() {
 
 TARNDM* ARNDM() { return g_ARNDM; }
 
-TARNDM::TARNDM(QObject* owner, const QString& folder, std::shared_ptr<Morvex::IVeskDialogs> dialogs, bool modeRapport)
+TARNDM::TARNDM(QObject* owner, const QString& folder, std::shared_ptr<Morvex::IVeskDialogs> dialogs, TOpening opening)
     : QObject(owner),
       m_dialogs(std::move(dialogs)),
       m_SaveDlg(TKVARNFileDialog::TKind::Save, OptionsSave(), m_dialogs),
@@ -65,13 +65,9 @@ TARNDM::TARNDM(QObject* owner, const QString& folder, std::shared_ptr<Morvex::IV
   }
 
   g_ARNDM = this;
-  if (modeRapport) return;
+  if (opening == TOpening::Later) return;
   try {
-    DataModuleCreate();
-  } catch (const std::exception& e) {
-    // As the user interface's default handler does: the user sees the cause
-    // and the creation goes on.
-    if (m_dialogs) m_dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
+    CreateReference();
   } catch (...) {
     g_ARNDM = nullptr;
     throw;
@@ -82,18 +78,24 @@ TARNDM::~TARNDM() {
   if (g_ARNDM == this) g_ARNDM = nullptr;
 }
 
-void TARNDM::DataModuleCreate() {
+bool TARNDM::OpenReference() {
   m_FDSQLite.Open();
-  QString programme;
-  QString version;
-  {
-    TDbQuery header(m_FDSQLite, QStringLiteral("SELECT *  FROM tblVelorMaudin "));
-    header.Open();
-    programme = header.AsString(QStringLiteral("KV_PROG"));
-    version = header.AsString(QStringLiteral("KV_Version"));
+  TDbQuery header(m_FDSQLite, QStringLiteral("SELECT *  FROM tblVelorMaudin "));
+  header.Open();
+  return Morvex::SameTextAscii(header.AsString(QStringLiteral("KV_PROG")), QString::fromLatin1(kProgrammeReference)) &&
+         Morvex::SameTextAscii(header.AsString(QStringLiteral("KV_Version")), QString::fromLatin1(kVersionReference));
+}
+
+void TARNDM::CreateReference() {
+  bool ours = true;
+  try {
+    ours = OpenReference();
+  } catch (const std::exception& e) {
+    // As the user interface's default handler does: the user sees the cause
+    // and the creation goes on.
+    if (m_dialogs) m_dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
   }
-  if (!Morvex::SameTextAscii(programme, QString::fromLatin1(kProgrammeReference)) ||
-      !Morvex::SameTextAscii(version, QString::fromLatin1(kVersionReference))) {
+  if (!ours) {
     if (m_dialogs) m_dialogs->ShowDialogError(QStringLiteral("Erreur d’installation."));
     throw TKVARNFinProcessus(kCodeSortieEchecDemarrage);
   }

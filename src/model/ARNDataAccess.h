@@ -35,13 +35,18 @@ inline constexpr char kExtensionProjet[] = ".kvarn";
 
 class TARNDM : public QObject {
 public:
+  /// When the reference database is opened: by the creation, or later
+  /// (report mode, which opens it on the first query without checking it,
+  /// and the application's start-up, which opens it on another thread).
+  enum class TOpening { Now, Later };
+
   /// Creates the module, owned by `owner` (may be null: then by whoever
-  /// holds the pointer), sets the connections and dialogs, then opens and
-  /// checks the reference database "kvarndata.sdb" of `folder` (the
-  /// executable's folder, with a trailing separator), unless `modeRapport`.
-  /// `dialogs` reports the failures and asks the overwrite question of the
-  /// save dialog. Becomes ARNDM() until destroyed.
-  TARNDM(QObject* owner, const QString& folder, std::shared_ptr<Morvex::IVeskDialogs> dialogs, bool modeRapport);
+  /// holds the pointer), sets the connections and dialogs, then, with
+  /// TOpening::Now, opens and checks the reference database "kvarndata.sdb"
+  /// of `folder` (the executable's folder, with a trailing separator) as
+  /// CreateReference does. `dialogs` reports the failures and asks the
+  /// overwrite question of the save dialog. Becomes ARNDM() until destroyed.
+  TARNDM(QObject* owner, const QString& folder, std::shared_ptr<Morvex::IVeskDialogs> dialogs, TOpening opening);
   ~TARNDM() override;
 
   /// The reference database, read-only. Parameters, in this order:
@@ -72,8 +77,17 @@ public:
   /// Puts the RTF template of a vocation on the clipboard; false when none.
   bool CopyVocationRTFTextFromTemplateDB(int VocationID);
 
+  /// Opens the reference database and reads its header row: true when the
+  /// row names this program and data version. Shows nothing and touches
+  /// nothing but the reference connection, so it may run on another thread
+  /// while nothing else uses the module. Raises what the opening raises.
+  bool OpenReference();
+  /// Opens the reference database, shows a failure of the opening and goes
+  /// on; shows "Erreur d’installation." and raises TKVARNFinProcessus when
+  /// the database is another program's or version's.
+  void CreateReference();
+
 private:
-  void DataModuleCreate();
   static bool FirstText(Kvarn::Storage::TDbQuery& query, const char* param, int id, const char* field, QString& text);
 
   std::shared_ptr<Morvex::IVeskDialogs> m_dialogs;

@@ -47,7 +47,7 @@ protected:
   /// `sql` (no file at all when `password` is nullopt).
   void InitialiserSur(const QString& sql, std::optional<QString> password = QStringLiteral("Brisevolnée")) {
     if (password) m_ref.Create(sql, password);
-    m_dm = std::make_unique<TARNDM>(nullptr, m_ref.Folder(), App().Dialogs(), false);
+    m_dm = std::make_unique<TARNDM>(nullptr, m_ref.Folder(), App().Dialogs(), TARNDM::TOpening::Now);
     App().Initialize();
   }
 
@@ -142,7 +142,7 @@ TEST_F(ApplicationARN, InitializationFailuresCarryTheirCause) {
     SetUp();
     RefFixture::TRefFolder ref;
     if (c.password) ref.Create(QString::fromUtf8(RefFixture::kCatalogue) + QString::fromUtf8(c.sql), c.password);
-    m_dm = std::make_unique<TARNDM>(nullptr, ref.Folder(), App().Dialogs(), false);
+    m_dm = std::make_unique<TARNDM>(nullptr, ref.Folder(), App().Dialogs(), TARNDM::TOpening::Now);
     EXPECT_EQ(MessageOf([&] { App().Initialize(); }),
               QStringLiteral("Erreur d’initialisation de ARN-Database : ") + QString::fromUtf8(c.cause));
     EXPECT_EQ(Boxes(), c.boxes);

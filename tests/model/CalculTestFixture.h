@@ -86,7 +86,7 @@ public:
     params.replaceInStrings(QStringLiteral("OpenMode=ReadOnly"), QStringLiteral("OpenMode=ReadWrite"));
     db.SetParams(params);
     db.Open();
-    dm = std::make_unique<KV::ARN::TARNDM>(nullptr, dossier.Folder(), application.App().Dialogs(), false);
+    dm = std::make_unique<KV::ARN::TARNDM>(nullptr, dossier.Folder(), application.App().Dialogs(), KV::ARN::TARNDM::TOpening::Now);
     application.App().Initialize();
   }
   static QString Entite(KV::ARN::TKVARNTypeCourbe type) {

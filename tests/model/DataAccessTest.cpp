@@ -26,7 +26,7 @@ const QString kErreurInstallation = QStringLiteral("error: Erreur d’installati
 /// when it did not.
 int FinDuProgramme(const QString& folder, ScriptedDialogs& dialogs) {
   try {
-    TARNDM dm(nullptr, folder, dialogs.service, false);
+    TARNDM dm(nullptr, folder, dialogs.service, TARNDM::TOpening::Now);
   } catch (const TKVARNFinProcessus& fin) {
     return fin.CodeSortie();
   }
@@ -40,7 +40,7 @@ TEST(DataModule, OpensTheReferenceDatabaseReadOnly) {
   ref.Create({});
   ScriptedDialogs dialogs;
   {
-    TARNDM dm(nullptr, ref.Folder(), dialogs.service, false);
+    TARNDM dm(nullptr, ref.Folder(), dialogs.service, TARNDM::TOpening::Now);
     EXPECT_EQ(ARNDM(), &dm);
     EXPECT_EQ(dm.GetConnection().Params(),
               (QStringList{QStringLiteral("Database=") + ref.Folder() + QStringLiteral("kvarndata.sdb"),
@@ -113,17 +113,17 @@ TEST(DataModule, OpeningFailureIsReportedAndTheModuleStays) {
     const QString cause = QString::fromUtf8(c.cause);
 
     ScriptedDialogs dialogs;
-    TARNDM dm(nullptr, ref.Folder(), dialogs.service, false);
+    TARNDM dm(nullptr, ref.Folder(), dialogs.service, TARNDM::TOpening::Now);
     EXPECT_EQ(ARNDM(), &dm);
     EXPECT_EQ(dialogs.Boxes(), QStringList{QStringLiteral("error: ") + cause});
     EXPECT_EQ(QFile::exists(ref.File()), c.password.has_value());
   }
 }
 
-TEST(DataModule, ReportModeOpensNothing) {
+TEST(DataModule, OpenedLaterOpensNothing) {
   RefFixture::TRefFolder ref;
   ScriptedDialogs dialogs;
-  TARNDM dm(nullptr, ref.Folder(), dialogs.service, true);
+  TARNDM dm(nullptr, ref.Folder(), dialogs.service, TARNDM::TOpening::Later);
   EXPECT_FALSE(dm.FDSQLite().IsOpen());
   EXPECT_TRUE(dialogs.Boxes().isEmpty());
 }
@@ -132,7 +132,7 @@ TEST(DataModule, ProjectConnectionStoresEmptyTextsAsNull) {
   RefFixture::TRefFolder ref;
   ref.Create({});
   ScriptedDialogs dialogs;
-  TARNDM dm(nullptr, ref.Folder(), dialogs.service, false);
+  TARNDM dm(nullptr, ref.Folder(), dialogs.service, TARNDM::TOpening::Now);
   EXPECT_EQ(dm.FDProject().Params(), (QStringList{QStringLiteral("Database="), QStringLiteral("OpenMode=ReadWrite"),
                                                   QStringLiteral("DriverID=SQLite")}));
   QTemporaryDir dir;
@@ -153,7 +153,7 @@ TEST(DataModule, TemplateQueriesReadTheReferenceDatabase) {
       QStringLiteral("INSERT INTO tblMesuresTemplates VALUES (25, '{\\rtf1 Points de validation}');"
                      "INSERT INTO tblVocationTemplate VALUES (3, '{\\rtf1 Vocation}');"));
   ScriptedDialogs dialogs;
-  TARNDM dm(nullptr, ref.Folder(), dialogs.service, false);
+  TARNDM dm(nullptr, ref.Folder(), dialogs.service, TARNDM::TOpening::Now);
   QString rtf = QStringLiteral("avant");
   EXPECT_TRUE(dm.GetPtsValidationRTFTextFromTemplateDB(25, rtf));
   EXPECT_EQ(rtf, QStringLiteral("{\\rtf1 Points de validation}"));
@@ -198,7 +198,7 @@ protected:
   void SetUp() override { m_ref.Create({}); }
   std::unique_ptr<TARNDM> Module(const QString& script = {}) {
     m_dialogs = std::make_unique<ScriptedDialogs>(script);
-    return std::make_unique<TARNDM>(nullptr, m_ref.Folder(), m_dialogs->service, false);
+    return std::make_unique<TARNDM>(nullptr, m_ref.Folder(), m_dialogs->service, TARNDM::TOpening::Now);
   }
   QString Existing(const QString& name) {
     const QString file = m_files.filePath(name);
