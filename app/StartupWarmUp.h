@@ -9,6 +9,7 @@
 
 #include <QThread>
 
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -26,12 +27,32 @@ private:
   std::thread m_worker;
 };
 
-/// Reads the font database (fontconfig's configuration, the font lists and
-/// the fallbacks of the default font), which the window's first text needs.
-/// The Qt GUI application must exist and outlive this object.
+/// Reads fontconfig's configuration and font caches, the slowest part of
+/// Qt's font database, which reads them on its first use. Needs no Qt
+/// application: it runs while the Qt application is made. Nothing happens
+/// where the font database is not fontconfig's.
+class TFontConfigWarmUp {
+public:
+  TFontConfigWarmUp();
+  ~TFontConfigWarmUp();
+  TFontConfigWarmUp(const TFontConfigWarmUp&) = delete;
+  TFontConfigWarmUp& operator=(const TFontConfigWarmUp&) = delete;
+
+  /// Returns once the reading is over (at once when it never started).
+  void Wait() const;
+
+private:
+  std::shared_future<void> m_done;
+  std::thread m_worker;
+};
+
+/// Reads the font database (the font lists and the fallbacks of the default
+/// font), which the window's first text needs, once `config` is done. The Qt
+/// GUI application must exist and outlive this object, and `config` must
+/// outlive it.
 class TFontWarmUp {
 public:
-  TFontWarmUp();
+  explicit TFontWarmUp(const TFontConfigWarmUp& config);
   ~TFontWarmUp();
   TFontWarmUp(const TFontWarmUp&) = delete;
   TFontWarmUp& operator=(const TFontWarmUp&) = delete;

@@ -93,11 +93,12 @@ int main(int argc, char* argv[]) {
   // The QApplication outlives the application object, which owns widgets and
   // installs a translator; the forms go after the application object. The
   // workers of the warm-ups (StartupWarmUp.h) prepare, meanwhile, what the
-  // reference database and the window need first; the font one ends before
-  // the QApplication.
+  // reference database and the window need first; the Qt font one ends
+  // before the QApplication.
   const TCipherWarmUp cipherWarmUp;
+  const TFontConfigWarmUp fontConfigWarmUp;
   QApplication app(argc, argv);
-  const TFontWarmUp fontWarmUp;
+  const TFontWarmUp fontWarmUp(fontConfigWarmUp);
   KV::ARN::TKVUiApplication ui;
   Morvex::InstallWidgetApplicationServices();
   // The web lookups read the keyboard for their developer switches.
