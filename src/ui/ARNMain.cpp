@@ -24,7 +24,6 @@
 #include "VeskSettings.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -80,6 +79,7 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
 
   setObjectName(QStringLiteral("frmARNMain"));
   resize(1200, 725);
+  StartBackgroundPictures();
   m_root = new QStackedWidget(this);
   m_root->setObjectName(QStringLiteral("kvRoot"));
   setCentralWidget(m_root);
@@ -137,9 +137,7 @@ void TfrmARNMain::FormCreate() {
                           "bmbarPartenaireResponsable"})
     m_ribbon->SetBarVisible(QString::fromLatin1(bar), false);
 
-  QBuffer picture;
-  LoadProgramResource(picture, QStringLiteral("ARN_ProgImg"));
-  Image2->LoadFromData(picture.data());
+  Image2->SetPicture(m_backgroundLater.get());
 
   tsEtape1->findChild<QWidget*>(QStringLiteral("lcSites"))->setProperty("HelpContext", 10340);
   tsEtape2->findChild<QWidget*>(QStringLiteral("lcMesures"))->setProperty("HelpContext", 10354);

@@ -10,6 +10,7 @@
 
 #include "ARNCheckNewestVersion.h"
 #include "ARNGuard.h"
+#include "ARNPicture.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -20,6 +21,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class QAction;
@@ -39,7 +41,6 @@ class TKVARNProject;
 class TKVARNBatiment;
 class TKVBackstageView;
 class TKVIdlePass;
-class TKVPictureView;
 class TKVRibbon;
 class TKVSkinController;
 class TdxRibbonRecentDocumentsController;
@@ -225,6 +226,9 @@ private:
   QWidget* BuildInfoOptionsPage();
   QWidget* BuildRecentsPage();
   void BuildRecentGalleries();
+  /// Starts reading and drawing the background page's pictures on other
+  /// threads: BuildPages takes the logo, FormCreate the background.
+  void StartBackgroundPictures();
   void BuildPages();
   void EnsureTaskHelp();
   void BuildStatusBar();
@@ -313,6 +317,10 @@ private:
   QWidget* tsEtape3 = nullptr;
   TKVPictureView* Image2 = nullptr;
   QLabel* Image3 = nullptr;
+  // The background page's pictures, read and drawn on other threads while
+  // the window is made: the logo (Image3) and the background (Image2).
+  std::future<QImage> m_logoLater;
+  std::future<TKVPictureData> m_backgroundLater;
 
   QWidget* lcAideTache = nullptr;
   QTextBrowser* reAideALaTache = nullptr;

@@ -3,10 +3,12 @@
 #include "ARNMain.h"
 
 #include "ARNPicture.h"
+#include "ARNProgram.h"
 #include "ARNRibbon.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,6 +22,9 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <future>
+#include <system_error>
 
 namespace KV::ARN {
 namespace {
@@ -82,16 +87,29 @@ const TActionRow kActions[] = {
 const char* const kProjectActions[] = {"SaveProjectACT", "SaveAsProjectACT", "mnuFermer1",  "ActRappSaisie", "actEtape1",
                                        "actEtape2",      "actEtape3",        "actEtapeEnvoi"};
 
+const QString kLogoPicture = QStringLiteral(":/pictures/logo-arn.svg");
+constexpr QSize kBackgroundLogoSize(64, 64);
+
+// On another thread, or when the first wait comes if none can start.
+template <class TWork>
+auto Later(TWork work) {
+  try {
+    return std::async(std::launch::async, std::move(work));
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, std::move(work));
+  }
+}
+
 QIcon ActionIcon(const QString& picture) {
   if (picture.isEmpty()) return {};
   if (picture.startsWith(QLatin1Char(':'))) return PictureIcon(picture);
   return ThemeIcon(picture);
 }
 
-QLabel* PictureLabel(const char* name, const QString& picture, const QSize& size, QWidget* parent) {
+QLabel* PictureLabel(const char* name, const QPixmap& picture, const QSize& size, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setPixmap(PicturePixmap(picture, size, parent->devicePixelRatioF()));
+  label->setPixmap(picture);
   label->setFixedSize(size);
   return label;
 }
@@ -233,7 +251,8 @@ QWidget* TfrmARNMain::BuildInfoOptionsPage() {
   auto* about = new QGroupBox(page);
   auto* aboutRow = new QHBoxLayout(about);
   aboutRow->setSpacing(18);
-  Image4 = PictureLabel("Image4", QStringLiteral(":/pictures/logo-arn.svg"), QSize(72, 72), about);
+  Image4 = PictureLabel("Image4", PicturePixmap(kLogoPicture, QSize(72, 72), about->devicePixelRatioF()), QSize(72, 72),
+                        about);
   aboutRow->addWidget(Image4, 0, Qt::AlignTop);
   auto* aboutText = new QVBoxLayout;
   auto* product = new QLabel(BaseCaption(), about);
@@ -252,7 +271,10 @@ QWidget* TfrmARNMain::BuildInfoOptionsPage() {
   aboutText->addWidget(lblProgrammeTremvalis);
   aboutText->addStretch();
   aboutRow->addLayout(aboutText, 1);
-  Image7 = PictureLabel("Image7", QStringLiteral(":/pictures/logo-velor-maudin.svg"), QSize(203, 48), about);
+  Image7 = PictureLabel("Image7",
+                        PicturePixmap(QStringLiteral(":/pictures/logo-velor-maudin.svg"), QSize(203, 48),
+                                      about->devicePixelRatioF()),
+                        QSize(203, 48), about);
   aboutRow->addWidget(Image7, 0, Qt::AlignBottom);
   layout->addWidget(about);
 
@@ -378,6 +400,16 @@ void TfrmARNMain::BuildRecentGalleries() {
   m_gCurrentFolder->setMaximumHeight(70);
 }
 
+void TfrmARNMain::StartBackgroundPictures() {
+  const qreal ratio = devicePixelRatioF();
+  m_logoLater = Later([ratio] { return PictureImage(kLogoPicture, kBackgroundLogoSize, ratio); });
+  m_backgroundLater = Later([] {
+    QBuffer picture;
+    LoadProgramResource(picture, QStringLiteral("ARN_ProgImg"));
+    return TKVPictureData::FromData(picture.data());
+  });
+}
+
 void TfrmARNMain::BuildPages() {
   auto* body = new QHBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
@@ -392,7 +424,7 @@ void TfrmARNMain::BuildPages() {
   auto* fondLayout = new QVBoxLayout(tsFond);
   fondLayout->setContentsMargins(0, 0, 24, 20);
   fondLayout->addStretch();
-  Image3 = PictureLabel("Image3", QStringLiteral(":/pictures/logo-arn.svg"), QSize(64, 64), tsFond);
+  Image3 = PictureLabel("Image3", QPixmap::fromImage(m_logoLater.get()), kBackgroundLogoSize, tsFond);
   fondLayout->addWidget(Image3, 0, Qt::AlignRight | Qt::AlignBottom);
   Image3->installEventFilter(this);
   pcEtapes->addWidget(tsFond);

@@ -1,5 +1,6 @@
 #include "ARNPicture.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIconEngine>
@@ -127,26 +128,37 @@ private:
 
 }  // namespace
 
+TKVPictureData::TKVPictureData() = default;
+TKVPictureData::TKVPictureData(TKVPictureData&&) noexcept = default;
+TKVPictureData& TKVPictureData::operator=(TKVPictureData&&) noexcept = default;
+TKVPictureData::~TKVPictureData() = default;
+
+TKVPictureData TKVPictureData::FromData(const QByteArray& data) {
+  TKVPictureData picture;
+  auto svg = std::make_unique<QSvgRenderer>(data);
+  if (svg->isValid()) {
+    if (const QCoreApplication* app = QCoreApplication::instance()) svg->moveToThread(app->thread());
+    picture.m_svg = std::move(svg);
+  } else {
+    picture.m_image.loadFromData(data);
+  }
+  return picture;
+}
+
 TKVPictureView::TKVPictureView(QWidget* parent) : QWidget(parent) {}
 
 TKVPictureView::~TKVPictureView() = default;
 
-bool TKVPictureView::LoadFromData(const QByteArray& data) {
+bool TKVPictureView::LoadFromData(const QByteArray& data) { return SetPicture(TKVPictureData::FromData(data)); }
+
+bool TKVPictureView::SetPicture(TKVPictureData picture) {
   m_rendered = QImage();
-  m_svg.reset();
-  m_image = QImage();
-  auto svg = std::make_unique<QSvgRenderer>(data);
-  if (svg->isValid()) {
-    m_svg = std::move(svg);
-  } else if (!m_image.loadFromData(data)) {
-    update();
-    return false;
-  }
+  m_picture = std::move(picture);
   update();
-  return true;
+  return !IsEmpty();
 }
 
-bool TKVPictureView::IsEmpty() const { return !m_svg && m_image.isNull(); }
+bool TKVPictureView::IsEmpty() const { return m_picture.IsEmpty(); }
 
 void TKVPictureView::paintEvent(QPaintEvent*) {
   if (IsEmpty()) return;
@@ -161,10 +173,10 @@ void TKVPictureView::paintEvent(QPaintEvent*) {
     render.setRenderHint(QPainter::SmoothPixmapTransform);
     render.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
-    if (m_svg)
-      m_svg->render(&render, CoverRect(m_svg->defaultSize(), area));
+    if (m_picture.m_svg)
+      m_picture.m_svg->render(&render, CoverRect(m_picture.m_svg->defaultSize(), area));
     else
-      render.drawImage(CoverRect(m_image.size(), area), m_image);
+      render.drawImage(CoverRect(m_picture.m_image.size(), area), m_picture.m_image);
     render.end();
     m_rendered = std::move(image);
   }
@@ -172,28 +184,31 @@ void TKVPictureView::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, m_rendered);
 }
 
-QPixmap PicturePixmap(const QString& path, const QSize& size, qreal devicePixelRatio) {
+QImage PictureImage(const QString& path, const QSize& size, qreal devicePixelRatio) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray data = file.readAll();
   const QSize pixels = size * devicePixelRatio;
   QSvgRenderer svg(data);
-  QPixmap pixmap;
+  QImage image;
   if (svg.isValid()) {
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     svg.render(&painter, QRectF(QPointF(0, 0), svg.defaultSize().scaled(pixels, Qt::KeepAspectRatio)));
     painter.end();
-    pixmap = QPixmap::fromImage(image);
   } else {
-    QImage image;
-    if (!image.loadFromData(data)) return {};
-    pixmap = QPixmap::fromImage(image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QImage raster;
+    if (!raster.loadFromData(data)) return {};
+    image = raster.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
-  pixmap.setDevicePixelRatio(devicePixelRatio);
-  return pixmap;
+  image.setDevicePixelRatio(devicePixelRatio);
+  return image;
+}
+
+QPixmap PicturePixmap(const QString& path, const QSize& size, qreal devicePixelRatio) {
+  return QPixmap::fromImage(PictureImage(path, size, devicePixelRatio));
 }
 
 QIcon PictureIcon(const QString& path) { return QIcon(new TKVPictureIconEngine(path)); }

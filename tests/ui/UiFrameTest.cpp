@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
+#include <thread>
 
 using namespace KV::ARN;
 
@@ -114,6 +117,42 @@ TEST(PictureIcon, AnswersAsTheIconOfItsThreeRenderings) {
 }
 
 // Looked up when first used, a theme icon answers as the theme's own.
+// A picture read on another thread shows in a view of the application's
+// thread as one read there does: an SVG drawing, a raster image; data that
+// is neither leaves the view empty.
+TEST(PictureView, PicturesReadOnAnotherThreadShowAsTheirData) {
+  const QByteArray svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10' fill='#0b6680'/></svg>";
+  QImage raster(4, 4, QImage::Format_RGB32);
+  raster.fill(QColor(200, 30, 40));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  raster.save(&buffer, "PNG");
+  const struct {
+    const char* name;
+    QByteArray data;
+    std::optional<QColor> centre;  // nullopt: the view stays empty
+  } cases[] = {{"svg", svg, QColor(0x0b, 0x66, 0x80)}, {"png", png, QColor(200, 30, 40)}, {"neither", "texte", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TKVPictureData read;
+    std::thread([&] { read = TKVPictureData::FromData(c.data); }).join();
+    TKVPictureView view;
+    view.resize(40, 30);
+    EXPECT_EQ(view.SetPicture(std::move(read)), c.centre.has_value());
+    EXPECT_EQ(view.IsEmpty(), !c.centre);
+    TKVPictureView direct;
+    direct.resize(40, 30);
+    EXPECT_EQ(direct.LoadFromData(c.data), c.centre.has_value());
+    const QImage shown = view.grab().toImage();
+    EXPECT_EQ(shown, direct.grab().toImage());
+    if (c.centre) {
+      EXPECT_EQ(shown.pixelColor(20, 15), *c.centre);
+    }
+  }
+}
+
 TEST(ThemeIcon, AnswersAsTheThemesIcon) {
   for (const char* name : {"document-open", "help-browser", "icone-inexistante"}) {
     SCOPED_TRACE(name);
