@@ -111,8 +111,20 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
 
 TfrmARNMain::~TfrmARNMain() = default;
 
+TdxRibbonRecentDocumentsController* TfrmARNMain::Recents() {
+  if (m_recentLists) {
+    BuildRecentGalleries();
+    FRecentDocumentsController = std::make_unique<TdxRibbonRecentDocumentsController>(
+        m_gRecentDocuments, m_gCurrentFolder, m_gRecentPaths);
+    FRecentDocumentsController->LoadFromIni(*m_recentLists);
+    m_recentLists.reset();
+  }
+  return FRecentDocumentsController.get();
+}
+
 void TfrmARNMain::EnsureBackstage() {
   if (m_backstage) return;
+  Recents();
   BuildBackstage();
   m_root->addWidget(m_backstage);
   On(m_backstage, &TKVBackstageView::CloseRequested, [this] { HideBackstage(); });
@@ -148,12 +160,7 @@ void TfrmARNMain::FormCreate() {
   skins->SetSkinName(kSkinName);
   m_ribbon->SetColorSchemeName(skins->SkinName());
 
-  // The recent lists' galleries come after the skin: they are styled when
-  // the backstage first shows them, not now.
-  BuildRecentGalleries();
-  FRecentDocumentsController = std::make_unique<TdxRibbonRecentDocumentsController>(
-      m_gRecentDocuments, m_gCurrentFolder, m_gRecentPaths);
-  FRecentDocumentsController->LoadFromIniFile();
+  m_recentLists = TdxRibbonRecentDocumentsController::ReadLists(Kvarn::Platform::UserSettings());
 
   const Kvarn::Platform::ISystemInformation& system = Kvarn::Platform::SystemInformation();
   const bool debugger = system.DebuggerAttached();
@@ -454,7 +461,7 @@ void TfrmARNMain::closeEvent(QCloseEvent* event) {
   GuardedCall([&] {
     if (!AskSaveChanges()) return;
     if (FxProjet) CloseFile(false, true);
-    if (FRecentDocumentsController) FRecentDocumentsController->SaveToIniFile();
+    if (TdxRibbonRecentDocumentsController* recents = Recents()) recents->SaveToIniFile();
     FRecentDocumentsController.reset();
     event->accept();
   });
@@ -480,7 +487,7 @@ bool TfrmARNMain::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-QJsonObject TfrmARNMain::DescribeState() const {
+QJsonObject TfrmARNMain::DescribeState() {
   QJsonArray panels;
   for (int i = 0; i < kStatusPanelCount; ++i)
     panels.append(QJsonObject{{QStringLiteral("text"), StatusPanelText(i)}, {QStringLiteral("shown"), IsStatusPanelShown(i)}});
@@ -500,12 +507,13 @@ QJsonObject TfrmARNMain::DescribeState() const {
     return paths;
   };
   const TKVUiApplication* app = TKVUiApplication::Instance();
+  const bool recents = Recents() != nullptr;
   return QJsonObject{
       {QStringLiteral("project"), project},
       {QStringLiteral("enabled"), enabled},
-      {QStringLiteral("recentDocuments"), entries(m_gRecentDocuments)},
-      {QStringLiteral("recentPaths"), entries(m_gRecentPaths)},
-      {QStringLiteral("currentFolder"), entries(m_gCurrentFolder)},
+      {QStringLiteral("recentDocuments"), recents ? entries(m_gRecentDocuments) : QJsonArray()},
+      {QStringLiteral("recentPaths"), recents ? entries(m_gRecentPaths) : QJsonArray()},
+      {QStringLiteral("currentFolder"), recents ? entries(m_gCurrentFolder) : QJsonArray()},
       {QStringLiteral("title"), windowTitle()},
       {QStringLiteral("applicationTitle"), app ? app->Title() : QString()},
       {QStringLiteral("page"), pcEtapes->currentWidget()->objectName()},

@@ -35,6 +35,10 @@ class QStackedWidget;
 class QTextBrowser;
 class QVBoxLayout;
 
+namespace Kvarn::Platform {
+class IUserSettings;
+}
+
 namespace KV::ARN {
 
 class TKVARNProject;
@@ -194,12 +198,12 @@ public:
   /// null when none. Every action is added to the window, so that its
   /// shortcut works while its button is hidden.
   QAction* Action(const QString& name) const;
-  /// The backstage's "Récents" galleries.
-  QListWidget* RecentDocumentsGallery() const { return m_gRecentDocuments; }
-  QListWidget* CurrentFolderGallery() const { return m_gCurrentFolder; }
-  QListWidget* RecentPathsGallery() const { return m_gRecentPaths; }
+  /// The backstage's "Récents" galleries (made when first asked for).
+  QListWidget* RecentDocumentsGallery() { return Recents() ? m_gRecentDocuments : nullptr; }
+  QListWidget* CurrentFolderGallery() { return Recents() ? m_gCurrentFolder : nullptr; }
+  QListWidget* RecentPathsGallery() { return Recents() ? m_gRecentPaths : nullptr; }
   /// The recent lists; null once the window has accepted to close.
-  TdxRibbonRecentDocumentsController* RecentDocumentsController() const { return FRecentDocumentsController.get(); }
+  TdxRibbonRecentDocumentsController* RecentDocumentsController() { return Recents(); }
   /// The page of `step` (0 to 3).
   QWidget* StepPage(int step) const;
 
@@ -207,8 +211,8 @@ public:
   TKVIdlePass& IdlePass() const { return *m_idle; }
 
   /// The window's state, for unattended runs: title, page, status panels,
-  /// bars, backstage, task help.
-  QJsonObject DescribeState() const;
+  /// bars, backstage, task help. Makes the recent lists' galleries.
+  QJsonObject DescribeState();
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -226,6 +230,10 @@ private:
   QWidget* BuildInfoOptionsPage();
   QWidget* BuildRecentsPage();
   void BuildRecentGalleries();
+  /// The recent lists, read at creation, in their galleries: both are made
+  /// the first time they are needed (the backstage, an open, the close, the
+  /// unattended-run state). Null once the window has accepted to close.
+  TdxRibbonRecentDocumentsController* Recents();
   /// Starts reading and drawing the background page's pictures on other
   /// threads: BuildPages takes the logo, FormCreate the background.
   void StartBackgroundPictures();
@@ -286,6 +294,8 @@ private:
   std::unique_ptr<TKVARNProject> FxProjet;
   QLocale FFormatSettings;
   std::unique_ptr<TdxRibbonRecentDocumentsController> FRecentDocumentsController;
+  // The recent lists as read at creation, until their galleries are made.
+  std::unique_ptr<Kvarn::Platform::IUserSettings> m_recentLists;
   TKVARNBatiment* FCurrentSite = nullptr;
   bool m_bStartup = false;
   QString m_OldAide;

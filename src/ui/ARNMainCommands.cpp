@@ -309,9 +309,10 @@ void TfrmARNMain::GrilleExpandAll(bool expand) {
 }
 
 void TfrmARNMain::AddToRecentLists(const QString& fileName) {
-  if (!FRecentDocumentsController) return;
-  FRecentDocumentsController->Add(fileName);
-  FRecentDocumentsController->SetCurrentFileName(fileName);
+  TdxRibbonRecentDocumentsController* recents = Recents();
+  if (!recents) return;
+  recents->Add(fileName);
+  recents->SetCurrentFileName(fileName);
 }
 
 void TfrmARNMain::ConnectRecents() {

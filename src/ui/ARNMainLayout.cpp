@@ -388,8 +388,8 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
 }
 
 void TfrmARNMain::BuildRecentGalleries() {
-  // The recent lists are read at creation, before the backstage exists:
-  // their galleries wait as hidden windows of the main window until the
+  // The galleries may be needed before the backstage exists (an open, the
+  // close): they wait as hidden windows of the main window until the
   // "Récents" page takes them in.
   for (auto [gallery, name] : {std::pair{&m_gRecentDocuments, "gRecentDocuments"},
                                std::pair{&m_gCurrentFolder, "gCurrentFolder"},

@@ -232,23 +232,47 @@ void TdxRibbonRecentDocumentsController::SetCurrentFileName(const QString& fileN
   if (m_currentFolderGroup) AddItem(m_currentFolder, folder, true);
 }
 
+QList<TdxRibbonRecentDocumentsController::TEntry> TdxRibbonRecentDocumentsController::ReadSection(
+    const Kvarn::Platform::IUserSettings& settings, const QString& section, bool folders) {
+  QList<TEntry> entries;
+  const int count = settings.ReadInteger(section, kCountKey, 0);
+  // Entries are taken in their stored order, so "0" stays the most recent;
+  // a stored duplicate keeps its first place.
+  for (int entry = 0; entry < count && entries.size() < kMaxEntries; ++entry) {
+    const QString path = settings.ReadString(section, QString::number(entry));
+    const auto same = [&path](const TEntry& e) { return e.path == path; };
+    if (std::any_of(entries.begin(), entries.end(), same) || !Exists(path, folders)) continue;
+    entries.append({path, settings.ReadBool(section, PinnedKey(entry), false)});
+  }
+  return entries;
+}
+
 void TdxRibbonRecentDocumentsController::LoadSection(QListWidget* gallery,
                                                      const Kvarn::Platform::IUserSettings& settings,
                                                      const QString& section, bool folders) {
   gallery->setUpdatesEnabled(false);
   gallery->clear();
-  const int count = settings.ReadInteger(section, kCountKey, 0);
-  // Entries are appended in their stored order, so "0" stays the most
-  // recent; a stored duplicate keeps its first place.
-  for (int entry = 0; entry < count && gallery->count() < kMaxEntries; ++entry) {
-    const QString path = settings.ReadString(section, QString::number(entry));
-    if (FindItem(gallery, path)) continue;
-    QListWidgetItem* item = NewItem(gallery, path, folders);
+  for (const TEntry& entry : ReadSection(settings, section, folders)) {
+    QListWidgetItem* item = NewItem(gallery, entry.path, folders);
     if (!item) continue;
-    item->setData(kPinnedRole, settings.ReadBool(section, PinnedKey(entry), false));
+    item->setData(kPinnedRole, entry.pinned);
     gallery->addItem(item);
   }
   gallery->setUpdatesEnabled(true);
+}
+
+std::unique_ptr<Kvarn::Platform::IUserSettings> TdxRibbonRecentDocumentsController::ReadLists(
+    const Kvarn::Platform::IUserSettings& settings) {
+  auto lists = std::make_unique<Kvarn::Platform::TMemoryUserSettings>();
+  for (const auto& [section, folders] : {std::pair{kDocumentsSection, false}, std::pair{kPathsSection, true}}) {
+    const QList<TEntry> entries = ReadSection(settings, section, folders);
+    lists->WriteInteger(section, kCountKey, int(entries.size()));
+    for (int entry = 0; entry < entries.size(); ++entry) {
+      lists->WriteValue(section, QString::number(entry), entries[entry].path);
+      lists->WriteBool(section, PinnedKey(entry), entries[entry].pinned);
+    }
+  }
+  return lists;
 }
 
 void TdxRibbonRecentDocumentsController::LoadFromIni(const Kvarn::Platform::IUserSettings& settings) {

@@ -13,10 +13,13 @@
 // path, compared exactly (file names are case-sensitive here), and only
 // paths that exist on disk enter a list. User-interface thread only.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QString>
+
+#include <memory>
 
 class QListWidget;
 class QListWidgetItem;
@@ -97,6 +100,11 @@ public:
   /// current-folder pane only then.
   bool HasCurrentFolder() const { return m_currentFolderGroup; }
 
+  /// The lists of `settings` as LoadFromIni would show them now (entries
+  /// that exist, without duplicates, at most five a list), in settings of
+  /// their own: LoadFromIni over them later shows them as they were read.
+  static std::unique_ptr<Kvarn::Platform::IUserSettings> ReadLists(const Kvarn::Platform::IUserSettings& settings);
+
   /// The pin's place in an item drawn in `itemRect`.
   static QRect PinRect(const QRect& itemRect);
 
@@ -116,6 +124,12 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  struct TEntry {
+    QString path;
+    bool pinned = false;
+  };
+  static QList<TEntry> ReadSection(const Kvarn::Platform::IUserSettings& settings, const QString& section,
+                                   bool folders);
   QListWidgetItem* FindItem(QListWidget* gallery, const QString& path) const;
   /// The entry for `path` moved or placed first, or null when `path` is new
   /// and does not exist on disk (a folder when `folder`, else a file).

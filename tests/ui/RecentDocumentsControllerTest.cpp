@@ -270,6 +270,19 @@ TEST_F(RecentDocuments, LoadDropsWhatNoLongerExistsAndKeepsFive) {
   EXPECT_EQ(Paths(folders), QStringList{m_dir.filePath(QStringLiteral("f2"))}) << Text(Paths(folders));
   EXPECT_EQ(Pins(folders), QList<bool>{true});
 
+  // Read now and shown later, as the window does: the same lists, whatever
+  // the settings hold by then.
+  const std::unique_ptr<IUserSettings> read = Controller::ReadLists(settings);
+  settings.EraseSection(QStringLiteral("RecentDocuments"));
+  settings.EraseSection(QStringLiteral("RecentPaths"));
+  QListWidget documents2, current2, folders2;
+  Controller later(&documents2, &current2, &folders2);
+  later.LoadFromIni(*read);
+  EXPECT_EQ(Paths(documents2), Paths(documents)) << Text(Paths(documents2));
+  EXPECT_EQ(Pins(documents2), Pins(documents));
+  EXPECT_EQ(Paths(folders2), Paths(folders)) << Text(Paths(folders2));
+  EXPECT_EQ(Pins(folders2), Pins(folders));
+
   // Missing sections, or an unreadable count, empty the lists.
   const QHash<QString, QString> emptyStores[] = {
       {},
