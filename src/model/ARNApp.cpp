@@ -5,6 +5,7 @@
 #include "CompareSansAccents.h"
 #include "DevLog.h"
 #include "KVHelpFolder.h"
+#include "VeskAsync.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
 #include "VeskException.h"
@@ -82,11 +83,7 @@ void TKVAppARN::BeginInitialize() {
       return nullptr;
     }
   };
-  try {
-    m_reading = std::async(std::launch::async, reading);
-  } catch (const std::system_error&) {
-    m_reading = std::async(std::launch::deferred, reading);
-  }
+  m_reading = Morvex::StartAsync(reading);
 }
 
 void TKVAppARN::EndInitialize() {

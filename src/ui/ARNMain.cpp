@@ -503,17 +503,17 @@ QJsonObject TfrmARNMain::DescribeState() {
                           {QStringLiteral("buildings"), FxProjet->Sites().Count()}};
   const auto entries = [](const QListWidget* gallery) {
     QJsonArray paths;
-    for (int i = 0; i < gallery->count(); ++i) paths.append(gallery->item(i)->toolTip());
+    for (int i = 0; gallery && i < gallery->count(); ++i) paths.append(gallery->item(i)->toolTip());
     return paths;
   };
   const TKVUiApplication* app = TKVUiApplication::Instance();
-  const bool recents = Recents() != nullptr;
+  Recents();
   return QJsonObject{
       {QStringLiteral("project"), project},
       {QStringLiteral("enabled"), enabled},
-      {QStringLiteral("recentDocuments"), recents ? entries(m_gRecentDocuments) : QJsonArray()},
-      {QStringLiteral("recentPaths"), recents ? entries(m_gRecentPaths) : QJsonArray()},
-      {QStringLiteral("currentFolder"), recents ? entries(m_gCurrentFolder) : QJsonArray()},
+      {QStringLiteral("recentDocuments"), entries(m_gRecentDocuments)},
+      {QStringLiteral("recentPaths"), entries(m_gRecentPaths)},
+      {QStringLiteral("currentFolder"), entries(m_gCurrentFolder)},
       {QStringLiteral("title"), windowTitle()},
       {QStringLiteral("applicationTitle"), app ? app->Title() : QString()},
       {QStringLiteral("page"), pcEtapes->currentWidget()->objectName()},

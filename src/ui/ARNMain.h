@@ -199,9 +199,18 @@ public:
   /// shortcut works while its button is hidden.
   QAction* Action(const QString& name) const;
   /// The backstage's "Récents" galleries (made when first asked for).
-  QListWidget* RecentDocumentsGallery() { return Recents() ? m_gRecentDocuments : nullptr; }
-  QListWidget* CurrentFolderGallery() { return Recents() ? m_gCurrentFolder : nullptr; }
-  QListWidget* RecentPathsGallery() { return Recents() ? m_gRecentPaths : nullptr; }
+  QListWidget* RecentDocumentsGallery() {
+    Recents();
+    return m_gRecentDocuments;
+  }
+  QListWidget* CurrentFolderGallery() {
+    Recents();
+    return m_gCurrentFolder;
+  }
+  QListWidget* RecentPathsGallery() {
+    Recents();
+    return m_gRecentPaths;
+  }
   /// The recent lists; null once the window has accepted to close.
   TdxRibbonRecentDocumentsController* RecentDocumentsController() { return Recents(); }
   /// The page of `step` (0 to 3).

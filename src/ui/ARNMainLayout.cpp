@@ -5,6 +5,7 @@
 #include "ARNPicture.h"
 #include "ARNProgram.h"
 #include "ARNRibbon.h"
+#include "VeskAsync.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,9 +23,6 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <future>
-#include <system_error>
 
 namespace KV::ARN {
 namespace {
@@ -90,16 +88,6 @@ const char* const kProjectActions[] = {"SaveProjectACT", "SaveAsProjectACT", "mn
 const QString kLogoPicture = QStringLiteral(":/pictures/logo-arn.svg");
 constexpr QSize kBackgroundLogoSize(64, 64);
 
-// On another thread, or when the first wait comes if none can start.
-template <class TWork>
-auto Later(TWork work) {
-  try {
-    return std::async(std::launch::async, std::move(work));
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, std::move(work));
-  }
-}
-
 QIcon ActionIcon(const QString& picture) {
   if (picture.isEmpty()) return {};
   if (picture.startsWith(QLatin1Char(':'))) return PictureIcon(picture);
@@ -112,6 +100,10 @@ QLabel* PictureLabel(const char* name, const QPixmap& picture, const QSize& size
   label->setPixmap(picture);
   label->setFixedSize(size);
   return label;
+}
+
+QLabel* PictureLabel(const char* name, const QString& picture, const QSize& size, QWidget* parent) {
+  return PictureLabel(name, PicturePixmap(picture, size, parent->devicePixelRatioF()), size, parent);
 }
 
 QLabel* PageTitle(const QString& text, QWidget* parent) {
@@ -251,8 +243,7 @@ QWidget* TfrmARNMain::BuildInfoOptionsPage() {
   auto* about = new QGroupBox(page);
   auto* aboutRow = new QHBoxLayout(about);
   aboutRow->setSpacing(18);
-  Image4 = PictureLabel("Image4", PicturePixmap(kLogoPicture, QSize(72, 72), about->devicePixelRatioF()), QSize(72, 72),
-                        about);
+  Image4 = PictureLabel("Image4", kLogoPicture, QSize(72, 72), about);
   aboutRow->addWidget(Image4, 0, Qt::AlignTop);
   auto* aboutText = new QVBoxLayout;
   auto* product = new QLabel(BaseCaption(), about);
@@ -271,10 +262,7 @@ QWidget* TfrmARNMain::BuildInfoOptionsPage() {
   aboutText->addWidget(lblProgrammeTremvalis);
   aboutText->addStretch();
   aboutRow->addLayout(aboutText, 1);
-  Image7 = PictureLabel("Image7",
-                        PicturePixmap(QStringLiteral(":/pictures/logo-velor-maudin.svg"), QSize(203, 48),
-                                      about->devicePixelRatioF()),
-                        QSize(203, 48), about);
+  Image7 = PictureLabel("Image7", QStringLiteral(":/pictures/logo-velor-maudin.svg"), QSize(203, 48), about);
   aboutRow->addWidget(Image7, 0, Qt::AlignBottom);
   layout->addWidget(about);
 
@@ -402,8 +390,8 @@ void TfrmARNMain::BuildRecentGalleries() {
 
 void TfrmARNMain::StartBackgroundPictures() {
   const qreal ratio = devicePixelRatioF();
-  m_logoLater = Later([ratio] { return PictureImage(kLogoPicture, kBackgroundLogoSize, ratio); });
-  m_backgroundLater = Later([] {
+  m_logoLater = Morvex::StartAsync([ratio] { return PictureImage(kLogoPicture, kBackgroundLogoSize, ratio); });
+  m_backgroundLater = Morvex::StartAsync([] {
     QBuffer picture;
     LoadProgramResource(picture, QStringLiteral("ARN_ProgImg"));
     return TKVPictureData::FromData(picture.data());
