@@ -116,7 +116,6 @@ TEST(PictureIcon, AnswersAsTheIconOfItsThreeRenderings) {
   EXPECT_TRUE(PictureIcon(QStringLiteral(":/pictures/inexistante.svg")).isNull());
 }
 
-// Looked up when first used, a theme icon answers as the theme's own.
 // A picture read on another thread shows in a view of the application's
 // thread as one read there does: an SVG drawing, a raster image; data that
 // is neither leaves the view empty.
@@ -153,6 +152,7 @@ TEST(PictureView, PicturesReadOnAnotherThreadShowAsTheirData) {
   }
 }
 
+// Looked up when first used, a theme icon answers as the theme's own.
 TEST(ThemeIcon, AnswersAsTheThemesIcon) {
   for (const char* name : {"document-open", "help-browser", "icone-inexistante"}) {
     SCOPED_TRACE(name);
