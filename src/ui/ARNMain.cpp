@@ -151,8 +151,8 @@ void TfrmARNMain::FormCreate() {
 
   Image2->SetPicture(m_backgroundLater.get());
 
-  tsEtape1->findChild<QWidget*>(QStringLiteral("lcSites"))->setProperty("HelpContext", 10340);
-  tsEtape2->findChild<QWidget*>(QStringLiteral("lcMesures"))->setProperty("HelpContext", 10354);
+  tsEtape1->findChild<QWidget*>(QStringLiteral("lcSites"))->setProperty(kHelpContextProperty, 10340);
+  tsEtape2->findChild<QWidget*>(QStringLiteral("lcMesures"))->setProperty(kHelpContextProperty, 10354);
 
   TKVSkinController* skins = DMVisualRes ? DMVisualRes->SkinController() : nullptr;
   if (!skins) skins = m_ownSkinController = new TKVSkinController(this);

@@ -7,6 +7,7 @@
 #include "ARNRibbon.h"
 #include "ARNUiApplication.h"
 #include "ARNWebUtils.h"
+#include "KVDesktop.h"
 #include "SystemInformation.h"
 #include "UserSettings.h"
 #include "VelorApplication.h"
@@ -241,6 +242,33 @@ TEST_F(MainWindow, TaskHelpAndValidationLineWrittenOnlyWhenChanged) {
   help->setPlainText(QStringLiteral("sélection de l’utilisateur"));
   w.SetTaskHelp(QStringLiteral("SAISIR LE TITRE DU PROJET"));
   EXPECT_EQ(help->toPlainText(), QStringLiteral("sélection de l’utilisateur"));
+}
+
+// F1 looks for the help context from the focused control up its parents:
+// a control inside a step page's layout finds the layout's page.
+TEST_F(MainWindow, HelpFindsTheContextsOfTheStepLayouts) {
+  TfrmARNMain& w = Open();
+  auto desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
+  const auto previous = Kvarn::Platform::SetDesktop(desktop);
+  struct Case {
+    int step;
+    const char* layout;
+    const char* page;
+  };
+  const Case cases[] = {{1, "lcSites", "etape1.html"}, {2, "lcMesures", "etape2.html"},
+                        {3, "lcAdministratif", "index.html"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    desktop->Clear();
+    auto* layout = w.StepPage(c.step)->findChild<QWidget*>(QString::fromLatin1(c.layout));
+    ASSERT_NE(layout, nullptr);
+    QWidget field(layout);
+    AppARN()->ShowHelp(&field);
+    ASSERT_EQ(desktop->Calls().size(), 1u);
+    EXPECT_EQ(desktop->Calls()[0].url.fileName(), QString::fromLatin1(c.page));
+  }
+  EXPECT_EQ(w.StepPage(1)->findChild<QWidget*>(QStringLiteral("lcSites"))->property(kHelpContextProperty), 10340);
+  Kvarn::Platform::SetDesktop(previous);
 }
 
 TEST_F(MainWindow, StartupCheckFollowsTheUserSetting) {
