@@ -97,9 +97,11 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
   BuildPages();
   BuildStatusBar();
 
-  Timer1.setSingleShot(true);
-  Timer1.setInterval(500);
-  On(&Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setSingleShot(true);
+  Timer1->setInterval(m_services.NewVersionCheckDelay);
+  On(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
   On(m_ribbon, &TKVRibbon::ApplicationButtonClicked, [this] { ShowBackstage(); });
   On(Action(QStringLiteral("mnuQuit")), &QAction::triggered, [this] { close(); });
   On(Action(QStringLiteral("actModeAnalyse")), &QAction::triggered, [this] { ModeAnalyseCommand(); });
@@ -366,7 +368,7 @@ void TfrmARNMain::SetDontCheckNewVersionOnStartupBox(bool checked) {
 }
 
 void TfrmARNMain::Timer1Timer() {
-  Timer1.stop();
+  Timer1->stop();
   SetDontCheckNewVersionOnStartupBox(!GetCheckNewVersionOnStartup());
   if (!m_dontCheckNewVersionOnStartup) ShowNewVersionNotice(true);
 }
@@ -444,7 +446,7 @@ void TfrmARNMain::FormShow() {
     ShowStep(0);
   else
     OpenFromCommandLine(argument);
-  Timer1.start();
+  Timer1->start();
   m_idle->Arm();
 }
 

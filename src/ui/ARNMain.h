@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -72,6 +73,8 @@ struct TARNMainServices {
   std::function<bool(const QUrl&)> OpenUrl;
   /// Shows the entry report of a saved project (default: nothing yet).
   std::function<void(TKVARNProject&)> EntryReport;
+  /// How long after the first show the new-version check runs at start-up.
+  std::chrono::milliseconds NewVersionCheckDelay{500};
 };
 
 /// The address of the programme's web page, which the label "programme
@@ -315,7 +318,8 @@ private:
   TChampEtape3 m_Champ3 = TChampEtape3::TitreProjet;
 
   bool m_shown = false;
-  QTimer Timer1;
+  // The one-shot start-up timer of the new-version check.
+  QTimer* Timer1 = nullptr;
   TKVIdlePass* m_idle = nullptr;
   TKVSkinController* m_ownSkinController = nullptr;
 

@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,16 @@ protected:
     T* child = window->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
+  }
+  // The window's start-up check with no delay: it runs once the event loop
+  // runs after the first show.
+  TfrmARNMain& OpenWithoutCheckDelay(TARNMainServices services = {}) {
+    services.NewVersionCheckDelay = std::chrono::milliseconds(0);
+    return Open(std::move(services));
+  }
+  bool WaitForTheStartupCheck() {
+    auto* timer = Child<QTimer>("Timer1");
+    return timer && QTest::qWaitFor([timer] { return !timer->isActive(); });
   }
   QString DialogLog() const {
     QFile log(dir.filePath(QStringLiteral("dialogs.jsonl")));
@@ -295,12 +306,12 @@ TEST_F(MainWindow, StartupCheckFollowsTheUserSetting) {
     if (c.stored) settings->WriteValue({}, QStringLiteral("CheckNewVersionOnStartup"), *c.stored);
     noticeCalls = 0;
     noticeDontShowAgain = c.dontShowAgain;
-    Open().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    OpenWithoutCheckDelay().show();
     if (c.backstageFirst) window->ShowBackstage(QStringLiteral("InfoOptions"));
-    // The check waits half a second after the first show, and runs once.
+    // The check waits for its delay after the first show, and runs once.
     EXPECT_EQ(noticeCalls, 0);
-    QTest::qWait(700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(WaitForTheStartupCheck());
     EXPECT_EQ(noticeCalls, c.calls);
     if (c.calls) {
       EXPECT_TRUE(noticeAtStartup);
@@ -309,9 +320,12 @@ TEST_F(MainWindow, StartupCheckFollowsTheUserSetting) {
     window->ShowBackstage(QStringLiteral("InfoOptions"));
     EXPECT_EQ(Child<QCheckBox>("chkDontCheckNewVersionOnStartup")->isChecked(), c.boxChecked);
     EXPECT_EQ(settings->ReadValue({}, QStringLiteral("CheckNewVersionOnStartup")), c.written);
-    QTest::qWait(600);
+    QCoreApplication::processEvents();
     EXPECT_EQ(noticeCalls, c.calls);
   }
+  // Half a second unless told otherwise.
+  Open();
+  EXPECT_EQ(Child<QTimer>("Timer1")->intervalAsDuration(), std::chrono::milliseconds(500));
 }
 
 TEST_F(MainWindow, BackstageBoxWritesTheSetting) {
@@ -456,9 +470,9 @@ TEST_F(MainWindowVersionServer, StartupCheckAsksTheServerUnlessTurnedOff) {
     Publish(ProgVersion().toUtf8().constData());
     TARNMainServices real;
     real.NewVersionNotice = [](QWidget* owner) { return std::make_unique<TfrmCheckNewestVersion>(owner); };
-    Open(real).show();
+    OpenWithoutCheckDelay(real).show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTest::qWait(800);
+    ASSERT_TRUE(WaitForTheStartupCheck());
     EXPECT_EQ(server.requests.size(), stored == QStringLiteral("0") ? 0 : 1);
     EXPECT_EQ(settings->ReadValue({}, QStringLiteral("CheckNewVersionOnStartup")),
               stored == QStringLiteral("0") ? QStringLiteral("0") : QStringLiteral("1"));
