@@ -197,18 +197,16 @@ QString TfrmARNMain::EscapeAmpersands(const QString& text) {
   return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-QString TfrmARNMain::ProjectCaption() const { return FxProjet ? FxProjet->Titre() : QString(); }
-QString TfrmARNMain::ProjectFileName() const { return FxProjet ? FxProjet->Filename() : QString(); }
+QString TfrmARNMain::ProjectCaption() const { return Project() ? Project()->Titre() : QString(); }
+QString TfrmARNMain::ProjectFileName() const { return Project() ? Project()->Filename() : QString(); }
 
 QString TfrmARNMain::ProjectProgrammeText() const {
-  return FxProjet ? ProgrammeAppuiVoletTXT(FxProjet->ProgrammeAppuiKV()) : QString();
+  return Project() ? ProgrammeAppuiVoletTXT(Project()->ProgrammeAppuiKV()) : QString();
 }
-
-bool TfrmARNMain::IsProjectModified() const { return FxProjet && FxProjet->IsModified(); }
 
 void TfrmARNMain::UpdateCaption() {
   QString caption = BaseCaption();
-  if (FxProjet) {
+  if (Project()) {
     const QString title = ProjectCaption();
     caption += QStringLiteral(" :: ") + (title.trimmed().isEmpty() ? QString() : title);
   }
@@ -220,7 +218,7 @@ void TfrmARNMain::UpdateCaption() {
 
 void TfrmARNMain::UpdateStatusBar(const QString& stateText) {
   m_statusPanels[5]->setText(ApplicationVersionText());
-  if (FxProjet) {
+  if (Project()) {
     m_statusPanels[0]->setText(stateText);
     m_statusPanels[4]->setText(ProjectFileName());
     m_statusPanels[3]->setText(ProjectProgrammeText());
@@ -231,8 +229,8 @@ void TfrmARNMain::UpdateStatusBar(const QString& stateText) {
 
 void TfrmARNMain::MarkDataChanged() {
   // Showing data never writes it back.
-  if (!FxProjet || AppARN()->DisplayingData()) return;
-  FxProjet->DataChanged();
+  if (!Project() || AppARN()->DisplayingData()) return;
+  Project()->DataChanged();
   UpdateStatusBar(kStateDataChanged);
   m_idle->Arm();
 }
@@ -341,7 +339,7 @@ void TfrmARNMain::SetTaskError(const QString& text) {
 
 void TfrmARNMain::AppIdle() {
   // The task help speaks of the open project only.
-  if (!FxProjet) return;
+  if (!Project()) return;
 }
 
 bool TfrmARNMain::GetCheckNewVersionOnStartup() const {
@@ -453,7 +451,7 @@ void TfrmARNMain::FormShow() {
 void TfrmARNMain::OpenFromCommandLine(const QString& argument) {
   const TKVUiApplication* app = TKVUiApplication::Instance();
   const QString file = CommandLineProjectFile(argument, app ? app->StartFolder() : QDir::currentPath());
-  if (!file.isEmpty()) OpenProject(file);
+  if (!file.isEmpty()) m_files.OpenProject(file);
 }
 
 void TfrmARNMain::closeEvent(QCloseEvent* event) {
@@ -461,8 +459,7 @@ void TfrmARNMain::closeEvent(QCloseEvent* event) {
   // way keeps the project where it was.
   event->ignore();
   GuardedCall([&] {
-    if (!AskSaveChanges()) return;
-    if (FxProjet) CloseFile(false, true);
+    if (!m_files.CloseForExit()) return;
     if (TdxRibbonRecentDocumentsController* recents = Recents()) recents->SaveToIniFile();
     FRecentDocumentsController.reset();
     event->accept();
@@ -498,11 +495,11 @@ QJsonObject TfrmARNMain::DescribeState() {
   QJsonObject enabled;
   for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) enabled.insert(it.key(), it.value()->isEnabled());
   QJsonObject project;
-  if (FxProjet)
-    project = QJsonObject{{QStringLiteral("file"), FxProjet->Filename()},
-                          {QStringLiteral("title"), FxProjet->Titre()},
-                          {QStringLiteral("modified"), FxProjet->IsModified()},
-                          {QStringLiteral("buildings"), FxProjet->Sites().Count()}};
+  if (Project())
+    project = QJsonObject{{QStringLiteral("file"), Project()->Filename()},
+                          {QStringLiteral("title"), Project()->Titre()},
+                          {QStringLiteral("modified"), Project()->IsModified()},
+                          {QStringLiteral("buildings"), Project()->Sites().Count()}};
   const auto entries = [](const QListWidget* gallery) {
     QJsonArray paths;
     for (int i = 0; gallery && i < gallery->count(); ++i) paths.append(gallery->item(i)->toolTip());

@@ -2,13 +2,15 @@
 
 // The program's main window: the ribbon with its backstage view, the
 // background page and the three step pages, the task-help area and the
-// status bar. It owns the open project (at most one).
+// status bar. Its file commands, which own the open project, are a class
+// without widgets that the window drives (ARNFileCommands.h).
 //
 // Created once by the main program block, shown once, closed once. Every
 // handler runs guarded (ARNGuard.h): an exception is shown and the window
 // goes on.
 
 #include "ARNCheckNewestVersion.h"
+#include "ARNFileCommands.h"
 #include "ARNGuard.h"
 #include "ARNPicture.h"
 
@@ -86,11 +88,7 @@ QString ProgrammeWebPageUrl();
 /// extension is not the project extension (compared without regard to case).
 QString CommandLineProjectFile(const QString& argument, const QString& startFolder);
 
-/// `title` made fit to be proposed as a file name: "/" and control
-/// characters become "_".
-QString ProposedFileName(const QString& title);
-
-class TfrmARNMain final : public QMainWindow {
+class TfrmARNMain final : public QMainWindow, private IARNProjectView, private IARNRecentFeed {
   Q_OBJECT
 
 public:
@@ -158,33 +156,11 @@ public:
   /// The analysis-mode command ("Mode Analyse" and the hidden "Mode Prog.").
   void ModeAnalyseCommand();
 
+  /// The file commands, which own the open project.
+  TARNFileCommands& FileCommands() { return m_files; }
   /// The open project; null when none.
-  TKVARNProject* Project() const { return FxProjet.get(); }
-  /// A project is open and its modified flag is set.
-  bool IsProjectModified() const;
+  TKVARNProject* Project() const { return m_files.Project(); }
 
-  // File commands.
-  /// "Nouveau": after the save question, a new project with the default
-  /// option and identification kinds, one building and two principal people
-  /// (internal, then external); not modified and without a file name.
-  void NewProject();
-  /// "Ouvrir...": the save question, then the open dialog; false when the
-  /// question or the dialog was cancelled. `initialFolder`, when given, is
-  /// the folder the dialog starts in (the dialog's own is restored after).
-  bool OpenProjectDialog(const QString& initialFolder = {});
-  /// Opens `fileName` after closing the open project (with the save
-  /// question); a failed load leaves no project open and the background page.
-  void OpenProject(const QString& fileName);
-  /// "Enregistrer" (`saveAs` false) and "Enregistrer sous..." (true): false
-  /// when the save dialog was cancelled. The dialog proposes `proposedName`,
-  /// else the title, else the file's own name.
-  bool SaveProject(bool saveAs, const QString& proposedName = {});
-  /// True at once when the project is not modified; otherwise asks whether
-  /// to save: Yes saves (true when the project is then saved), No drops the
-  /// changes (true), Cancel keeps everything (false).
-  bool AskSaveChanges();
-  /// "Fermer".
-  void CloseProjectCommand();
   /// Decides which commands are enabled and which bars show (run by the
   /// idle pass), then the progression line.
   void ActionUpdate();
@@ -232,6 +208,14 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // What the file commands ask of the window.
+  void ShowProject() override;
+  void ForgetProject() override;
+  void ShowNoProject() override;
+  void ShowProjectState(const QString& stateText) override;
+  void PostPendingEdit() override;
+  void FileOpened(const QString& fileName) override;
+
   // Creation (ARNMainLayout.cpp).
   void BuildActions();
   void BuildRibbon();
@@ -260,19 +244,7 @@ private:
   void SetDontCheckNewVersionOnStartupBox(bool checked);
   void AppIdle();
   void OpenFromCommandLine(const QString& argument);
-  // The save question of a command that goes on only after a later
-  // choice: No drops the changes only once that choice is made.
-  enum class TSaveAnswer { Proceed, ProceedDiscarding, Stop };
-  TSaveAnswer AskSaveChangesDeferred();
-  void CloseFile(bool ask, bool closingApplication);
-  void DisplayProject();
-  void ClearProjectDisplay();
   void ReleaseStepButtons();
-  // The background page, no step pressed, the bare title and status bar.
-  void ShowNoProject();
-  void PostFocusedEdit();
-  // The recent lists of the backstage "Récents" tab.
-  void AddToRecentLists(const QString& fileName);
   // Ribbon commands (ARNMainCommands.cpp).
   void ConnectCommands();
   void ConnectRecents();
@@ -297,13 +269,13 @@ private:
   }
 
   TARNMainServices m_services;
+  TARNFileCommands m_files{*this, *this};
 
   // The program's fields.
   bool FIsFirstLoadGrille = false;
   bool FModeAnalyseAllowed = false;
   bool FModeAnalyse = false;
   bool FModeDEBUG = false;
-  std::unique_ptr<TKVARNProject> FxProjet;
   QLocale FFormatSettings;
   std::unique_ptr<TdxRibbonRecentDocumentsController> FRecentDocumentsController;
   // The recent lists as read at creation, until their galleries are made.

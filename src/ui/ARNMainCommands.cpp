@@ -1,16 +1,14 @@
-// The main window's file commands (new, open, save, save as, close) with
-// the save question they share, the step commands, the tools of the ribbon
-// and the action update that enables them.
+// The main window's commands: the file commands driven, what the window
+// shows of their project, the step commands, the tools of the ribbon and the
+// action update that enables them.
 #include "ARNMain.h"
 
 #include "ARNActionStates.h"
 #include "ARNApp.h"
-#include "ARNDataAccess.h"
 #include "ARNIdle.h"
 #include "ARNRibbon.h"
 #include "ARNUpdatesLock.h"
 #include "RecentDocumentsController.h"
-#include "Batiment.h"
 #include "KVDesktop.h"
 #include "Projet.h"
 #include "VeskDialogs.h"
@@ -21,13 +19,10 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStackedWidget>
 
 namespace KV::ARN {
 namespace {
-
-const QString kStateNewProject = QStringLiteral("Nouveau projet");
 
 // Raises the application's display counter while the window writes model
 // values into its controls, so that no change handler writes them back.
@@ -45,41 +40,17 @@ std::shared_ptr<Morvex::IVeskDialogs> Dialogs() {
   return app->Dialogs();
 }
 
-TARNDM& DataModule() {
-  TARNDM* dm = ARNDM();
-  if (!dm) throw Morvex::EVeskException(QStringLiteral("Module de données non disponible"));
-  return *dm;
-}
-
-// A building of `prj` as "Ajouter" makes it: the next number, "Bâtiment "
-// and that number, the supplier dictionary's default choice (none).
-void AddBuilding(TKVARNProject& prj) {
-  auto site = std::make_unique<TKVARNBatiment>(&prj);
-  const int number = prj.GetProchainNoBatiment();
-  site->SetNo(number);
-  site->SetNom(QStringLiteral("Bâtiment ") + QString::number(number));
-  site->SetFournisseurElectricite(AppARN()->ListeFourniseurElectricite().ChoixParDefaut());
-  prj.Sites().Add(std::move(site));
-}
-
 }  // namespace
-
-QString ProposedFileName(const QString& title) {
-  QString name = title;
-  for (QChar& c : name)
-    if (c == QLatin1Char('/') || c.category() == QChar::Other_Control) c = QLatin1Char('_');
-  return name;
-}
 
 void TfrmARNMain::ConnectCommands() {
   const auto on = [this](const char* action, std::function<void()> handler) {
     On(Action(QString::fromLatin1(action)), &QAction::triggered, std::move(handler));
   };
-  on("NewProjectAct", [this] { NewProject(); });
-  on("OpenProjectACT", [this] { OpenProjectDialog(); });
-  on("SaveProjectACT", [this] { SaveProject(false); });
-  on("SaveAsProjectACT", [this] { SaveProject(true); });
-  on("mnuFermer1", [this] { CloseProjectCommand(); });
+  on("NewProjectAct", [this] { m_files.NewProject(); });
+  on("OpenProjectACT", [this] { m_files.OpenProjectDialog(); });
+  on("SaveProjectACT", [this] { m_files.SaveProject(false); });
+  on("SaveAsProjectACT", [this] { m_files.SaveProject(true); });
+  on("mnuFermer1", [this] { m_files.CloseProjectCommand(); });
   on("actShowCalculator", [this] { ShowCalculatorCommand(); });
   on("ActRappSaisie", [this] { RapportSaisieCommand(); });
   on("actEtape1", [this] { Etape1Command(); });
@@ -93,126 +64,6 @@ void TfrmARNMain::ConnectCommands() {
     QObject::connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this] { HideBackstage(); });
 }
 
-TfrmARNMain::TSaveAnswer TfrmARNMain::AskSaveChangesDeferred() {
-  if (!IsProjectModified()) return TSaveAnswer::Proceed;
-  const int answer = Dialogs()->ShowDialogQuestion(QStringLiteral("Voulez-vous enregistrer vos modifications?"),
-                                                   {Morvex::TMsgDlgButton::mbYes, Morvex::TMsgDlgButton::mbNo, Morvex::TMsgDlgButton::mbCancel});
-  if (answer == Morvex::mrYes) {
-    SaveProject(false);
-    return IsProjectModified() ? TSaveAnswer::Stop : TSaveAnswer::Proceed;
-  }
-  if (answer == Morvex::mrNo) return TSaveAnswer::ProceedDiscarding;
-  return TSaveAnswer::Stop;
-}
-
-bool TfrmARNMain::AskSaveChanges() {
-  const TSaveAnswer answer = AskSaveChangesDeferred();
-  if (answer == TSaveAnswer::ProceedDiscarding) FxProjet->ClearModified();
-  return answer != TSaveAnswer::Stop;
-}
-
-void TfrmARNMain::NewProject() {
-  if (!AskSaveChanges()) return;
-  CloseFile(true, false);
-
-  TKVAppARN& app = *AppARN();
-  auto prj = std::make_unique<TKVARNProject>();
-  prj->SetOptionParticipation(&app.ListeOptionParticipation().ChoixParDefaut());
-  prj->SetIdentificationParticipant(&app.ListeIdentificationParticipant().ChoixParDefaut());
-  prj->SetIdentificationPartenaire(&app.ListeIdentificationParticipant().ChoixParDefaut());
-
-  AddBuilding(*prj);  // number 1 in a new project
-
-  const TKVARNRoleResponsableDict& roles = app.ListeRoleResponsable();
-  for (const TKVARNRoleResponsable* role : {&roles.ResponsableInterne(), &roles.ResponsableExterne()}) {
-    TKVARNResponsable& person = prj->Responsables().Ajouter();
-    person.SetRole(role);
-    prj->Responsables().SetResponsablePrincipale(person);
-  }
-
-  FxProjet = std::move(prj);
-  DisplayProject();
-  UpdateStatusBar(kStateNewProject);
-}
-
-bool TfrmARNMain::OpenProjectDialog(const QString& initialFolder) {
-  const TSaveAnswer answer = AskSaveChangesDeferred();
-  if (answer == TSaveAnswer::Stop) return false;
-  TKVARNFileDialog& dialog = DataModule().OpenDlg();
-  dialog.SetFilterIndex(0);
-  const auto restoreFolder = qScopeGuard([&dialog, previous = dialog.InitialDir()] { dialog.SetInitialDir(previous); });
-  if (!initialFolder.isEmpty()) dialog.SetInitialDir(initialFolder);
-  const bool chosen = dialog.Execute();
-  // Cancelling the dialog keeps the project as it was, changes included.
-  if (!chosen) return false;
-  if (answer == TSaveAnswer::ProceedDiscarding && FxProjet) FxProjet->ClearModified();
-  OpenProject(dialog.FileName());
-  return true;
-}
-
-void TfrmARNMain::OpenProject(const QString& fileName) {
-  CloseFile(true, false);
-  if (FxProjet) return;
-
-  auto prj = std::make_unique<TKVARNProject>();
-  bool loaded = false;
-  QString failure;
-  try {
-    loaded = prj->LoadFromFile(fileName, false);
-  } catch (const std::exception& e) {
-    failure = Morvex::ExceptionMessage(e);
-  }
-  if (!loaded) {
-    // What was read is dropped unasked: saving half a project over its own
-    // file would lose the rest.
-    prj.reset();
-    DataModule().FDProject().Close();
-    ShowNoProject();
-    if (!failure.isEmpty()) Dialogs()->ShowDialogError(failure);
-    return;
-  }
-  FxProjet = std::move(prj);
-  DisplayProject();
-  UpdateCaption();
-  UpdateStatusBar({});
-  AddToRecentLists(fileName);
-}
-
-bool TfrmARNMain::SaveProject(bool saveAs, const QString& proposedName) {
-  if (!FxProjet) return false;
-  PostFocusedEdit();
-  if (saveAs || FxProjet->Filename().isEmpty()) {
-    QString proposed = proposedName;
-    if (proposed.isEmpty()) proposed = ProposedFileName(FxProjet->Titre());
-    if (proposed.isEmpty()) proposed = QFileInfo(FxProjet->Filename()).completeBaseName();
-    TKVARNFileDialog& dialog = DataModule().SaveDlg();
-    dialog.SetFileName(proposed);
-    if (!dialog.Execute()) return false;
-    FxProjet->SaveToFile(dialog.FileName());
-  } else {
-    FxProjet->SaveToFile(FxProjet->Filename());
-  }
-  UpdateCaption();
-  UpdateStatusBar({});
-  m_idle->Arm();
-  return true;
-}
-
-void TfrmARNMain::CloseProjectCommand() {
-  CloseFile(true, false);
-  UpdateStatusBar({});
-  UpdateCaption();
-}
-
-void TfrmARNMain::CloseFile(bool ask, bool closingApplication) {
-  if (!FxProjet) return;
-  if (ask && !AskSaveChanges()) return;
-  ClearProjectDisplay();
-  DataModule().FDProject().Close();
-  FxProjet.reset();
-  if (!closingApplication) ShowNoProject();
-}
-
 void TfrmARNMain::ShowNoProject() {
   ShowStep(0);
   ReleaseStepButtons();
@@ -224,43 +75,49 @@ void TfrmARNMain::ReleaseStepButtons() {
   for (QAction* step : m_stepGroup->actions()) step->setChecked(false);
 }
 
-void TfrmARNMain::ClearProjectDisplay() {
+void TfrmARNMain::ForgetProject() {
   // The step pages forget what they showed.
   FCurrentSite = nullptr;
   m_idle->Arm();
 }
 
-void TfrmARNMain::DisplayProject() {
+void TfrmARNMain::ShowProject() {
   const TDisplayingData displaying;
   const TUpdatesLock lock(this);
   Etape1Command();
-  FxProjet->ClearValidations();
-  FxProjet->SetIsValid(true);
+  Project()->ClearValidations();
+  Project()->SetIsValid(true);
   UpdateCaption();
   UpdateStatusBar({});
   ModeAnalyseCommand();
 }
 
-void TfrmARNMain::PostFocusedEdit() {
+void TfrmARNMain::ShowProjectState(const QString& stateText) {
+  UpdateCaption();
+  UpdateStatusBar(stateText);
+  m_idle->Arm();
+}
+
+void TfrmARNMain::PostPendingEdit() {
   // Editors post their value when they lose the focus.
   if (QWidget* focused = focusWidget()) focused->clearFocus();
 }
 
 void TfrmARNMain::Etape1Command() {
-  PostFocusedEdit();
+  PostPendingEdit();
   ShowStep(1);
   Action(QStringLiteral("actEtape1"))->setChecked(true);
 }
 
 void TfrmARNMain::Etape2Command() {
-  if (!FxProjet) return;
-  PostFocusedEdit();
-  if (!FxProjet->BatimentsTousConfirmes() &&
+  if (!Project()) return;
+  PostPendingEdit();
+  if (!Project()->BatimentsTousConfirmes() &&
       AppARN()->AskUserConfirmation(QStringLiteral(
           "Une fois que vous passerez à l’étape 2, vous ne pourrez plus modifier les éléments suivants:\n\n"
           "- marché\n- nature\n- source d’énergie pour le chauffage\n- tarif\n\nVoulez-vous passer à l’étape 2 ?")))
-    FxProjet->SealIt();
-  if (FxProjet->BatimentsTousConfirmes()) {
+    Project()->SealIt();
+  if (Project()->BatimentsTousConfirmes()) {
     ShowStep(2);
     Action(QStringLiteral("actEtape2"))->setChecked(true);
   } else {
@@ -269,29 +126,29 @@ void TfrmARNMain::Etape2Command() {
 }
 
 void TfrmARNMain::Etape3Command() {
-  if (!FxProjet) return;
-  PostFocusedEdit();
-  FxProjet->ClearValidations();
-  FxProjet->SetIsValid(true);
+  if (!Project()) return;
+  PostPendingEdit();
+  Project()->ClearValidations();
+  Project()->SetIsValid(true);
   ShowStep(3);
   Action(QStringLiteral("actEtape3"))->setChecked(true);
 }
 
 void TfrmARNMain::BatimentAjoutCommand() {
-  if (!FxProjet) return;
-  AddBuilding(*FxProjet);
+  if (!Project()) return;
+  AddBuilding(*Project());
   MarkDataChanged();
 }
 
 void TfrmARNMain::RapportSaisieCommand() {
-  if (!FxProjet) return;
-  if (FxProjet->IsModified()) {
+  if (!Project()) return;
+  if (Project()->IsModified()) {
     const bool goOn = AppARN()->AskUserConfirmation(
         QStringLiteral("La production du rapport de saisie nécessite une sauvegarde de votre fichier projet.\n"
                        "Souhaitez-vous poursuivre?"));
-    if (!goOn || !SaveProject(false)) return;
+    if (!goOn || !m_files.SaveProject(false)) return;
   }
-  if (m_services.EntryReport) m_services.EntryReport(*FxProjet);
+  if (m_services.EntryReport) m_services.EntryReport(*Project());
 }
 
 void TfrmARNMain::ShowCalculatorCommand() {
@@ -308,7 +165,7 @@ void TfrmARNMain::GrilleExpandAll(bool expand) {
   Q_UNUSED(expand);
 }
 
-void TfrmARNMain::AddToRecentLists(const QString& fileName) {
+void TfrmARNMain::FileOpened(const QString& fileName) {
   TdxRibbonRecentDocumentsController* recents = Recents();
   if (!recents) return;
   recents->Add(fileName);
@@ -319,17 +176,17 @@ void TfrmARNMain::ConnectRecents() {
   TdxRibbonRecentDocumentsController* recents = FRecentDocumentsController.get();
   QObject::connect(recents, &TdxRibbonRecentDocumentsController::DocumentActivated, this, [this](const QString& path) {
     GuardedCall([&] {
-      OpenProject(path);
+      m_files.OpenProject(path);
       HideBackstage();
     });
   });
   QObject::connect(recents, &TdxRibbonRecentDocumentsController::FolderActivated, this, [this](const QString& folder) {
     GuardedCall([&] {
-      if (OpenProjectDialog(folder)) HideBackstage();
+      if (m_files.OpenProjectDialog(folder)) HideBackstage();
     });
   });
   On(m_btnRecherche, &QPushButton::clicked, [this] {
-    if (OpenProjectDialog()) HideBackstage();
+    if (m_files.OpenProjectDialog()) HideBackstage();
   });
   // "Document récents" shows the recent documents, "Ordinateur" the folders.
   On(m_gLocations, &QListWidget::currentRowChanged, [this] { m_pcRecents->setCurrentIndex(m_gLocations->currentRow() == 1 ? 1 : 0); });
@@ -337,7 +194,7 @@ void TfrmARNMain::ConnectRecents() {
 
 void TfrmARNMain::ActionUpdate() {
   TARNActionInputs in;
-  in.Project = FxProjet.get();
+  in.Project = Project();
   in.Step = CurrentStep();
   in.ModeAnalyseAllowed = FModeAnalyseAllowed;
   in.SiteShown = FCurrentSite != nullptr;

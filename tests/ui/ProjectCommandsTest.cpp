@@ -155,9 +155,9 @@ protected:
   QStringList Boxes() const { return ref->Boxes(); }
   // A modified project saved as `name`, open in the window.
   TKVARNProject& SavedAndModified(TfrmARNMain& w, const QString& name) {
-    w.NewProject();
+    w.FileCommands().NewProject();
     files->Queue(Path(name));
-    EXPECT_TRUE(w.SaveProject(true));
+    EXPECT_TRUE(w.FileCommands().SaveProject(true));
     w.Project()->DataChanged();
     return *w.Project();
   }
@@ -179,7 +179,7 @@ protected:
 
 TEST_F(ProjectCommands, NewProjectStartsWithItsDefaults) {
   TfrmARNMain& w = Open();
-  w.NewProject();
+  w.FileCommands().NewProject();
   const TKVARNProject* prj = w.Project();
   ASSERT_NE(prj, nullptr);
   TKVAppARN& app = *AppARN();
@@ -209,7 +209,7 @@ TEST_F(ProjectCommands, NewProjectStartsWithItsDefaults) {
   // An edit marks the project and says so; the title follows the project.
   w.Project()->SetTitre(QStringLiteral("Usine & bureaux"));
   w.MarkDataChanged();
-  EXPECT_TRUE(w.IsProjectModified());
+  EXPECT_TRUE(w.FileCommands().IsProjectModified());
   EXPECT_EQ(w.StatusPanelText(0), QStringLiteral("Données modifiées"));
   w.UpdateCaption();
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Outil Tremvalis (ARN) :: Usine & bureaux"));
@@ -236,14 +236,14 @@ TEST_F(ProjectCommands, TheSaveQuestionDecidesWhatHappensToTheChanges) {
     SCOPED_TRACE(std::string(c.answer) + (c.saveAs ? " + save" : ""));
     files = std::make_shared<TKVScriptedFileDialogs>();
     TfrmARNMain& w = Open(QString::fromLatin1(c.answer));
-    w.NewProject();
+    w.FileCommands().NewProject();
     w.Project()->SetTitre(QStringLiteral("Avant"));
     w.MarkDataChanged();
     files->Queue(c.saveAs ? std::optional<QString>(Path(*c.saveAs)) : std::nullopt);
-    w.NewProject();
+    w.FileCommands().NewProject();
     ASSERT_NE(w.Project(), nullptr);
     EXPECT_EQ(w.Project()->Titre().isEmpty(), c.replaced);  // a new project has no title
-    EXPECT_EQ(w.IsProjectModified(), !c.replaced);
+    EXPECT_EQ(w.FileCommands().IsProjectModified(), !c.replaced);
     EXPECT_EQ(QFile::exists(Path(QStringLiteral("oui.kvarn"))), c.savedOnDisk);
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("information: Voulez-vous enregistrer vos modifications?")});
     TearDown();
@@ -257,36 +257,36 @@ TEST_F(ProjectCommands, NoThenACancelledOpenDialogKeepsTheChanges) {
   TKVARNProject& prj = SavedAndModified(w, QStringLiteral("garde.kvarn"));
   prj.SetTitre(QStringLiteral("Pas encore enregistré"));
   files->Queue(std::nullopt);
-  EXPECT_FALSE(w.OpenProjectDialog());
+  EXPECT_FALSE(w.FileCommands().OpenProjectDialog());
   EXPECT_EQ(w.Project(), &prj);
-  EXPECT_TRUE(w.IsProjectModified());
+  EXPECT_TRUE(w.FileCommands().IsProjectModified());
   EXPECT_EQ(prj.Titre(), QStringLiteral("Pas encore enregistré"));
 
   // No, then a file: the changes go and the file opens.
   files->Queue(Path(QStringLiteral("garde.kvarn")));
-  EXPECT_TRUE(w.OpenProjectDialog());
+  EXPECT_TRUE(w.FileCommands().OpenProjectDialog());
   ASSERT_NE(w.Project(), nullptr);
   EXPECT_EQ(w.Project()->Titre(), QString());  // as saved
-  EXPECT_FALSE(w.IsProjectModified());
+  EXPECT_FALSE(w.FileCommands().IsProjectModified());
   EXPECT_EQ(Boxes().size(), 2);
 }
 
 TEST_F(ProjectCommands, TheSaveDialogProposesANameFromTheProject) {
   TfrmARNMain& w = Open();
-  w.NewProject();
+  w.FileCommands().NewProject();
   files->Queue(std::nullopt);
-  EXPECT_FALSE(w.SaveProject(false));  // a new project has no file: the dialog shows
+  EXPECT_FALSE(w.FileCommands().SaveProject(false));  // a new project has no file: the dialog shows
   w.Project()->SetTitre(QStringLiteral("Usine 3/4\tnord"));
   files->Queue(Path(QStringLiteral("usine.kvarn")));
-  EXPECT_TRUE(w.SaveProject(false));
+  EXPECT_TRUE(w.FileCommands().SaveProject(false));
   EXPECT_EQ(w.Project()->Filename(), Path(QStringLiteral("usine.kvarn")));
   EXPECT_EQ(w.StatusPanelText(4), Path(QStringLiteral("usine.kvarn")));
-  EXPECT_TRUE(w.SaveProject(false));  // its own file: no dialog
+  EXPECT_TRUE(w.FileCommands().SaveProject(false));  // its own file: no dialog
   w.Project()->SetTitre({});
   files->Queue(std::nullopt);
-  EXPECT_FALSE(w.SaveProject(true));
+  EXPECT_FALSE(w.FileCommands().SaveProject(true));
   files->Queue(std::nullopt);
-  EXPECT_FALSE(w.SaveProject(true, QStringLiteral("proposé")));
+  EXPECT_FALSE(w.FileCommands().SaveProject(true, QStringLiteral("proposé")));
 
   std::vector<QString> proposed;
   for (const auto& shown : files->Shown()) {
@@ -308,7 +308,7 @@ TEST_F(ProjectCommands, AFailedLoadLeavesNoProjectOpen) {
   }
   TfrmARNMain& w = Open();
   SavedAndModified(w, QStringLiteral("casse.kvarn")).ClearModified();
-  w.CloseProjectCommand();
+  w.FileCommands().CloseProjectCommand();
   {
     Kvarn::Storage::TDbConnection db({QStringLiteral("DriverID=SQLite"),
                                       QStringLiteral("Database=") + Path(QStringLiteral("casse.kvarn")),
@@ -318,8 +318,8 @@ TEST_F(ProjectCommands, AFailedLoadLeavesNoProjectOpen) {
   }
   for (const QString& file : {texte, Path(QStringLiteral("casse.kvarn"))}) {
     SCOPED_TRACE(file.toStdString());
-    w.NewProject();
-    w.OpenProject(file);
+    w.FileCommands().NewProject();
+    w.FileCommands().OpenProject(file);
     EXPECT_EQ(w.Project(), nullptr);
     EXPECT_EQ(w.CurrentStep(), 0);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Outil Tremvalis (ARN)"));
@@ -351,10 +351,10 @@ TEST_F(ProjectCommands, TheEntryReportNeedsASavedProject) {
   w.Action(QStringLiteral("ActRappSaisie"))->setEnabled(true);
   w.Action(QStringLiteral("ActRappSaisie"))->trigger();  // No
   EXPECT_TRUE(reports.isEmpty());
-  EXPECT_TRUE(w.IsProjectModified());
+  EXPECT_TRUE(w.FileCommands().IsProjectModified());
   w.Action(QStringLiteral("ActRappSaisie"))->trigger();  // Yes: saved under its own name
   EXPECT_EQ(reports, QStringList{Path(QStringLiteral("rapport.kvarn"))});
-  EXPECT_FALSE(w.IsProjectModified());
+  EXPECT_FALSE(w.FileCommands().IsProjectModified());
   EXPECT_EQ(Boxes(), QStringList(2, QStringLiteral("information: La production du rapport de saisie nécessite une "
                                                    "sauvegarde de votre fichier projet.\nSouhaitez-vous poursuivre?")));
 }
@@ -365,7 +365,7 @@ TEST_F(ProjectCommands, TheActionUpdateFollowsTheWindow) {
   for (const char* name : {"SaveProjectACT", "SaveAsProjectACT", "mnuFermer1", "actEtape1", "ActRappSaisie"})
     EXPECT_FALSE(w.Action(QString::fromLatin1(name))->isEnabled()) << name;
   EXPECT_TRUE(w.Action(QStringLiteral("NewProjectAct"))->isEnabled());
-  w.NewProject();
+  w.FileCommands().NewProject();
   w.ActionUpdate();
   EXPECT_TRUE(w.Action(QStringLiteral("SaveAsProjectACT"))->isEnabled());
   EXPECT_FALSE(w.Action(QStringLiteral("SaveProjectACT"))->isEnabled());
@@ -386,7 +386,7 @@ TEST_F(ProjectCommands, RecentListsFollowTheOpenedFiles) {
   TfrmARNMain& w = Open(QStringLiteral("cancel"));
   SavedAndModified(w, QStringLiteral("recent.kvarn")).ClearModified();
   EXPECT_EQ(w.RecentDocumentsGallery()->count(), 0);  // saving does not count
-  w.OpenProject(Path(QStringLiteral("recent.kvarn")));
+  w.FileCommands().OpenProject(Path(QStringLiteral("recent.kvarn")));
   ASSERT_EQ(w.RecentDocumentsGallery()->count(), 1);
   EXPECT_EQ(w.RecentDocumentsGallery()->item(0)->toolTip(), Path(QStringLiteral("recent.kvarn")));
   ASSERT_EQ(w.RecentPathsGallery()->count(), 1);
