@@ -91,7 +91,7 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
   // what the page holds: it takes the page while the page is empty, so that
   // the window's first show is the first time its widgets are measured.
   m_root->addWidget(m_workArea);
-  BuildActions();
+  m_a = MakeMainActions(this);
   BuildRibbon();
   work->addWidget(m_ribbon);
   BuildPages();
@@ -103,9 +103,9 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
   Timer1->setInterval(m_services.NewVersionCheckDelay);
   On(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
   On(m_ribbon, &TKVRibbon::ApplicationButtonClicked, [this] { ShowBackstage(); });
-  On(Action(QStringLiteral("mnuQuit")), &QAction::triggered, [this] { close(); });
-  On(Action(QStringLiteral("actModeAnalyse")), &QAction::triggered, [this] { ModeAnalyseCommand(); });
-  On(btnModeProg, &QAction::triggered, [this] { ModeAnalyseCommand(); });
+  On(m_a.mnuQuit, &QAction::triggered, [this] { close(); });
+  On(m_a.actModeAnalyse, &QAction::triggered, [this] { ModeAnalyseCommand(); });
+  On(m_a.btnModeProg, &QAction::triggered, [this] { ModeAnalyseCommand(); });
 
   ConnectCommands();
   FormCreate();
@@ -172,7 +172,7 @@ void TfrmARNMain::FormCreate() {
   FFormatSettings = QLocale::system();
 
   m_ribbon->SetBarVisible(QStringLiteral("bmbarValidation"), FModeAnalyseAllowed);
-  Action(QStringLiteral("actModeAnalyse"))->setVisible(FModeAnalyseAllowed);
+  m_a.actModeAnalyse->setVisible(FModeAnalyseAllowed);
   ModeAnalyseCommand();
 
   setMinimumSize(size());
@@ -299,11 +299,11 @@ QWidget* TfrmARNMain::StepPage(int step) const {
 bool TfrmARNMain::StepEnabledAfter(int step) const {
   switch (step) {
     case 1:
-      return Action(QStringLiteral("actEtape2"))->isEnabled();
+      return m_a.actEtape2->isEnabled();
     case 2:
-      return Action(QStringLiteral("actEtape3"))->isEnabled();
+      return m_a.actEtape3->isEnabled();
     case 3:
-      return Action(QStringLiteral("actEtapeEnvoi"))->isEnabled();
+      return m_a.actEtapeEnvoi->isEnabled();
     default:
       return false;
   }
@@ -400,14 +400,13 @@ void TfrmARNMain::OpenDownloadLink() {
 void TfrmARNMain::ToggleModeAnalysePermission() {
   FModeAnalyseAllowed =
       ToggleModeSuperUser(Kvarn::Platform::SystemInformation(), Kvarn::Platform::UserSettings());
-  Action(QStringLiteral("actModeAnalyse"))->setVisible(FModeAnalyseAllowed);
+  m_a.actModeAnalyse->setVisible(FModeAnalyseAllowed);
   ModeAnalyseCommand();
 }
 
 void TfrmARNMain::ModeAnalyseCommand() {
-  QAction* mode = Action(QStringLiteral("actModeAnalyse"));
-  FModeAnalyse = FModeAnalyseAllowed && mode->isChecked();
-  FModeDEBUG = btnModeProg->isChecked() && Kvarn::Platform::SystemInformation().DebuggerAttached();
+  FModeAnalyse = FModeAnalyseAllowed && m_a.actModeAnalyse->isChecked();
+  FModeDEBUG = m_a.btnModeProg->isChecked() && Kvarn::Platform::SystemInformation().DebuggerAttached();
   m_ribbon->SetBarVisible(QStringLiteral("bmbarValidation"), FModeAnalyseAllowed);
 }
 
@@ -428,8 +427,6 @@ void TfrmARNMain::HideBackstage() {
 }
 
 bool TfrmARNMain::IsBackstageShown() const { return m_backstage && m_root->currentWidget() == m_backstage; }
-
-QAction* TfrmARNMain::Action(const QString& name) const { return m_actions.value(name); }
 
 void TfrmARNMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -493,7 +490,7 @@ QJsonObject TfrmARNMain::DescribeState() {
   QJsonObject bars;
   for (const QString& name : m_ribbon->BarNames()) bars.insert(name, m_ribbon->IsBarVisible(name));
   QJsonObject enabled;
-  for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) enabled.insert(it.key(), it.value()->isEnabled());
+  for (const QAction* action : m_a.All()) enabled.insert(action->objectName(), action->isEnabled());
   QJsonObject project;
   if (Project())
     project = QJsonObject{{QStringLiteral("file"), Project()->Filename()},

@@ -2,8 +2,9 @@
 
 // The program's main window: the ribbon with its backstage view, the
 // background page and the three step pages, the task-help area and the
-// status bar. Its file commands, which own the open project, are a class
-// without widgets that the window drives (ARNFileCommands.h).
+// status bar. Its actions are typed members made in one place
+// (ARNMainActions.h); its file commands, which own the open project, are a
+// class without widgets that the window drives (ARNFileCommands.h).
 //
 // Created once by the main program block, shown once, closed once. Every
 // handler runs guarded (ARNGuard.h): an exception is shown and the window
@@ -12,9 +13,9 @@
 #include "ARNCheckNewestVersion.h"
 #include "ARNFileCommands.h"
 #include "ARNGuard.h"
+#include "ARNMainActions.h"
 #include "ARNPicture.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QLocale>
 #include <QMainWindow>
@@ -27,8 +28,6 @@
 #include <future>
 #include <memory>
 
-class QAction;
-class QActionGroup;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -173,10 +172,8 @@ public:
   void ShowBackstage(const QString& tab = {});
   void HideBackstage();
   bool IsBackstageShown() const;
-  /// The window's action named `name` (the ribbon's and the backstage's);
-  /// null when none. Every action is added to the window, so that its
-  /// shortcut works while its button is hidden.
-  QAction* Action(const QString& name) const;
+  /// The window's actions (the ribbon's and the backstage's).
+  const TARNMainActions& Actions() const { return m_a; }
   /// The backstage's "Récents" galleries (made when first asked for).
   QListWidget* RecentDocumentsGallery() {
     Recents();
@@ -217,7 +214,6 @@ private:
   void FileOpened(const QString& fileName) override;
 
   // Creation (ARNMainLayout.cpp).
-  void BuildActions();
   void BuildRibbon();
   // The backstage view and the task-help area are built the first time they
   // are needed: the first window shows neither.
@@ -236,7 +232,6 @@ private:
   void BuildPages();
   void EnsureTaskHelp();
   void BuildStatusBar();
-  QAction* NewAction(const QString& name, const QString& caption);
 
   void FormCreate();
   void FormShow();
@@ -300,9 +295,7 @@ private:
   QWidget* m_workArea = nullptr;
   TKVRibbon* m_ribbon = nullptr;
   TKVBackstageView* m_backstage = nullptr;
-  QHash<QString, QAction*> m_actions;
-  QActionGroup* m_stepGroup = nullptr;
-  QAction* btnModeProg = nullptr;
+  TARNMainActions m_a;
 
   QHBoxLayout* m_body = nullptr;  // the pages, then the task help
   QStackedWidget* pcEtapes = nullptr;

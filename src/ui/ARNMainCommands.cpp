@@ -43,25 +43,25 @@ std::shared_ptr<Morvex::IVeskDialogs> Dialogs() {
 }  // namespace
 
 void TfrmARNMain::ConnectCommands() {
-  const auto on = [this](const char* action, std::function<void()> handler) {
-    On(Action(QString::fromLatin1(action)), &QAction::triggered, std::move(handler));
+  const auto on = [this](QAction* action, std::function<void()> handler) {
+    On(action, &QAction::triggered, std::move(handler));
   };
-  on("NewProjectAct", [this] { m_files.NewProject(); });
-  on("OpenProjectACT", [this] { m_files.OpenProjectDialog(); });
-  on("SaveProjectACT", [this] { m_files.SaveProject(false); });
-  on("SaveAsProjectACT", [this] { m_files.SaveProject(true); });
-  on("mnuFermer1", [this] { m_files.CloseProjectCommand(); });
-  on("actShowCalculator", [this] { ShowCalculatorCommand(); });
-  on("ActRappSaisie", [this] { RapportSaisieCommand(); });
-  on("actEtape1", [this] { Etape1Command(); });
-  on("actEtape2", [this] { Etape2Command(); });
-  on("actEtape3", [this] { Etape3Command(); });
-  on("actBatimentAjout", [this] { BatimentAjoutCommand(); });
-  on("actGrilleExpandAll", [this] { GrilleExpandAll(true); });
-  on("actGrilleCollapseAll", [this] { GrilleExpandAll(false); });
+  on(m_a.NewProjectAct, [this] { m_files.NewProject(); });
+  on(m_a.OpenProjectACT, [this] { m_files.OpenProjectDialog(); });
+  on(m_a.SaveProjectACT, [this] { m_files.SaveProject(false); });
+  on(m_a.SaveAsProjectACT, [this] { m_files.SaveProject(true); });
+  on(m_a.mnuFermer1, [this] { m_files.CloseProjectCommand(); });
+  on(m_a.actShowCalculator, [this] { ShowCalculatorCommand(); });
+  on(m_a.ActRappSaisie, [this] { RapportSaisieCommand(); });
+  on(m_a.actEtape1, [this] { Etape1Command(); });
+  on(m_a.actEtape2, [this] { Etape2Command(); });
+  on(m_a.actEtape3, [this] { Etape3Command(); });
+  on(m_a.actBatimentAjout, [this] { BatimentAjoutCommand(); });
+  on(m_a.actGrilleExpandAll, [this] { GrilleExpandAll(true); });
+  on(m_a.actGrilleCollapseAll, [this] { GrilleExpandAll(false); });
   // A backstage command acts on the work area: the view closes first.
-  for (const char* name : {"NewProjectAct", "OpenProjectACT", "SaveProjectACT", "SaveAsProjectACT", "mnuFermer1"})
-    QObject::connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this] { HideBackstage(); });
+  for (QAction* command : {m_a.NewProjectAct, m_a.OpenProjectACT, m_a.SaveProjectACT, m_a.SaveAsProjectACT, m_a.mnuFermer1})
+    QObject::connect(command, &QAction::triggered, this, [this] { HideBackstage(); });
 }
 
 void TfrmARNMain::ShowNoProject() {
@@ -72,7 +72,7 @@ void TfrmARNMain::ShowNoProject() {
 }
 
 void TfrmARNMain::ReleaseStepButtons() {
-  for (QAction* step : m_stepGroup->actions()) step->setChecked(false);
+  for (QAction* step : m_a.StepGroup->actions()) step->setChecked(false);
 }
 
 void TfrmARNMain::ForgetProject() {
@@ -106,7 +106,7 @@ void TfrmARNMain::PostPendingEdit() {
 void TfrmARNMain::Etape1Command() {
   PostPendingEdit();
   ShowStep(1);
-  Action(QStringLiteral("actEtape1"))->setChecked(true);
+  m_a.actEtape1->setChecked(true);
 }
 
 void TfrmARNMain::Etape2Command() {
@@ -119,7 +119,7 @@ void TfrmARNMain::Etape2Command() {
     Project()->SealIt();
   if (Project()->BatimentsTousConfirmes()) {
     ShowStep(2);
-    Action(QStringLiteral("actEtape2"))->setChecked(true);
+    m_a.actEtape2->setChecked(true);
   } else {
     Etape1Command();
   }
@@ -131,7 +131,7 @@ void TfrmARNMain::Etape3Command() {
   Project()->ClearValidations();
   Project()->SetIsValid(true);
   ShowStep(3);
-  Action(QStringLiteral("actEtape3"))->setChecked(true);
+  m_a.actEtape3->setChecked(true);
 }
 
 void TfrmARNMain::BatimentAjoutCommand() {
@@ -200,27 +200,27 @@ void TfrmARNMain::ActionUpdate() {
   in.SiteShown = FCurrentSite != nullptr;
   const TARNActionStates s = ComputeActionStates(in);
   const struct {
-    const char* action;
+    QAction* action;
     bool enabled;
   } actions[] = {
-      {"SaveProjectACT", s.SaveProject},
-      {"SaveAsProjectACT", s.SaveAsProject},
-      {"mnuFermer1", s.CloseProject},
-      {"actEtape1", s.Etape1},
-      {"actEtape2", s.Etape2},
-      {"actEtape3", s.Etape3},
-      {"actEtapeEnvoi", s.EtapeEnvoi},
-      {"ActRappSaisie", s.RapportSaisie},
-      {"actBatimentSupprimer", s.BatimentSupprimer},
-      {"actMesureModifier", s.MesureModifier},
-      {"actMesureSupprimer", s.MesureModifier},
-      {"actResponsableSupprimer", s.ResponsableSupprimer},
-      {"actPartenaireResponsableAjouter", s.PartenaireAjouter},
-      {"actPartenaireResponsableSupprimer", s.PartenaireSupprimer},
-      {"actGrilleExpandAll", s.GrilleExpandCollapse},
-      {"actGrilleCollapseAll", s.GrilleExpandCollapse},
+      {m_a.SaveProjectACT, s.SaveProject},
+      {m_a.SaveAsProjectACT, s.SaveAsProject},
+      {m_a.mnuFermer1, s.CloseProject},
+      {m_a.actEtape1, s.Etape1},
+      {m_a.actEtape2, s.Etape2},
+      {m_a.actEtape3, s.Etape3},
+      {m_a.actEtapeEnvoi, s.EtapeEnvoi},
+      {m_a.ActRappSaisie, s.RapportSaisie},
+      {m_a.actBatimentSupprimer, s.BatimentSupprimer},
+      {m_a.actMesureModifier, s.MesureModifier},
+      {m_a.actMesureSupprimer, s.MesureModifier},
+      {m_a.actResponsableSupprimer, s.ResponsableSupprimer},
+      {m_a.actPartenaireResponsableAjouter, s.PartenaireAjouter},
+      {m_a.actPartenaireResponsableSupprimer, s.PartenaireSupprimer},
+      {m_a.actGrilleExpandAll, s.GrilleExpandCollapse},
+      {m_a.actGrilleCollapseAll, s.GrilleExpandCollapse},
   };
-  for (const auto& a : actions) Action(QString::fromLatin1(a.action))->setEnabled(a.enabled);
+  for (const auto& a : actions) a.action->setEnabled(a.enabled);
   const struct {
     const char* bar;
     bool visible;

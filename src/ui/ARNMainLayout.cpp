@@ -1,5 +1,6 @@
-// The main window's widgets: actions, ribbon, backstage view, pages, task-
-// help area and status bar. Behaviour is in ARNMain.cpp.
+// The main window's widgets: ribbon, backstage view, pages, task-help area
+// and status bar. Behaviour is in ARNMain.cpp, the actions in
+// ARNMainActions.cpp.
 #include "ARNMain.h"
 
 #include "ARNPicture.h"
@@ -7,8 +8,6 @@
 #include "ARNRibbon.h"
 #include "VeskAsync.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -27,72 +26,8 @@
 namespace KV::ARN {
 namespace {
 
-struct TActionRow {
-  const char* name;
-  const char* category;
-  const char* caption;
-  const char* hint;
-  const char* shortcut;
-  const char* picture;  // a theme icon name, or a built-in picture ":/..."
-  bool checkable;
-};
-
-// The actions of the ribbon and the backstage view. F1 is bound to "Aide..."
-// alone: two actions with one shortcut would fire neither. The buttons that
-// the first window shows have pictures of our own, so that the icon theme
-// is first read when a later page needs it.
-const TActionRow kActions[] = {
-    {"NewProjectAct", "MenuFichier", "Nouveau", "", "Ctrl+N", "document-new", false},
-    {"OpenProjectACT", "MenuFichier", "Ouvrir...", "Ouvrir un porjet", "Ctrl+O", "document-open", false},
-    {"SaveProjectACT", "MenuFichier", "Enregistrer", "Enregistrer le projet courant", "Ctrl+S", "document-save", false},
-    {"SaveAsProjectACT", "MenuFichier", "Enregistrer sous...", "Enregistrer le projet courant sous un autre nom", "F12",
-     "document-save-as", false},
-    {"mnuFermer1", "MenuFichier", "Fermer", "", "", "window-close", false},
-    {"mnuQuit", "MenuFichier", "Quitter", "", "", "application-exit", false},
-    {"HelpACT", "Projet", "Aide...", "", "F1", "help-browser", false},
-    {"mnuAide1", "MenuAide", "Aide en ligne", "", "", ":/pictures/aide.svg", false},
-    {"mnuAbout", "MenuAide", "À propos...", "", "", "help-about", false},
-    {"ChangeUnitsACT", "Projet", "Utiliser unités SI", "Changement du système d'unités", "", "", false},
-    {"actShowCalculator", "MenuOutils", "Calculatrice", "", "F8", ":/pictures/calculatrice.svg", false},
-    {"actOutilGES", "MenuOutils", "GES", "", "", ":/pictures/ges.svg", false},
-    {"ActRappSaisie", "MenuOutils", "Rapport de saisie", "", "", ":/pictures/rapport.svg", false},
-    {"ActRappSynthese", "Rapports", "Rapport", "", "", "", false},
-    {"actModeAnalyse", "MenuOutils", "Mode Analyse", "", "", "applications-science", true},
-    {"actEtape1", "Étapes", "", "", "", ":/pictures/etape1.svg", true},
-    {"actEtape2", "Étapes", "", "", "", ":/pictures/etape2.svg", true},
-    {"actEtape3", "Étapes", "", "", "", ":/pictures/etape3.svg", true},
-    {"actEtapeEnvoi", "Étapes", "", "", "", ":/pictures/envoi.svg", false},
-    {"actBatimentAjout", "Batiments", "Ajouter", "", "", "list-add", false},
-    {"actBatimentSupprimer", "Batiments", "Supprimer", "", "", "list-remove", false},
-    {"actMesureAjout", "Mesures", "Ajouter", "", "", "list-add", false},
-    {"actMesureModifier", "Mesures", "Modifier", "", "", "document-properties", false},
-    {"actMesureSupprimer", "Mesures", "Supprimer", "", "", "list-remove", false},
-    {"actResponsableAjouter", "Responsables Participant", "Ajouter", "", "", "contact-new", false},
-    {"actResponsableSupprimer", "Responsables Participant", "Supprimer", "", "", "edit-delete", false},
-    {"actPartenaireResponsableAjouter", "Responsables Partenaire", "Ajouter", "", "", "contact-new", false},
-    {"actPartenaireResponsableSupprimer", "Responsables Partenaire", "Supprimer", "", "", "edit-delete", false},
-    {"actGrilleExpandAll", "Grille", "Tout développer", "", "", "go-down", false},
-    {"actGrilleCollapseAll", "Grille", "Tout réduire", "", "", "go-up", false},
-    {"actGrilleFilterActive", "Grille", "Recherche", "", "", "edit-find", true},
-    {"actGrilleFindMesure", "Grille", "Recherche ID", "", "", "", false},
-    {"actGrilleShowStd", "Grille", "Mode std.", "", "", "", true},
-    {"actGrilleShowExpert", "Grille", "Mode Expert", "", "", "", true},
-    {"actGrilleShowModeResume", "Grille", "Mode résumé", "", "", "", true},
-    {"actValidWithOverride", "", "Valider les paramètres d'arrimage", "", "", "", false},
-};
-
-// The actions that need a project, disabled until one is open.
-const char* const kProjectActions[] = {"SaveProjectACT", "SaveAsProjectACT", "mnuFermer1",  "ActRappSaisie", "actEtape1",
-                                       "actEtape2",      "actEtape3",        "actEtapeEnvoi"};
-
 const QString kLogoPicture = QStringLiteral(":/pictures/logo-arn.svg");
 constexpr QSize kBackgroundLogoSize(64, 64);
-
-QIcon ActionIcon(const QString& picture) {
-  if (picture.isEmpty()) return {};
-  if (picture.startsWith(QLatin1Char(':'))) return PictureIcon(picture);
-  return ThemeIcon(picture);
-}
 
 QLabel* PictureLabel(const char* name, const QPixmap& picture, const QSize& size, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -123,113 +58,73 @@ QListWidget* Gallery(const char* name, QWidget* parent) {
 
 }  // namespace
 
-QAction* TfrmARNMain::NewAction(const QString& name, const QString& caption) {
-  auto* action = new QAction(caption, this);
-  action->setObjectName(name);
-  addAction(action);
-  m_actions.insert(name, action);
-  return action;
-}
-
-void TfrmARNMain::BuildActions() {
-  for (const TActionRow& row : kActions) {
-    QAction* action = NewAction(QString::fromLatin1(row.name), QString::fromUtf8(row.caption));
-    // Buttons show the caption as written ("Ouvrir..." keeps its points).
-    action->setIconText(action->text());
-    action->setProperty("category", QString::fromUtf8(row.category));
-    const QString hint = QString::fromUtf8(row.hint);
-    if (!hint.isEmpty()) {
-      action->setToolTip(hint);
-      action->setStatusTip(hint);
-    }
-    if (*row.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
-    action->setCheckable(row.checkable);
-    action->setIcon(ActionIcon(QString::fromUtf8(row.picture)));
-  }
-  Action(QStringLiteral("ChangeUnitsACT"))->setEnabled(false);
-  for (const char* name : kProjectActions) Action(QString::fromLatin1(name))->setEnabled(false);
-
-  // The three steps check one another; none is checked while no project
-  // is open.
-  m_stepGroup = new QActionGroup(this);
-  m_stepGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  for (const char* name : {"actEtape1", "actEtape2", "actEtape3"}) m_stepGroup->addAction(Action(QString::fromLatin1(name)));
-
-  // "Mode Prog.": a hidden button of the developers, with the same handler
-  // as "Mode Analyse".
-  btnModeProg = NewAction(QStringLiteral("btnModeProg"), QStringLiteral("Mode Prog."));
-  btnModeProg->setCheckable(true);
-  btnModeProg->setVisible(false);
-}
-
 void TfrmARNMain::BuildRibbon() {
   using Size = TKVRibbonBar::TButtonSize;
   m_ribbon = new TKVRibbon(m_workArea);
   m_ribbon->AddTab(QStringLiteral("Projet"), QStringLiteral("Projet"));
   const QString tab = QStringLiteral("Projet");
-  auto add = [this](TKVRibbonBar* bar, const char* action, Size size = Size::Large) {
-    bar->AddButton(Action(QString::fromLatin1(action)), size);
-  };
+  const auto add = [](TKVRibbonBar* bar, QAction* action, Size size = Size::Large) { bar->AddButton(action, size); };
 
   TKVRibbonBar* etapes =
       m_ribbon->AddGroup(tab, QStringLiteral("Étape"), QStringLiteral("bmbarEtapes"), QStringLiteral("Etape"));
-  for (const char* name : {"actEtape1", "actEtape2", "actEtape3", "actEtapeEnvoi"}) add(etapes, name, Size::LargeNoCaption);
+  for (QAction* step : {m_a.actEtape1, m_a.actEtape2, m_a.actEtape3, m_a.actEtapeEnvoi})
+    add(etapes, step, Size::LargeNoCaption);
 
   TKVRibbonBar* batiments =
       m_ribbon->AddGroup(tab, QStringLiteral("Bâtiments"), QStringLiteral("bmbarBatiments"), QStringLiteral("Batiments"));
-  add(batiments, "actBatimentAjout");
-  add(batiments, "actBatimentSupprimer");
+  add(batiments, m_a.actBatimentAjout);
+  add(batiments, m_a.actBatimentSupprimer);
 
   TKVRibbonBar* mesures = m_ribbon->AddGroup(tab, {}, QStringLiteral("bmbarMesures"), QStringLiteral("Mesures"));
-  add(mesures, "actMesureAjout");
-  add(mesures, "actMesureSupprimer");
-  add(mesures, "actMesureModifier");
+  add(mesures, m_a.actMesureAjout);
+  add(mesures, m_a.actMesureSupprimer);
+  add(mesures, m_a.actMesureModifier);
 
   TKVRibbonBar* responsables = m_ribbon->AddGroup(tab, QStringLiteral("Participant ou Agrégateur"),
                                                   QStringLiteral("bmbarResponsable"), QStringLiteral("Responsables"));
-  add(responsables, "actResponsableAjouter");
-  add(responsables, "actResponsableSupprimer");
+  add(responsables, m_a.actResponsableAjouter);
+  add(responsables, m_a.actResponsableSupprimer);
 
   TKVRibbonBar* partenaire =
       m_ribbon->AddGroup(tab, QStringLiteral("Partenaire"), QStringLiteral("bmbarPartenaireResponsable"),
                          QStringLiteral("Responsables Partenaire"));
-  add(partenaire, "actPartenaireResponsableAjouter");
-  add(partenaire, "actPartenaireResponsableSupprimer");
+  add(partenaire, m_a.actPartenaireResponsableAjouter);
+  add(partenaire, m_a.actPartenaireResponsableSupprimer);
 
   TKVRibbonBar* outils =
       m_ribbon->AddGroup(tab, QStringLiteral("Outils"), QStringLiteral("bmbarOutils"), QStringLiteral("Outils"));
-  add(outils, "mnuAide1");
-  add(outils, "actShowCalculator");
-  add(outils, "actOutilGES");
-  add(outils, "ActRappSaisie");
+  add(outils, m_a.mnuAide1);
+  add(outils, m_a.actShowCalculator);
+  add(outils, m_a.actOutilGES);
+  add(outils, m_a.ActRappSaisie);
 
   TKVRibbonBar* grille = m_ribbon->AddGroup(tab, QStringLiteral("Affichage des mesures"),
                                             QStringLiteral("bmbarGrilleMesure"), QStringLiteral("Grille"));
-  add(grille, "actGrilleExpandAll", Size::Small);
-  add(grille, "actGrilleCollapseAll", Size::Small);
-  add(grille, "actGrilleFilterActive", Size::Small);
+  add(grille, m_a.actGrilleExpandAll, Size::Small);
+  add(grille, m_a.actGrilleCollapseAll, Size::Small);
+  add(grille, m_a.actGrilleFilterActive, Size::Small);
 
   TKVRibbonBar* validation =
       m_ribbon->AddGroup(tab, QStringLiteral("Validation"), QStringLiteral("bmbarValidation"), QStringLiteral("Validation"));
-  add(validation, "actModeAnalyse");
+  add(validation, m_a.actModeAnalyse);
 }
 
 void TfrmARNMain::BuildBackstage() {
   m_backstage = new TKVBackstageView(m_root);
-  m_backstage->AddCommand(Action(QStringLiteral("NewProjectAct")));
-  m_backstage->AddCommand(Action(QStringLiteral("SaveProjectACT")));
-  m_backstage->AddCommand(Action(QStringLiteral("SaveAsProjectACT")));
+  m_backstage->AddCommand(m_a.NewProjectAct);
+  m_backstage->AddCommand(m_a.SaveProjectACT);
+  m_backstage->AddCommand(m_a.SaveAsProjectACT);
   m_backstage->AddSeparator();
-  m_backstage->AddCommand(Action(QStringLiteral("OpenProjectACT")));
+  m_backstage->AddCommand(m_a.OpenProjectACT);
   m_backstage->AddSeparator();
-  m_backstage->AddCommand(Action(QStringLiteral("mnuFermer1")));
+  m_backstage->AddCommand(m_a.mnuFermer1);
   m_backstage->AddSeparator();
   m_backstage->AddTab(QStringLiteral("InfoOptions"), QStringLiteral("Info && Options"), BuildInfoOptionsPage())
       ->setIcon(QIcon::fromTheme(QStringLiteral("help-about")));
   m_backstage->AddTab(QStringLiteral("Recents"), QStringLiteral("Récents"), BuildRecentsPage())
       ->setIcon(QIcon::fromTheme(QStringLiteral("document-open-recent")));
   m_backstage->AddSeparator();
-  m_backstage->AddCommand(Action(QStringLiteral("mnuQuit")));
+  m_backstage->AddCommand(m_a.mnuQuit);
   m_backstage->AddStretch();
 }
 

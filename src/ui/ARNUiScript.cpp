@@ -17,6 +17,18 @@
 
 namespace KV::ARN {
 
+namespace {
+
+// The action of `window` that the command "trigger" names: the one place
+// where an action is found by its name.
+QAction* ActionNamed(const TfrmARNMain& window, const QString& name) {
+  for (QAction* action : window.Actions().All())
+    if (action->objectName() == name) return action;
+  return nullptr;
+}
+
+}  // namespace
+
 std::optional<QString> TKVScriptedFileDialogs::Choose(const TKVARNFileDialog& dialog) {
   std::optional<QString> answer;
   if (!m_answers.empty()) {
@@ -131,7 +143,7 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     if (!m_fileDialogs) throw Morvex::EVeskException(QStringLiteral("dialogues de fichiers non scriptés"));
     m_fileDialogs->Queue(std::nullopt);
   } else if (command == QLatin1String("trigger")) {
-    QAction* action = m_window->Action(argument);
+    QAction* action = ActionNamed(*m_window, argument);
     if (!action) throw Morvex::EVeskException(QStringLiteral("action inconnue : ") + argument);
     action->trigger();
   } else if (command == QLatin1String("close")) {

@@ -155,7 +155,7 @@ TEST_F(MainWindow, CreatedOnTheBackgroundPage) {
               bar == QLatin1String("bmbarEtapes") || bar == QLatin1String("bmbarOutils"));
   }
   EXPECT_FALSE(w.ModeAnalyseAllowed());
-  EXPECT_FALSE(w.Action(QStringLiteral("actModeAnalyse"))->isVisible());
+  EXPECT_FALSE(w.Actions().actModeAnalyse->isVisible());
   EXPECT_EQ(w.Ribbon()->ColorSchemeName(), QStringLiteral("VA2018Deda"));
   EXPECT_EQ(w.minimumSize(), QSize(1200, 725));
   EXPECT_EQ(Morvex::AppVelor()->UnitMode(), Morvex::TKVMeasuringUnitsMode::kmumMetric);
@@ -353,9 +353,9 @@ TEST_F(MainWindow, AltAndRightButtonGrantThenWithdrawTheAnalysisMode) {
   QTest::mouseClick(background, Qt::RightButton, Qt::AltModifier);
   EXPECT_TRUE(w.ModeAnalyseAllowed());
   EXPECT_TRUE(settings->ValueExists({}, QStringLiteral("ModeSuperUser")));
-  EXPECT_TRUE(w.Action(QStringLiteral("actModeAnalyse"))->isVisible());
+  EXPECT_TRUE(w.Actions().actModeAnalyse->isVisible());
   EXPECT_TRUE(w.Ribbon()->IsBarVisible(QStringLiteral("bmbarValidation")));
-  w.Action(QStringLiteral("actModeAnalyse"))->trigger();
+  w.Actions().actModeAnalyse->trigger();
   EXPECT_TRUE(w.ModeAnalyse());
 
   // The pictures of the backstage page answer the same gesture.
@@ -376,11 +376,11 @@ TEST_F(MainWindow, AnalysisModeOfferedFromTheStartWhenAllowed) {
   EXPECT_TRUE(w.ModeAnalyseAllowed());
   EXPECT_FALSE(w.ModeAnalyse());
   EXPECT_TRUE(w.Ribbon()->IsBarVisible(QStringLiteral("bmbarValidation")));
-  EXPECT_TRUE(w.Action(QStringLiteral("actModeAnalyse"))->isVisible());
+  EXPECT_TRUE(w.Actions().actModeAnalyse->isVisible());
   // "Mode Prog." counts only under a debugger.
-  w.Action(QStringLiteral("btnModeProg"))->setChecked(true);
-  w.Action(QStringLiteral("btnModeProg"))->trigger();
-  w.Action(QStringLiteral("btnModeProg"))->setChecked(true);
+  w.Actions().btnModeProg->setChecked(true);
+  w.Actions().btnModeProg->trigger();
+  w.Actions().btnModeProg->setChecked(true);
   w.ModeAnalyseCommand();
   EXPECT_TRUE(w.ModeDebug());
 }

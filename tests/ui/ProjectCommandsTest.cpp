@@ -201,7 +201,7 @@ TEST_F(ProjectCommands, NewProjectStartsWithItsDefaults) {
   EXPECT_TRUE(prj->IsValid());
 
   EXPECT_EQ(w.CurrentStep(), 1);
-  EXPECT_TRUE(w.Action(QStringLiteral("actEtape1"))->isChecked());
+  EXPECT_TRUE(w.Actions().actEtape1->isChecked());
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Outil Tremvalis (ARN) :: "));
   EXPECT_EQ(w.StatusPanelText(0), QStringLiteral("Nouveau projet"));
   EXPECT_TRUE(Boxes().isEmpty());
@@ -323,7 +323,7 @@ TEST_F(ProjectCommands, AFailedLoadLeavesNoProjectOpen) {
     EXPECT_EQ(w.Project(), nullptr);
     EXPECT_EQ(w.CurrentStep(), 0);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Outil Tremvalis (ARN)"));
-    EXPECT_FALSE(w.Action(QStringLiteral("actEtape1"))->isChecked());
+    EXPECT_FALSE(w.Actions().actEtape1->isChecked());
     ASSERT_FALSE(Boxes().isEmpty());
     EXPECT_TRUE(Boxes().last().startsWith(QStringLiteral("error: "))) << Boxes().last().toStdString();
   }
@@ -348,11 +348,11 @@ TEST_F(ProjectCommands, ClosingTheWindowAsksAboutAModifiedProject) {
 TEST_F(ProjectCommands, TheEntryReportNeedsASavedProject) {
   TfrmARNMain& w = Open(QStringLiteral("no\nyes"));
   SavedAndModified(w, QStringLiteral("rapport.kvarn"));
-  w.Action(QStringLiteral("ActRappSaisie"))->setEnabled(true);
-  w.Action(QStringLiteral("ActRappSaisie"))->trigger();  // No
+  w.Actions().ActRappSaisie->setEnabled(true);
+  w.Actions().ActRappSaisie->trigger();  // No
   EXPECT_TRUE(reports.isEmpty());
   EXPECT_TRUE(w.FileCommands().IsProjectModified());
-  w.Action(QStringLiteral("ActRappSaisie"))->trigger();  // Yes: saved under its own name
+  w.Actions().ActRappSaisie->trigger();  // Yes: saved under its own name
   EXPECT_EQ(reports, QStringList{Path(QStringLiteral("rapport.kvarn"))});
   EXPECT_FALSE(w.FileCommands().IsProjectModified());
   EXPECT_EQ(Boxes(), QStringList(2, QStringLiteral("information: La production du rapport de saisie nécessite une "
@@ -362,21 +362,22 @@ TEST_F(ProjectCommands, TheEntryReportNeedsASavedProject) {
 TEST_F(ProjectCommands, TheActionUpdateFollowsTheWindow) {
   TfrmARNMain& w = Open();
   w.ActionUpdate();
-  for (const char* name : {"SaveProjectACT", "SaveAsProjectACT", "mnuFermer1", "actEtape1", "ActRappSaisie"})
-    EXPECT_FALSE(w.Action(QString::fromLatin1(name))->isEnabled()) << name;
-  EXPECT_TRUE(w.Action(QStringLiteral("NewProjectAct"))->isEnabled());
+  const TARNMainActions& a = w.Actions();
+  for (QAction* action : {a.SaveProjectACT, a.SaveAsProjectACT, a.mnuFermer1, a.actEtape1, a.ActRappSaisie})
+    EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+  EXPECT_TRUE(w.Actions().NewProjectAct->isEnabled());
   w.FileCommands().NewProject();
   w.ActionUpdate();
-  EXPECT_TRUE(w.Action(QStringLiteral("SaveAsProjectACT"))->isEnabled());
-  EXPECT_FALSE(w.Action(QStringLiteral("SaveProjectACT"))->isEnabled());
+  EXPECT_TRUE(w.Actions().SaveAsProjectACT->isEnabled());
+  EXPECT_FALSE(w.Actions().SaveProjectACT->isEnabled());
   EXPECT_TRUE(w.Ribbon()->IsBarVisible(QStringLiteral("bmbarBatiments")));
   EXPECT_FALSE(w.Ribbon()->IsBarVisible(QStringLiteral("bmbarMesures")));
-  w.Action(QStringLiteral("actBatimentAjout"))->trigger();
+  w.Actions().actBatimentAjout->trigger();
   EXPECT_EQ(w.Project()->Sites().Count(), 2);
   EXPECT_EQ(w.Project()->Sites().Items(1).Nom(), QStringLiteral("Bâtiment 2"));
   w.ActionUpdate();
-  EXPECT_TRUE(w.Action(QStringLiteral("SaveProjectACT"))->isEnabled());
-  w.Action(QStringLiteral("mnuFermer1"))->trigger();  // the question: no answer left, Cancel
+  EXPECT_TRUE(w.Actions().SaveProjectACT->isEnabled());
+  w.Actions().mnuFermer1->trigger();  // the question: no answer left, Cancel
   EXPECT_NE(w.Project(), nullptr);
 }
 
@@ -424,9 +425,9 @@ TEST_F(ProjectCommands, TheCalculatorStartsInItsOwnFolder) {
     return std::nullopt;
   });
   program = QStringLiteral("calculatrice-absente;sh");
-  w.Action(QStringLiteral("actShowCalculator"))->trigger();
+  w.Actions().actShowCalculator->trigger();
   program = QStringLiteral("calculatrice-absente");
-  w.Action(QStringLiteral("actShowCalculator"))->trigger();
+  w.Actions().actShowCalculator->trigger();
   Morvex::TVeskSettings::SetSource({});
   Kvarn::Platform::SetDesktop(previous);
 
@@ -450,7 +451,7 @@ TEST_F(ProjectCommands, KeysWorkWhileTheBackstageIsOpen) {
   ASSERT_NE(w.Project(), nullptr);
   EXPECT_FALSE(w.IsBackstageShown());
   QCoreApplication::processEvents();  // the idle pass enables what the project allows
-  EXPECT_TRUE(w.Action(QStringLiteral("SaveAsProjectACT"))->isEnabled());
+  EXPECT_TRUE(w.Actions().SaveAsProjectACT->isEnabled());
   w.ShowBackstage();
   files->Queue(std::nullopt);
   QTest::keyClick(&w, Qt::Key_F12);
