@@ -2,6 +2,9 @@
 
 #include "ARNApp.h"
 #include "ARNDataAccess.h"
+#include "ARNEtape1Page.h"
+#include "ARNEtape2Page.h"
+#include "ARNEtape3Page.h"
 #include "ARNForms.h"
 #include "ARNGuard.h"
 #include "ARNIdle.h"
@@ -153,8 +156,7 @@ void TfrmARNMain::FormCreate() {
 
   Image2->SetPicture(m_backgroundLater.get());
 
-  tsEtape1->findChild<QWidget*>(QStringLiteral("lcSites"))->setProperty(kHelpContextProperty, 10340);
-  tsEtape2->findChild<QWidget*>(QStringLiteral("lcMesures"))->setProperty(kHelpContextProperty, 10354);
+  // The step pages carry their help contexts themselves.
 
   TKVSkinController* skins = DMVisualRes ? DMVisualRes->SkinController() : nullptr;
   if (!skins) skins = m_ownSkinController = new TKVSkinController(this);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The program's main window: the ribbon with its backstage view, the
-// background page and the three step pages, the task-help area and the
-// status bar. Its actions are typed members made in one place
+// background page and the three step pages (each a class of its own), the
+// task-help area and the status bar. Its actions are typed members made in one place
 // (ARNMainActions.h); its file commands, which own the open project, are a
 // class without widgets that the window drives (ARNFileCommands.h).
 //
@@ -43,26 +43,15 @@ class IUserSettings;
 
 namespace KV::ARN {
 
+class TARNEtape1Page;
+class TARNEtape2Page;
+class TARNEtape3Page;
 class TKVARNProject;
-class TKVARNBatiment;
 class TKVBackstageView;
 class TKVIdlePass;
 class TKVRibbon;
 class TKVSkinController;
 class TdxRibbonRecentDocumentsController;
-
-/// The field of the step-3 page that has the focus (task help and online
-/// help).
-enum class TChampEtape3 {
-  TitreProjet = 0,
-  BatNoFourn = 1,
-  BatNoCompte = 2,
-  BatNoContrat = 3,
-  BatNoCompteur = 4,
-  BatDateFinTravaux = 5,
-  BatAdresse = 6,
-  RespAll = 7,
-};
 
 /// What the window asks of its surroundings; a member left empty takes its
 /// default.
@@ -189,8 +178,11 @@ public:
   }
   /// The recent lists; null once the window has accepted to close.
   TdxRibbonRecentDocumentsController* RecentDocumentsController() { return Recents(); }
-  /// The page of `step` (0 to 3).
+  /// The page of `step` (0 to 3); null for another number.
   QWidget* StepPage(int step) const;
+  TARNEtape1Page& Etape1Page() const { return *tsEtape1; }
+  TARNEtape2Page& Etape2Page() const { return *tsEtape2; }
+  TARNEtape3Page& Etape3Page() const { return *tsEtape3; }
 
   /// The coalesced idle pass; its first handler is the task help.
   TKVIdlePass& IdlePass() const { return *m_idle; }
@@ -249,7 +241,6 @@ private:
   void BatimentAjoutCommand();
   void RapportSaisieCommand();
   void ShowCalculatorCommand();
-  void GrilleExpandAll(bool expand);
   QString ProjectCaption() const;
   QString ProjectFileName() const;
   QString ProjectProgrammeText() const;
@@ -275,14 +266,12 @@ private:
   std::unique_ptr<TdxRibbonRecentDocumentsController> FRecentDocumentsController;
   // The recent lists as read at creation, until their galleries are made.
   std::unique_ptr<Kvarn::Platform::IUserSettings> m_recentLists;
-  TKVARNBatiment* FCurrentSite = nullptr;
   bool m_bStartup = false;
   QString m_OldAide;
   QString m_OldAideErreur;
   // The backstage box "do not show the new-version notice at start-up",
   // kept while the backstage is not built.
   bool m_dontCheckNewVersionOnStartup = false;
-  TChampEtape3 m_Champ3 = TChampEtape3::TitreProjet;
 
   bool m_shown = false;
   // The one-shot start-up timer of the new-version check.
@@ -300,9 +289,9 @@ private:
   QHBoxLayout* m_body = nullptr;  // the pages, then the task help
   QStackedWidget* pcEtapes = nullptr;
   QWidget* tsFond = nullptr;
-  QWidget* tsEtape1 = nullptr;
-  QWidget* tsEtape2 = nullptr;
-  QWidget* tsEtape3 = nullptr;
+  TARNEtape1Page* tsEtape1 = nullptr;
+  TARNEtape2Page* tsEtape2 = nullptr;
+  TARNEtape3Page* tsEtape3 = nullptr;
   TKVPictureView* Image2 = nullptr;
   QLabel* Image3 = nullptr;
   // The background page's pictures, read and drawn on other threads while

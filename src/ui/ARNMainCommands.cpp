@@ -5,6 +5,8 @@
 
 #include "ARNActionStates.h"
 #include "ARNApp.h"
+#include "ARNEtape1Page.h"
+#include "ARNEtape2Page.h"
 #include "ARNIdle.h"
 #include "ARNRibbon.h"
 #include "ARNUpdatesLock.h"
@@ -57,8 +59,8 @@ void TfrmARNMain::ConnectCommands() {
   on(m_a.actEtape2, [this] { Etape2Command(); });
   on(m_a.actEtape3, [this] { Etape3Command(); });
   on(m_a.actBatimentAjout, [this] { BatimentAjoutCommand(); });
-  on(m_a.actGrilleExpandAll, [this] { GrilleExpandAll(true); });
-  on(m_a.actGrilleCollapseAll, [this] { GrilleExpandAll(false); });
+  on(m_a.actGrilleExpandAll, [this] { tsEtape2->ExpandAll(true); });
+  on(m_a.actGrilleCollapseAll, [this] { tsEtape2->ExpandAll(false); });
   // A backstage command acts on the work area: the view closes first.
   for (QAction* command : {m_a.NewProjectAct, m_a.OpenProjectACT, m_a.SaveProjectACT, m_a.SaveAsProjectACT, m_a.mnuFermer1})
     QObject::connect(command, &QAction::triggered, this, [this] { HideBackstage(); });
@@ -76,8 +78,7 @@ void TfrmARNMain::ReleaseStepButtons() {
 }
 
 void TfrmARNMain::ForgetProject() {
-  // The step pages forget what they showed.
-  FCurrentSite = nullptr;
+  tsEtape1->Clear();
   m_idle->Arm();
 }
 
@@ -160,11 +161,6 @@ void TfrmARNMain::ShowCalculatorCommand() {
   Kvarn::Platform::Desktop().StartDetached(calculator, {}, QFileInfo(calculator).absolutePath());
 }
 
-void TfrmARNMain::GrilleExpandAll(bool expand) {
-  // The measures grid has no group rows until it shows measures.
-  Q_UNUSED(expand);
-}
-
 void TfrmARNMain::FileOpened(const QString& fileName) {
   TdxRibbonRecentDocumentsController* recents = Recents();
   if (!recents) return;
@@ -197,7 +193,7 @@ void TfrmARNMain::ActionUpdate() {
   in.Project = Project();
   in.Step = CurrentStep();
   in.ModeAnalyseAllowed = FModeAnalyseAllowed;
-  in.SiteShown = FCurrentSite != nullptr;
+  in.SiteShown = tsEtape1->CurrentSite() != nullptr;
   const TARNActionStates s = ComputeActionStates(in);
   const struct {
     QAction* action;

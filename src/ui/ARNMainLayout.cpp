@@ -3,6 +3,9 @@
 // ARNMainActions.cpp.
 #include "ARNMain.h"
 
+#include "ARNEtape1Page.h"
+#include "ARNEtape2Page.h"
+#include "ARNEtape3Page.h"
 #include "ARNPicture.h"
 #include "ARNProgram.h"
 #include "ARNRibbon.h"
@@ -312,23 +315,10 @@ void TfrmARNMain::BuildPages() {
   Image3->installEventFilter(this);
   pcEtapes->addWidget(tsFond);
 
-  // The step pages; their content comes with their own steps.
-  const struct {
-    QWidget** page;
-    const char* name;
-    const char* layout;
-  } steps[] = {{&tsEtape1, "tsEtape1", "lcSites"}, {&tsEtape2, "tsEtape2", "lcMesures"},
-               {&tsEtape3, "tsEtape3", "lcAdministratif"}};
-  for (const auto& step : steps) {
-    *step.page = new QWidget;
-    (*step.page)->setObjectName(QString::fromLatin1(step.name));
-    auto* pageLayout = new QVBoxLayout(*step.page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget(*step.page);
-    content->setObjectName(QString::fromLatin1(step.layout));
-    pageLayout->addWidget(content);
-    pcEtapes->addWidget(*step.page);
-  }
+  tsEtape1 = new TARNEtape1Page;
+  tsEtape2 = new TARNEtape2Page;
+  tsEtape3 = new TARNEtape3Page;
+  for (QWidget* step : std::initializer_list<QWidget*>{tsEtape1, tsEtape2, tsEtape3}) pcEtapes->addWidget(step);
   body->addWidget(pcEtapes, 1);
 
   static_cast<QVBoxLayout*>(m_workArea->layout())->addLayout(body, 1);

@@ -1,6 +1,7 @@
 // The main window in the test process, offscreen, over the scripted dialog
 // service, settings in memory and a fixed computer.
 #include "ARNApp.h"
+#include "ARNEtape1Page.h"
 #include "ARNMain.h"
 #include "ARNNewVersion.h"
 #include "ARNProgram.h"
@@ -278,7 +279,7 @@ TEST_F(MainWindow, HelpFindsTheContextsOfTheStepLayouts) {
     ASSERT_EQ(desktop->Calls().size(), 1u);
     EXPECT_EQ(desktop->Calls()[0].url.fileName(), QString::fromLatin1(c.page));
   }
-  EXPECT_EQ(w.StepPage(1)->findChild<QWidget*>(QStringLiteral("lcSites"))->property(kHelpContextProperty), 10340);
+  EXPECT_EQ(w.Etape1Page().Layout()->property(kHelpContextProperty), 10340);
   Kvarn::Platform::SetDesktop(previous);
 }
 
