@@ -34,7 +34,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -58,10 +57,6 @@ const QString kSkinName = QStringLiteral("VA2018Deda");
 const QString kTaskHelpSentinel = QStringLiteral("TExET BIDON POUR ETRE CERTAIN DE CHANGER");
 const QString kStateDataChanged = QStringLiteral("Données modifiées");
 const QString kProgrammeTremvalis = QStringLiteral("programme Tremvalis");
-
-// The version line of « Info && Options ».
-QString VersionCaption() { return QStringLiteral("Version : ") + ApplicationVersionText(); }
-
 
 }  // namespace
 
@@ -193,6 +188,8 @@ void TfrmARNMain::FormCreate() {
 }
 
 QString TfrmARNMain::BaseCaption() { return QStringLiteral("Outil Tremvalis (ARN)"); }
+
+QString TfrmARNMain::VersionCaption() { return QStringLiteral("Version : ") + ApplicationVersionText(); }
 
 QString TfrmARNMain::EscapeAmpersands(const QString& text) {
   QString escaped = text;
@@ -339,6 +336,10 @@ void TfrmARNMain::SetTaskError(const QString& text) {
   m_OldAideErreur = text;
 }
 
+bool TfrmARNMain::IsTaskHelpShown() const { return lcAideTache && !lcAideTache->isHidden(); }
+
+bool TfrmARNMain::HasBackgroundPicture() const { return !Image2->IsEmpty(); }
+
 void TfrmARNMain::AppIdle() {
   // The task help speaks of the open project only.
   if (!Project()) return;
@@ -392,6 +393,12 @@ void TfrmARNMain::CheckNewVersionNow() {
   lgLienTelechargement->setVisible(newer);
   lblCheckVersion->setVisible(true);
 }
+
+QString TfrmARNMain::CheckVersionText() const {
+  return !lblCheckVersion || lblCheckVersion->isHidden() ? QString() : lblCheckVersion->text();
+}
+
+bool TfrmARNMain::IsDownloadLinkShown() const { return lgLienTelechargement && !lgLienTelechargement->isHidden(); }
 
 void TfrmARNMain::CopyDownloadLink() { QGuiApplication::clipboard()->setText(m_downloadUrl); }
 
@@ -483,54 +490,6 @@ bool TfrmARNMain::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
-}
-
-QJsonObject TfrmARNMain::DescribeState() {
-  QJsonArray panels;
-  for (int i = 0; i < kStatusPanelCount; ++i)
-    panels.append(QJsonObject{{QStringLiteral("text"), StatusPanelText(i)}, {QStringLiteral("shown"), IsStatusPanelShown(i)}});
-  QJsonObject bars;
-  for (const QString& name : m_ribbon->BarNames()) bars.insert(name, m_ribbon->IsBarVisible(name));
-  QJsonObject enabled;
-  for (const QAction* action : m_a.All()) enabled.insert(action->objectName(), action->isEnabled());
-  QJsonObject project;
-  if (Project())
-    project = QJsonObject{{QStringLiteral("file"), Project()->Filename()},
-                          {QStringLiteral("title"), Project()->Titre()},
-                          {QStringLiteral("modified"), Project()->IsModified()},
-                          {QStringLiteral("buildings"), Project()->Sites().Count()}};
-  const auto entries = [](const QListWidget* gallery) {
-    QJsonArray paths;
-    for (int i = 0; gallery && i < gallery->count(); ++i) paths.append(gallery->item(i)->toolTip());
-    return paths;
-  };
-  const TKVUiApplication* app = TKVUiApplication::Instance();
-  Recents();
-  return QJsonObject{
-      {QStringLiteral("project"), project},
-      {QStringLiteral("enabled"), enabled},
-      {QStringLiteral("recentDocuments"), entries(m_gRecentDocuments)},
-      {QStringLiteral("recentPaths"), entries(m_gRecentPaths)},
-      {QStringLiteral("currentFolder"), entries(m_gCurrentFolder)},
-      {QStringLiteral("title"), windowTitle()},
-      {QStringLiteral("applicationTitle"), app ? app->Title() : QString()},
-      {QStringLiteral("page"), pcEtapes->currentWidget()->objectName()},
-      {QStringLiteral("step"), CurrentStep()},
-      {QStringLiteral("backgroundPicture"), !Image2->IsEmpty()},
-      {QStringLiteral("statusPanels"), panels},
-      {QStringLiteral("bars"), bars},
-      {QStringLiteral("backstage"), IsBackstageShown() ? m_backstage->ActiveTab() : QString()},
-      {QStringLiteral("taskHelpShown"), lcAideTache && !lcAideTache->isHidden()},
-      {QStringLiteral("taskHelp"), m_OldAide},
-      {QStringLiteral("modeAnalyseAllowed"), FModeAnalyseAllowed},
-      {QStringLiteral("skin"), m_ribbon->ColorSchemeName()},
-      // What the "Info && Options" page shows, or would show once built.
-      {QStringLiteral("version"), VersionCaption()},
-      {QStringLiteral("dontCheckNewVersionOnStartup"), m_dontCheckNewVersionOnStartup},
-      {QStringLiteral("checkVersion"),
-       !lblCheckVersion || lblCheckVersion->isHidden() ? QString() : lblCheckVersion->text()},
-      {QStringLiteral("downloadLinkShown"), lgLienTelechargement && !lgLienTelechargement->isHidden()},
-  };
 }
 
 }  // namespace KV::ARN

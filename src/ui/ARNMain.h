@@ -16,7 +16,6 @@
 #include "ARNMainActions.h"
 #include "ARNPicture.h"
 
-#include <QJsonObject>
 #include <QLocale>
 #include <QMainWindow>
 #include <QString>
@@ -87,6 +86,8 @@ public:
 
   /// "Outil Tremvalis (ARN)".
   static QString BaseCaption();
+  /// "Version : " and the program's version, as « Info && Options » shows it.
+  static QString VersionCaption();
   /// `text` with every "&" doubled, for captions that read "&" as a mnemonic.
   static QString EscapeAmpersands(const QString& text);
 
@@ -121,6 +122,10 @@ public:
   void SetTaskHelp(const QString& text);
   void SetTaskError(const QString& text);
   QString TaskHelp() const { return m_OldAide; }
+  /// The task-help area shows (it is made when a step page first shows).
+  bool IsTaskHelpShown() const;
+  /// The background page shows its picture.
+  bool HasBackgroundPicture() const;
 
   /// "CheckNewVersionOnStartup" of the user's settings (true when absent).
   bool GetCheckNewVersionOnStartup() const;
@@ -131,6 +136,13 @@ public:
   void ShowNewVersionNotice(bool atStartup);
   /// "Vérifier maintenant" of the backstage "Info && Options" page.
   void CheckNewVersionNow();
+  /// The backstage box "do not show the new-version notice at start-up",
+  /// as the page shows it, or would once built.
+  bool DontCheckNewVersionOnStartup() const { return m_dontCheckNewVersionOnStartup; }
+  /// What "Vérifier maintenant" last answered; empty until it ran.
+  QString CheckVersionText() const;
+  /// The buttons of the download link show.
+  bool IsDownloadLinkShown() const;
 
   /// The analysis mode may be offered on this computer.
   bool ModeAnalyseAllowed() const { return FModeAnalyseAllowed; }
@@ -186,10 +198,6 @@ public:
 
   /// The coalesced idle pass; its first handler is the task help.
   TKVIdlePass& IdlePass() const { return *m_idle; }
-
-  /// The window's state, for unattended runs: title, page, status panels,
-  /// bars, backstage, task help. Makes the recent lists' galleries.
-  QJsonObject DescribeState();
 
 protected:
   void showEvent(QShowEvent* event) override;

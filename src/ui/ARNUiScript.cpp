@@ -1,7 +1,9 @@
 #include "ARNUiScript.h"
 
 #include "ARNMain.h"
+#include "ARNRibbon.h"
 #include "ARNUiApplication.h"
+#include "Projet.h"
 #include "VeskException.h"
 
 #include <QAbstractButton>
@@ -10,6 +12,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
 
@@ -28,6 +31,54 @@ QAction* ActionNamed(const TfrmARNMain& window, const QString& name) {
 }
 
 }  // namespace
+
+QJsonObject DescribeWindowState(TfrmARNMain& window) {
+  QJsonArray panels;
+  for (int i = 0; i < TfrmARNMain::kStatusPanelCount; ++i)
+    panels.append(QJsonObject{{QStringLiteral("text"), window.StatusPanelText(i)},
+                              {QStringLiteral("shown"), window.IsStatusPanelShown(i)}});
+  const TKVRibbon& ribbon = *window.Ribbon();
+  QJsonObject bars;
+  for (const QString& name : ribbon.BarNames()) bars.insert(name, ribbon.IsBarVisible(name));
+  QJsonObject enabled;
+  for (const QAction* action : window.Actions().All()) enabled.insert(action->objectName(), action->isEnabled());
+  QJsonObject project;
+  if (const TKVARNProject* prj = window.Project())
+    project = QJsonObject{{QStringLiteral("file"), prj->Filename()},
+                          {QStringLiteral("title"), prj->Titre()},
+                          {QStringLiteral("modified"), prj->IsModified()},
+                          {QStringLiteral("buildings"), prj->Sites().Count()}};
+  const auto entries = [](const QListWidget* gallery) {
+    QJsonArray paths;
+    for (int i = 0; gallery && i < gallery->count(); ++i) paths.append(gallery->item(i)->toolTip());
+    return paths;
+  };
+  const TKVUiApplication* app = TKVUiApplication::Instance();
+  return QJsonObject{
+      {QStringLiteral("project"), project},
+      {QStringLiteral("enabled"), enabled},
+      {QStringLiteral("recentDocuments"), entries(window.RecentDocumentsGallery())},
+      {QStringLiteral("recentPaths"), entries(window.RecentPathsGallery())},
+      {QStringLiteral("currentFolder"), entries(window.CurrentFolderGallery())},
+      {QStringLiteral("title"), window.windowTitle()},
+      {QStringLiteral("applicationTitle"), app ? app->Title() : QString()},
+      {QStringLiteral("page"), window.StepPage(window.CurrentStep())->objectName()},
+      {QStringLiteral("step"), window.CurrentStep()},
+      {QStringLiteral("backgroundPicture"), window.HasBackgroundPicture()},
+      {QStringLiteral("statusPanels"), panels},
+      {QStringLiteral("bars"), bars},
+      {QStringLiteral("backstage"), window.IsBackstageShown() ? window.Backstage()->ActiveTab() : QString()},
+      {QStringLiteral("taskHelpShown"), window.IsTaskHelpShown()},
+      {QStringLiteral("taskHelp"), window.TaskHelp()},
+      {QStringLiteral("modeAnalyseAllowed"), window.ModeAnalyseAllowed()},
+      {QStringLiteral("skin"), ribbon.ColorSchemeName()},
+      // What the "Info && Options" page shows, or would show once built.
+      {QStringLiteral("version"), TfrmARNMain::VersionCaption()},
+      {QStringLiteral("dontCheckNewVersionOnStartup"), window.DontCheckNewVersionOnStartup()},
+      {QStringLiteral("checkVersion"), window.CheckVersionText()},
+      {QStringLiteral("downloadLinkShown"), window.IsDownloadLinkShown()},
+  };
+}
 
 std::optional<QString> TKVScriptedFileDialogs::Choose(const TKVARNFileDialog& dialog) {
   std::optional<QString> answer;
@@ -105,7 +156,7 @@ void TKVUiScript::RunNext() {
 
 void TKVUiScript::Run(const QString& command, const QString& argument) {
   if (command == QLatin1String("state")) {
-    const QByteArray json = QJsonDocument(m_window->DescribeState()).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray json = QJsonDocument(DescribeWindowState(*m_window)).toJson(QJsonDocument::Compact) + '\n';
     if (argument == QLatin1String("-")) {
       std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
       std::fflush(stdout);

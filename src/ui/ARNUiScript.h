@@ -24,6 +24,7 @@
 
 #include "ARNFileDialog.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,11 @@ private:
   std::vector<std::optional<QString>> m_answers;
   std::vector<TShown> m_shown;
 };
+
+/// The window's state as the command "state" writes it: title, page, step,
+/// status panels, bars, backstage, task help, project, enabled actions,
+/// recent lists... Makes the recent lists' galleries.
+QJsonObject DescribeWindowState(TfrmARNMain& window);
 
 /// The variable naming the script.
 inline constexpr const char* kUiScriptVariable = "KVARN_UI_SCRIPT";

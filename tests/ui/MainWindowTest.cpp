@@ -7,6 +7,7 @@
 #include "ARNProgram.h"
 #include "ARNRibbon.h"
 #include "ARNUiApplication.h"
+#include "ARNUiScript.h"
 #include "ARNWebUtils.h"
 #include "KVDesktop.h"
 #include "SystemInformation.h"
@@ -136,8 +137,8 @@ TEST_F(MainWindow, CreatedOnTheBackgroundPage) {
   EXPECT_EQ(w.CurrentStep(), 0);
   EXPECT_EQ(w.StepPage(0)->objectName(), QStringLiteral("tsFond"));
   EXPECT_EQ(w.Project(), nullptr);
-  EXPECT_TRUE(w.DescribeState().value(QStringLiteral("backgroundPicture")).toBool());
-  EXPECT_FALSE(w.DescribeState().value(QStringLiteral("taskHelpShown")).toBool());
+  EXPECT_TRUE(DescribeWindowState(w).value(QStringLiteral("backgroundPicture")).toBool());
+  EXPECT_FALSE(DescribeWindowState(w).value(QStringLiteral("taskHelpShown")).toBool());
 
   const QString panels[TfrmARNMain::kStatusPanelCount] = {{}, QStringLiteral("Velor-Maudin"),
                                                           QStringLiteral("programme Tremvalis"), {}, {},
@@ -162,7 +163,7 @@ TEST_F(MainWindow, CreatedOnTheBackgroundPage) {
   EXPECT_EQ(Morvex::AppVelor()->UnitMode(), Morvex::TKVMeasuringUnitsMode::kmumMetric);
 
   // The backstage pages, built when first opened.
-  EXPECT_EQ(w.DescribeState().value(QStringLiteral("version")).toString(),
+  EXPECT_EQ(DescribeWindowState(w).value(QStringLiteral("version")).toString(),
             QStringLiteral("Version : ") + ApplicationVersionText());
   w.ShowBackstage();
   EXPECT_EQ(Child<QLabel>("lliVersion")->text(), QStringLiteral("Version : ") + ApplicationVersionText());
@@ -317,7 +318,7 @@ TEST_F(MainWindow, StartupCheckFollowsTheUserSetting) {
     if (c.calls) {
       EXPECT_TRUE(noticeAtStartup);
     }
-    EXPECT_EQ(window->DescribeState().value(QStringLiteral("dontCheckNewVersionOnStartup")).toBool(), c.boxChecked);
+    EXPECT_EQ(DescribeWindowState(*window).value(QStringLiteral("dontCheckNewVersionOnStartup")).toBool(), c.boxChecked);
     window->ShowBackstage(QStringLiteral("InfoOptions"));
     EXPECT_EQ(Child<QCheckBox>("chkDontCheckNewVersionOnStartup")->isChecked(), c.boxChecked);
     EXPECT_EQ(settings->ReadValue({}, QStringLiteral("CheckNewVersionOnStartup")), c.written);
