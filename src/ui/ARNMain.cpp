@@ -77,7 +77,6 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
 
   setObjectName(QStringLiteral("frmARNMain"));
   resize(1200, 725);
-  StartBackgroundPictures();
   m_root = new QStackedWidget(this);
   m_root->setObjectName(QStringLiteral("kvRoot"));
   setCentralWidget(m_root);
@@ -149,10 +148,7 @@ void TfrmARNMain::FormCreate() {
                           "bmbarPartenaireResponsable"})
     m_ribbon->SetBarVisible(QString::fromLatin1(bar), false);
 
-  Image2->SetPicture(m_backgroundLater.get());
-
   // The step pages carry their help contexts themselves.
-
   TKVSkinController* skins = DMVisualRes ? DMVisualRes->SkinController() : nullptr;
   if (!skins) skins = m_ownSkinController = new TKVSkinController(this);
   skins->SetUseNativeStyle(false);

@@ -2,9 +2,10 @@
 
 // The program's main window: the ribbon with its backstage view, the
 // background page and the three step pages (each a class of its own), the
-// task-help area and the status bar. Its actions are typed members made in one place
-// (ARNMainActions.h); its file commands, which own the open project, are a
-// class without widgets that the window drives (ARNFileCommands.h).
+// task-help area and the status bar. Its actions are typed members made in
+// one place (ARNMainActions.h); its file commands, which own the open
+// project, are a class without widgets that the window drives
+// (ARNFileCommands.h).
 //
 // Created once by the main program block, shown once, closed once. Every
 // handler runs guarded (ARNGuard.h): an exception is shown and the window
@@ -24,7 +25,6 @@
 
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 
 class QCheckBox;
@@ -226,9 +226,6 @@ private:
   /// the first time they are needed (the backstage, an open, the close, the
   /// unattended-run state). Null once the window has accepted to close.
   TdxRibbonRecentDocumentsController* Recents();
-  /// Starts reading and drawing the background page's pictures on other
-  /// threads: BuildPages takes the logo, FormCreate the background.
-  void StartBackgroundPictures();
   void BuildPages();
   void EnsureTaskHelp();
   void BuildStatusBar();
@@ -302,10 +299,6 @@ private:
   TARNEtape3Page* tsEtape3 = nullptr;
   TKVPictureView* Image2 = nullptr;
   QLabel* Image3 = nullptr;
-  // The background page's pictures, read and drawn on other threads while
-  // the window is made: the logo (Image3) and the background (Image2).
-  std::future<QImage> m_logoLater;
-  std::future<TKVPictureData> m_backgroundLater;
 
   QWidget* lcAideTache = nullptr;
   QTextBrowser* reAideALaTache = nullptr;

@@ -9,7 +9,6 @@
 #include "ARNPicture.h"
 #include "ARNProgram.h"
 #include "ARNRibbon.h"
-#include "VeskAsync.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -32,16 +31,12 @@ namespace {
 const QString kLogoPicture = QStringLiteral(":/pictures/logo-arn.svg");
 constexpr QSize kBackgroundLogoSize(64, 64);
 
-QLabel* PictureLabel(const char* name, const QPixmap& picture, const QSize& size, QWidget* parent) {
+QLabel* PictureLabel(const char* name, const QString& picture, const QSize& size, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setPixmap(picture);
+  label->setPixmap(PicturePixmap(picture, size, parent->devicePixelRatioF()));
   label->setFixedSize(size);
   return label;
-}
-
-QLabel* PictureLabel(const char* name, const QString& picture, const QSize& size, QWidget* parent) {
-  return PictureLabel(name, PicturePixmap(picture, size, parent->devicePixelRatioF()), size, parent);
 }
 
 QLabel* PageTitle(const QString& text, QWidget* parent) {
@@ -286,16 +281,6 @@ void TfrmARNMain::BuildRecentGalleries() {
   m_gCurrentFolder->setMaximumHeight(70);
 }
 
-void TfrmARNMain::StartBackgroundPictures() {
-  const qreal ratio = devicePixelRatioF();
-  m_logoLater = Morvex::StartAsync([ratio] { return PictureImage(kLogoPicture, kBackgroundLogoSize, ratio); });
-  m_backgroundLater = Morvex::StartAsync([] {
-    QBuffer picture;
-    LoadProgramResource(picture, QStringLiteral("ARN_ProgImg"));
-    return TKVPictureData::FromData(picture.data());
-  });
-}
-
 void TfrmARNMain::BuildPages() {
   auto* body = new QHBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
@@ -307,10 +292,14 @@ void TfrmARNMain::BuildPages() {
   Image2 = new TKVPictureView;
   tsFond = Image2;
   tsFond->setObjectName(QStringLiteral("tsFond"));
+  // Read here, drawn at the view's first paint.
+  QBuffer background;
+  LoadProgramResource(background, QStringLiteral("ARN_ProgImg"));
+  Image2->LoadFromData(background.data());
   auto* fondLayout = new QVBoxLayout(tsFond);
   fondLayout->setContentsMargins(0, 0, 24, 20);
   fondLayout->addStretch();
-  Image3 = PictureLabel("Image3", QPixmap::fromImage(m_logoLater.get()), kBackgroundLogoSize, tsFond);
+  Image3 = PictureLabel("Image3", kLogoPicture, kBackgroundLogoSize, tsFond);
   fondLayout->addWidget(Image3, 0, Qt::AlignRight | Qt::AlignBottom);
   Image3->installEventFilter(this);
   pcEtapes->addWidget(tsFond);
