@@ -25,6 +25,11 @@ void OnWipedBlock(const void* aBlock, std::size_t aBytes) {
   if (std::any_of(bytes, bytes + aBytes, [](unsigned char b) { return b != 0; })) ++gUnwipedBlocks;
 }
 
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
 void ScanFreedBlock(void* aBlock) {
   if (!gOn || !aBlock || gSecret.empty()) return;
   const auto* bytes = static_cast<const char*>(aBlock);
@@ -34,7 +39,6 @@ void ScanFreedBlock(void* aBlock) {
 
 }  // namespace
 
-#if !defined(__SANITIZE_ADDRESS__)
 void operator delete(void* aBlock) noexcept {
   ScanFreedBlock(aBlock);
   std::free(aBlock);

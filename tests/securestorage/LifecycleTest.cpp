@@ -28,8 +28,9 @@ struct tPending final : tInterfacedObject, iInitialization {
   std::string UnitName() override { return "stPending"; }
   void Initialize() override {}
   std::int32_t _Release() override {
+    const bool fails = Fails;  // the object may be gone below
     const std::int32_t count = tInterfacedObject::_Release();
-    if (count == 0 && Fails) throw eException("cannot free");
+    if (count == 0 && fails) throw eException("cannot free");
     return count;
   }
   bool Fails;
