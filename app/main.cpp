@@ -6,6 +6,7 @@
 #include "ARNUiApplication.h"
 #include "ARNUiScript.h"
 #include "ARNWebEnvironment.h"
+#include "DevLog.h"
 #include "StartupWarmUp.h"
 #include "VelorApplication.h"
 #include "VeskDebug.h"
@@ -13,6 +14,7 @@
 #include "VeskException.h"
 #include "VeskFileUtils.h"
 #include "VeskUiServices.h"
+#include "stLifecycle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,6 +92,10 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The secure-storage library outlives everything else, the forms
+  // included; what its shut-down reports goes to the developer log.
+  const Kvarn::SecureStorage::tSecureStorageGuard secureStorage(
+      [](const std::string& line) { Morvex::DevLog::Error(QString::fromStdString(line)); });
   // The QApplication outlives the application object, which owns widgets and
   // installs a translator; the forms go after the application object. The
   // workers of the warm-ups (StartupWarmUp.h) prepare, meanwhile, what the

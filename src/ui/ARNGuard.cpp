@@ -3,6 +3,7 @@
 #include "VeskAppCustom.h"
 #include "VeskDialogs.h"
 #include "VeskException.h"
+#include "stExceptions.h"
 
 #include <cstdio>
 
@@ -24,6 +25,8 @@ bool GuardedCall(const std::function<void()>& work) noexcept {
   try {
     work();
     return true;
+  } catch (const Kvarn::SecureStorage::eAbort&) {
+    // The silent abort: the work stops and nothing is shown.
   } catch (const std::exception& e) {
     ReportUnhandledError(Morvex::ExceptionMessage(e));
   } catch (...) {

@@ -16,7 +16,9 @@ namespace KV::ARN {
 void ReportUnhandledError(const QString& message) noexcept;
 
 /// Runs `work`; an exception it raises is reported (ReportUnhandledError)
-/// instead of leaving the call. True when `work` ended normally.
+/// instead of leaving the call, but for the secure-storage library's silent
+/// abort, which stops the work without a word. True when `work` ended
+/// normally.
 bool GuardedCall(const std::function<void()>& work) noexcept;
 
 }  // namespace KV::ARN

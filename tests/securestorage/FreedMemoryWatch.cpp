@@ -1,0 +1,69 @@
+#include "FreedMemoryWatch.h"
+
+#include "stTestHooks.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
+
+namespace {
+
+// One watch at a time; plain globals, read from the allocation functions.
+bool gOn = false;
+std::string_view gSecret;
+int gWipedBlocks = 0;
+int gUnwipedBlocks = 0;
+std::size_t gWipedBytes = 0;
+int gHoldingTheSecret = 0;
+
+void OnWipedBlock(const void* aBlock, std::size_t aBytes) {
+  if (!gOn) return;
+  const auto* bytes = static_cast<const unsigned char*>(aBlock);
+  ++gWipedBlocks;
+  gWipedBytes += aBytes;
+  if (std::any_of(bytes, bytes + aBytes, [](unsigned char b) { return b != 0; })) ++gUnwipedBlocks;
+}
+
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+void ScanFreedBlock(void* aBlock) {
+  if (!gOn || !aBlock || gSecret.empty()) return;
+  const auto* bytes = static_cast<const char*>(aBlock);
+  const std::size_t size = malloc_usable_size(aBlock);
+  if (std::search(bytes, bytes + size, gSecret.begin(), gSecret.end()) != bytes + size) ++gHoldingTheSecret;
+}
+
+}  // namespace
+
+void operator delete(void* aBlock) noexcept {
+  ScanFreedBlock(aBlock);
+  std::free(aBlock);
+}
+void operator delete(void* aBlock, std::size_t) noexcept { operator delete(aBlock); }
+void operator delete[](void* aBlock) noexcept { operator delete(aBlock); }
+void operator delete[](void* aBlock, std::size_t) noexcept { operator delete(aBlock); }
+#endif
+
+tFreedMemoryWatch::tFreedMemoryWatch(std::string_view aSecret) {
+  gSecret = aSecret;
+  gWipedBlocks = gUnwipedBlocks = gHoldingTheSecret = 0;
+  gWipedBytes = 0;
+  Kvarn::SecureStorage::TestHooks::SetReleaseHook(&OnWipedBlock);
+  gOn = true;
+}
+
+tFreedMemoryWatch::~tFreedMemoryWatch() { Stop(); }
+
+void tFreedMemoryWatch::Stop() {
+  gOn = false;
+  Kvarn::SecureStorage::TestHooks::SetReleaseHook(nullptr);
+}
+
+int tFreedMemoryWatch::WipedBlocks() const { return gWipedBlocks; }
+int tFreedMemoryWatch::UnwipedBlocks() const { return gUnwipedBlocks; }
+std::size_t tFreedMemoryWatch::WipedBytes() const { return gWipedBytes; }
+int tFreedMemoryWatch::BlocksHoldingTheSecret() const { return gHoldingTheSecret; }
