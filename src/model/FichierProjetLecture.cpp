@@ -92,6 +92,7 @@ const TConstante kMesure[] = {
     {V::V3_0, V::V4_1, "MesureImplantee_PuissanceGDPMesureCourbeID", "0"},
     {V::V3_0, V::V4_1, "MesureImplantee_PuissanceGDPEconomie", "0"},
     {V::V3_0, V::V4_1, "MesureImplantee_PuissanceGDPMntAppui", "0"},
+    {V::V3_0, V::V4_1, "MesureImplantee_PuissanceGDPAppuiFixe", "NULL"},
     KVARN_UNITAIRE(V::V3_0, V::V4_1, "PuissanceGDP"),
     {V::V3_0, V::V4_0, "MesureImplantee_IncitatifExclusAgricole", "'false'"},
     KVARN_UNITAIRE(V::V3_0, V::V4_0, "Energie"),

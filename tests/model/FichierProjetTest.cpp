@@ -732,6 +732,126 @@ TEST_F(FichierProjetTest, EarlierVersionsReadTheirOwnColumns) {
   EXPECT_TRUE(m.NoAHRI().isEmpty());
 }
 
+// One file per earlier version, made from a saved file without the columns
+// that version lacks (and under the names it used): every measure loads.
+TEST_F(FichierProjetTest, EachEarlierVersionLoadsAFileWithoutTheColumnsItLacks) {
+  using V = TKVARNProject::TVERSION;
+  auto prj = ProjetComplet();
+  const QString modele = f.Chemin(QStringLiteral("modele.kvarn"));
+  f.Store().Enregistrer(*prj, modele);
+  f.cnx.Close();
+
+  // The first version that has each column; the others have it from 1.0.
+  const auto depuis = [](const QString& c) -> V {
+    const auto un = [&](std::initializer_list<const char*> noms) {
+      return std::any_of(noms.begin(), noms.end(), [&](const char* n) { return c.contains(QLatin1String(n)); });
+    };
+    if (c.startsWith(QLatin1String("id_"))) return V::V1;
+    if (c.startsWith(QLatin1String("Projet_"))) {
+      if (un({"Partenaire", "ParticipantAdresse"})) return V::V5_0;
+      if (un({"IdentificationParticipant", "ParticipantNoIdentification", "ProgrammeAppui", "Travaux",
+              "OrganismeExempt"}))
+        return V::V3_2;
+      if (un({"AnalyseEnergetique", "SeuilAdmissibilite"})) return V::V3_0;
+      if (un({"RemunIncitatif"})) return V::V2;
+      return V::V1;
+    }
+    if (c.startsWith(QLatin1String("Batiment_"))) {
+      if (un({"MarcheDetailleID", "TarifID", "TarifDetailleID", "AppuiEstBonifie"})) return V::V3_0;
+      if (un({"NatureDetailleeID"})) return V::V2;
+      return V::V1;
+    }
+    if (un({"ValeurN", "ESWiz", "EnergyStar"})) return V::V5_1;
+    if (un({"ValeurK", "ValeurP", "NoFactureKVRef", "PuissanceGDP"})) return V::V5_0;
+    if (un({"IncitatifExclusAgricole", "AppuiUnitaire", "PctAppuiFixeUnitaire"})) return V::V4_1;
+    if (un({"NoAHRI"})) return V::V4_0;
+    if (un({"AgricoleNoModele", "AgricoleFabricant"})) return V::V3_2;
+    // Before 3.0 a measure row held the inputs X, Y and Z (S from 2.0), the
+    // lighting check, the energy and power results (from 2.0; "1.0" had
+    // the energy ones under other names) and the texts.
+    static const QStringList v1 = {
+        "BatimentID", "NoSequentiel", "MesureID", "ValeurXID", "ValeurX", "ValeurXDesc", "ValeurYID", "ValeurY",
+        "ValeurYDesc", "ValeurYFactRecherche", "ValeurZID", "ValeurZ", "ValeurZDesc", "DLCModele", "DLCEstVerifie",
+        "DLCEstValide", "DLCDateValidation", "DLCResultatValidation", "FamilleTXT", "MesureTXT"};
+    static const QStringList v2 = {"ValeurSID",
+                                   "ValeurS",
+                                   "ValeurSDesc",
+                                   "EtatMesureID",
+                                   "EtatMesureTXT",
+                                   "EnergieNiveauAppui",
+                                   "EnergieMesureCourbeID",
+                                   "EnergieEconomieElectrique",
+                                   "EnergieEconomieAdmissible",
+                                   "EnergieMntAppui",
+                                   "PuissanceNiveauAppui",
+                                   "PuissanceMesureCourbeID",
+                                   "PuissanceEconomie",
+                                   "PuissanceMntAppui",
+                                   "MontantAppuiTotal"};
+    const QString court = QString(c).remove(QStringLiteral("MesureImplantee_"));
+    if (v1.contains(court)) return V::V1;
+    if (v2.contains(court)) return V::V2;
+    return V::V3_0;
+  };
+  // What "1.0" named otherwise, and the participant identifier before 3.2.
+  const auto ancienNom = [](const QString& c, V v) -> QString {
+    if (v < V::V3_2 && c == QLatin1String("Projet_ParticipantNoIdentification"))
+      return QStringLiteral("Projet_ParticipantNEQ");
+    if (v == V::V1 && c.startsWith(QLatin1String("MesureImplantee_Energie")) &&
+        !c.contains(QLatin1String("AppuiFixe")) && !c.contains(QLatin1String("Unitaire")))
+      return QString(c).remove(QStringLiteral("Energie"));
+    return c;
+  };
+  const auto colonnes = [&](FichierProjet::TTable table, V v) {
+    QStringList liste;
+    for (const auto& col : FichierProjet::Table(table).Colonnes) {
+      const QString c = QLatin1String(col.Nom);
+      const QString nom = ancienNom(c, v);
+      const V premiere = depuis(c);
+      if (nom != c || v >= premiere) liste << (nom == c ? c : c + QStringLiteral(" AS ") + nom);
+    }
+    return liste.join(QStringLiteral(", "));
+  };
+
+  const std::pair<const char*, V> versions[] = {{"1.0", V::V1},   {"2.0", V::V2},   {"2.1", V::V2_1},
+                                                {"3.0", V::V3_0}, {"3.1", V::V3_1}, {"3.2", V::V3_2},
+                                                {"4.0", V::V4_0}, {"4.1", V::V4_1}, {"5.0", V::V5_0}};
+  for (const auto& [texte, v] : versions) {
+    SCOPED_TRACE(texte);
+    const QString fichier = f.Chemin(QStringLiteral("v%1.kvarn").arg(QLatin1String(texte)));
+    ASSERT_TRUE(QFile::copy(modele, fichier));
+    QString sql = QStringLiteral("UPDATE tblVelorMaudin SET KV_Version = '%1';").arg(QLatin1String(texte));
+    for (FichierProjet::TTable t : {FichierProjet::TTable::Projet, FichierProjet::TTable::Batiment,
+                                    FichierProjet::TTable::Mesure}) {
+      const QString nom = QLatin1String(FichierProjet::Table(t).Nom);
+      sql += QStringLiteral("CREATE TABLE t AS SELECT %1 FROM %2; DROP TABLE %2; ALTER TABLE t RENAME TO %2;")
+                 .arg(colonnes(t, v), nom);
+    }
+    f.Modifier(fichier, sql);
+
+    const int boites = f.ref.Boxes().size();
+    bool ok = false;
+    auto relu = f.Charger(fichier, &ok, nullptr, true);
+    ASSERT_TRUE(ok);
+    f.cnx.Close();
+    EXPECT_EQ(f.ref.Boxes().size(), boites) << f.ref.Boxes().join(u'\n').toStdString();
+    EXPECT_EQ(relu->VersionFichier(), v);
+    ASSERT_EQ(relu->Sites().Count(), prj->Sites().Count());
+    for (int b = 0; b < prj->Sites().Count(); ++b) {
+      const auto& lues = relu->Sites().Items(b).MesuresImplantees().Values();
+      const auto& ecrites = prj->Sites().Items(b).MesuresImplantees().Values();
+      ASSERT_EQ(lues.size(), ecrites.size());
+      for (std::size_t i = 0; i < lues.size(); ++i) {
+        EXPECT_EQ(lues[i]->ValeurX(), ecrites[i]->ValeurX());
+        EXPECT_EQ(lues[i]->ValeurKID(), v >= V::V5_0 ? ecrites[i]->ValeurKID() : -1);
+        EXPECT_EQ(lues[i]->PuissanceGDPNiveauAppui(), v >= V::V5_0 ? ecrites[i]->PuissanceGDPNiveauAppui() : 0.0);
+        EXPECT_EQ(lues[i]->PuissanceGDPAppuiFixe(), 0.0);
+      }
+    }
+    EXPECT_EQ(relu->ParticipantNoIdentification(), prj->ParticipantNoIdentification());
+  }
+}
+
 TEST_F(FichierProjetTest, TheFiveZeroMeasuresHaveNoHeatPumpAndNoN) {
   auto prj = ProjetComplet();
   const QString fichier = f.Chemin(QStringLiteral("v50.kvarn"));
