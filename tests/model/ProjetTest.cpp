@@ -706,6 +706,32 @@ TEST_F(ProjetTest, InfoAdminitrativesValides) {
   EXPECT_FALSE(p->InfoAdminitrativesValides(erronees));
 }
 
+// Both administrative checks ask the people alike: a partner's data only
+// when the option is client with partner, not for an aggregator.
+TEST_F(ProjetTest, BothAdministrativeChecksAskThePeopleAlike) {
+  struct Cas {
+    const char* nom;
+    int option;
+    bool telephone;
+    bool valide;
+  };
+  const Cas cas[] = {
+      {"agrégateur, externe sans téléphone", 3, false, true},
+      {"client avec partenaire, partenaire sans téléphone", 2, false, false},
+      {"client avec partenaire, partenaire complet", 2, true, true},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto p = ProjetCompletPourEnvoi();
+    p->SetOptionParticipation(&Option(c.option));
+    TKVARNResponsable& externe = AjouterResponsable(*p, ref.Roles().ResponsableExterne());
+    if (!c.telephone) externe.SetTelephone({});
+    bool erronees = false;
+    EXPECT_EQ(p->ValidePourEnvoi(erronees), c.valide);
+    EXPECT_EQ(p->InfoAdminitrativesValides(erronees), c.valide);
+  }
+}
+
 // Every lighting state that counts, the lookup's four included, activates
 // the lighting condition of the presence detectors (measure 40): 120 of
 // them give 10,800 kWh and 675.00 $ in a bonus building.
