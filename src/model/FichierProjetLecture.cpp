@@ -459,6 +459,8 @@ int LireMesures(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debu
       m->SetNoMesureID(mesureID);
       m->SetMesureInfo(info);
       m->InitValeur(&prj, site);
+      // Read before it joins its building: it takes the stored state with
+      // the figures stored for it, not a computation.
       LireMesure(l, *m);
       site->MesuresImplantees().Add(std::move(m));
     } catch (const std::exception& e) {

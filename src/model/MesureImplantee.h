@@ -185,7 +185,13 @@ public:
 
   // State.
   TKVARNEtatMesure Etat() const { return FEtat; }
-  void SetEtat(TKVARNEtatMesure v) { FEtat = v; }
+  /// A measure of a building that comes to count (from `NonDefini`,
+  /// `NonValide` or `EnAttente` to a state that counts) is computed again
+  /// first (UpdateEconomie, whose failures it raises, the state then left
+  /// as it was): the savings it had while it did not count may be gone (a
+  /// save keeps 0 for them). A measure outside any building only takes the
+  /// state; the file reader restores it so, with the figures stored with it.
+  void SetEtat(TKVARNEtatMesure v);
   /// The state counts towards savings and support.
   bool GetEtatValidePourRapportAttestation() const { return EtatCompte(FEtat); }
   TKVARNWizard WizUsed() const { return FWizUsed; }

@@ -886,6 +886,37 @@ TEST_F(FichierProjetTest, TheFiveZeroMeasuresHaveNoHeatPumpAndNoN) {
   EXPECT_EQ(m.NoFactureKVRef(), o.NoFactureKVRef());
 }
 
+// A measure saved while it waits for its condition (the file holds no
+// figures for it) counts with its real figures once the condition is met
+// after a reload: 120 presence detectors in a bonus building, 10,800 kWh
+// and 675.00 $.
+TEST_F(FichierProjetTest, AMeasureSavedWhileWaitingCountsWithItsRealFiguresOnceValid) {
+  using E = TKVARNEtatMesure;
+  using T = TKVARNTypeEconomie;
+  auto prj = f.ref.NouveauProjet();
+  TKVARNBatiment& site = AjouterBatiment(*prj, Exemple::B1);
+  prj->SealIt();
+  AjouterMesure(*prj, site, 40, 120, 1, E::Valide);
+  site.ValiderMesures();
+  ASSERT_EQ(site.MesuresImplantees().Values()[0]->Etat(), E::EnAttente);
+  const QString fichier = f.Chemin(QStringLiteral("attente.kvarn"));
+  f.Store().Enregistrer(*prj, fichier);
+  EXPECT_EQ(f.Valeur(fichier, QStringLiteral("SELECT MesureImplantee_EnergieEconomieAdmissible FROM tblMesureImplantee"))
+                .toInt(),
+            0);
+
+  auto relu = f.Charger(fichier);
+  TKVARNBatiment& b = relu->Sites().Items(0);
+  AjouterMesure(*relu, b, 30, 4000, 20, E::Valide);
+  b.ValiderMesures();
+  const TKVARNMesureImplantee& m = *b.MesuresImplantees().Values()[0];
+  EXPECT_EQ(m.Etat(), E::Valide);
+  EXPECT_EQ(m.GetEnergieEconomie(T::Electrique), 10800);
+  EXPECT_EQ(m.GetEnergieEconomie(T::Admissible), 10800);
+  EXPECT_EQ(m.GetEnergieAppui(), 675.0);
+  EXPECT_EQ(m.GetAppuiTotal(), 675.0);
+}
+
 // The final export writes the copy and reloads the project from its own
 // file, whatever became of the copy.
 TEST_F(FichierProjetTest, TheFinalExportReloadsTheProjectFromItsOwnFile) {
