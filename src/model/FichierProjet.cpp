@@ -118,8 +118,9 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
       ArriveA(TKVARNEtapeEnregistrement::CopieConservee);
     }
     // Written beside the target, so that the rename that puts it in place
-    // stays on one file system, and in one transaction.
-    temporaire = S::NameBeside(cible);
+    // stays on one file system, and in one transaction; the file is made
+    // with the target's mode before anything is written into it.
+    temporaire = S::CreateBeside(cible);
     cnx.SetEmptyTextAsNull(true);
     cnx.SetParams(Parametres(temporaire, "CreateUTF8", F.MotDePasse));
     cnx.Open();

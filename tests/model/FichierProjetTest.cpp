@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -915,6 +917,47 @@ TEST_F(FichierProjetTest, AMeasureSavedWhileWaitingCountsWithItsRealFiguresOnceV
   EXPECT_EQ(m.GetEnergieEconomie(T::Admissible), 10800);
   EXPECT_EQ(m.GetEnergieAppui(), 675.0);
   EXPECT_EQ(m.GetAppuiTotal(), 675.0);
+}
+
+// A save keeps the mode and the group of the file it replaces, save after
+// save; a new file has the mode that the umask gives.
+TEST_F(FichierProjetTest, ASaveKeepsTheFilesModeAndANewFileFollowsTheUmask) {
+  auto prj = ProjetCompletPourEnvoi();
+  const auto etat = [](const QString& fichier) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(fichier).constData(), &st), 0);
+    return st;
+  };
+  // A group other than the user's own, where the user may give one.
+  gid_t groupes[64];
+  const int n = ::getgroups(64, groupes);
+  gid_t autre = ::getegid();
+  if (::geteuid() == 0) autre = ::getegid() + 1;
+  for (int i = 0; i < n; ++i)
+    if (groupes[i] != ::getegid()) autre = groupes[i];
+
+  for (const mode_t mode : {mode_t(0600), mode_t(0640)}) {
+    SCOPED_TRACE(mode);
+    const QString fichier = f.Chemin(QStringLiteral("droits%1.kvarn").arg(mode, 0, 8));
+    f.Store().Enregistrer(*prj, fichier);
+    ASSERT_EQ(::chmod(QFile::encodeName(fichier).constData(), mode), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(fichier).constData(), uid_t(-1), autre), 0);
+    for (int fois = 0; fois < 2; ++fois) {
+      prj->DataChanged();
+      ASSERT_TRUE(f.Store().Enregistrer(*prj, fichier));
+      EXPECT_EQ(etat(fichier).st_mode & 07777, mode);
+      EXPECT_EQ(etat(fichier).st_gid, autre);
+    }
+  }
+  for (const mode_t masque : {mode_t(077), mode_t(022)}) {
+    SCOPED_TRACE(masque);
+    const QString fichier = f.Chemin(QStringLiteral("nouveau%1.kvarn").arg(masque, 0, 8));
+    const mode_t avant = ::umask(masque);
+    const bool ok = f.Store().Enregistrer(*prj, fichier);
+    ::umask(avant);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(etat(fichier).st_mode & 07777, 0666 & ~masque);
+  }
 }
 
 // The final export writes the copy and reloads the project from its own
