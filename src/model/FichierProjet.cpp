@@ -222,9 +222,14 @@ bool TKVARNFichierProjet::ExporterFinal(TKVARNProject& prj, const QString& nomEx
   } catch (...) {
     erreur = std::current_exception();
   }
+  // A project never saved has no file of its own but the one just written;
+  // when that failed too there is nothing to reload it from, and it stays
+  // as it is.
+  const QString relire = !propre.isEmpty() ? propre : erreur ? QString() : prj.Filename();
+  if (relire.isEmpty()) std::rethrow_exception(erreur);
   prj.ClearModified();
   prj.Clear();
-  Charger(prj, propre, false);
+  Charger(prj, relire, false);
   if (erreur) std::rethrow_exception(erreur);
   return true;
 }

@@ -960,6 +960,32 @@ TEST_F(FichierProjetTest, ASaveKeepsTheFilesModeAndANewFileFollowsTheUmask) {
   }
 }
 
+// Exported before it was ever saved, a project is reloaded from the file
+// just written; when that fails too, it stays as it was.
+TEST_F(FichierProjetTest, AProjectNeverSavedIsReloadedFromItsExport) {
+  auto prj = ProjetComplet();
+  const int boites = f.ref.Boxes().size();
+  const QString envoi = f.Chemin(QStringLiteral("envoi.kvarn"));
+  ASSERT_TRUE(f.Store().ExporterFinal(*prj, envoi));
+  EXPECT_EQ(f.ref.Boxes().size(), boites) << f.ref.Boxes().join(u'\n').toStdString();
+  EXPECT_EQ(prj->Filename(), envoi);
+  EXPECT_FALSE(prj->IsModified());
+  EXPECT_EQ(prj->Sites().Count(), 3);
+  AttendreMemesChamps(Decrire(*f.Charger(envoi)), Decrire(*prj));
+
+  auto jamais = ProjetComplet();
+  jamais->DataChanged();
+  const QStringList avant = Decrire(*jamais);
+  const QString impossible = f.Chemin(QStringLiteral("absent/envoi.kvarn"));
+  EXPECT_TRUE(MessageOf([&] {
+                f.Store().ExporterFinal(*jamais, impossible);
+              }).startsWith(QStringLiteral("Le projet n’a pas pu être enregistré dans « ") + impossible));
+  EXPECT_EQ(f.ref.Boxes().size(), boites);
+  EXPECT_TRUE(jamais->Filename().isEmpty());
+  EXPECT_TRUE(jamais->IsModified());
+  AttendreMemesChamps(avant, Decrire(*jamais));
+}
+
 // The final export writes the copy and reloads the project from its own
 // file, whatever became of the copy.
 TEST_F(FichierProjetTest, TheFinalExportReloadsTheProjectFromItsOwnFile) {
