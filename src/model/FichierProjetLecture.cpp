@@ -403,7 +403,7 @@ void LireMesure(TLigne& l, TKVARNMesureImplantee& m) {
   m.SetWizDLCDateDebutTravauxRequise(l.Booleen("MesureImplantee_DLCWizDateDebutRequis"));
   const bool sansDebut = l.EstNul("MesureImplantee_DLCWizDateDebut");
   const QDateTime debut = l.DateHeure("MesureImplantee_DLCWizDateDebut");
-  m.SetWizDLCDateDebutTravaux(sansDebut ? QDateTime(QDate(2000, 1, 1), QTime(0, 0)) : debut);
+  m.SetWizDLCDateDebutTravaux(sansDebut ? QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC) : debut);
   m.SetWizDLCReponseJSON(l.Texte("MesureImplantee_DLCWizResponseJSON"));
   m.SetWizDLCRepFabricant(l.Texte("MesureImplantee_DLCWizRepFabricant"));
   m.SetWizDLCRepMarque(l.Texte("MesureImplantee_DLCWizRepMarque"));

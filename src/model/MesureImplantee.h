@@ -168,6 +168,8 @@ public:
   void SetDLCEstVerifie(bool v) { FDLCEstVerifie = v; }
   bool DLCEstValide() const { return FDLCEstValide; }
   void SetDLCEstValide(bool v) { FDLCEstValide = v; }
+  /// Wall clock without a zone, in Qt::UTC (the rule of Database.h), as is
+  /// WizDLCDateDebutTravaux.
   const QDateTime& DLCDateValidation() const { return FDLCDateValidation; }
   void SetDLCDateValidation(const QDateTime& v) { FDLCDateValidation = v; }
   const QString& DLCResultatValidation() const { return FDLCResultatValidation; }

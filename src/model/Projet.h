@@ -125,6 +125,7 @@ public:
   bool IsConfirmedByUser() const { return FIsConfirmedByUser; }
   /// Also marks the project modified.
   void SetIsConfirmedByUser(bool value);
+  /// Wall clock without a zone, in Qt::UTC (the rule of Database.h).
   const QDateTime& DateConfirmation() const { return FDateConfirmation; }
   void SetDateConfirmation(const QDateTime& value) { FDateConfirmation = value; }
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "../storage/ReferenceCodec.h"
+#include "../storage/StorageTestSupport.h"
 #include "FichierProjetFixture.h"
 #include "FichierProjetFormat.h"
 
@@ -370,7 +371,7 @@ TEST_F(FichierProjetTest, DatesReadBackAsTheModelKeepsThem) {
   auto prj = ProjetCompletPourEnvoi();
   prj->SetDateDebutTravaux(QDate(2010, 12, 31));
   TKVARNMesureImplantee& m = *prj->Sites().Items(0).MesuresImplantees().Values().front();
-  m.SetDLCDateValidation(QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5, 6)));
+  m.SetDLCDateValidation(QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5, 6), Qt::UTC));
   const QString fichier = f.Chemin(QStringLiteral("dates.kvarn"));
   f.Store().Enregistrer(*prj, fichier);
 
@@ -380,7 +381,7 @@ TEST_F(FichierProjetTest, DatesReadBackAsTheModelKeepsThem) {
   EXPECT_FALSE(relu->Sites().Items(0).DateFinTravaux().isValid());
   const TKVARNMesureImplantee& r = *relu->Sites().Items(0).MesuresImplantees().Values().front();
   EXPECT_FALSE(r.WizDLCDateDebutTravaux().isValid());
-  EXPECT_EQ(r.DLCDateValidation(), QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5, 6)));
+  EXPECT_EQ(r.DLCDateValidation(), QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5, 6), Qt::UTC));
 
   // The other stored forms that the reader takes: a Julian day, "True".
   f.cnx.Close();
@@ -389,10 +390,36 @@ TEST_F(FichierProjetTest, DatesReadBackAsTheModelKeepsThem) {
                                      "MesureImplantee_DLCEstValide = 'True', MesureImplantee_DLCEstVerifie = 'False'"));
   relu = f.Charger(fichier);
   const TKVARNMesureImplantee& n = *relu->Sites().Items(0).MesuresImplantees().Values().front();
-  EXPECT_EQ(n.WizDLCDateDebutTravaux(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
-  EXPECT_EQ(n.DLCDateValidation(), QDateTime(QDate(2019, 1, 1), QTime(6, 0)));
+  EXPECT_EQ(n.WizDLCDateDebutTravaux(), QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC));
+  EXPECT_EQ(n.DLCDateValidation(), QDateTime(QDate(2019, 1, 1), QTime(6, 0), Qt::UTC));
   EXPECT_TRUE(n.DLCEstValide());
   EXPECT_FALSE(n.DLCEstVerifie());
+}
+
+// A measure's date-times are wall clocks: in a zone with daylight saving,
+// times of the night the clocks go from 2:00 to 3:00 survive a save, a
+// load and a second save as they were entered.
+TEST_F(FichierProjetTest, WallClockTimesInADaylightSavingGapSurviveSaveAndLoad) {
+  const StorageTest::TLocalZone zone("America/Montreal");
+  const QDateTime validation(QDate(2019, 3, 10), QTime(2, 30, 15, 125), Qt::UTC);
+  const QDateTime debut(QDate(2018, 3, 11), QTime(2, 0), Qt::UTC);
+  auto prj = ProjetCompletPourEnvoi();
+  TKVARNMesureImplantee& m = *prj->Sites().Items(0).MesuresImplantees().Values().front();
+  m.SetDLCDateValidation(validation);
+  m.SetWizDLCDateDebutTravaux(debut);
+  const QString fichier = f.Chemin(QStringLiteral("heure.kvarn"));
+  ASSERT_TRUE(f.Store().Enregistrer(*prj, fichier));
+
+  auto relu = f.Charger(fichier);
+  const TKVARNMesureImplantee& r = *relu->Sites().Items(0).MesuresImplantees().Values().front();
+  EXPECT_EQ(r.DLCDateValidation().toString(Qt::ISODateWithMs), validation.toString(Qt::ISODateWithMs));
+  EXPECT_EQ(r.WizDLCDateDebutTravaux().toString(Qt::ISODateWithMs), debut.toString(Qt::ISODateWithMs));
+  ASSERT_TRUE(f.Store().Enregistrer(*relu, fichier));
+  EXPECT_EQ(f.Valeur(fichier, QStringLiteral("SELECT MesureImplantee_DLCDateValidation || ' ' || "
+                                             "MesureImplantee_DLCWizDateDebut FROM tblMesureImplantee "
+                                             "ORDER BY id_MesureImplantee LIMIT 1"))
+                .toString(),
+            QStringLiteral("2019-03-10 02:30:15.125 2018-03-11 02:00:00.000"));
 }
 
 // The ".bak" rules: none after a success; over the project's own file a
@@ -722,7 +749,7 @@ TEST_F(FichierProjetTest, EarlierVersionsReadTheirOwnColumns) {
   EXPECT_EQ(m.ValeurN_Dollars(), 1.0);
   EXPECT_EQ(m.Etat(), Etat::Valide);
   EXPECT_EQ(m.WizUsed(), TKVARNWizard::Aucun);
-  EXPECT_EQ(m.WizDLCDateDebutTravaux(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+  EXPECT_EQ(m.WizDLCDateDebutTravaux(), QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC));
   EXPECT_EQ(m.WizESRepMesureID(), -1);
   EXPECT_EQ(m.EnergieNiveauAppui(), o.EnergieNiveauAppui());
   EXPECT_EQ(m.EnergieMesureCourbeID(), o.EnergieMesureCourbeID());
