@@ -181,11 +181,11 @@ private:
         m->SetDLCModele(QStringLiteral("LED-PANEL-2X4-%1").arg(i));
         m->SetDLCEstVerifie(true);
         m->SetDLCEstValide(true);
-        m->SetDLCDateValidation(QDateTime(QDate(2018, 3, 1), QTime(10, 30)));
+        m->SetDLCDateValidation(QDateTime(QDate(2018, 3, 1), QTime(10, 30), Qt::UTC));
         m->SetDLCResultatValidation(QStringLiteral("Produit homologué"));
         m->SetWizUsed(TKVARNWizard::DLC_SolidState);
         m->SetWizDLCProductID(QStringLiteral("P%1").arg(100000 + i));
-        m->SetWizDLCDateDebutTravaux(QDateTime(QDate(2018, 2, 1), QTime(0, 0)));
+        m->SetWizDLCDateDebutTravaux(QDateTime(QDate(2018, 2, 1), QTime(0, 0), Qt::UTC));
         m->SetWizDLCReponseJSON(QStringLiteral("{\"productId\": \"P%1\", \"manufacturer\": \"Lumière\", "
                                                "\"brand\": \"Lumière\", \"model\": \"LED-PANEL-2X4\", "
                                                "\"lumens\": 4200, \"status\": \"qualified\"}")

@@ -181,11 +181,12 @@ QString TKVARNBatiment::GetNoEtNom() const {
 QString TKVARNBatiment::GetSourceTXT() const { return ModeRapport() ? FSourceTXT : SourceEnergieTXT(FSource); }
 
 void TKVARNBatiment::ValiderMesures() {
-  // The conditions activated before the pass: a measure that becomes valid
-  // during it activates nothing for the others until the next pass.
+  // The conditions activated before the pass, by every measure that counts
+  // (the lighting lookup's states too): a measure that becomes valid during
+  // it activates nothing for the others until the next pass.
   std::set<int> activees;
   for (const auto& m : FMesureImplantee.Values())
-    if (m->Etat() == TKVARNEtatMesure::Valide && m->MesureInfo())
+    if (EtatCompte(m->Etat()) && m->MesureInfo())
       for (int id : m->MesureInfo()->ConditionsActivees().Keys()) activees.insert(id);
 
   for (TKVARNMesureImplantee* m : FMesureImplantee.GetEnumerator()) {

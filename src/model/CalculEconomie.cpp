@@ -11,6 +11,10 @@
 // Support is not stored: each getter derives it from the savings and the
 // parameters that the computation left, amounts rounded half up to the cent,
 // the unit total truncated to the cent and the fixed support to the dollar.
+// The unit total truncates the decimal amount: a product of decimal inputs
+// that is a whole number of cents often lands a hair below it in binary
+// (0.30 × 17 gives 5.0999…), so the same 0.0001 as the savings formula's is
+// added to the cents before the truncation.
 
 #include "ARNApp.h"
 #include "ARNErrors.h"
@@ -33,6 +37,12 @@ bool FacteurApplicable(double facteur) { return std::abs(facteur) > 1e-12; }
 // amount (from a negative support level) truncated would lose a cent, -5.00
 // becoming -4.99.
 double ArrondiCent(double montant) { return std::floor(montant * 100.0 + 0.5) / 100.0; }
+
+// Toward zero to the cent, a whole number of cents staying whole.
+double TronqueCent(double montant) {
+  const long double cents = static_cast<long double>(montant) * 100;
+  return static_cast<double>(std::trunc(cents < 0 ? cents - 0.0001L : cents + 0.0001L)) / 100.0;
+}
 
 QString MessagePasDeCourbe(TKVARNTypeCourbe type) {
   const QString base = QStringLiteral("Aucune information trouvée dans la base de données (pas de courbe)");
@@ -177,7 +187,7 @@ double TKVARNMesureImplantee::GetUnitaireAppuiPuissanceGDP() const {
 }
 
 double TKVARNMesureImplantee::GetUnitaireAppui() const {
-  return std::trunc((GetUnitaireAppuiEnergie() + GetUnitaireAppuiPuissance()) * 100.0) / 100.0;
+  return TronqueCent(GetUnitaireAppuiEnergie() + GetUnitaireAppuiPuissance());
 }
 
 double TKVARNMesureImplantee::GetFixeAppui() const {

@@ -102,23 +102,25 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
   const QString bak = cible + QStringLiteral(".bak");
   TDbConnection& cnx = F.Connexion;
   cnx.Close();
-  // Over the project's own file, a second name keeps the previous version
-  // until the new file is in place; the file itself stays under its name.
-  if (!prj.Filename().isEmpty() && S::SameFile(prj.Filename(), cible)) {
-    S::KeepCopy(cible, bak);
-    ArriveA(TKVARNEtapeEnregistrement::CopieConservee);
-  }
   if (cnx.IsOpen()) throw EKVARNAssertionFailed(QStringLiteral("Connection encore active. !"));
 
-  // Written beside the target, so that the rename that puts it in place
-  // stays on one file system, and in one transaction.
-  const QString temporaire = S::NameBeside(cible);
+  QString temporaire;
   std::int64_t projetID = 0;
   std::vector<std::pair<TKVARNBatiment*, std::int64_t>> batiments;
   // A failed save leaves the connection pointing where it pointed before,
   // never at the temporary file it deletes (opening that would create it).
   const QStringList parametresAvant = cnx.Params();
   try {
+    // Over the project's own file, a second name keeps the previous version
+    // until the new file is in place; the file itself stays under its name.
+    if (!prj.Filename().isEmpty() && S::SameFile(prj.Filename(), cible)) {
+      S::KeepCopy(cible, bak);
+      ArriveA(TKVARNEtapeEnregistrement::CopieConservee);
+    }
+    // Written beside the target, so that the rename that puts it in place
+    // stays on one file system, and in one transaction; the file is made
+    // with the target's mode before anything is written into it.
+    temporaire = S::CreateBeside(cible);
     cnx.SetEmptyTextAsNull(true);
     cnx.SetParams(Parametres(temporaire, "CreateUTF8", F.MotDePasse));
     cnx.Open();
@@ -149,8 +151,10 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
     S::ReplaceFile(temporaire, cible);
   } catch (const std::exception& e) {
     cnx.SetParams(parametresAvant);
-    SupprimerSansErreur(temporaire);
-    SupprimerSansErreur(temporaire + QStringLiteral("-journal"));
+    if (!temporaire.isEmpty()) {
+      SupprimerSansErreur(temporaire);
+      SupprimerSansErreur(temporaire + QStringLiteral("-journal"));
+    }
     throw Morvex::EVeskException(QStringLiteral("Le projet n’a pas pu être enregistré dans « %1 » : %2")
                                      .arg(cible, Morvex::ExceptionMessage(e)));
   }
@@ -218,9 +222,14 @@ bool TKVARNFichierProjet::ExporterFinal(TKVARNProject& prj, const QString& nomEx
   } catch (...) {
     erreur = std::current_exception();
   }
+  // A project never saved has no file of its own but the one just written;
+  // when that failed too there is nothing to reload it from, and it stays
+  // as it is.
+  const QString relire = !propre.isEmpty() ? propre : erreur ? QString() : prj.Filename();
+  if (relire.isEmpty()) std::rethrow_exception(erreur);
   prj.ClearModified();
   prj.Clear();
-  Charger(prj, propre, false);
+  Charger(prj, relire, false);
   if (erreur) std::rethrow_exception(erreur);
   return true;
 }

@@ -112,8 +112,10 @@ public:
   bool Charger(TKVARNProject& prj, const QString& nomFichier, bool ignoreProgAndVersion);
 
   /// Saves `prj` under `nomExport`, then in every case clears the modified
-  /// flag, empties the project and loads it back from its own file name;
-  /// true, or the save's exception once the project is reloaded.
+  /// flag, empties the project and loads it back from its own file name
+  /// (for a project never saved, from the file just written); true, or the
+  /// save's exception once the project is reloaded. A project never saved
+  /// whose export fails is left as it is.
   bool ExporterFinal(TKVARNProject& prj, const QString& nomExport);
 
 private:

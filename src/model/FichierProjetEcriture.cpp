@@ -33,7 +33,9 @@ public:
   void IdAuMoins1(int id) { id < 1 ? Nul() : Entier(id); }
   /// A null date as day 0.
   void Date(const QDate& d) { FQ.SetDate(++FI, d.isValid() ? d : kJourZero); }
-  void DateHeure(const QDateTime& d) { FQ.SetDateTime(++FI, d.isValid() ? d : QDateTime(kJourZero, QTime(0, 0))); }
+  void DateHeure(const QDateTime& d) {
+    FQ.SetDateTime(++FI, d.isValid() ? d : QDateTime(kJourZero, QTime(0, 0), Qt::UTC));
+  }
   /// NULL for a date before 2011-01-01 (a null date included).
   void DateDes2011(const QDate& d) { d.isValid() && d >= kDebutDates ? FQ.SetDate(++FI, d) : Nul(); }
   void DateHeureDes2011(const QDateTime& d) {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ARNLog.h"
 #include "Database.h"
@@ -92,6 +94,7 @@ const TConstante kMesure[] = {
     {V::V3_0, V::V4_1, "MesureImplantee_PuissanceGDPMesureCourbeID", "0"},
     {V::V3_0, V::V4_1, "MesureImplantee_PuissanceGDPEconomie", "0"},
     {V::V3_0, V::V4_1, "MesureImplantee_PuissanceGDPMntAppui", "0"},
+    {V::V3_0, V::V4_1, "MesureImplantee_PuissanceGDPAppuiFixe", "NULL"},
     KVARN_UNITAIRE(V::V3_0, V::V4_1, "PuissanceGDP"),
     {V::V3_0, V::V4_0, "MesureImplantee_IncitatifExclusAgricole", "'false'"},
     KVARN_UNITAIRE(V::V3_0, V::V4_0, "Energie"),
@@ -192,17 +195,24 @@ const char* ExpressionMesure(V version, const TColonneDef& c) {
 }
 
 /// Reads the fields of the current row by name, each name looked up once
-/// per query (names are string literals: their address is the key).
+/// per query (names are string literals: their address is the key). Every
+/// row reads its fields in the same order, so the position of each read in
+/// the row gives the field without a lookup; a read out of that order is
+/// looked up.
 class TLigne {
 public:
   explicit TLigne(TDbQuery& q) : FQ(q) {}
 
+  /// Before the first field of each row.
+  void NouvelleLigne() { FPosition = 0; }
+
   int Index(const char* nom) {
-    const auto it = FIndex.constFind(nom);
-    if (it != FIndex.constEnd()) return it.value();
-    const int i = FQ.FieldIndex(QLatin1String(nom));
-    if (i < 0) throw Kvarn::Storage::EDbError(QStringLiteral("Champ inconnu : ") + QLatin1String(nom));
-    FIndex.insert(nom, i);
+    if (FPosition < FOrdre.size() && FOrdre[FPosition].first == nom) return FOrdre[FPosition++].second;
+    const int i = Chercher(nom);
+    if (FPosition == FOrdre.size()) {
+      FOrdre.emplace_back(nom, i);
+      ++FPosition;
+    }
     return i;
   }
   int Entier(const char* nom) { return FQ.AsInteger(Index(nom)); }
@@ -223,8 +233,19 @@ public:
   }
 
 private:
+  int Chercher(const char* nom) {
+    const auto it = FIndex.constFind(nom);
+    if (it != FIndex.constEnd()) return it.value();
+    const int i = FQ.FieldIndex(QLatin1String(nom));
+    if (i < 0) throw Kvarn::Storage::EDbError(QStringLiteral("Champ inconnu : ") + QLatin1String(nom));
+    FIndex.insert(nom, i);
+    return i;
+  }
+
   TDbQuery& FQ;
   QHash<const void*, int> FIndex;
+  std::vector<std::pair<const char*, int>> FOrdre;
+  std::size_t FPosition = 0;
 };
 
 /// The reference item of a stored id greater than 0; a missing one is
@@ -283,6 +304,7 @@ void LireResponsables(const TKVARNFichierProjetEnv& env, TKVARNProject& prj) {
   TDbQuery q(env.Connexion, QStringLiteral("SELECT *   FROM tblResponsable"));
   TLigne l(q);
   for (q.Open(); !q.Eof(); q.Next()) {
+    l.NouvelleLigne();
     auto r = std::make_unique<TKVARNResponsable>(l.Entier("id_Responsable"));
     r->SetNomPrenom(l.Texte("Responsable_NomPrenom"));
     r->SetEstPrincipal(l.Booleen("Responsable_EstPrincipal"));
@@ -299,6 +321,7 @@ void LireBatiments(const TKVARNFichierProjetEnv& env, TKVARNProject& prj) {
   TDbQuery q(env.Connexion, Select(TTable::Batiment, prj.VersionFichier()));
   TLigne l(q);
   for (q.Open(); !q.Eof(); q.Next()) {
+    l.NouvelleLigne();
     auto b = std::make_unique<TKVARNBatiment>(&prj);
     b->SetDBID(l.Entier("id_Batiment"));
     b->SetNo(l.Entier("Batiment_No"));
@@ -378,9 +401,9 @@ void LireMesure(TLigne& l, TKVARNMesureImplantee& m) {
   m.SetWizDLCIsDown(l.Booleen("MesureImplantee_DLCWizDLCDown"));
   m.SetWizDLCProductID(l.Texte("MesureImplantee_DLCWizProductID"));
   m.SetWizDLCDateDebutTravauxRequise(l.Booleen("MesureImplantee_DLCWizDateDebutRequis"));
-  m.SetWizDLCDateDebutTravaux(l.EstNul("MesureImplantee_DLCWizDateDebut")
-                                  ? QDateTime(QDate(2000, 1, 1), QTime(0, 0))
-                                  : l.DateHeure("MesureImplantee_DLCWizDateDebut"));
+  const bool sansDebut = l.EstNul("MesureImplantee_DLCWizDateDebut");
+  const QDateTime debut = l.DateHeure("MesureImplantee_DLCWizDateDebut");
+  m.SetWizDLCDateDebutTravaux(sansDebut ? QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC) : debut);
   m.SetWizDLCReponseJSON(l.Texte("MesureImplantee_DLCWizResponseJSON"));
   m.SetWizDLCRepFabricant(l.Texte("MesureImplantee_DLCWizRepFabricant"));
   m.SetWizDLCRepMarque(l.Texte("MesureImplantee_DLCWizRepMarque"));
@@ -441,6 +464,7 @@ int LireMesures(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debu
     if (debuggerAttache && env.Dialogs) env.Dialogs->ShowMessage(message);
   };
   for (q.Open(); !q.Eof(); q.Next()) {
+    l.NouvelleLigne();
     const int id = l.Entier("id_MesureImplantee");
     const int mesureID = l.Entier("MesureImplantee_MesureID");
     try {
@@ -458,6 +482,8 @@ int LireMesures(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debu
       m->SetNoMesureID(mesureID);
       m->SetMesureInfo(info);
       m->InitValeur(&prj, site);
+      // Read before it joins its building: it takes the stored state with
+      // the figures stored for it, not a computation.
       LireMesure(l, *m);
       site->MesuresImplantees().Add(std::move(m));
     } catch (const std::exception& e) {

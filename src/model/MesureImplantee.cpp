@@ -29,6 +29,11 @@ void TKVARNMesureImplantee::InitValeur(IKVARNProjet* /*prj*/, TKVARNBatiment* /*
   }
 }
 
+void TKVARNMesureImplantee::SetEtat(TKVARNEtatMesure v) {
+  if (FaLst && FaLst->Site() && !EtatCompte(FEtat) && EtatCompte(v)) UpdateEconomie(FaLst->Projet());
+  FEtat = v;
+}
+
 QString TKVARNMesureImplantee::GetDescription() const { return FxMesureInfo ? FxMesureInfo->Nom() : QString(); }
 
 std::unique_ptr<TKVARNMesureImplantee> TKVARNMesureImplantee::Duplicate(int lNoSeq) const {

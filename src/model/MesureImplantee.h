@@ -168,6 +168,8 @@ public:
   void SetDLCEstVerifie(bool v) { FDLCEstVerifie = v; }
   bool DLCEstValide() const { return FDLCEstValide; }
   void SetDLCEstValide(bool v) { FDLCEstValide = v; }
+  /// Wall clock without a zone, in Qt::UTC (the rule of Database.h), as is
+  /// WizDLCDateDebutTravaux.
   const QDateTime& DLCDateValidation() const { return FDLCDateValidation; }
   void SetDLCDateValidation(const QDateTime& v) { FDLCDateValidation = v; }
   const QString& DLCResultatValidation() const { return FDLCResultatValidation; }
@@ -185,7 +187,13 @@ public:
 
   // State.
   TKVARNEtatMesure Etat() const { return FEtat; }
-  void SetEtat(TKVARNEtatMesure v) { FEtat = v; }
+  /// A measure of a building that comes to count (from `NonDefini`,
+  /// `NonValide` or `EnAttente` to a state that counts) is computed again
+  /// first (UpdateEconomie, whose failures it raises, the state then left
+  /// as it was): the savings it had while it did not count may be gone (a
+  /// save keeps 0 for them). A measure outside any building only takes the
+  /// state; the file reader restores it so, with the figures stored with it.
+  void SetEtat(TKVARNEtatMesure v);
   /// The state counts towards savings and support.
   bool GetEtatValidePourRapportAttestation() const { return EtatCompte(FEtat); }
   TKVARNWizard WizUsed() const { return FWizUsed; }

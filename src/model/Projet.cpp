@@ -406,7 +406,7 @@ bool TKVARNProject::InfoAdminitrativesValides(bool& ContientDonneesErronees) con
     const bool interne = FxOptionParticipation->EstInterne();
     int nbInternes = 0;
     int nbExternes = 0;
-    valide = FResponsables.InfoCompletes(!interne, nbInternes, nbExternes) &&
+    valide = FResponsables.InfoCompletes(RoleResponsableRequis(), nbInternes, nbExternes) &&
              (interne ? FResponsables.NbParticipant() : FResponsables.NbPartenaire()) > 0;
   }
   valide &= TousLesBatimentsCompletes(ContientDonneesErronees);

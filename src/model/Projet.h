@@ -125,6 +125,7 @@ public:
   bool IsConfirmedByUser() const { return FIsConfirmedByUser; }
   /// Also marks the project modified.
   void SetIsConfirmedByUser(bool value);
+  /// Wall clock without a zone, in Qt::UTC (the rule of Database.h).
   const QDateTime& DateConfirmation() const { return FDateConfirmation; }
   void SetDateConfirmation(const QDateTime& value) { FDateConfirmation = value; }
 
@@ -164,8 +165,9 @@ public:
   /// Reads the file into this project, created or emptied by the caller:
   /// true, or false after a refusal shown to the user.
   bool LoadFromFile(const QString& fileName, bool ignoreProgAndVersion);
-  /// Saves under `fileName`, then reloads the project from its own file in
-  /// every case: true, or the save's exception after the reload.
+  /// Saves under `fileName`, then reloads the project from its own file (a
+  /// project never saved: from `fileName`) in every case: true, or the
+  /// save's exception after the reload.
   bool ExportFinal(const QString& fileName);
 
   // Buildings and people.

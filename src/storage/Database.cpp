@@ -85,7 +85,7 @@ std::optional<QDateTime> StoredDateTime(QStringView text) {
   if (!date || text.size() != 23 || text[10] != u' ' || text[13] != u':' || text[16] != u':' || text[19] != u'.' ||
       !Digits(text, 11, 2, h) || !Digits(text, 14, 2, mi) || !Digits(text, 17, 2, sec) || !Digits(text, 20, 3, ms))
     return std::nullopt;
-  return QDateTime(*date, QTime(h, mi, sec, ms));
+  return QDateTime(*date, QTime(h, mi, sec, ms), Qt::UTC);
 }
 
 QString DateTimeText(const QDateTime& moment) {
@@ -347,8 +347,10 @@ void TDbQuery::SetDate(int index, const QDate& value) {
   SetText(index, DateText(value));
 }
 
+// By its date and time alone: a local time in a daylight-saving gap, which
+// Qt holds invalid, is still its wall clock.
 void TDbQuery::SetDateTime(int index, const QDateTime& value) {
-  if (!value.isValid()) return SetNull(index);
+  if (!value.date().isValid() || !value.time().isValid()) return SetNull(index);
   SetText(index, DateTimeText(value));
 }
 
@@ -517,11 +519,15 @@ QDateTime TDbQuery::AsDateTime(int field) const {
     if (const std::optional<QDateTime> moment = StoredDateTime(text)) return *moment;
     text = text.trimmed();
     if (text.size() > 10 && text[10] == QLatin1Char(' ')) text[10] = QLatin1Char('T');
-    return QDateTime::fromString(text, Qt::ISODateWithMs);
+    // The date and time as written, a zone or offset after them ignored.
+    // Qt parses a text without one in the local zone, where a time in a
+    // daylight-saving gap is invalid but keeps its date() and time().
+    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
   }
   const double julian = sqlite3_column_double(m_stmt, field) + 0.5;
   const double day = std::floor(julian);
-  return QDateTime(QDate::fromJulianDay(std::int64_t(day)), QTime(0, 0))
+  return QDateTime(QDate::fromJulianDay(std::int64_t(day)), QTime(0, 0), Qt::UTC)
       .addMSecs(std::int64_t(std::llround((julian - day) * 86400000.0)));
 }
 

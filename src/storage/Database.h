@@ -155,6 +155,16 @@ private:
 /// so does every field while there is no current row (at Eof).
 /// Dates are stored as "yyyy-MM-dd" texts, date-times as
 /// "yyyy-MM-dd hh:mm:ss.zzz" texts and Booleans as 0 and 1.
+///
+/// Date-times are wall-clock values without a zone, as the file holds them.
+/// Throughout the program such a value is a QDateTime in Qt::UTC, which here
+/// stands for "no zone", never for the time in Greenwich:
+/// QDateTime(date, time, Qt::UTC); today's wall clock is the local date()
+/// and time() of now made so. None goes through the local zone, whose
+/// daylight-saving gaps would void or shift some of them, and values
+/// compared or combined with them follow the same rule. AsDateTime gives the
+/// stored date and time in Qt::UTC; SetDateTime writes the value's own
+/// date() and time(), whatever its spec.
 class TDbQuery {
 public:
   TDbQuery() = default;

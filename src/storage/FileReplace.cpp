@@ -50,6 +50,16 @@ void SyncFolderOf(const QString& path) {
   if (::fsync(fd.Get()) != 0 && errno != EINVAL) Raise("Impossible d’écrire sur le disque le dossier", folder, errno);
 }
 
+// Gives the open file `fd` (named `path`) the mode and group of the file
+// that `previous` describes. The group first: a change of group may clear
+// the set-id bits that the mode then sets. A group that the user may not
+// give (not one of theirs) stays the user's own.
+void TakeModeOf(int fd, const QString& path, const struct stat& previous) {
+  if (::fchown(fd, uid_t(-1), previous.st_gid) != 0 && errno != EPERM)
+    Raise("Impossible de changer le groupe du fichier", path, errno);
+  if (::fchmod(fd, previous.st_mode & 07777) != 0) Raise("Impossible de changer les droits du fichier", path, errno);
+}
+
 bool WriteAllFd(int fd, const char* data, ssize_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size_t(size));
@@ -66,8 +76,11 @@ bool WriteAllFd(int fd, const char* data, ssize_t size) {
 void CopyFile(const QString& path, const QString& copy) {
   TFd in(::open(Native(path).constData(), O_RDONLY | O_CLOEXEC));
   if (in.Get() < 0) Raise("Impossible d’ouvrir le fichier", path, errno);
-  TFd out(::open(Native(copy).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  struct stat st;
+  if (::fstat(in.Get(), &st) != 0) Raise("Impossible de lire le fichier", path, errno);
+  TFd out(::open(Native(copy).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (out.Get() < 0) Raise("Impossible de créer le fichier", copy, errno);
+  TakeModeOf(out.Get(), copy, st);
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
@@ -94,6 +107,23 @@ QString NameBeside(const QString& target) {
   }
 }
 
+QString CreateBeside(const QString& target) {
+  struct stat previous;
+  const bool replaces = ::stat(Native(target).constData(), &previous) == 0 && S_ISREG(previous.st_mode);
+  const QString name = NameBeside(target);
+  // Owner only until the target's mode is given; a new file takes the
+  // umask from the system as any file a program creates.
+  TFd fd(::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666));
+  if (fd.Get() < 0) Raise("Impossible de créer le fichier", name, errno);
+  try {
+    if (replaces) TakeModeOf(fd.Get(), name, previous);
+  } catch (...) {
+    ::unlink(Native(name).constData());
+    throw;
+  }
+  return name;
+}
+
 void SyncFile(const QString& path) {
   TFd fd(::open(Native(path).constData(), O_RDWR | O_CLOEXEC));
   if (fd.Get() < 0) Raise("Impossible d’ouvrir le fichier", path, errno);
@@ -116,6 +146,15 @@ void KeepCopy(const QString& path, const QString& copy) {
 }
 
 void ReplaceFile(const QString& source, const QString& target) {
+  struct stat previous;
+  if (::stat(Native(target).constData(), &previous) == 0 && S_ISREG(previous.st_mode)) {
+    TFd fd(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
+    // A missing source is the rename's failure to report.
+    if (fd.Get() >= 0)
+      TakeModeOf(fd.Get(), source, previous);
+    else if (errno != ENOENT)
+      Raise("Impossible d’ouvrir le fichier", source, errno);
+  }
   if (::rename(Native(source).constData(), Native(target).constData()) != 0)
     Raise("Impossible de remplacer le fichier", target, errno);
   SyncFolderOf(target);

@@ -9,7 +9,11 @@
 // folder is synced so that the new name survives a crash too. Until that
 // rename the target is untouched; after it the target is the new file.
 //
-//   const QString temp = NameBeside(target);
+// A replacement never widens who may read the file: it keeps the mode of
+// the file it replaces, and its group where the user may give it; a file
+// that replaces none has the mode that the user's umask gives a new file.
+//
+//   const QString temp = CreateBeside(target);
 //   ... write temp completely ...
 //   SyncFile(temp);
 //   ReplaceFile(temp, target);
@@ -37,19 +41,25 @@ private:
 /// and random hexadecimal digits. Nothing is created.
 QString NameBeside(const QString& target);
 
+/// Creates an empty file under NameBeside(`target`) and returns its name:
+/// with `target`'s mode and group when there is such a file, else with the
+/// mode of a new file under the user's umask. What is written into it is
+/// never more readable than the file it will replace.
+QString CreateBeside(const QString& target);
+
 /// Forces `path`'s content and size to the disk.
 void SyncFile(const QString& path);
 
 /// Makes `copy` a second name of the file `path` (a hard link), or where the
-/// file system has no links a synced copy of it; a file already named
+/// file system has no links a synced copy of it with its mode; a file already named
 /// `copy` is replaced. `path` itself is never moved or changed. The new name
 /// is on the disk with the next sync of the folder (ReplaceFile's): the
 /// copy is a help, the safety of a replacement rests on the rename.
 void KeepCopy(const QString& path, const QString& copy);
 
 /// Puts the file `source` in the place of `target` in one step (an existing
-/// `target` is replaced), then syncs their folder. Both must be in the same
-/// folder.
+/// `target` is replaced, `source` taking its mode and group first), then
+/// syncs their folder. Both must be in the same folder.
 void ReplaceFile(const QString& source, const QString& target);
 
 /// Removes the file `path` when there is one (a path through a file names

@@ -35,9 +35,14 @@ QDateTime ConvertDateDLC(const QString& text) {
   const QDate date = m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
   if (!date.isValid())
     throw Morvex::EVeskException(QStringLiteral("« %1 » n’est pas une date valide").arg(text));
-  return date.startOfDay();
+  return date.startOfDay(Qt::UTC);
 }
 
-QDateTime LargestDateTime() { return QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)); }
+QDateTime LargestDateTime() { return QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC); }
+
+QDateTime WallClockNow() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return QDateTime(now.date(), now.time(), Qt::UTC);
+}
 
 }  // namespace KV::ARN

@@ -20,11 +20,17 @@ QString TextOf(const QJsonValue& value);
 /// allowed). None otherwise.
 std::optional<double> NumberEnUS(const QJsonValue& value);
 
+// The date-times here are wall clocks without a zone, in Qt::UTC, as the
+// project file's are: they are compared with them.
+
 /// A date "YYYY-MM-DD" (month and day of one or two digits) at the start of
-/// that day, local time. Raises "« text » n’est pas une date valide" otherwise.
+/// that day. Raises "« text » n’est pas une date valide" otherwise.
 QDateTime ConvertDateDLC(const QString& text);
 
 /// 31 December 9999, 23:59:59.999: the largest date-time value.
 QDateTime LargestDateTime();
+
+/// The local date and time of now, without a zone.
+QDateTime WallClockNow();
 
 }  // namespace KV::ARN

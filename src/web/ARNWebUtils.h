@@ -16,6 +16,7 @@
 // Control sends it to the loopback address and the heat-pump requests to the
 // mock host; Shift, Alt and Control together make the connection test fail.
 
+#include "ARNWebText.h"
 #include "VeskSettings.h"
 
 #include <QDate>
@@ -140,7 +141,7 @@ public:
   /// cut-off, keeping each entry dated earlier than the one kept so far.
   /// Raises when a date does not convert.
   static void TrouverStatut18Mois(const QJsonObject& answer, TKVARNDLCModeleInfo& info,
-                                  const QDateTime& now = QDateTime::currentDateTime());
+                                  const QDateTime& now = WallClockNow());
   /// The best status and classification over the history entries whose
   /// version is not below `versionMinimale`.
   static void TrouverBestOf(const QJsonObject& answer, TKVARNDLCModeleInfo& info, double versionMinimale);

@@ -427,7 +427,12 @@ TEST_F(BatimentMesuresTest, ValiderMesuresUsesTheConditionsActivatedBeforeThePas
   JournalEssai journal;
   b.ValiderMesures();
   for (const Cas& c : cas) EXPECT_EQ(c.m.Etat(), c.apres) << c.m.GetDescription().toStdString();
-  EXPECT_EQ(journal.Lignes(), QStringList{QStringLiteral("ERROR|Etat Mesure = Non Défini")});
+  EXPECT_EQ(journal.Lignes().filter(QStringLiteral("Etat Mesure")),
+            QStringList{QStringLiteral("ERROR|Etat Mesure = Non Défini")});
+  // B came to count: computed again (no curve here: 0, no longer the 9999
+  // of a measure never computed); C stopped counting and was left.
+  EXPECT_EQ(cas[1].m.EnergieEcono(TKVARNTypeEconomie::Admissible), 0);
+  EXPECT_EQ(cas[2].m.EnergieEcono(TKVARNTypeEconomie::Admissible), 9999);
 
   b.ValiderMesures();  // the next pass sees B valid
   EXPECT_EQ(cas[3].m.Etat(), E::Valide);

@@ -541,3 +541,40 @@ TEST_F(CalculReferenceLivreeTest, EveryPathThroughTheShippedCurves) {
     Verifier(site.MesuresImplantees().Ajouter(MesureEssai(info, c.e)), c.a);
   }
 }
+
+// The unit support of the motors 301 (0.30 $ times X and Y in a bonus
+// building) and the refrigerators 502 (0.15 $), against the amounts worked
+// in cents: a whole number of cents stays that amount, a fraction of a cent
+// is truncated.
+TEST_F(CalculReferenceLivreeTest, TheUnitSupportIsTruncatedToTheCentOfItsDecimalAmount) {
+  struct CasUnitaire {
+    int mesure;
+    double x, y;
+    double unitaire;
+  };
+  const CasUnitaire cas[] = {
+      {301, 17, 1, 5.10},   {502, 17, 1, 2.55},  {301, 1, 1, 0.30},     {502, 1, 1, 0.15},     {301, 2000, 1, 600.00},
+      {301, 13, 1.5, 5.85}, {301, 3, 2.5, 2.25}, {502, 17, 1.5, 3.82},  {502, 7, 0.3, 0.31},  {502, 425, 1, 63.75},
+  };
+  TKVARNBatiment site(&projet);
+  Caracteriser(site, B1);
+  for (const CasUnitaire& c : cas) {
+    SCOPED_TRACE(std::to_string(c.mesure) + " X " + std::to_string(c.x) + " Y " + std::to_string(c.y));
+    const TKVARNMesureInfo* info = application.App().ListeFamilleMesure().FindMesureByID(c.mesure);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(site.MesuresImplantees().Ajouter(MesureEssai(info, {.x = c.x, .y = c.y})).GetUnitaireAppui(),
+              c.unitaire);
+  }
+  // Every X from 1 to 2,000: 30 and 15 cents each.
+  for (const auto& [mesure, cents] : {std::pair{301, 30}, std::pair{502, 15}}) {
+    TKVARNMesureImplantee& m =
+        site.MesuresImplantees().Ajouter(MesureEssai(application.App().ListeFamilleMesure().FindMesureByID(mesure), {}));
+    int perdus = 0;
+    for (int x = 1; x <= 2000; ++x) {
+      m.SetValeurX(x);
+      m.UpdateEconomie(&projet);
+      if (m.GetUnitaireAppui() != (cents * x) / 100.0) ++perdus;
+    }
+    EXPECT_EQ(perdus, 0) << mesure;
+  }
+}

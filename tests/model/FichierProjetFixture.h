@@ -138,7 +138,7 @@ inline KV::ARN::TKVARNMesureImplantee& AjouterMesureComplete(KV::ARN::TKVARNProj
   m->SetDLCModele(QStringLiteral("Modèle DLC") + s);
   m->SetDLCEstVerifie(true);
   m->SetDLCEstValide(true);
-  m->SetDLCDateValidation(QDateTime(QDate(2019, 3, 4), QTime(13, 14, 15, 167)));
+  m->SetDLCDateValidation(QDateTime(QDate(2019, 3, 4), QTime(13, 14, 15, 167), Qt::UTC));
   m->SetDLCResultatValidation(QStringLiteral("Produit homologué") + s);
   m->SetDLCModeleHorticole(QStringLiteral("Horticole") + s);
   m->SetNoteComplementaire(QStringLiteral("Note\nsur deux lignes") + s);
@@ -151,7 +151,7 @@ inline KV::ARN::TKVARNMesureImplantee& AjouterMesureComplete(KV::ARN::TKVARNProj
   m->SetWizDLCIsDown(true);
   m->SetWizDLCProductID(QStringLiteral("P") + QString::number(graine));
   m->SetWizDLCDateDebutTravauxRequise(true);
-  m->SetWizDLCDateDebutTravaux(QDateTime(QDate(2018, 5, 6), QTime(7, 8, 9, 10)));
+  m->SetWizDLCDateDebutTravaux(QDateTime(QDate(2018, 5, 6), QTime(7, 8, 9, 10), Qt::UTC));
   m->SetWizDLCReponseJSON(QStringLiteral("{\"dlc\": %1}").arg(graine));
   m->SetWizDLCRepFabricant(QStringLiteral("Fabricant") + s);
   m->SetWizDLCRepMarque(QStringLiteral("Marque") + s);

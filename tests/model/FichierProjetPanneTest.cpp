@@ -4,7 +4,9 @@
 // no partial file under the target's name.
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +41,31 @@ public:
 private:
   rlimit FAvant{};
   void (*FSignal)(int) = nullptr;
+};
+
+/// While it lives, the permissions of files and folders hold for this
+/// process even as root: the capabilities that override them are set aside,
+/// then taken back.
+class PermissionsRespectees {
+public:
+  PermissionsRespectees() {
+    syscall(SYS_capget, &FEntete, FAvant);
+    __user_cap_header_struct entete = FEntete;
+    __user_cap_data_struct sans[2] = {FAvant[0], FAvant[1]};
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+      sans[cap / 32].effective &= ~(1u << (cap % 32));
+    syscall(SYS_capset, &entete, sans);
+  }
+  ~PermissionsRespectees() {
+    __user_cap_header_struct entete = FEntete;
+    syscall(SYS_capset, &entete, FAvant);
+  }
+  PermissionsRespectees(const PermissionsRespectees&) = delete;
+  PermissionsRespectees& operator=(const PermissionsRespectees&) = delete;
+
+private:
+  __user_cap_header_struct FEntete{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct FAvant[2]{};
 };
 
 class FichierProjetPanne : public ::testing::Test {
@@ -127,6 +154,28 @@ TEST_F(FichierProjetPanne, AFolderThatTakesNoFileRefusesTheSave) {
   EXPECT_EQ(prj->Filename(), propre);
   EXPECT_TRUE(prj->IsModified());
   EXPECT_EQ(f.Fichiers(), QStringList({QStringLiteral("dossier"), QStringLiteral("projet.kvarn")}));
+  AttendrePrecedentIntact();
+}
+
+// A read-only folder takes no ".bak" name: saving over the project's own
+// file fails there, as any other failure of the save, the file whole.
+TEST_F(FichierProjetPanne, AReadOnlyFolderRefusesTheSaveOverTheOwnFile) {
+  const QFileDevice::Permissions droits = QFile::permissions(f.dir.path());
+  ASSERT_TRUE(QFile::setPermissions(f.dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  QString message;
+  {
+    PermissionsRespectees permissions;
+    message = MessageOf([&] { f.Store().Enregistrer(*prj, propre); });
+  }
+  QFile::setPermissions(f.dir.path(), droits);
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Le projet n’a pas pu être enregistré dans « ") + propre))
+      << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("copie de sécurité"))) << message.toStdString();
+  EXPECT_EQ(prj->Filename(), propre);
+  EXPECT_TRUE(prj->IsModified());
+  EXPECT_FALSE(f.cnx.IsOpen());
+  EXPECT_EQ(f.cnx.Param(QStringLiteral("Database")), propre);
+  EXPECT_EQ(f.Fichiers(), QStringList{QStringLiteral("projet.kvarn")});
   AttendrePrecedentIntact();
 }
 

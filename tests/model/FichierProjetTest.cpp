@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <functional>
 
 #include "../storage/ReferenceCodec.h"
+#include "../storage/StorageTestSupport.h"
 #include "FichierProjetFixture.h"
 #include "FichierProjetFormat.h"
 
@@ -368,7 +371,7 @@ TEST_F(FichierProjetTest, DatesReadBackAsTheModelKeepsThem) {
   auto prj = ProjetCompletPourEnvoi();
   prj->SetDateDebutTravaux(QDate(2010, 12, 31));
   TKVARNMesureImplantee& m = *prj->Sites().Items(0).MesuresImplantees().Values().front();
-  m.SetDLCDateValidation(QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5, 6)));
+  m.SetDLCDateValidation(QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5, 6), Qt::UTC));
   const QString fichier = f.Chemin(QStringLiteral("dates.kvarn"));
   f.Store().Enregistrer(*prj, fichier);
 
@@ -378,7 +381,7 @@ TEST_F(FichierProjetTest, DatesReadBackAsTheModelKeepsThem) {
   EXPECT_FALSE(relu->Sites().Items(0).DateFinTravaux().isValid());
   const TKVARNMesureImplantee& r = *relu->Sites().Items(0).MesuresImplantees().Values().front();
   EXPECT_FALSE(r.WizDLCDateDebutTravaux().isValid());
-  EXPECT_EQ(r.DLCDateValidation(), QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5, 6)));
+  EXPECT_EQ(r.DLCDateValidation(), QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5, 6), Qt::UTC));
 
   // The other stored forms that the reader takes: a Julian day, "True".
   f.cnx.Close();
@@ -387,10 +390,36 @@ TEST_F(FichierProjetTest, DatesReadBackAsTheModelKeepsThem) {
                                      "MesureImplantee_DLCEstValide = 'True', MesureImplantee_DLCEstVerifie = 'False'"));
   relu = f.Charger(fichier);
   const TKVARNMesureImplantee& n = *relu->Sites().Items(0).MesuresImplantees().Values().front();
-  EXPECT_EQ(n.WizDLCDateDebutTravaux(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
-  EXPECT_EQ(n.DLCDateValidation(), QDateTime(QDate(2019, 1, 1), QTime(6, 0)));
+  EXPECT_EQ(n.WizDLCDateDebutTravaux(), QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC));
+  EXPECT_EQ(n.DLCDateValidation(), QDateTime(QDate(2019, 1, 1), QTime(6, 0), Qt::UTC));
   EXPECT_TRUE(n.DLCEstValide());
   EXPECT_FALSE(n.DLCEstVerifie());
+}
+
+// A measure's date-times are wall clocks: in a zone with daylight saving,
+// times of the night the clocks go from 2:00 to 3:00 survive a save, a
+// load and a second save as they were entered.
+TEST_F(FichierProjetTest, WallClockTimesInADaylightSavingGapSurviveSaveAndLoad) {
+  const StorageTest::TLocalZone zone("America/Montreal");
+  const QDateTime validation(QDate(2019, 3, 10), QTime(2, 30, 15, 125), Qt::UTC);
+  const QDateTime debut(QDate(2018, 3, 11), QTime(2, 0), Qt::UTC);
+  auto prj = ProjetCompletPourEnvoi();
+  TKVARNMesureImplantee& m = *prj->Sites().Items(0).MesuresImplantees().Values().front();
+  m.SetDLCDateValidation(validation);
+  m.SetWizDLCDateDebutTravaux(debut);
+  const QString fichier = f.Chemin(QStringLiteral("heure.kvarn"));
+  ASSERT_TRUE(f.Store().Enregistrer(*prj, fichier));
+
+  auto relu = f.Charger(fichier);
+  const TKVARNMesureImplantee& r = *relu->Sites().Items(0).MesuresImplantees().Values().front();
+  EXPECT_EQ(r.DLCDateValidation().toString(Qt::ISODateWithMs), validation.toString(Qt::ISODateWithMs));
+  EXPECT_EQ(r.WizDLCDateDebutTravaux().toString(Qt::ISODateWithMs), debut.toString(Qt::ISODateWithMs));
+  ASSERT_TRUE(f.Store().Enregistrer(*relu, fichier));
+  EXPECT_EQ(f.Valeur(fichier, QStringLiteral("SELECT MesureImplantee_DLCDateValidation || ' ' || "
+                                             "MesureImplantee_DLCWizDateDebut FROM tblMesureImplantee "
+                                             "ORDER BY id_MesureImplantee LIMIT 1"))
+                .toString(),
+            QStringLiteral("2019-03-10 02:30:15.125 2018-03-11 02:00:00.000"));
 }
 
 // The ".bak" rules: none after a success; over the project's own file a
@@ -720,7 +749,7 @@ TEST_F(FichierProjetTest, EarlierVersionsReadTheirOwnColumns) {
   EXPECT_EQ(m.ValeurN_Dollars(), 1.0);
   EXPECT_EQ(m.Etat(), Etat::Valide);
   EXPECT_EQ(m.WizUsed(), TKVARNWizard::Aucun);
-  EXPECT_EQ(m.WizDLCDateDebutTravaux(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+  EXPECT_EQ(m.WizDLCDateDebutTravaux(), QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC));
   EXPECT_EQ(m.WizESRepMesureID(), -1);
   EXPECT_EQ(m.EnergieNiveauAppui(), o.EnergieNiveauAppui());
   EXPECT_EQ(m.EnergieMesureCourbeID(), o.EnergieMesureCourbeID());
@@ -730,6 +759,126 @@ TEST_F(FichierProjetTest, EarlierVersionsReadTheirOwnColumns) {
   EXPECT_EQ(m.PuissanceEcono(TKVARNTypeEconomie::Admissible), 0.0);
   EXPECT_EQ(m.DLCModele(), o.DLCModele());
   EXPECT_TRUE(m.NoAHRI().isEmpty());
+}
+
+// One file per earlier version, made from a saved file without the columns
+// that version lacks (and under the names it used): every measure loads.
+TEST_F(FichierProjetTest, EachEarlierVersionLoadsAFileWithoutTheColumnsItLacks) {
+  using V = TKVARNProject::TVERSION;
+  auto prj = ProjetComplet();
+  const QString modele = f.Chemin(QStringLiteral("modele.kvarn"));
+  f.Store().Enregistrer(*prj, modele);
+  f.cnx.Close();
+
+  // The first version that has each column; the others have it from 1.0.
+  const auto depuis = [](const QString& c) -> V {
+    const auto un = [&](std::initializer_list<const char*> noms) {
+      return std::any_of(noms.begin(), noms.end(), [&](const char* n) { return c.contains(QLatin1String(n)); });
+    };
+    if (c.startsWith(QLatin1String("id_"))) return V::V1;
+    if (c.startsWith(QLatin1String("Projet_"))) {
+      if (un({"Partenaire", "ParticipantAdresse"})) return V::V5_0;
+      if (un({"IdentificationParticipant", "ParticipantNoIdentification", "ProgrammeAppui", "Travaux",
+              "OrganismeExempt"}))
+        return V::V3_2;
+      if (un({"AnalyseEnergetique", "SeuilAdmissibilite"})) return V::V3_0;
+      if (un({"RemunIncitatif"})) return V::V2;
+      return V::V1;
+    }
+    if (c.startsWith(QLatin1String("Batiment_"))) {
+      if (un({"MarcheDetailleID", "TarifID", "TarifDetailleID", "AppuiEstBonifie"})) return V::V3_0;
+      if (un({"NatureDetailleeID"})) return V::V2;
+      return V::V1;
+    }
+    if (un({"ValeurN", "ESWiz", "EnergyStar"})) return V::V5_1;
+    if (un({"ValeurK", "ValeurP", "NoFactureKVRef", "PuissanceGDP"})) return V::V5_0;
+    if (un({"IncitatifExclusAgricole", "AppuiUnitaire", "PctAppuiFixeUnitaire"})) return V::V4_1;
+    if (un({"NoAHRI"})) return V::V4_0;
+    if (un({"AgricoleNoModele", "AgricoleFabricant"})) return V::V3_2;
+    // Before 3.0 a measure row held the inputs X, Y and Z (S from 2.0), the
+    // lighting check, the energy and power results (from 2.0; "1.0" had
+    // the energy ones under other names) and the texts.
+    static const QStringList v1 = {
+        "BatimentID", "NoSequentiel", "MesureID", "ValeurXID", "ValeurX", "ValeurXDesc", "ValeurYID", "ValeurY",
+        "ValeurYDesc", "ValeurYFactRecherche", "ValeurZID", "ValeurZ", "ValeurZDesc", "DLCModele", "DLCEstVerifie",
+        "DLCEstValide", "DLCDateValidation", "DLCResultatValidation", "FamilleTXT", "MesureTXT"};
+    static const QStringList v2 = {"ValeurSID",
+                                   "ValeurS",
+                                   "ValeurSDesc",
+                                   "EtatMesureID",
+                                   "EtatMesureTXT",
+                                   "EnergieNiveauAppui",
+                                   "EnergieMesureCourbeID",
+                                   "EnergieEconomieElectrique",
+                                   "EnergieEconomieAdmissible",
+                                   "EnergieMntAppui",
+                                   "PuissanceNiveauAppui",
+                                   "PuissanceMesureCourbeID",
+                                   "PuissanceEconomie",
+                                   "PuissanceMntAppui",
+                                   "MontantAppuiTotal"};
+    const QString court = QString(c).remove(QStringLiteral("MesureImplantee_"));
+    if (v1.contains(court)) return V::V1;
+    if (v2.contains(court)) return V::V2;
+    return V::V3_0;
+  };
+  // What "1.0" named otherwise, and the participant identifier before 3.2.
+  const auto ancienNom = [](const QString& c, V v) -> QString {
+    if (v < V::V3_2 && c == QLatin1String("Projet_ParticipantNoIdentification"))
+      return QStringLiteral("Projet_ParticipantNEQ");
+    if (v == V::V1 && c.startsWith(QLatin1String("MesureImplantee_Energie")) &&
+        !c.contains(QLatin1String("AppuiFixe")) && !c.contains(QLatin1String("Unitaire")))
+      return QString(c).remove(QStringLiteral("Energie"));
+    return c;
+  };
+  const auto colonnes = [&](FichierProjet::TTable table, V v) {
+    QStringList liste;
+    for (const auto& col : FichierProjet::Table(table).Colonnes) {
+      const QString c = QLatin1String(col.Nom);
+      const QString nom = ancienNom(c, v);
+      const V premiere = depuis(c);
+      if (nom != c || v >= premiere) liste << (nom == c ? c : c + QStringLiteral(" AS ") + nom);
+    }
+    return liste.join(QStringLiteral(", "));
+  };
+
+  const std::pair<const char*, V> versions[] = {{"1.0", V::V1},   {"2.0", V::V2},   {"2.1", V::V2_1},
+                                                {"3.0", V::V3_0}, {"3.1", V::V3_1}, {"3.2", V::V3_2},
+                                                {"4.0", V::V4_0}, {"4.1", V::V4_1}, {"5.0", V::V5_0}};
+  for (const auto& [texte, v] : versions) {
+    SCOPED_TRACE(texte);
+    const QString fichier = f.Chemin(QStringLiteral("v%1.kvarn").arg(QLatin1String(texte)));
+    ASSERT_TRUE(QFile::copy(modele, fichier));
+    QString sql = QStringLiteral("UPDATE tblVelorMaudin SET KV_Version = '%1';").arg(QLatin1String(texte));
+    for (FichierProjet::TTable t : {FichierProjet::TTable::Projet, FichierProjet::TTable::Batiment,
+                                    FichierProjet::TTable::Mesure}) {
+      const QString nom = QLatin1String(FichierProjet::Table(t).Nom);
+      sql += QStringLiteral("CREATE TABLE t AS SELECT %1 FROM %2; DROP TABLE %2; ALTER TABLE t RENAME TO %2;")
+                 .arg(colonnes(t, v), nom);
+    }
+    f.Modifier(fichier, sql);
+
+    const int boites = f.ref.Boxes().size();
+    bool ok = false;
+    auto relu = f.Charger(fichier, &ok, nullptr, true);
+    ASSERT_TRUE(ok);
+    f.cnx.Close();
+    EXPECT_EQ(f.ref.Boxes().size(), boites) << f.ref.Boxes().join(u'\n').toStdString();
+    EXPECT_EQ(relu->VersionFichier(), v);
+    ASSERT_EQ(relu->Sites().Count(), prj->Sites().Count());
+    for (int b = 0; b < prj->Sites().Count(); ++b) {
+      const auto& lues = relu->Sites().Items(b).MesuresImplantees().Values();
+      const auto& ecrites = prj->Sites().Items(b).MesuresImplantees().Values();
+      ASSERT_EQ(lues.size(), ecrites.size());
+      for (std::size_t i = 0; i < lues.size(); ++i) {
+        EXPECT_EQ(lues[i]->ValeurX(), ecrites[i]->ValeurX());
+        EXPECT_EQ(lues[i]->ValeurKID(), v >= V::V5_0 ? ecrites[i]->ValeurKID() : -1);
+        EXPECT_EQ(lues[i]->PuissanceGDPNiveauAppui(), v >= V::V5_0 ? ecrites[i]->PuissanceGDPNiveauAppui() : 0.0);
+        EXPECT_EQ(lues[i]->PuissanceGDPAppuiFixe(), 0.0);
+      }
+    }
+    EXPECT_EQ(relu->ParticipantNoIdentification(), prj->ParticipantNoIdentification());
+  }
 }
 
 TEST_F(FichierProjetTest, TheFiveZeroMeasuresHaveNoHeatPumpAndNoN) {
@@ -764,6 +913,104 @@ TEST_F(FichierProjetTest, TheFiveZeroMeasuresHaveNoHeatPumpAndNoN) {
   EXPECT_EQ(m.ValeurKID(), o.ValeurKID());
   EXPECT_EQ(m.PuissanceGDPNiveauAppui(), o.PuissanceGDPNiveauAppui());
   EXPECT_EQ(m.NoFactureKVRef(), o.NoFactureKVRef());
+}
+
+// A measure saved while it waits for its condition (the file holds no
+// figures for it) counts with its real figures once the condition is met
+// after a reload: 120 presence detectors in a bonus building, 10,800 kWh
+// and 675.00 $.
+TEST_F(FichierProjetTest, AMeasureSavedWhileWaitingCountsWithItsRealFiguresOnceValid) {
+  using E = TKVARNEtatMesure;
+  using T = TKVARNTypeEconomie;
+  auto prj = f.ref.NouveauProjet();
+  TKVARNBatiment& site = AjouterBatiment(*prj, Exemple::B1);
+  prj->SealIt();
+  AjouterMesure(*prj, site, 40, 120, 1, E::Valide);
+  site.ValiderMesures();
+  ASSERT_EQ(site.MesuresImplantees().Values()[0]->Etat(), E::EnAttente);
+  const QString fichier = f.Chemin(QStringLiteral("attente.kvarn"));
+  f.Store().Enregistrer(*prj, fichier);
+  EXPECT_EQ(f.Valeur(fichier, QStringLiteral("SELECT MesureImplantee_EnergieEconomieAdmissible FROM tblMesureImplantee"))
+                .toInt(),
+            0);
+
+  auto relu = f.Charger(fichier);
+  TKVARNBatiment& b = relu->Sites().Items(0);
+  AjouterMesure(*relu, b, 30, 4000, 20, E::Valide);
+  b.ValiderMesures();
+  const TKVARNMesureImplantee& m = *b.MesuresImplantees().Values()[0];
+  EXPECT_EQ(m.Etat(), E::Valide);
+  EXPECT_EQ(m.GetEnergieEconomie(T::Electrique), 10800);
+  EXPECT_EQ(m.GetEnergieEconomie(T::Admissible), 10800);
+  EXPECT_EQ(m.GetEnergieAppui(), 675.0);
+  EXPECT_EQ(m.GetAppuiTotal(), 675.0);
+}
+
+// A save keeps the mode and the group of the file it replaces, save after
+// save; a new file has the mode that the umask gives.
+TEST_F(FichierProjetTest, ASaveKeepsTheFilesModeAndANewFileFollowsTheUmask) {
+  auto prj = ProjetCompletPourEnvoi();
+  const auto etat = [](const QString& fichier) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(fichier).constData(), &st), 0);
+    return st;
+  };
+  // A group other than the user's own, where the user may give one.
+  gid_t groupes[64];
+  const int n = ::getgroups(64, groupes);
+  gid_t autre = ::getegid();
+  if (::geteuid() == 0) autre = ::getegid() + 1;
+  for (int i = 0; i < n; ++i)
+    if (groupes[i] != ::getegid()) autre = groupes[i];
+
+  for (const mode_t mode : {mode_t(0600), mode_t(0640)}) {
+    SCOPED_TRACE(mode);
+    const QString fichier = f.Chemin(QStringLiteral("droits%1.kvarn").arg(mode, 0, 8));
+    f.Store().Enregistrer(*prj, fichier);
+    ASSERT_EQ(::chmod(QFile::encodeName(fichier).constData(), mode), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(fichier).constData(), uid_t(-1), autre), 0);
+    for (int fois = 0; fois < 2; ++fois) {
+      prj->DataChanged();
+      ASSERT_TRUE(f.Store().Enregistrer(*prj, fichier));
+      EXPECT_EQ(etat(fichier).st_mode & 07777, mode);
+      EXPECT_EQ(etat(fichier).st_gid, autre);
+    }
+  }
+  for (const mode_t masque : {mode_t(077), mode_t(022)}) {
+    SCOPED_TRACE(masque);
+    const QString fichier = f.Chemin(QStringLiteral("nouveau%1.kvarn").arg(masque, 0, 8));
+    const mode_t avant = ::umask(masque);
+    const bool ok = f.Store().Enregistrer(*prj, fichier);
+    ::umask(avant);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(etat(fichier).st_mode & 07777, 0666 & ~masque);
+  }
+}
+
+// Exported before it was ever saved, a project is reloaded from the file
+// just written; when that fails too, it stays as it was.
+TEST_F(FichierProjetTest, AProjectNeverSavedIsReloadedFromItsExport) {
+  auto prj = ProjetComplet();
+  const int boites = f.ref.Boxes().size();
+  const QString envoi = f.Chemin(QStringLiteral("envoi.kvarn"));
+  ASSERT_TRUE(f.Store().ExporterFinal(*prj, envoi));
+  EXPECT_EQ(f.ref.Boxes().size(), boites) << f.ref.Boxes().join(u'\n').toStdString();
+  EXPECT_EQ(prj->Filename(), envoi);
+  EXPECT_FALSE(prj->IsModified());
+  EXPECT_EQ(prj->Sites().Count(), 3);
+  AttendreMemesChamps(Decrire(*f.Charger(envoi)), Decrire(*prj));
+
+  auto jamais = ProjetComplet();
+  jamais->DataChanged();
+  const QStringList avant = Decrire(*jamais);
+  const QString impossible = f.Chemin(QStringLiteral("absent/envoi.kvarn"));
+  EXPECT_TRUE(MessageOf([&] {
+                f.Store().ExporterFinal(*jamais, impossible);
+              }).startsWith(QStringLiteral("Le projet n’a pas pu être enregistré dans « ") + impossible));
+  EXPECT_EQ(f.ref.Boxes().size(), boites);
+  EXPECT_TRUE(jamais->Filename().isEmpty());
+  EXPECT_TRUE(jamais->IsModified());
+  AttendreMemesChamps(avant, Decrire(*jamais));
 }
 
 // The final export writes the copy and reloads the project from its own

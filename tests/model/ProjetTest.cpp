@@ -706,6 +706,59 @@ TEST_F(ProjetTest, InfoAdminitrativesValides) {
   EXPECT_FALSE(p->InfoAdminitrativesValides(erronees));
 }
 
+// Both administrative checks ask the people alike: a partner's data only
+// when the option is client with partner, not for an aggregator.
+TEST_F(ProjetTest, BothAdministrativeChecksAskThePeopleAlike) {
+  struct Cas {
+    const char* nom;
+    int option;
+    bool telephone;
+    bool valide;
+  };
+  const Cas cas[] = {
+      {"agrégateur, externe sans téléphone", 3, false, true},
+      {"client avec partenaire, partenaire sans téléphone", 2, false, false},
+      {"client avec partenaire, partenaire complet", 2, true, true},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto p = ProjetCompletPourEnvoi();
+    p->SetOptionParticipation(&Option(c.option));
+    TKVARNResponsable& externe = AjouterResponsable(*p, ref.Roles().ResponsableExterne());
+    if (!c.telephone) externe.SetTelephone({});
+    bool erronees = false;
+    EXPECT_EQ(p->ValidePourEnvoi(erronees), c.valide);
+    EXPECT_EQ(p->InfoAdminitrativesValides(erronees), c.valide);
+  }
+}
+
+// Every lighting state that counts, the lookup's four included, activates
+// the lighting condition of the presence detectors (measure 40): 120 of
+// them give 10,800 kWh and 675.00 $ in a bonus building.
+TEST_F(ProjetTest, EveryMeasureThatCountsActivatesItsConditions) {
+  using E = TKVARNEtatMesure;
+  const std::pair<E, E> cas[] = {
+      {E::Valide, E::Valide},
+      {E::DLCWizSuggestionAcceptee, E::Valide},
+      {E::DLCWizSuggestionRefusee, E::Valide},
+      {E::DLCWizNonVerifiee, E::Valide},
+      {E::DLCHorticole, E::Valide},
+      {E::EnAttente, E::EnAttente},
+      {E::NonValide, E::EnAttente},
+  };
+  for (const auto& [eclairage, detecteurs] : cas) {
+    SCOPED_TRACE(EtatMesureTXT(eclairage).toStdString() + " " + std::to_string(Ord(eclairage)));
+    auto p = ref.NouveauProjet();
+    TKVARNBatiment& site = AjouterBatiment(*p, Exemple::B1);
+    AjouterMesure(*p, site, 30, 4000, 20, eclairage);
+    TKVARNMesureImplantee& m = AjouterMesure(*p, site, 40, 120, 1, E::Valide);
+    site.ValiderMesures();
+    EXPECT_EQ(m.Etat(), detecteurs);
+    EXPECT_EQ(m.GetEnergieEconomie(TKVARNTypeEconomie::Admissible), detecteurs == E::Valide ? 10800 : 0);
+    EXPECT_EQ(m.GetEnergieAppui(), detecteurs == E::Valide ? 675.0 : 0.0);
+  }
+}
+
 TEST_F(ProjetTest, ShowAppuiNeedsThresholdValidityAndConfirmation) {
   auto p = ProjetCompletPourEnvoi();
   EXPECT_FALSE(p->GetShowAppui());

@@ -111,16 +111,24 @@ inline KV::ARN::TKVARNBatiment& AjouterBatiment(KV::ARN::TKVARNProject& prj, Exe
   return prj.Sites().Add(std::move(site));
 }
 
+/// Catalogue measure `id` with inputs X and Y (the others neutral) in
+/// `etat`, added to `site` as the measure wizard adds it: computed.
+inline KV::ARN::TKVARNMesureImplantee& AjouterMesure(KV::ARN::TKVARNProject& prj, KV::ARN::TKVARNBatiment& site,
+                                                     int id, double x, double y, KV::ARN::TKVARNEtatMesure etat) {
+  auto m = std::make_unique<KV::ARN::TKVARNMesureImplantee>(prj.GetProchainNoMesure());
+  m->SetNoMesureID(id);
+  m->SetMesureInfo(&ReferenceExpediee::Mesure(id));
+  m->ViderTousLesValeurs();
+  m->SetValeurX(x);
+  m->SetValeurY(y);
+  m->SetEtat(etat);
+  return site.MesuresImplantees().Ajouter(std::move(m));
+}
+
 /// `x` thermostats (measure 240) in `site`, valid and computed.
 inline KV::ARN::TKVARNMesureImplantee& AjouterThermostats(KV::ARN::TKVARNProject& prj, KV::ARN::TKVARNBatiment& site,
                                                           double x) {
-  auto m = std::make_unique<KV::ARN::TKVARNMesureImplantee>(prj.GetProchainNoMesure());
-  m->SetNoMesureID(240);
-  m->SetMesureInfo(&ReferenceExpediee::Mesure(240));
-  m->ViderTousLesValeurs();
-  m->SetValeurX(x);
-  m->SetEtat(KV::ARN::TKVARNEtatMesure::Valide);
-  return site.MesuresImplantees().Ajouter(std::move(m));
+  return AjouterMesure(prj, site, 240, x, 1, KV::ARN::TKVARNEtatMesure::Valide);
 }
 
 // Identifiers that pass their checks.

@@ -172,7 +172,7 @@ TEST_F(DatabaseTest, ParametersByPosition) {
 
 TEST_F(DatabaseTest, TypedValuesRoundTrip) {
   const QDate date(2011, 1, 1);
-  const QDateTime moment(QDate(2024, 2, 29), QTime(13, 45, 7, 250));
+  const QDateTime moment(QDate(2024, 2, 29), QTime(13, 45, 7, 250), Qt::UTC);
   const QByteArray image("\x00\x01\xFFimage", 8);
   TDbQuery insert(db, QStringLiteral("INSERT INTO tblMesure (Mesure_Nom, Mesure_Ordre, Mesure_XValeurMax, "
                                      "Mesure_XActif, Mesure_Date, Mesure_Moment, Mesure_Image) "
@@ -196,6 +196,49 @@ TEST_F(DatabaseTest, TypedValuesRoundTrip) {
   EXPECT_EQ(q.AsString(QStringLiteral("Mesure_Date")), QStringLiteral("2011-01-01"));
   EXPECT_EQ(q.AsDateTime(QStringLiteral("Mesure_Moment")), moment);
   EXPECT_EQ(q.AsBlob(QStringLiteral("Mesure_Image")), image);
+}
+
+// Date-times are wall clocks without a zone: in a zone with daylight saving,
+// a time of the night the clocks go from 2:00 to 3:00 and one of the hour
+// that comes twice are written and read back as they are, in every stored
+// form that the layer reads.
+TEST_F(DatabaseTest, DateTimesAreWallClocksInAZoneWithDaylightSaving) {
+  const TLocalZone zone("America/Montreal");
+  const auto iso = [](const QDateTime& d) { return d.toString(Qt::ISODateWithMs).toStdString(); };
+  const QDateTime gap(QDate(2019, 3, 10), QTime(2, 30, 0, 250), Qt::UTC);
+  struct Case {
+    const char* name;
+    QDateTime written;  // bound with SetDateTime when valid
+    const char* stored;  // else this SQL value
+    const char* text;
+    QDateTime read;
+  };
+  const Case cases[] = {
+      {"in the gap", gap, nullptr, "2019-03-10 02:30:00.250", gap},
+      {"in the repeated hour", QDateTime(QDate(2019, 11, 3), QTime(1, 30), Qt::UTC), nullptr,
+       "2019-11-03 01:30:00.000", QDateTime(QDate(2019, 11, 3), QTime(1, 30), Qt::UTC)},
+      {"local time in the gap, which Qt holds invalid", QDateTime(QDate(2019, 3, 10), QTime(2, 30, 0, 250)), nullptr,
+       "2019-03-10 02:30:00.250", gap},
+      {"without milliseconds", {}, "'2019-03-10 02:30:00'", nullptr, QDateTime(QDate(2019, 3, 10), QTime(2, 30), Qt::UTC)},
+      {"with an offset, taken as written", {}, "'2019-03-10T02:30:00.250-05:00'", nullptr, gap},
+      {"a Julian day", {}, "julianday('2019-03-10 02:30:00.250')", nullptr, gap},
+  };
+  for (const Case& c : cases) {
+    db.Execute(QStringLiteral("DELETE FROM tblMesure"));
+    if (c.written.date().isValid()) {
+      TDbQuery insert(db, QStringLiteral("INSERT INTO tblMesure (Mesure_Moment) VALUES (:m)"));
+      insert.SetDateTime(QStringLiteral("m"), c.written);
+      insert.ExecSQL();
+    } else {
+      db.Execute(QStringLiteral("INSERT INTO tblMesure (Mesure_Moment) VALUES (%1)").arg(QLatin1String(c.stored)));
+    }
+    TDbQuery q(db, QStringLiteral("SELECT Mesure_Moment FROM tblMesure"));
+    q.Open();
+    if (c.text) {
+      EXPECT_EQ(q.AsString(0).toStdString(), c.text) << c.name;
+    }
+    EXPECT_EQ(iso(q.AsDateTime(0)), iso(c.read)) << c.name;
+  }
 }
 
 TEST_F(DatabaseTest, GeneratedKeysAndTransactions) {

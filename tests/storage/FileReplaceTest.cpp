@@ -2,6 +2,7 @@
 // save is made of, and their failures.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,38 @@ TEST_F(FileReplaceTest, AKeptCopyIsASecondNameOfTheSameContent) {
   RemoveFile(copy);
   RemoveFile(copy);  // already gone: nothing to do
   EXPECT_EQ(Files(), QStringList{QStringLiteral("projet.kvarn")});
+}
+
+// A replacement never widens who may read the file: it keeps the mode of
+// the file it replaces, whatever the new content was created with; a file
+// made beside a target has the target's mode before anything is written,
+// beside none the mode that the umask gives.
+TEST_F(FileReplaceTest, AReplacementKeepsTheModeOfTheFileItReplaces) {
+  const auto mode = [](const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  const QString target = Path(QStringLiteral("projet.kvarn"));
+  WriteAll(target, "version 1");
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+  const QString beside = CreateBeside(target);
+  EXPECT_EQ(mode(beside), 0640u);
+  EXPECT_EQ(ReadAll(beside), "");
+
+  const QString other = NameBeside(target);
+  WriteAll(other, "version 2");
+  ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0644), 0);
+  ReplaceFile(other, target);
+  EXPECT_EQ(ReadAll(target), "version 2");
+  EXPECT_EQ(mode(target), 0640u);
+  ReplaceFile(beside, target);
+  EXPECT_EQ(mode(target), 0640u);
+
+  const mode_t before = ::umask(027);
+  const QString fresh = CreateBeside(Path(QStringLiteral("nouveau.kvarn")));
+  ::umask(before);
+  EXPECT_EQ(mode(fresh), 0640u);
 }
 
 TEST_F(FileReplaceTest, TheSameFileWhateverThePathSays) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <ctime>
 #include <optional>
 
 namespace StorageTest {
@@ -63,6 +64,30 @@ inline int ReadSample(const QString& file, const std::optional<QString>& passwor
   db.Open();
   return ReadSample(db);
 }
+
+/// The local zone of the process is `zone` (a TZ value) while it lives,
+/// then what it was: the C library's local time, which Qt's follows, reads
+/// TZ again at each tzset.
+class TLocalZone {
+public:
+  explicit TLocalZone(const char* zone) : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~TLocalZone() {
+    if (m_wasSet)
+      qputenv("TZ", m_previous);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+  TLocalZone(const TLocalZone&) = delete;
+  TLocalZone& operator=(const TLocalZone&) = delete;
+
+private:
+  bool m_wasSet;
+  QByteArray m_previous;
+};
 
 /// The message of the EDbError that `f` raises, or "" when it raises none.
 template <typename F>

@@ -17,13 +17,13 @@ QJsonObject Json(const char* text) {
   return document.object();
 }
 
-QDateTime Day(int y, int m, int d) { return QDate(y, m, d).startOfDay(); }
+QDateTime Day(int y, int m, int d) { return QDate(y, m, d).startOfDay(Qt::UTC); }
 
-const QDateTime kLargest(QDate(9999, 12, 31), QTime(23, 59, 59, 999));
+const QDateTime kLargest(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
 
 TEST(AnswerRules, EntryInForceFifteenMonthsAgo) {
   // Fifteen months before 15 June 2024: 15 March 2023.
-  const QDateTime now(QDate(2024, 6, 15), QTime(10, 0));
+  const QDateTime now(QDate(2024, 6, 15), QTime(10, 0), Qt::UTC);
   struct Case {
     const char* name;
     const char* answer;

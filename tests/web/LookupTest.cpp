@@ -22,7 +22,7 @@ using Testing::TestServer;
 const QString kLightingToken = QStringLiteral("jeton-dlc-essai");
 const QString kHeatPumpToken = QStringLiteral("jeton-es-essai");
 
-QDateTime Day(int y, int m, int d) { return QDate(y, m, d).startOfDay(); }
+QDateTime Day(int y, int m, int d) { return QDate(y, m, d).startOfDay(Qt::UTC); }
 
 QByteArray ReadFile(const QString& path) {
   QFile f(path);
