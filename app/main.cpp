@@ -6,7 +6,6 @@
 #include "ARNUiApplication.h"
 #include "ARNUiScript.h"
 #include "ARNWebEnvironment.h"
-#include "StartupWarmUp.h"
 #include "VelorApplication.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
@@ -20,7 +19,6 @@
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <optional>
 
 namespace {
 
@@ -55,31 +53,21 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
     dialogs->ShowDialogError(kInstallationMessage);
     return 1;
   }
-  // The reference database is read while the forms are made; what its
-  // reading shows comes first, as if it had been read before them.
-  const auto initialize = [&dialogs](void (KV::ARN::TKVAppARN::*half)()) -> std::optional<int> {
-    try {
-      (KV::ARN::AppARN()->*half)();
-      return std::nullopt;
-    } catch (const KV::ARN::TKVARNFinProcessus& fin) {
-      // The user has been told why already.
-      return fin.CodeSortie();
-    } catch (const std::exception& e) {
-      dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
-      dialogs->ShowDialogError(kInstallationMessage);
-      return 1;
-    }
-  };
-  if (const auto failed = initialize(&KV::ARN::TKVAppARN::BeginInitialize)) return *failed;
-  std::optional<QString> formsError;
+  try {
+    KV::ARN::AppARN()->Initialize();
+  } catch (const KV::ARN::TKVARNFinProcessus& fin) {
+    // The user has been told why already.
+    return fin.CodeSortie();
+  } catch (const std::exception& e) {
+    dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
+    dialogs->ShowDialogError(kInstallationMessage);
+    return 1;
+  }
+
   try {
     KV::ARN::CreateARNForms(ui);
   } catch (const std::exception& e) {
-    formsError = Morvex::ExceptionMessage(e);
-  }
-  if (const auto failed = initialize(&KV::ARN::TKVAppARN::EndInitialize)) return *failed;
-  if (formsError) {
-    dialogs->ShowDialogError(*formsError);
+    dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
     return 1;
   }
   KV::ARN::frmARNMain->show();
@@ -91,14 +79,8 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
 
 int main(int argc, char* argv[]) {
   // The QApplication outlives the application object, which owns widgets and
-  // installs a translator; the forms go after the application object. The
-  // workers of the warm-ups (StartupWarmUp.h) prepare, meanwhile, what the
-  // reference database and the window need first; the Qt font one ends
-  // before the QApplication.
-  const TCipherWarmUp cipherWarmUp;
-  const TFontConfigWarmUp fontConfigWarmUp;
+  // installs a translator; the forms go after the application object.
   QApplication app(argc, argv);
-  const TFontWarmUp fontWarmUp(fontConfigWarmUp);
   KV::ARN::TKVUiApplication ui;
   Morvex::InstallWidgetApplicationServices();
   // The web lookups read the keyboard for their developer switches.
