@@ -32,15 +32,11 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
   const Morvex::TVeskApplicationGuard applicationGuard;
   const bool created = Morvex::CreateApplication<KV::ARN::TKVAppARN>();
 
-  // The program finds its files beside the executable whatever folder it
-  // was started from; names of the command line keep the starting folder.
-  ui.SetStartFolder(QDir::currentPath());
-  QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
-  ui.SetTitle(QStringLiteral("ARN"));
-
   // Every box goes through the dialog service: widgets on screen, or the
   // script that KVARN_DIALOG_SCRIPT names in unattended runs. Without an
-  // application object, one of its own says why the program stops.
+  // application object, one of its own says why the program stops. Both are
+  // made in the start folder, which the names of the script and of its log
+  // are relative to.
   std::shared_ptr<Morvex::IVeskDialogs> dialogs;
   try {
     dialogs = created ? Morvex::VeskApp()->Dialogs() : Morvex::CreateDialogService();
@@ -48,6 +44,14 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
     std::fprintf(stderr, "%s\n", Morvex::ExceptionMessage(e).toLocal8Bit().constData());
     return 1;
   }
+
+  // The program finds its files beside the executable whatever folder it
+  // was started from; names of the command line and of KVARN_UI_SCRIPT keep
+  // the start folder.
+  ui.SetStartFolder(QDir::currentPath());
+  QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+  ui.SetTitle(QStringLiteral("ARN"));
+
   Morvex::SetStartupMessageHandler([dialogs](const QString& text) { dialogs->ShowMessage(text); });
   if (!created) {
     dialogs->ShowDialogError(kInstallationMessage);
