@@ -1,6 +1,8 @@
-# make run    installs what is missing, builds, starts the program
-# make test   installs what is missing, builds, runs every test
-# make bench  installs what is missing, builds, runs the benchmarks
+# make run        installs what the program needs, builds it, starts it
+# make test       installs what the tests need, builds, runs every test
+# make test-asan  the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# make bench      installs what the benchmarks need, builds, runs the benchmarks
+# Each command installs only its own groups of packages (scripts/install-deps).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
@@ -9,30 +11,35 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DKVARN_WERROR=ON
 endif
 
-.PHONY: deps configure build run test test-asan bench clean
+# A command that makes the build folder leaves out the parts whose packages
+# it does not install; in a folder made already, it only turns its own on.
+unless_configured = $(if $(wildcard $(BUILD)/CMakeCache.txt),,$(1))
+configure = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) $(1) >/dev/null
 
-deps:
-	@bash scripts/install-deps
+.PHONY: run test test-asan bench clean
 
-configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-
-build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
-
-run: build
+run:
+	@bash scripts/install-deps program
+	@$(call configure,$(call unless_configured,-DKVARN_BUILD_TESTS=OFF -DKVARN_BUILD_BENCH=OFF))
+	@cmake --build $(BUILD) --target kvarn_program -j $(JOBS)
 	@cd $(BUILD)/bin && ./arn
 
-test: build
+test:
+	@bash scripts/install-deps program tests
+	@$(call configure,-DKVARN_BUILD_TESTS=ON $(call unless_configured,-DKVARN_BUILD_BENCH=OFF))
+	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVARN_ASAN=ON -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+test-asan:
+	@bash scripts/install-deps program tests
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVARN_ASAN=ON -DKVARN_BUILD_TESTS=ON -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench:
+	@bash scripts/install-deps program benchmarks
+	@$(call configure,-DKVARN_BUILD_BENCH=ON $(call unless_configured,-DKVARN_BUILD_TESTS=OFF))
+	@cmake --build $(BUILD) -j $(JOBS)
 	@bash bench/run
 
 clean:

@@ -7,7 +7,6 @@
 #include "ARNUiScript.h"
 #include "ARNWebEnvironment.h"
 #include "DevLog.h"
-#include "StartupWarmUp.h"
 #include "VelorApplication.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
@@ -22,7 +21,6 @@
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <optional>
 
 namespace {
 
@@ -36,15 +34,11 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
   const Morvex::TVeskApplicationGuard applicationGuard;
   const bool created = Morvex::CreateApplication<KV::ARN::TKVAppARN>();
 
-  // The program finds its files beside the executable whatever folder it
-  // was started from; names of the command line keep the starting folder.
-  ui.SetStartFolder(QDir::currentPath());
-  QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
-  ui.SetTitle(QStringLiteral("ARN"));
-
   // Every box goes through the dialog service: widgets on screen, or the
   // script that KVARN_DIALOG_SCRIPT names in unattended runs. Without an
-  // application object, one of its own says why the program stops.
+  // application object, one of its own says why the program stops. Both are
+  // made in the start folder, which the names of the script and of its log
+  // are relative to.
   std::shared_ptr<Morvex::IVeskDialogs> dialogs;
   try {
     dialogs = created ? Morvex::VeskApp()->Dialogs() : Morvex::CreateDialogService();
@@ -52,36 +46,34 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
     std::fprintf(stderr, "%s\n", Morvex::ExceptionMessage(e).toLocal8Bit().constData());
     return 1;
   }
+
+  // The program finds its files beside the executable whatever folder it
+  // was started from; names of the command line and of KVARN_UI_SCRIPT keep
+  // the start folder.
+  ui.SetStartFolder(QDir::currentPath());
+  QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+  ui.SetTitle(QStringLiteral("ARN"));
+
   Morvex::SetStartupMessageHandler([dialogs](const QString& text) { dialogs->ShowMessage(text); });
   if (!created) {
     dialogs->ShowDialogError(kInstallationMessage);
     return 1;
   }
-  // The reference database is read while the forms are made; what its
-  // reading shows comes first, as if it had been read before them.
-  const auto initialize = [&dialogs](void (KV::ARN::TKVAppARN::*half)()) -> std::optional<int> {
-    try {
-      (KV::ARN::AppARN()->*half)();
-      return std::nullopt;
-    } catch (const KV::ARN::TKVARNFinProcessus& fin) {
-      // The user has been told why already.
-      return fin.CodeSortie();
-    } catch (const std::exception& e) {
-      dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
-      dialogs->ShowDialogError(kInstallationMessage);
-      return 1;
-    }
-  };
-  if (const auto failed = initialize(&KV::ARN::TKVAppARN::BeginInitialize)) return *failed;
-  std::optional<QString> formsError;
+  try {
+    KV::ARN::AppARN()->Initialize();
+  } catch (const KV::ARN::TKVARNFinProcessus& fin) {
+    // The user has been told why already.
+    return fin.CodeSortie();
+  } catch (const std::exception& e) {
+    dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
+    dialogs->ShowDialogError(kInstallationMessage);
+    return 1;
+  }
+
   try {
     KV::ARN::CreateARNForms(ui);
   } catch (const std::exception& e) {
-    formsError = Morvex::ExceptionMessage(e);
-  }
-  if (const auto failed = initialize(&KV::ARN::TKVAppARN::EndInitialize)) return *failed;
-  if (formsError) {
-    dialogs->ShowDialogError(*formsError);
+    dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
     return 1;
   }
   KV::ARN::frmARNMain->show();
@@ -97,14 +89,8 @@ int main(int argc, char* argv[]) {
   const Kvarn::SecureStorage::tSecureStorageGuard secureStorage(
       [](const std::string& line) { Morvex::DevLog::Error(QString::fromStdString(line)); });
   // The QApplication outlives the application object, which owns widgets and
-  // installs a translator; the forms go after the application object. The
-  // workers of the warm-ups (StartupWarmUp.h) prepare, meanwhile, what the
-  // reference database and the window need first; the Qt font one ends
-  // before the QApplication.
-  const TCipherWarmUp cipherWarmUp;
-  const TFontConfigWarmUp fontConfigWarmUp;
+  // installs a translator; the forms go after the application object.
   QApplication app(argc, argv);
-  const TFontWarmUp fontWarmUp(fontConfigWarmUp);
   KV::ARN::TKVUiApplication ui;
   Morvex::InstallWidgetApplicationServices();
   // The web lookups read the keyboard for their developer switches.

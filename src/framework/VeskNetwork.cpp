@@ -1,29 +1,22 @@
 #include "VeskNetwork.h"
 
-#include "VeskException.h"
-#include "VeskFileUtils.h"
-
-#include <QLibrary>
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QTimer>
 
 namespace Morvex {
-namespace {
 
-INetwork* OpenModule(QLibrary& module) {
-  const auto entry = reinterpret_cast<TKvarnNetworkEntry>(module.resolve("KvarnNetworkModule"));
-  INetwork* network = entry ? entry() : nullptr;
-  if (!network) throw EVeskException(QStringLiteral("Module réseau illisible : ") + module.errorString());
-  return network;
-}
-
-}  // namespace
-
-INetwork& Network() {
-  // The program's own folder only: the module is part of the installation.
-  // It stays loaded until the process ends (a QLibrary never unloads by
-  // itself); a failed opening is tried again on the next request.
-  static QLibrary module(TVeskFileUtils::GetAppFolder() + QStringLiteral(KVARN_NETWORK_MODULE));
-  static INetwork* const network = OpenModule(module);
-  return *network;
+bool WaitForReply(QNetworkReply& reply, int timeoutMs) {
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  deadline.start(timeoutMs);
+  if (!reply.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (reply.isFinished()) return true;
+  reply.abort();
+  return false;
 }
 
 }  // namespace Morvex

@@ -4,6 +4,7 @@
 #include "VeskFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -54,8 +55,8 @@ QJsonObject TVeskDialogRecord::ToJson() const {
   return o;
 }
 
-TVeskScriptedDialogDisplay::TVeskScriptedDialogDisplay(const QString& script, QString logPath)
-    : m_logPath(std::move(logPath)) {
+TVeskScriptedDialogDisplay::TVeskScriptedDialogDisplay(const QString& script, const QString& logPath)
+    : m_logPath(logPath.isEmpty() ? logPath : QFileInfo(logPath).absoluteFilePath()) {
   const QStringList lines = script.split(u'\n');
   for (int i = 0; i < lines.size(); ++i) {
     QString line = lines[i];

@@ -48,9 +48,11 @@ struct TVeskDialogRecord {
 /// the box cannot take is recorded with its error, then throws EVeskException.
 ///
 /// With a log file, each record is appended to it at once as one line of JSON.
+/// Relative names of the script and the log are those of the current folder
+/// when the display is made, even once the program has moved to another.
 class TVeskScriptedDialogDisplay final : public IVeskDialogDisplay {
 public:
-  explicit TVeskScriptedDialogDisplay(const QString& script, QString logPath = {});
+  explicit TVeskScriptedDialogDisplay(const QString& script, const QString& logPath = {});
   /// Throws EVeskException when the script cannot be read.
   static std::unique_ptr<TVeskScriptedDialogDisplay> FromFile(const QString& scriptPath, const QString& logPath);
 

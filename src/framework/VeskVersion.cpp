@@ -2,7 +2,6 @@
 
 #include "AnsiCodec.h"
 #include "AsciiCase.h"
-#include "DevLog.h"
 #include "VeskDebug.h"
 #include "VeskException.h"
 #include "VeskFileUtils.h"
@@ -10,6 +9,9 @@
 #include "VeskOptions.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -56,18 +58,12 @@ QStringList LinesOf(const QByteArray& bytes) {
 // than `timeoutMs`.
 std::optional<QByteArray> Download(const QUrl& url, int timeoutMs) {
   if (!url.isValid() || !QCoreApplication::instance()) return std::nullopt;
-  TNetworkGet get;
-  get.Url = url;
-  get.TimeoutMs = timeoutMs;
-  TNetworkAnswer answer;
-  try {
-    answer = Network().Get(get);
-  } catch (const EVeskException& e) {
-    DevLog::Warning(e.Message());
-    return std::nullopt;
-  }
-  if (!answer.Finished || !answer.Succeeded) return std::nullopt;
-  return answer.Body;
+  QNetworkAccessManager manager;
+  QNetworkRequest request(url);
+  request.setTransferTimeout(timeoutMs);
+  std::unique_ptr<QNetworkReply> reply(manager.get(request));
+  if (!WaitForReply(*reply, timeoutMs) || reply->error() != QNetworkReply::NoError) return std::nullopt;
+  return reply->readAll();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "CompareSansAccents.h"
 #include "DevLog.h"
 #include "KVHelpFolder.h"
-#include "VeskAsync.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
 #include "VeskException.h"
@@ -39,60 +38,26 @@ TKVAppARN::TKVAppARN(const Morvex::IVeskApplicationCreateParam* params)
       FProgVersion(GetVersionsInfo()->GetApplication()->GetVersionNoMM()),
       FDonnees(std::make_unique<TKVARNDonneesReference>()) {}
 
-TKVAppARN::~TKVAppARN() {
-  // The reading uses the data module, which may be a member.
-  if (m_reading.valid()) m_reading.wait();
-}
+TKVAppARN::~TKVAppARN() = default;
 
 void TKVAppARN::Initialize() {
-  BeginInitialize();
-  EndInitialize();
-}
-
-void TKVAppARN::BeginInitialize() {
-  if (m_reading.valid()) m_reading.wait();
   TVelorApplication::Initialize();
-  // A module made here opens the reference database on the reading thread
-  // (none in report mode); one that exists already is open.
-  m_readingChecksHeader = false;
   if (!ARNDM()) {
     // The Qt application owns the module and frees it after this object;
-    // without one (a tool, a test) this object keeps it.
+    // without one (a tool, a test) this object keeps it. In report mode the
+    // reference database opens on the first query, unchecked.
     QObject* owner = QCoreApplication::instance();
-    auto dm = std::make_unique<TARNDM>(owner, GetFolder(), Dialogs(), TARNDM::TOpening::Later);
+    auto dm = std::make_unique<TARNDM>(owner, GetFolder(), Dialogs(),
+                                       FModeRapport ? TARNDM::TOpening::Later : TARNDM::TOpening::Now);
     if (owner)
       dm.release();
     else
       m_ownedDM = std::move(dm);
-    m_readingChecksHeader = !FModeRapport;
   }
   m_dm = ARNDM();
   m_courbes.reset();
   m_courbesCalcul.reset();
   FDonnees = std::make_unique<TKVARNDonneesReference>();
-
-  // Nothing is shown from the reading thread: a failure leaves no data, and
-  // EndInitialize does it all again here, with its messages.
-  auto reading = [dm = m_dm.data(), checksHeader = m_readingChecksHeader]() -> std::unique_ptr<TKVARNDonneesReference> {
-    try {
-      if (checksHeader && !dm->OpenReference()) return nullptr;
-      auto donnees = std::make_unique<TKVARNDonneesReference>();
-      ChargerDonneesReference(dm->GetConnection(), *donnees);
-      return donnees;
-    } catch (...) {
-      return nullptr;
-    }
-  };
-  m_reading = Morvex::StartAsync(reading);
-}
-
-void TKVAppARN::EndInitialize() {
-  std::unique_ptr<TKVARNDonneesReference> donnees = m_reading.valid() ? m_reading.get() : nullptr;
-  if (donnees) {
-    FDonnees = std::move(donnees);
-    return;
-  }
-  if (m_readingChecksHeader) m_dm->CreateReference();
   ChargerDonneesReference(m_dm->GetConnection(), *FDonnees);
 }
 

@@ -7,9 +7,8 @@
 // calculator.
 //
 // main creates it with CreateApplication<TKVAppARN>() and runs Initialize
-// (in its two halves) inside its start-up guard; everything else reaches it
-// through AppARN(). User-interface thread only, but for the reading of the
-// reference database between the two halves of Initialize.
+// inside its start-up guard; everything else reaches it through AppARN().
+// User-interface thread only.
 
 #include "ARNCatalogueChoix.h"
 #include "ARNReferenceData.h"
@@ -24,7 +23,6 @@
 #include <QString>
 
 #include <functional>
-#include <future>
 #include <memory>
 
 namespace KV::ARN {
@@ -73,17 +71,6 @@ public:
   /// fails; raises TKVARNFinProcessus when the reference database names
   /// another program or version.
   void Initialize() override;
-  /// Initialize in two halves, so that main builds its windows while the
-  /// reference database is read. The first does what needs this thread (the
-  /// controls' texts, the data module) and starts opening the reference
-  /// database and reading its data on another thread; the second waits for
-  /// it and finishes. Between the two, nothing may use the data module's
-  /// reference connection or the reference data. A failure shows the same
-  /// messages and raises the same exceptions as Initialize, from the second
-  /// half: on any failure of the reading the second half does again, on
-  /// this thread, what Initialize does.
-  void BeginInitialize();
-  void EndInitialize();
 
   /// The dialog service's yes/no confirmation: true for Yes.
   bool AskUserConfirmation(const QString& sQuestion);
@@ -185,10 +172,6 @@ private:
   std::unique_ptr<TKVARNDonneesReference> FDonnees;
   std::unique_ptr<TKVARNCurveExistenceDb> m_courbes;
   std::unique_ptr<TKVARNCourbesCalculDb> m_courbesCalcul;
-  // The reference data being read by BeginInitialize's thread: null when the
-  // reading failed or the database is another program's.
-  std::future<std::unique_ptr<TKVARNDonneesReference>> m_reading;
-  bool m_readingChecksHeader = false;
 };
 
 /// The application object as TKVAppARN; null when there is none. Raises

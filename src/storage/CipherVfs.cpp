@@ -42,7 +42,9 @@
 
 #include <sqlite3.h>
 
-#include "CryptoLibrary.h"
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <QByteArray>
 
@@ -93,9 +95,7 @@ struct TempState {
   EVP_CIPHER_CTX* ctx = nullptr;
   std::uint8_t nonce[8] = {};
   QByteArray buffer;
-  ~TempState() {
-    if (ctx) Crypto().EVP_CIPHER_CTX_free(ctx);
-  }
+  ~TempState() { EVP_CIPHER_CTX_free(ctx); }
 };
 
 struct KvFile {
@@ -151,14 +151,13 @@ int HeaderPageSize(KvFile* p) {
 /* ---- temporary files: a stream cipher keyed at random --------------------- */
 
 TempState* NewTempState() {
-  if (!LoadCryptoLibrary()) return nullptr;
   auto* t = new (std::nothrow) TempState;
   std::uint8_t key[32];
   if (!t) return nullptr;
-  t->ctx = Crypto().EVP_CIPHER_CTX_new();
-  const bool ok = t->ctx && Crypto().RAND_bytes(key, sizeof key) == 1 && Crypto().RAND_bytes(t->nonce, sizeof t->nonce) == 1 &&
-                  Crypto().EVP_EncryptInit_ex(t->ctx, Crypto().EVP_aes_256_ctr(), nullptr, key, nullptr) == 1;
-  SecureZero(key, sizeof key);
+  t->ctx = EVP_CIPHER_CTX_new();
+  const bool ok = t->ctx && RAND_bytes(key, sizeof key) == 1 && RAND_bytes(t->nonce, sizeof t->nonce) == 1 &&
+                  EVP_EncryptInit_ex(t->ctx, EVP_aes_256_ctr(), nullptr, key, nullptr) == 1;
+  OPENSSL_cleanse(key, sizeof key);
   if (!ok) {
     delete t;
     return nullptr;
@@ -175,9 +174,9 @@ bool TempCrypt(TempState* t, sqlite3_int64 offset, const std::uint8_t* in, std::
   int len = 0;
   std::uint8_t skip[16] = {};
   const int skipped = int(offset % 16);
-  return Crypto().EVP_EncryptInit_ex(t->ctx, nullptr, nullptr, nullptr, counter) == 1 &&
-         (skipped == 0 || Crypto().EVP_EncryptUpdate(t->ctx, skip, &len, skip, skipped) == 1) &&
-         (n == 0 || Crypto().EVP_EncryptUpdate(t->ctx, out, &len, in, n) == 1);
+  return EVP_EncryptInit_ex(t->ctx, nullptr, nullptr, nullptr, counter) == 1 &&
+         (skipped == 0 || EVP_EncryptUpdate(t->ctx, skip, &len, skip, skipped) == 1) &&
+         (n == 0 || EVP_EncryptUpdate(t->ctx, out, &len, in, n) == 1);
 }
 
 /* ---- pages ----------------------------------------------------------------- */
@@ -307,8 +306,8 @@ int kvClose(sqlite3_file* f) {
   auto* p = reinterpret_cast<KvFile*>(f);
   const int rc = p->real->pMethods ? p->real->pMethods->xClose(p->real) : SQLITE_OK;
   if (p->kind == FileKind::MainDb) {
-    SecureZero(p->db->page.data(), p->db->page.size());
-    SecureZero(p->db->ahead.data(), p->db->ahead.size());
+    OPENSSL_cleanse(p->db->page.data(), p->db->page.size());
+    OPENSSL_cleanse(p->db->ahead.data(), p->db->ahead.size());
     delete p->db;
   }
   delete p->temp;
@@ -420,21 +419,20 @@ int kvCheckReservedLock(sqlite3_file* f, int* reserved) {
 
 void Digest(const char* data, int size, std::uint8_t out[32]) {
   unsigned int len = 0;
-  Crypto().EVP_Digest(data, size_t(size), out, &len, Crypto().EVP_sha256(), nullptr);
+  EVP_Digest(data, size_t(size), out, &len, EVP_sha256(), nullptr);
 }
 
 TCipherError InstallKey(KvFile* p, const KeyRequest& request) {
-  if (!LoadCryptoLibrary()) return TCipherError::AlgorithmInitFailed;
   std::lock_guard<std::mutex> lock(g_keyMutex);
   DbState* s = p->db;
   std::uint8_t digest[32];
   Digest(request.material, request.size, digest);
   if (s->cipher) {
-    return Crypto().CRYPTO_memcmp(digest, s->keyDigest, 32) == 0 ? TCipherError::None : TCipherError::SecondKeyDiffers;
+    return CRYPTO_memcmp(digest, s->keyDigest, 32) == 0 ? TCipherError::None : TCipherError::SecondKeyDiffers;
   }
   TSalt salt;
   if (p->real->pMethods->xRead(p->real, salt.data(), kSaltSize, 0) != SQLITE_OK &&
-      Crypto().RAND_bytes(salt.data(), kSaltSize) != 1)
+      RAND_bytes(salt.data(), kSaltSize) != 1)
     return TCipherError::AlgorithmInitFailed;
   TCipherError error = TCipherError::None;
   s->cipher = TPageCipher::Create(QByteArrayView(request.material, request.size), salt, error);

@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include "CryptoLibrary.h"
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cmath>
@@ -152,7 +152,7 @@ void TDbConnection::Open() {
     if (std::optional<QString> password = FindParam(m_params, QStringLiteral("Password"))) {
       QByteArray material = password->toUtf8();
       const TCipherError error = CipherVfs::Key(db, material);
-      SecureZero(material.data(), material.size());
+      OPENSSL_cleanse(material.data(), material.size());
       if (error != TCipherError::None) throw EDbError(CipherErrorText(error));
       Execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
     }

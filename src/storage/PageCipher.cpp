@@ -1,6 +1,8 @@
 #include "PageCipher.h"
 
-#include "CryptoLibrary.h"
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cctype>
@@ -33,16 +35,6 @@ QString CipherErrorText(TCipherError error) {
   return QStringLiteral("Cipher: ") + QString::fromLatin1(text);
 }
 
-void PrepareCipherLibrary() {
-  if (!LoadCryptoLibrary()) return;
-  // The first fetch of one digest and of one cipher builds the tables of all
-  // of them, as the implicit fetches of the key derivation would.
-  Crypto().OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
-  Crypto().EVP_MD_free(Crypto().EVP_MD_fetch(nullptr, "SHA256", nullptr));
-  Crypto().EVP_CIPHER_free(Crypto().EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr));
-  Crypto().RAND_status();
-}
-
 namespace {
 
 const std::uint8_t kZeroBlock[16] = {};
@@ -70,22 +62,22 @@ void PutBE32(std::uint8_t* p, std::uint32_t v) {
 }
 
 struct CtxDeleter {
-  void operator()(EVP_CIPHER_CTX* ctx) const { Crypto().EVP_CIPHER_CTX_free(ctx); }
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
 
 const EVP_CIPHER* AesCipher(int keyLength, TCipherScheme scheme, bool cbc = false) {
-  if (cbc) return keyLength == 16 ? Crypto().EVP_aes_128_cbc() : keyLength == 24 ? Crypto().EVP_aes_192_cbc() : Crypto().EVP_aes_256_cbc();
+  if (cbc) return keyLength == 16 ? EVP_aes_128_cbc() : keyLength == 24 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
   if (scheme == TCipherScheme::BlockAlone)
-    return keyLength == 16 ? Crypto().EVP_aes_128_ecb() : keyLength == 24 ? Crypto().EVP_aes_192_ecb() : Crypto().EVP_aes_256_ecb();
-  return keyLength == 16 ? Crypto().EVP_aes_128_ctr() : keyLength == 24 ? Crypto().EVP_aes_192_ctr() : Crypto().EVP_aes_256_ctr();
+    return keyLength == 16 ? EVP_aes_128_ecb() : keyLength == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+  return keyLength == 16 ? EVP_aes_128_ctr() : keyLength == 24 ? EVP_aes_192_ctr() : EVP_aes_256_ctr();
 }
 
 // A context keyed once; the IV (counter) is set again before each page.
 CtxPtr NewContext(const EVP_CIPHER* cipher, const std::uint8_t* key, bool encrypt, const std::uint8_t* iv = nullptr) {
-  CtxPtr ctx(Crypto().EVP_CIPHER_CTX_new());
-  if (!ctx || Crypto().EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, iv, encrypt ? 1 : 0) != 1) return {};
-  Crypto().EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+  CtxPtr ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, iv, encrypt ? 1 : 0) != 1) return {};
+  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
   return ctx;
 }
 
@@ -93,7 +85,7 @@ CtxPtr NewContext(const EVP_CIPHER* cipher, const std::uint8_t* key, bool encryp
 bool AesBlock(const std::uint8_t* key, int keyLength, const std::uint8_t* in, std::uint8_t* out) {
   CtxPtr ctx = NewContext(AesCipher(keyLength, TCipherScheme::BlockAlone), key, true);
   int len = 0;
-  return ctx && Crypto().EVP_EncryptUpdate(ctx.get(), out, &len, in, 16) == 1 && len == 16;
+  return ctx && EVP_EncryptUpdate(ctx.get(), out, &len, in, 16) == 1 && len == 16;
 }
 
 bool ParseHexKey(const QString& hex, int length, std::uint8_t* out) {
@@ -138,10 +130,10 @@ bool DeriveCounterKey(int k, char label, const TSalt& salt, QByteArrayView mater
     Block z{};
     z[15] = std::uint8_t(i);
     int len = 0;
-    ok = Crypto().EVP_EncryptUpdate(f.get(), y[i].data(), &len, z.data(), 16) == 1;
+    ok = EVP_EncryptUpdate(f.get(), y[i].data(), &len, z.data(), 16) == 1;
     for (qsizetype j = 0; ok && j < m.size(); j += 16) {
       for (int b = 0; b < 16; ++b) z[b] = y[i][b] ^ std::uint8_t(m[j + b]);
-      ok = Crypto().EVP_EncryptUpdate(f.get(), y[i].data(), &len, z.data(), 16) == 1;
+      ok = EVP_EncryptUpdate(f.get(), y[i].data(), &len, z.data(), 16) == 1;
     }
   }
   if (ok) {
@@ -162,28 +154,28 @@ bool DeriveCounterKey(int k, char label, const TSalt& salt, QByteArrayView mater
       ok = AesBlock(kk, 32, y[2].data(), key);
       std::memcpy(key + 16, key, 16);
     }
-    SecureZero(kk, sizeof kk);
+    OPENSSL_cleanse(kk, sizeof kk);
   }
-  SecureZero(y, sizeof y);
-  SecureZero(fixed, sizeof fixed);
-  SecureZero(m.data(), m.size());
+  OPENSSL_cleanse(y, sizeof y);
+  OPENSSL_cleanse(fixed, sizeof fixed);
+  OPENSSL_cleanse(m.data(), m.size());
   return ok;
 }
 
 // The key of the block-alone scheme: MD5 of the key material and the salt,
 // repeated up to the key length.
 bool DeriveBlockAloneKey(int k, const TSalt& salt, QByteArrayView material, std::uint8_t* key) {
-  EVP_MD_CTX* md = Crypto().EVP_MD_CTX_new();
+  EVP_MD_CTX* md = EVP_MD_CTX_new();
   unsigned int len = 0;
   std::uint8_t digest[16];
-  const bool ok = md && Crypto().EVP_DigestInit_ex(md, Crypto().EVP_md5(), nullptr) == 1 &&
-                  Crypto().EVP_DigestUpdate(md, material.data(), material.size()) == 1 &&
-                  Crypto().EVP_DigestUpdate(md, salt.data(), kSaltSize) == 1 && Crypto().EVP_DigestFinal_ex(md, digest, &len) == 1;
-  Crypto().EVP_MD_CTX_free(md);
+  const bool ok = md && EVP_DigestInit_ex(md, EVP_md5(), nullptr) == 1 &&
+                  EVP_DigestUpdate(md, material.data(), material.size()) == 1 &&
+                  EVP_DigestUpdate(md, salt.data(), kSaltSize) == 1 && EVP_DigestFinal_ex(md, digest, &len) == 1;
+  EVP_MD_CTX_free(md);
   if (ok) {
     for (int i = 0; i < k; ++i) key[i] = digest[i % 16];
   }
-  SecureZero(digest, sizeof digest);
+  OPENSSL_cleanse(digest, sizeof digest);
   return ok;
 }
 
@@ -218,17 +210,13 @@ struct TPageCipher::Contexts {
 TPageCipher::TPageCipher(const TCipherAlgorithm& algorithm, const TSalt& salt)
     : m_algorithm(&algorithm), m_salt(salt), m_ctx(std::make_unique<Contexts>()) {}
 
-TPageCipher::~TPageCipher() { SecureZero(m_macScratch.data(), m_macScratch.size()); }
+TPageCipher::~TPageCipher() { OPENSSL_cleanse(m_macScratch.data(), m_macScratch.size()); }
 
 std::unique_ptr<TPageCipher> TPageCipher::Create(QByteArrayView keyMaterial, const TSalt& salt,
                                                  TCipherError& error) {
   error = TCipherError::None;
   if (keyMaterial.isEmpty()) {
     error = TCipherError::EmptyPassword;
-    return {};
-  }
-  if (!LoadCryptoLibrary()) {
-    error = TCipherError::AlgorithmInitFailed;
     return {};
   }
   const TCipherAlgorithm& algorithm = SelectCipherAlgorithm(keyMaterial);
@@ -253,11 +241,11 @@ std::unique_ptr<TPageCipher> TPageCipher::Create(QByteArrayView keyMaterial, con
       ok = ok && ctx.mac && ctx.lanes;
     }
     std::uint8_t seed[16];
-    ok = ok && DeriveCounterKey(k, 'R', salt, keyMaterial, key) && Crypto().RAND_bytes(seed, sizeof seed) == 1;
+    ok = ok && DeriveCounterKey(k, 'R', salt, keyMaterial, key) && RAND_bytes(seed, sizeof seed) == 1;
     if (ok) ctx.iv = NewContext(ctr, key, true, seed);
     ok = ok && ctx.encrypt && ctx.iv;
   }
-  SecureZero(key, sizeof key);
+  OPENSSL_cleanse(key, sizeof key);
   if (!ok) {
     error = TCipherError::AlgorithmInitFailed;
     return {};
@@ -267,7 +255,7 @@ std::unique_ptr<TPageCipher> TPageCipher::Create(QByteArrayView keyMaterial, con
 
 bool TPageCipher::NextIv(std::uint8_t iv[16]) {
   int len = 0;
-  return Crypto().EVP_EncryptUpdate(m_ctx->iv.get(), iv, &len, kZeroBlock, 16) == 1 && len == 16;
+  return EVP_EncryptUpdate(m_ctx->iv.get(), iv, &len, kZeroBlock, 16) == 1 && len == 16;
 }
 
 void TPageCipher::CounterStart(std::uint32_t pageNo, const std::uint8_t iv[16], std::uint8_t counter[16]) const {
@@ -291,8 +279,8 @@ bool TPageCipher::ComputeTag(std::uint32_t pageNo, const std::uint8_t* data, int
   EVP_CIPHER_CTX* mac = m_ctx->mac.get();
   auto* scratch = reinterpret_cast<std::uint8_t*>(m_macScratch.data());
   int len = 0;
-  if (Crypto().EVP_EncryptInit_ex(mac, nullptr, nullptr, nullptr, kZeroBlock) != 1 ||
-      Crypto().EVP_EncryptUpdate(mac, scratch, &len, b0, 16) != 1 || Crypto().EVP_EncryptUpdate(mac, scratch, &len, data, size) != 1 ||
+  if (EVP_EncryptInit_ex(mac, nullptr, nullptr, nullptr, kZeroBlock) != 1 ||
+      EVP_EncryptUpdate(mac, scratch, &len, b0, 16) != 1 || EVP_EncryptUpdate(mac, scratch, &len, data, size) != 1 ||
       len != size)
     return false;
   std::memcpy(tag, scratch + len - 16, 16);
@@ -302,15 +290,15 @@ bool TPageCipher::ComputeTag(std::uint32_t pageNo, const std::uint8_t* data, int
 TCipherError TPageCipher::EncryptRegion(std::uint32_t pageNo, const std::uint8_t* in, std::uint8_t* out, int size) {
   int len = 0;
   if (m_algorithm->scheme == TCipherScheme::BlockAlone) {
-    return Crypto().EVP_EncryptUpdate(m_ctx->encrypt.get(), out, &len, in, size) == 1 ? TCipherError::None
+    return EVP_EncryptUpdate(m_ctx->encrypt.get(), out, &len, in, size) == 1 ? TCipherError::None
                                                                                : TCipherError::AlgorithmInitFailed;
   }
   std::uint8_t counter[16];
   if (!NextIv(out)) return TCipherError::AlgorithmInitFailed;
   CounterStart(pageNo, out, counter);
   EVP_CIPHER_CTX* enc = m_ctx->encrypt.get();
-  if (Crypto().EVP_EncryptInit_ex(enc, nullptr, nullptr, nullptr, counter) != 1 ||
-      Crypto().EVP_EncryptUpdate(enc, out + 16, &len, in, size - m_algorithm->reserve) != 1)
+  if (EVP_EncryptInit_ex(enc, nullptr, nullptr, nullptr, counter) != 1 ||
+      EVP_EncryptUpdate(enc, out + 16, &len, in, size - m_algorithm->reserve) != 1)
     return TCipherError::AlgorithmInitFailed;
   if (m_algorithm->scheme == TCipherScheme::CounterWithTag &&
       !ComputeTag(pageNo, out, size - 16, size / 16, out + size - 16))
@@ -321,14 +309,14 @@ TCipherError TPageCipher::EncryptRegion(std::uint32_t pageNo, const std::uint8_t
 TCipherError TPageCipher::DecryptRegion(std::uint32_t pageNo, std::uint8_t* region, int size) {
   if (m_algorithm->scheme == TCipherScheme::BlockAlone) {
     int len = 0;
-    return Crypto().EVP_DecryptUpdate(m_ctx->decrypt.get(), region, &len, region, size) == 1
+    return EVP_DecryptUpdate(m_ctx->decrypt.get(), region, &len, region, size) == 1
                ? TCipherError::None
                : TCipherError::AlgorithmInitFailed;
   }
   if (m_algorithm->scheme == TCipherScheme::CounterWithTag) {
     std::uint8_t tag[16];
     if (!ComputeTag(pageNo, region, size - 16, size / 16, tag)) return TCipherError::AlgorithmInitFailed;
-    if (Crypto().CRYPTO_memcmp(tag, region + size - 16, 16) != 0) return TCipherError::InvalidPasswordOrCorrupt;
+    if (CRYPTO_memcmp(tag, region + size - 16, 16) != 0) return TCipherError::InvalidPasswordOrCorrupt;
   }
   return CounterDecrypt(pageNo, region, size);
 }
@@ -342,8 +330,8 @@ TCipherError TPageCipher::CounterDecrypt(std::uint32_t pageNo, std::uint8_t* reg
   std::memmove(region, region + 16, size - reserve);
   EVP_CIPHER_CTX* enc = m_ctx->encrypt.get();
   int len = 0;
-  if (Crypto().EVP_EncryptInit_ex(enc, nullptr, nullptr, nullptr, counter) != 1 ||
-      Crypto().EVP_EncryptUpdate(enc, region, &len, region, size - reserve) != 1)
+  if (EVP_EncryptInit_ex(enc, nullptr, nullptr, nullptr, counter) != 1 ||
+      EVP_EncryptUpdate(enc, region, &len, region, size - reserve) != 1)
     return TCipherError::AlgorithmInitFailed;
   std::memset(region + size - reserve, 0, reserve);
   return TCipherError::None;
@@ -365,14 +353,14 @@ bool TPageCipher::ComputeTags(std::uint32_t firstPageNo, const std::uint8_t* pag
   }
   EVP_CIPHER_CTX* lanes = m_ctx->lanes.get();
   int len = 0;
-  if (Crypto().EVP_EncryptUpdate(lanes, tags, &len, x, bytes) != 1) return false;
+  if (EVP_EncryptUpdate(lanes, tags, &len, x, bytes) != 1) return false;
   // The chained blocks: the IV, then the ciphertext, up to the tag.
   for (int j = 0; j < pageSize / 16 - 1; ++j) {
     for (int l = 0; l < count; ++l) {
       const std::uint8_t* block = pages + std::size_t(l) * pageSize + 16 * j;
       for (int b = 0; b < 16; ++b) x[16 * l + b] = tags[16 * l + b] ^ block[b];
     }
-    if (Crypto().EVP_EncryptUpdate(lanes, tags, &len, x, bytes) != 1) return false;
+    if (EVP_EncryptUpdate(lanes, tags, &len, x, bytes) != 1) return false;
   }
   return true;
 }
@@ -394,7 +382,7 @@ TCipherError TPageCipher::DecryptPages(std::uint32_t firstPageNo, std::uint8_t* 
   if (!ComputeTags(firstPageNo, pages, count, pageSize, tags)) return TCipherError::AlgorithmInitFailed;
   for (; decrypted < count; ++decrypted) {
     std::uint8_t* page = pages + std::size_t(decrypted) * pageSize;
-    if (Crypto().CRYPTO_memcmp(tags + 16 * decrypted, page + pageSize - 16, 16) != 0)
+    if (CRYPTO_memcmp(tags + 16 * decrypted, page + pageSize - 16, 16) != 0)
       return TCipherError::InvalidPasswordOrCorrupt;
     const TCipherError error = CounterDecrypt(firstPageNo + std::uint32_t(decrypted), page, pageSize);
     if (error != TCipherError::None) return error;

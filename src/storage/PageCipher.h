@@ -120,13 +120,6 @@ private:
   QByteArray m_macScratch;
 };
 
-/// Builds, ahead of the first key, what the cryptographic library builds on
-/// its first use: its configuration, its tables of digests and ciphers and
-/// its random generator (some milliseconds that the first database opened
-/// would otherwise wait for). Safe from any thread, any number of times;
-/// changes nothing that a key or a page depends on.
-void PrepareCipherLibrary();
-
 /// SQLite's magic text, the first 16 bytes of a plain database file.
 extern const std::uint8_t kSqliteMagic[16];
 

@@ -1,14 +1,18 @@
 #include "VeskQtTranslation.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
+
+// Outside any namespace, as Qt's resource registration needs.
+static void RegisterQtTranslationResources() { Q_INIT_RESOURCE(kvarn_qt_translations); }
 
 namespace Morvex {
 
-QString QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
+QString QtTranslationsFolder() { return QStringLiteral(":/translations"); }
 
 std::unique_ptr<QTranslator> InstallQtTranslation(const QString& language) {
   if (!QCoreApplication::instance()) return nullptr;
+  // Registering again is harmless: Qt keeps each resource once.
+  RegisterQtTranslationResources();
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load(QStringLiteral("qtbase_") + language, QtTranslationsFolder())) return nullptr;
   if (!QCoreApplication::installTranslator(translator.get())) return nullptr;

@@ -8,14 +8,15 @@
 namespace Morvex {
 
 /// Loads Qt's own translation of its standard texts (buttons "Oui", "Non",
-/// "Annuler"..., input and file dialogs) for `language`, from the file
-/// "qtbase_<language>.qm" of Qt's translations folder, and installs it in the
-/// running application. It stays installed while the returned translator
-/// lives: free it before the application object of Qt. nullptr when there
-/// is no application yet or the file is missing or unreadable.
+/// "Annuler"..., input and file dialogs) for `language`, from the resource
+/// "qtbase_<language>.qm" that the build compiles into the program (French
+/// only), and installs it in the running application. It stays installed
+/// while the returned translator lives: free it before the application
+/// object of Qt. nullptr when there is no application yet or no translation
+/// of that language.
 std::unique_ptr<QTranslator> InstallQtTranslation(const QString& language = QStringLiteral("fr"));
 
-/// Where that file is looked for.
+/// The resource folder of those files.
 QString QtTranslationsFolder();
 
 }  // namespace Morvex

@@ -5,11 +5,38 @@
 #include "VeskNetwork.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <memory>
 
 namespace KV::ARN {
 namespace {
 
 using Morvex::TVeskSettings;
+
+// Errors below 200 are those of the connection itself (refused, host not
+// found, TLS, timeout, proxy): no HTTP answer came back.
+bool IsTransportError(QNetworkReply::NetworkError error) {
+  return error != QNetworkReply::NoError && static_cast<int>(error) < 200;
+}
+
+QSslConfiguration TlsConfiguration(const QString& caFile) {
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setProtocol(QSsl::TlsV1_2OrLater);
+  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  if (!caFile.isEmpty()) {
+    const QList<QSslCertificate> roots =
+        QSslCertificate::fromPath(caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    // An unreadable file trusts nothing: every secure request then fails.
+    if (roots.isEmpty()) Morvex::DevLog::Warning(QStringLiteral("Aucun certificat lu dans ") + caFile);
+    tls.setCaCertificates(roots);
+  }
+  return tls;
+}
 
 }  // namespace
 
@@ -35,34 +62,28 @@ TKVHTTPResponse TKVHTTPClient::Get(const QUrl& url) {
   if (!QCoreApplication::instance())
     throw EKVHTTPClientException(QStringLiteral("Requête web impossible sans application."));
 
-  Morvex::TNetworkGet get;
-  get.Url = url;
-  get.Headers = {{"Accept", "application/json"},
-                 // Naming the encodings ourselves also stops Qt from inflating behind our back.
-                 {"Accept-Encoding", "gzip,identity"}};
-  get.Headers += FCustomHeaders;
-  get.TimeoutMs = FTimeoutMs;
-  get.StrictTls = true;
-  get.CaCertificatesFile = FCaCertificatesFile;
+  QNetworkAccessManager manager;
+  QNetworkRequest request(url);
+  request.setRawHeader("Accept", "application/json");
+  // Naming the encodings ourselves also stops Qt from inflating behind our back.
+  request.setRawHeader("Accept-Encoding", "gzip,identity");
+  for (const auto& [name, value] : FCustomHeaders) request.setRawHeader(name, value);
+  request.setTransferTimeout(FTimeoutMs);
+  if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+    request.setSslConfiguration(TlsConfiguration(FCaCertificatesFile));
 
-  Morvex::TNetworkAnswer answer;
-  try {
-    answer = Morvex::Network().Get(get);
-  } catch (const Morvex::EVeskException& e) {
-    throw EKVHTTPClientException(QStringLiteral("La requête web a échoué : ") + e.Message());
-  }
-  // An unreadable file trusts nothing: every secure request then fails.
-  if (answer.NoCertificateRead)
-    Morvex::DevLog::Warning(QStringLiteral("Aucun certificat lu dans ") + FCaCertificatesFile);
-  if (!answer.Finished)
+  std::unique_ptr<QNetworkReply> reply(manager.get(request));
+  if (!Morvex::WaitForReply(*reply, FTimeoutMs))
     throw EKVHTTPClientException(QStringLiteral("La requête web n’a pas abouti dans le délai imparti."));
-  if (answer.NoAnswer || !answer.Status)
-    throw EKVHTTPClientException(QStringLiteral("La requête web a échoué : ") + answer.ErrorText);
+
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (IsTransportError(reply->error()) || !status.isValid())
+    throw EKVHTTPClientException(QStringLiteral("La requête web a échoué : ") + reply->errorString());
 
   TKVHTTPResponse response;
-  response.StatusCode = *answer.Status;
-  response.ContentEncoding = answer.ContentEncoding;
-  response.Body = std::move(answer.Body);
+  response.StatusCode = status.toInt();
+  response.ContentEncoding = reply->rawHeader("Content-Encoding");
+  response.Body = reply->readAll();
   if (response.ContentEncoding.trimmed().compare("gzip", Qt::CaseInsensitive) == 0 && !response.Body.isEmpty()) {
     std::optional<QByteArray> inflated = DecompresserGZip(response.Body);
     if (!inflated) throw EKVHTTPAnswerException(QStringLiteral("Réponse compressée illisible ou trop volumineuse."));

@@ -3,12 +3,11 @@
 #include "DevLog.h"
 #include "SystemInformation.h"
 #include "VeskFileUtils.h"
-#include "VeskException.h"
-#include "VeskNetwork.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkInterface>
 #include <QSaveFile>
 
 namespace KV::ARN {
@@ -45,12 +44,15 @@ void WriteCacheFileWhenAbsent(const QString& path, const QByteArray& body) {
 }
 
 bool ComputerIsConnected() {
-  try {
-    return Morvex::Network().ComputerIsConnected();
-  } catch (const Morvex::EVeskException& e) {
-    Morvex::DevLog::Warning(e.Message());
-    return false;
+  const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+  for (const QNetworkInterface& i : interfaces) {
+    const QNetworkInterface::InterfaceFlags flags = i.flags();
+    if (flags.testFlag(QNetworkInterface::IsLoopBack)) continue;
+    if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
+        !i.addressEntries().isEmpty())
+      return true;
   }
+  return false;
 }
 
 bool DebuggerIsAttached() { return Kvarn::Platform::SystemInformation().DebuggerAttached(); }

@@ -3,6 +3,7 @@
 #include "VeskScriptedDialogs.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -348,4 +349,31 @@ TEST(DialogService, TheScriptVariableSelectsTheScriptedService) {
     SetDialogDisplayFactory({});
     EXPECT_EQ(Text(ThrownMessage([] { CreateDialogService(); })), "Aucun affichage des dialogues n’est installé");
   }
+}
+
+// The program moves to its own folder once the service is made: relative
+// names of the script and of the log stay those of the folder it started in.
+TEST(DialogService, RelativeScriptAndLogNamesAreThoseOfTheFolderWhereTheServiceIsMade) {
+  QTemporaryDir start;
+  QTemporaryDir elsewhere;
+  {
+    QFile f(start.filePath(QStringLiteral("answers.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no\n");
+  }
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(start.path()));
+  std::shared_ptr<IVeskDialogs> dialogs;
+  {
+    EnvVar scriptVar(kDialogScriptVariable, QStringLiteral("answers.txt"));
+    EnvVar logVar(kDialogLogVariable, QStringLiteral("dialogs.jsonl"));
+    dialogs = CreateDialogService();
+  }
+  ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+  const bool confirmed = dialogs->ShowDialogConfirmation(QStringLiteral("Continuer ?"));
+  QDir::setCurrent(before);
+
+  EXPECT_FALSE(confirmed);
+  EXPECT_TRUE(QFile::exists(start.filePath(QStringLiteral("dialogs.jsonl"))));
+  EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("dialogs.jsonl"))));
 }

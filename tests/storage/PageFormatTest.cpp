@@ -1,7 +1,6 @@
 // The encrypted page format as files show it, checked against an independent
 // codec and the stock SQLite library.
 #include "CipherVfs.h"
-#include "CryptoLibrary.h"
 #include "ReferenceCodec.h"
 #include "StorageTestSupport.h"
 
@@ -228,15 +227,4 @@ TEST(PageFormat, DerivationKeysAreSettings) {
   Morvex::TVeskSettings::SetSource({});
   EXPECT_EQ(ErrorOf([&] { ReadSample(file, kPassword); }),
             QStringLiteral("Cipher: Invalid password is specified or DB is corrupted"));
-}
-
-// The library opened for the pages is the one the program is built against:
-// every function found, and each the very function of the linked library.
-TEST(PageFormat, CryptoLibraryIsTheLinkedOne) {
-  const Kvarn::Storage::TCryptoLibrary* library = Kvarn::Storage::LoadCryptoLibrary();
-  ASSERT_NE(library, nullptr);
-  EXPECT_EQ(library, &Kvarn::Storage::Crypto());
-#define KVARN_EXPECT_LINKED(name) EXPECT_EQ(library->name, &::name) << #name;
-  KVARN_CRYPTO_FUNCTIONS(KVARN_EXPECT_LINKED)
-#undef KVARN_EXPECT_LINKED
 }

@@ -322,4 +322,7 @@ TEST(QtTranslation, FrenchIsFoundAndAnUnknownLanguageIsNot) {
   const std::unique_ptr<QTranslator> french = InstallQtTranslation(QStringLiteral("fr"));
   ASSERT_NE(french, nullptr);
   EXPECT_TRUE(french->language().startsWith(QStringLiteral("fr")));
+  // From the program's own resources, whatever the machine has installed.
+  EXPECT_EQ(french->filePath(), QStringLiteral(":/translations/qtbase_fr.qm"));
+  EXPECT_EQ(french->translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
 }

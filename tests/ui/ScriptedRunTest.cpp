@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -242,4 +243,40 @@ TEST(ScriptedRun, ArnStopsWhenItsScriptCannotBeRead) {
   ASSERT_TRUE(arn.waitForFinished(60000));
   EXPECT_EQ(arn.exitCode(), 1);
   EXPECT_TRUE(QString::fromLocal8Bit(arn.readAllStandardError()).contains(QStringLiteral("Script des dialogues illisible")));
+}
+
+// Relative names of the three scripts' variables are those of the folder arn
+// starts in, although it moves to its own folder: the log lands there, not
+// beside the executable.
+TEST(ScriptedRun, ArnTakesRelativeScriptNamesFromTheFolderItStartsIn) {
+  QTemporaryDir dir;
+  // A name of this run only, so that no earlier run's file is found.
+  const QString log = QStringLiteral("dialogs-%1.jsonl").arg(QFileInfo(dir.path()).fileName());
+  QFile answers(dir.filePath(QStringLiteral("answers.txt")));
+  answers.open(QIODevice::WriteOnly);
+  answers.write("no\n");
+  answers.close();
+  QFile commands(dir.filePath(QStringLiteral("window.txt")));
+  commands.open(QIODevice::WriteOnly);
+  commands.write("trigger NewProjectAct\ntrigger actBatimentAjout\nclose\n");
+  commands.close();
+
+  QProcessEnvironment env = ScriptedEnvironment(QStringLiteral("answers.txt"), log);
+  env.insert(QStringLiteral("KVARN_UI_SCRIPT"), QStringLiteral("window.txt"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+  QProcess arn;
+  arn.setProcessEnvironment(env);
+  arn.setWorkingDirectory(dir.path());
+  arn.start(QStringLiteral(KVARN_ARN_PATH), {});
+  ASSERT_TRUE(arn.waitForFinished(60000)) << "arn did not stop";
+  const QString errors = QString::fromLocal8Bit(arn.readAllStandardError());
+  EXPECT_EQ(arn.exitCode(), 0) << errors.toStdString();
+
+  // The save question was answered from the script and recorded in the log.
+  QFile written(dir.filePath(log));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << errors.toStdString();
+  const QJsonObject record = QJsonDocument::fromJson(written.readLine()).object();
+  EXPECT_EQ(record.value("text").toString(), QStringLiteral("Voulez-vous enregistrer vos modifications?"));
+  EXPECT_EQ(record.value("answer").toString(), QStringLiteral("no"));
+  EXPECT_FALSE(QFile::exists(QFileInfo(QStringLiteral(KVARN_ARN_PATH)).dir().filePath(log)));
 }
