@@ -5,7 +5,6 @@
 #include "VeskFileUtils.h"
 #include "VeskFormat.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QResource>
@@ -85,10 +84,7 @@ void TVelorApplication::Initialize() {
   if (m_Localizer) m_Localizer->LoadAndTranslate(QString::fromLatin1(kComponentTranslationResource));
 }
 
-QString TVelorApplication::Folder() const {
-  if (!QCoreApplication::instance()) return TVeskFileUtils::GetAppFolder();
-  return IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath());
-}
+QString TVelorApplication::Folder() const { return TVeskFileUtils::GetAppFolder(); }
 
 TKVLanguage TVelorApplication::KVLanguageID() const {
   switch (LanguageID()) {

@@ -90,7 +90,8 @@ public:
   /// The controls' translation; null when none was installed.
   IVeskComponentLocalizer* ComponentLocalizer() const { return m_Localizer.get(); }
 
-  /// The folder of the running executable, with a trailing separator.
+  /// The folder of the running executable, with a trailing separator
+  /// (TVeskFileUtils::GetAppFolder).
   QString Folder() const;
 
   /// lgFrench for FR, lgEnglish for EN; SYSTEM raises "Language inconnu !".

@@ -27,6 +27,11 @@ bool ReadAt(QFile& f, std::uint64_t offset, T& out) {
   return f.read(reinterpret_cast<char*>(&out), sizeof out) == static_cast<qint64>(sizeof out);
 }
 
+QString& GivenAppFolder() {
+  static QString folder;
+  return folder;
+}
+
 // Scans the notes of one section for the version note.
 bool FindVersionInNotes(const QByteArray& notes, std::uint16_t fields[4]) {
   std::size_t pos = 0;
@@ -132,7 +137,12 @@ QString TVeskFileUtils::GetDllorAppPath() {
 }
 
 QString TVeskFileUtils::GetAppFolder() {
+  if (!GivenAppFolder().isEmpty()) return GivenAppFolder();
   return IncludeTrailingPathDelimiter(QFileInfo(GetDllorAppPath()).absolutePath());
+}
+
+void TVeskFileUtils::SetAppFolder(const QString& folder) {
+  GivenAppFolder() = folder.isEmpty() ? QString() : IncludeTrailingPathDelimiter(QDir(folder).absolutePath());
 }
 
 QString TVeskFileUtils::GetTempFolder() {

@@ -26,8 +26,14 @@ public:
   /// "Erreur dans TVeskFileUtils.GetDllorAppPath " when it cannot be read.
   static QString GetDllorAppPath();
 
-  /// The folder of the running executable, with a trailing separator.
+  /// The folder of the running executable, with a trailing separator: where
+  /// the program reads what is installed beside it and writes what it keeps
+  /// there. The folder given to SetAppFolder instead, while one is given.
   static QString GetAppFolder();
+  /// Makes `folder` stand for the executable's folder; empty gives the real
+  /// one back. For the test programs, which work in a copy of it so that
+  /// nothing is written beside the executable.
+  static void SetAppFolder(const QString& folder);
 
   /// The system's temporary folder with a trailing separator; empty when the
   /// system gives none.

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace Kvarn::Platform {
 
@@ -24,12 +25,23 @@ public:
 
 /// The running Linux system: the tracer of /proc/self/status, the domain part
 /// of the host name or else the resolver's local domain (read from the
-/// resolver's configuration, no query sent), the host name.
+/// resolver's configuration file, no query sent), the host name.
 class TLinuxSystemInformation final : public ISystemInformation {
 public:
+  explicit TLinuxSystemInformation(QString resolverConfiguration = QStringLiteral("/etc/resolv.conf"))
+      : m_resolverConfiguration(std::move(resolverConfiguration)) {}
   bool DebuggerAttached() const override;
   QString ComputerDnsDomain() const override;
   QString ComputerShortName() const override;
+
+  /// The resolver's local domain as the resolver reads it: the first name of
+  /// LOCALDOMAIN when that is set, else the first name of the last "domain"
+  /// or "search" line of the configuration file `configuration`; empty when
+  /// there is none or the file cannot be read.
+  static QString ResolverLocalDomain(const QString& configuration);
+
+private:
+  QString m_resolverConfiguration;
 };
 
 /// Fixed answers, for tests.

@@ -264,7 +264,6 @@ TEST_F(Application, LogFileAndDiagnosticsAskedForByTheCreationParameters) {
 }
 
 TEST_F(Application, ConfigurationTurnsOnTheLatestReleaseCheck) {
-  Testing::EnsureCoreApplication();
   Testing::ReleaseServer server;
   server.body = "VERSION_INFO_MAJOR=6\r\nVERSION_INFO_MINOR=2\r\n";
   QTemporaryDir dir;

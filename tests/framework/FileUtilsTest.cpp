@@ -37,14 +37,30 @@ TEST(FileUtils, FilesWithoutVersionGiveTheUnsetAnswer) {
   const QString truncated = dir.path() + QStringLiteral("/truncated");
   Write(truncated, arn.read(4096));
   // An executable built without the note: this test program.
-  const QString withoutNote = QCoreApplication::applicationFilePath().isEmpty()
-                                  ? TVeskFileUtils::GetDllorAppPath()
-                                  : QCoreApplication::applicationFilePath();
+  const QString withoutNote = QCoreApplication::applicationFilePath();
   for (const QString& path : {plain, truncated, dir.path() + QStringLiteral("/absent"), QString(), withoutNote}) {
     std::uint16_t v[4] = {};
     EXPECT_EQ(TVeskFileUtils::GetExeVersion(path, v[0], v[1], v[2], v[3]), QString()) << path.toStdString();
     for (auto n : v) EXPECT_EQ(n, 65535);
   }
+}
+
+// A folder given stands for the executable's until it is taken back: the
+// test programs run in a copy of theirs (tests/common).
+TEST(FileUtils, AGivenFolderStandsForTheExecutables) {
+  const QString executable =
+      IncludeTrailingPathDelimiter(QFileInfo(TVeskFileUtils::GetDllorAppPath()).absolutePath());
+  const QString copy = TVeskFileUtils::GetAppFolder();
+  EXPECT_NE(copy, executable);
+  EXPECT_TRUE(QFileInfo::exists(copy + QFileInfo(TVeskFileUtils::GetDllorAppPath()).fileName()));
+
+  QTemporaryDir dir;
+  TVeskFileUtils::SetAppFolder(dir.path() + QStringLiteral("/sous/.."));
+  EXPECT_EQ(TVeskFileUtils::GetAppFolder(), dir.path() + u'/');
+  TVeskFileUtils::SetAppFolder({});
+  EXPECT_EQ(TVeskFileUtils::GetAppFolder(), executable);
+  TVeskFileUtils::SetAppFolder(copy);
+  EXPECT_EQ(TVeskFileUtils::GetAppFolder(), copy);
 }
 
 TEST(FileUtils, SizesPathsAndLocalNames) {

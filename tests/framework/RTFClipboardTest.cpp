@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,10 @@ using namespace Morvex;
 
 namespace {
 
-// The clipboard lives inside a GUI application (offscreen in the tests).
+// The clipboard of this program's GUI application (offscreen).
 class RTFClipboard : public ::testing::Test {
 protected:
-  void SetUp() override { m_app = std::make_unique<QGuiApplication>(m_argc, m_argv); }
-  void TearDown() override { m_app.reset(); }
-
   static QClipboard& Clipboard() { return *QGuiApplication::clipboard(); }
-
-private:
-  int m_argc = 1;
-  char m_name[16] = "framework_tests";
-  char* m_argv[2] = {m_name, nullptr};
-  std::unique_ptr<QGuiApplication> m_app;
 };
 
 const QString kRtf = QStringLiteral("{\\rtf1\\ansi Économie de 12 € « ok »}");
@@ -62,12 +54,11 @@ TEST_F(RTFClipboard, AStreamIsPlacedWholeAndFreed) {
   EXPECT_TRUE(TVESKClipboardRTF::GetRTFFromClipboard().isEmpty());
 }
 
-TEST(RTFClipboardWithoutApplication, DoesNothingAndLeavesTheStreamToTheCaller) {
-  ASSERT_EQ(QCoreApplication::instance(), nullptr);
-  TVESKClipboardRTF::SetRTFToClipboard(kRtf);
-  EXPECT_FALSE(TVESKClipboardRTF::IsClipboardAsRTF());
-  EXPECT_TRUE(TVESKClipboardRTF::GetRTFFromClipboard().isEmpty());
-  std::unique_ptr<QIODevice> stream = std::make_unique<QBuffer>();
-  TVESKClipboardRTF::CopyRTFStreamToClipboard(stream);
-  EXPECT_NE(stream, nullptr);
+// Outside a GUI application there is no clipboard: a program of its own.
+TEST(RTFClipboardWithoutGuiApplication, DoesNothingAndLeavesTheStreamToTheCaller) {
+  QProcess probe;
+  probe.start(QStringLiteral(KVARN_CLIPBOARD_PROBE_PATH), {});
+  ASSERT_TRUE(probe.waitForFinished(30000));
+  EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+  EXPECT_EQ(probe.readAllStandardOutput(), QByteArray("rich text: no\nread: \"\"\nstream: kept\n"));
 }

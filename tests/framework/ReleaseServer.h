@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QHash>
 #include <QHostAddress>
 #include <QString>
@@ -48,16 +47,5 @@ private:
   QTcpServer server;
   QHash<QTcpSocket*, QByteArray> pending;
 };
-
-// The downloads run a local event loop, which needs a QCoreApplication.
-inline void EnsureCoreApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "framework_tests";
-  static char* argv[] = {name, nullptr};
-  // Lives until the process ends, like the program's own application.
-  static QCoreApplication* const app = new QCoreApplication(argc, argv);
-  (void)app;
-}
 
 }  // namespace Morvex::Testing

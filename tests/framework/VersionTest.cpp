@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 using namespace Morvex;
-using Morvex::Testing::EnsureCoreApplication;
 using Morvex::Testing::MessageOf;
 using Morvex::Testing::ReleaseServer;
 
@@ -162,7 +161,6 @@ TEST(Version, VersionsInfoFlags) {
 
 
 TEST(Version, LatestReleaseCheckAgainstALocalServer) {
-  EnsureCoreApplication();
   const QStringList mine = QStringLiteral(KVARN_EXPECTED_VERSION).split(u'.');
   ASSERT_EQ(mine.size(), 4);
   const QByteArray sameBody = "VERSION_INFO_MAJOR=" + mine[0].toLatin1() + "\r\nVERSION_INFO_MINOR=" +

@@ -1,40 +1,94 @@
 #include "SystemInformation.h"
 #include "VeskSystemUtils.h"
 
+#include <QFile>
 #include <QHostInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace Kvarn::Platform;
 
-TEST(SystemInformation, RunningSystem) {
-  const TLinuxSystemInformation system;
-  EXPECT_EQ(system.ComputerShortName(), Morvex::TVeskOSUtils::GetCurrentComputerName());
-  const QString domain = system.ComputerDnsDomain();
-  EXPECT_LE(domain.size(), 255);
-  EXPECT_FALSE(domain.startsWith(QLatin1Char('.')));
-  EXPECT_FALSE(domain.endsWith(QLatin1Char('.')));
-  // The host's own name is not part of its domain.
-  const QString host = QHostInfo::localHostName();
-  if (host.contains(QLatin1Char('.'))) {
-    EXPECT_EQ(domain, host.mid(host.indexOf(QLatin1Char('.')) + 1));
+namespace {
+
+const QString kFixture = QStringLiteral(KVARN_SOURCE_DIR "/tests/platform/fixtures/resolv.conf");
+
+// LOCALDOMAIN as the test sets it, restored after.
+class LocalDomain {
+public:
+  explicit LocalDomain(const char* value)
+      : m_saved(qgetenv("LOCALDOMAIN")), m_wasSet(qEnvironmentVariableIsSet("LOCALDOMAIN")) {
+    if (value)
+      qputenv("LOCALDOMAIN", value);
+    else
+      qunsetenv("LOCALDOMAIN");
   }
+  ~LocalDomain() {
+    if (m_wasSet)
+      qputenv("LOCALDOMAIN", m_saved);
+    else
+      qunsetenv("LOCALDOMAIN");
+  }
+
+private:
+  QByteArray m_saved;
+  bool m_wasSet;
+};
+
+}  // namespace
+
+TEST(SystemInformation, RunningSystem) {
+  const LocalDomain none(nullptr);
+  const TLinuxSystemInformation system(kFixture);
+  EXPECT_EQ(system.ComputerShortName(), Morvex::TVeskOSUtils::GetCurrentComputerName());
+  // The host's own name is not part of its domain; without a domain in it,
+  // the domain is the resolver's.
+  const QString host = QHostInfo::localHostName();
+  const qsizetype dot = host.indexOf(QLatin1Char('.'));
+  EXPECT_EQ(system.ComputerDnsDomain(), dot >= 0 ? host.mid(dot + 1) : QStringLiteral("corp.example"));
 }
 
-// Without a domain in the host name, the domain is the resolver's local one,
-// as Qt reads it. The resolver takes LOCALDOMAIN when it first reads its
-// configuration, as it does here when this test runs alone.
-TEST(SystemInformation, DomainOfTheResolverWhenTheHostNameHasNone) {
-  if (QHostInfo::localHostName().contains(QLatin1Char('.'))) GTEST_SKIP() << "the host name carries its domain";
-  const QByteArray saved = qgetenv("LOCALDOMAIN");
-  const bool wasSet = qEnvironmentVariableIsSet("LOCALDOMAIN");
-  qputenv("LOCALDOMAIN", "corp.example autre.example");
-  const TLinuxSystemInformation system;
-  EXPECT_EQ(system.ComputerDnsDomain(), QHostInfo::localDomainName());
-  if (wasSet)
-    qputenv("LOCALDOMAIN", saved);
-  else
-    qunsetenv("LOCALDOMAIN");
+TEST(SystemInformation, DomainOfTheResolverConfiguration) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("resolv.conf"));
+  const struct {
+    const char* name;
+    QByteArray configuration;  // null: no file
+    const char* localDomain;   // null: not set
+    QString domain;
+  } cases[] = {
+      {"domain line", "nameserver 192.0.2.53\ndomain corp.example\n", nullptr, QStringLiteral("corp.example")},
+      {"first of the search list", "search corp.example siege.example\n", nullptr, QStringLiteral("corp.example")},
+      {"the last line counts", "domain ancien.example\nsearch corp.example\n", nullptr, QStringLiteral("corp.example")},
+      {"search then domain", "search ancien.example\ndomain\tcorp.example  \n", nullptr,
+       QStringLiteral("corp.example")},
+      {"no newline at the end", "domain corp.example", nullptr, QStringLiteral("corp.example")},
+      {"comments, indented, empty and other keywords skipped",
+       "domain corp.example\n# domain faux.example\n; search faux.example\n domain faux.example\ndomain \n"
+       "domaine faux.example\nsearch\n",
+       nullptr, QStringLiteral("corp.example")},
+      {"international name", "search xn--cole-9oa.ch\n", nullptr, QStringLiteral("école.ch")},
+      {"none", "nameserver 192.0.2.53\noptions ndots:2\n", nullptr, QString()},
+      {"no file", QByteArray(), nullptr, QString()},
+      {"LOCALDOMAIN replaces the file", "domain faux.example\n", "corp.example siege.example",
+       QStringLiteral("corp.example")},
+      {"LOCALDOMAIN set empty", "domain faux.example\n", "", QString()},
+      {"LOCALDOMAIN beginning with a blank", "domain faux.example\n", " corp.example", QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(file);
+    if (!c.configuration.isNull()) {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(c.configuration);
+    }
+    const LocalDomain localDomain(c.localDomain);
+    EXPECT_EQ(TLinuxSystemInformation::ResolverLocalDomain(file), c.domain);
+  }
+
+  const LocalDomain none(nullptr);
+  EXPECT_EQ(TLinuxSystemInformation::ResolverLocalDomain(kFixture), QStringLiteral("corp.example"));
 }
 
 TEST(SystemInformation, InstalledDoubleUntilReset) {

@@ -2,7 +2,9 @@
 // through the memory double: both keep the same contract.
 #include "UserSettings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -104,15 +106,31 @@ TEST(QSettingsUserSettings, UserFileOfTheOrganisationAndProgram) {
   EXPECT_TRUE(TQSettingsUserSettings().FileName().endsWith(QStringLiteral("/Velor-Maudin/ARN.ini")));
 }
 
+// Refused in ways that bind root too, whom file permissions do not stop.
 TEST(QSettingsUserSettings, WriteRefusedByTheFileIsReported) {
   QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("ARN.ini"));
-  ASSERT_TRUE(TQSettingsUserSettings(file).WriteValue({}, QStringLiteral("a"), QStringLiteral("1")));
-  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
-  if (QFile(file).open(QIODevice::WriteOnly)) GTEST_SKIP() << "running with rights that ignore file permissions";
-  TQSettingsUserSettings settings(file);
-  EXPECT_FALSE(settings.WriteValue({}, QStringLiteral("b"), QStringLiteral("2")));
-  EXPECT_EQ(settings.ReadString({}, QStringLiteral("a")), QStringLiteral("1"));
+  const QString aFile = dir.filePath(QStringLiteral("fichier"));
+  const QString aFolder = dir.filePath(QStringLiteral("dossier.ini"));
+  {
+    QFile file(aFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dossier.ini")));
+  const struct {
+    const char* name;
+    QString file;
+  } cases[] = {{"in a folder that is a file", aFile + QStringLiteral("/ARN.ini")}, {"a folder", aFolder}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQSettingsUserSettings settings(c.file);
+    EXPECT_FALSE(settings.WriteValue({}, QStringLiteral("b"), QStringLiteral("2")));
+    EXPECT_FALSE(settings.WriteBool(QStringLiteral("RecentDocuments"), QStringLiteral("0Pinned"), true));
+    // Nothing refused reads back as written.
+    EXPECT_FALSE(settings.ValueExists({}, QStringLiteral("b")));
+    EXPECT_FALSE(TQSettingsUserSettings(c.file).ValueExists({}, QStringLiteral("b")));
+  }
+  EXPECT_TRUE(QFileInfo(aFolder).isDir());
+  EXPECT_EQ(QFileInfo(aFile).size(), 0);
 }
 
 TEST(MemoryUserSettings, ReadOnlyRefusesAndCountsWrites) {

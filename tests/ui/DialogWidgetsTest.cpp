@@ -23,24 +23,16 @@ using B = TMsgDlgButton;
 
 namespace {
 
-// One QApplication, in French, for the whole test binary.
+// The test binary's application in French, for every test.
 class QtEnvironment final : public ::testing::Environment {
 public:
   void SetUp() override {
-    m_app = std::make_unique<QApplication>(m_argc, m_argv);
     m_translator = InstallQtTranslation();
     ASSERT_NE(m_translator, nullptr) << "qtbase_fr.qm not found in " << QtTranslationsFolder().toStdString();
   }
-  void TearDown() override {
-    m_translator.reset();
-    m_app.reset();
-  }
+  void TearDown() override { m_translator.reset(); }
 
 private:
-  int m_argc = 1;
-  char m_name[9] = "ui_tests";
-  char* m_argv[2] = {m_name, nullptr};
-  std::unique_ptr<QApplication> m_app;
   std::unique_ptr<QTranslator> m_translator;
 };
 [[maybe_unused]] ::testing::Environment* const kQtEnvironment =

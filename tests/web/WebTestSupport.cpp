@@ -2,7 +2,6 @@
 
 #include "VeskSettings.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QSslSocket>
@@ -20,16 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace KV::ARN::Testing {
-
-void EnsureCoreApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "web_tests";
-  static char* argv[] = {name, nullptr};
-  // Lives until the process ends, like the program's own application.
-  static QCoreApplication* const app = new QCoreApplication(argc, argv);
-  (void)app;
-}
 
 // ---------------------------------------------------------------- scopes
 
@@ -155,7 +144,6 @@ QByteArray Render(const TestReply& reply) {
 }  // namespace
 
 TestServer::TestServer(Mode mode) : FMode(mode) {
-  EnsureCoreApplication();
   EXPECT_TRUE(listen(QHostAddress::LocalHost, 0));
   QTimer::singleShot(kServerLifetimeMs, this, [this] { close(); });
 }

@@ -21,9 +21,6 @@
 
 namespace KV::ARN::Testing {
 
-// A QCoreApplication for the local event loops, made once per process.
-void EnsureCoreApplication();
-
 // Settings given by name while the scope lives; defaults for the others.
 class SettingsScope {
 public:

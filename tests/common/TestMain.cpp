@@ -1,0 +1,110 @@
+// The main of every test program. It makes the program's one Qt application
+// object before the first test and keeps it until the last has run, so that
+// the tests of a program hold in any order and in one process: no test makes
+// or destroys an application object of its own. The kind of object is the
+// program's (kvarn_add_test's APPLICATION): a core, GUI or widget application.
+//
+// The executable's folder is stood in for by a temporary copy of it
+// (TVeskFileUtils::SetAppFolder): what a test writes "beside the
+// executable" lands in the copy and goes with it.
+#include "VeskAppCustom.h"
+#include "VeskFileUtils.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#if defined(KVARN_TEST_WIDGET_APPLICATION)
+#include <QApplication>
+using TTestApplication = QApplication;
+#elif defined(KVARN_TEST_GUI_APPLICATION)
+#include <QGuiApplication>
+using TTestApplication = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TTestApplication = QCoreApplication;
+#endif
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// Fails the test that replaced or destroyed the Qt application object, and
+// the test or suite that left the framework's application object behind (the
+// next CreateApplication would fail on it); a suite may keep one made in its
+// SetUpTestSuite for its tests. What is left is freed, so the next starts clean.
+class TApplicationObjectsCheck final : public ::testing::EmptyTestEventListener {
+public:
+  explicit TApplicationObjectsCheck(const QCoreApplication* application) : m_application(application) {}
+
+  void OnTestStart(const ::testing::TestInfo&) override { m_suiteObject = Morvex::VeskApp(); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    if (QCoreApplication::instance() != m_application)
+      ADD_FAILURE() << "the test replaced or destroyed the program's Qt application object";
+    if (Morvex::VeskApp() && Morvex::VeskApp() != m_suiteObject) {
+      ADD_FAILURE() << "the test left the framework's application object (FreeApplication)";
+      Morvex::FreeApplication();
+    }
+  }
+  void OnTestSuiteEnd(const ::testing::TestSuite&) override {
+    if (!Morvex::VeskApp()) return;
+    ADD_FAILURE() << "the suite left the framework's application object (FreeApplication)";
+    Morvex::FreeApplication();
+  }
+
+private:
+  const QCoreApplication* m_application;
+  const Morvex::TVeskAppCustom* m_suiteObject = nullptr;
+};
+
+// One entry of the executable's folder into the copy. Programs and libraries
+// are linked, not copied: the tests only start or open them, and they are
+// the bulk of it.
+bool CopyEntry(const QFileInfo& entry, const QString& target) {
+  if (entry.isDir()) return QDir().mkpath(target);
+  if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
+  return entry.isExecutable() ? QFile::link(entry.filePath(), target) : QFile::copy(entry.filePath(), target);
+}
+
+bool CopyFolder(const QString& from, const QString& to) {
+  const QDir source(from);
+  QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QFileInfo entry(it.next());
+    const QString target = QDir(to).filePath(source.relativeFilePath(entry.filePath()));
+    if (!CopyEntry(entry, target)) {
+      std::fprintf(stderr, "Cannot copy %s to %s\n", qUtf8Printable(entry.filePath()), qUtf8Printable(target));
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleMock(&argc, argv);
+  // Windows of the tests are never shown on a screen.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TTestApplication application(argc, argv);
+
+  QTemporaryDir folder;
+  if (!folder.isValid() || !CopyFolder(Morvex::TVeskFileUtils::GetAppFolder(), folder.path())) {
+    std::fprintf(stderr, "No copy of the executable's folder: %s\n", qUtf8Printable(folder.errorString()));
+    return 1;
+  }
+  Morvex::TVeskFileUtils::SetAppFolder(folder.path());
+
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TApplicationObjectsCheck(&application));
+  const int result = RUN_ALL_TESTS();
+  // The framework's object owns Qt objects: it goes while Qt still runs.
+  Morvex::FreeApplication();
+  Morvex::TVeskFileUtils::SetAppFolder({});
+  return result;
+}
