@@ -185,11 +185,11 @@ tBytes StrFrontEnd(const tBytes& aValue, F aToBuf) {
 }  // namespace
 
 tBytes tCipher::DecryptStr(const tBytes& aValue) {
-  return StrFrontEnd(aValue, [this](auto... a) { return DecryptToBuf(a...); });
+  return StrFrontEnd(aValue, [this](auto&&... a) { return DecryptToBuf(a...); });
 }
 
 tBytes tCipher::EncryptStr(const tBytes& aValue) {
-  return StrFrontEnd(aValue, [this](auto... a) { return EncryptToBuf(a...); });
+  return StrFrontEnd(aValue, [this](auto&&... a) { return EncryptToBuf(a...); });
 }
 
 void tCipher::GetVectorBuf(void* aIV, std::int32_t aCount) {
