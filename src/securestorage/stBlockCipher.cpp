@@ -18,6 +18,54 @@ public:
   std::uint8_t Bytes[kMaxBlock];
 };
 
+// The block XORs of the mode routines, a 32-bit word at a time where the
+// count allows; the buffers may be the same.
+inline void XorInto(std::uint8_t* aDst, const std::uint8_t* aSrc, std::int32_t aCount) {
+  std::int32_t i = 0;
+  for (; i + 4 <= aCount; i += 4) {
+    std::uint32_t d, v;
+    std::memcpy(&d, aDst + i, 4);
+    std::memcpy(&v, aSrc + i, 4);
+    d ^= v;
+    std::memcpy(aDst + i, &d, 4);
+  }
+  for (; i < aCount; ++i) aDst[i] ^= aSrc[i];
+}
+
+inline void XorTo(std::uint8_t* aDst, const std::uint8_t* aSrc1, const std::uint8_t* aSrc2, std::int32_t aCount) {
+  std::int32_t i = 0;
+  for (; i + 4 <= aCount; i += 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, aSrc1 + i, 4);
+    std::memcpy(&b, aSrc2 + i, 4);
+    a ^= b;
+    std::memcpy(aDst + i, &a, 4);
+  }
+  for (; i < aCount; ++i) aDst[i] = aSrc1[i] ^ aSrc2[i];
+}
+
+inline void CopyBlock(std::uint8_t* aDst, const std::uint8_t* aSrc, std::int32_t aCount) {
+  std::int32_t i = 0;
+  for (; i + 4 <= aCount; i += 4) {
+    std::uint32_t v;
+    std::memcpy(&v, aSrc + i, 4);
+    std::memcpy(aDst + i, &v, 4);
+  }
+  for (; i < aCount; ++i) aDst[i] = aSrc[i];
+}
+
+// Adds 1 to the block of `aBytes` bytes as one big-endian number, a word at
+// a time (the block transform then reads it by words).
+inline void IncrementCounter(std::uint8_t* aCounter, std::int32_t aBytes) {
+  for (std::int32_t w = aBytes - 4; w >= 0; w -= 4) {
+    std::uint32_t word;
+    std::memcpy(&word, aCounter + w, 4);
+    word = __builtin_bswap32(__builtin_bswap32(word) + 1);
+    std::memcpy(aCounter + w, &word, 4);
+    if (word != 0) return;
+  }
+}
+
 // Clears a flag on every way out of a scope.
 class tRecursionScope {
 public:
@@ -529,7 +577,7 @@ void tBlockCipher::EncryptCBC(const std::uint8_t* aSrc, std::int32_t aCount, std
   const std::int32_t b = GetBlockSize();
   if (!aDst) {
     for (std::int32_t i = 0; i + b <= aCount; i += b) {
-      XorBlock(fIV, aSrc + i, b);
+      XorInto(fIV, aSrc + i, b);
       EncryptBlock(fIV);
     }
     return;
@@ -537,7 +585,7 @@ void tBlockCipher::EncryptCBC(const std::uint8_t* aSrc, std::int32_t aCount, std
   const std::uint8_t* previous = fIV;
   std::int32_t i = 0;
   for (; i + b <= aCount; i += b) {
-    XorBlocks(aDst + i, aSrc + i, previous, b);
+    XorTo(aDst + i, aSrc + i, previous, b);
     EncryptBlock(aDst + i);
     previous = aDst + i;
   }
@@ -555,18 +603,18 @@ void tBlockCipher::DecryptCBC(const std::uint8_t* aSrc, std::int32_t aCount, std
     const std::uint8_t* in2 = in1 + b;
     std::uint8_t* out1 = aDst + i;
     std::uint8_t* out2 = out1 + b;
-    std::memcpy(saved.Bytes, in1, std::size_t(b));
+    CopyBlock(saved.Bytes, in1, b);
     DecryptBlock(out1, in1);
-    XorBlock(out1, fIV, b);
-    std::memcpy(fIV, in2, std::size_t(b));
+    XorInto(out1, fIV, b);
+    CopyBlock(fIV, in2, b);
     DecryptBlock(out2, in2);
-    XorBlock(out2, saved.Bytes, b);
+    XorInto(out2, saved.Bytes, b);
   }
   if (i + b <= aCount) {
-    std::memcpy(saved.Bytes, aSrc + i, std::size_t(b));
+    CopyBlock(saved.Bytes, aSrc + i, b);
     DecryptBlock(aDst + i, aSrc + i);
-    XorBlock(aDst + i, fIV, b);
-    std::memcpy(fIV, saved.Bytes, std::size_t(b));
+    XorInto(aDst + i, fIV, b);
+    CopyBlock(fIV, saved.Bytes, b);
   }
 }
 
@@ -635,18 +683,18 @@ void tBlockCipher::CryptOFB(const std::uint8_t* aSrc, std::int32_t aCount, std::
   std::int32_t pos = 0;
   if (fFBIndex > 0 && aCount > 0) {
     const std::int32_t n = std::min(aCount, s - fFBIndex);
-    XorBlocks(aDst, aSrc, fIV + fFBIndex, n);
+    XorTo(aDst, aSrc, fIV + fFBIndex, n);
     fFBIndex = (fFBIndex + n) % s;
     pos = n;
   }
   for (; pos + s <= aCount; pos += s) {
     EncryptBlock(fIV);
-    XorBlocks(aDst + pos, aSrc + pos, fIV, s);
+    XorTo(aDst + pos, aSrc + pos, fIV, s);
     fFBIndex = 0;
   }
   if (pos < aCount) {
     EncryptBlock(fIV);
-    XorBlocks(aDst + pos, aSrc + pos, fIV, aCount - pos);
+    XorTo(aDst + pos, aSrc + pos, fIV, aCount - pos);
     fFBIndex = aCount - pos;
   }
 }
@@ -659,20 +707,20 @@ void tBlockCipher::CryptCTR(const std::uint8_t* aSrc, std::int32_t aCount, std::
   std::int32_t pos = 0;
   if (fFBIndex > 0 && aCount > 0) {
     const std::int32_t n = std::min(aCount, s - fFBIndex);
-    XorBlocks(aDst, aSrc, key + fFBIndex, n);
+    XorTo(aDst, aSrc, key + fFBIndex, n);
     fFBIndex = (fFBIndex + n) % s;
     pos = n;
   }
   for (; pos + s <= aCount; pos += s) {
-    AddCounter(counter, 1);
+    IncrementCounter(counter, b);
     EncryptBlock(key, counter);
-    XorBlocks(aDst + pos, aSrc + pos, key, s);
+    XorTo(aDst + pos, aSrc + pos, key, s);
     fFBIndex = 0;
   }
   if (pos < aCount) {
-    AddCounter(counter, 1);
+    IncrementCounter(counter, b);
     EncryptBlock(key, counter);
-    XorBlocks(aDst + pos, aSrc + pos, key, aCount - pos);
+    XorTo(aDst + pos, aSrc + pos, key, aCount - pos);
     fFBIndex = aCount - pos;
   }
 }
@@ -691,13 +739,13 @@ void tBlockCipher::FillCTRKeyStream(std::uint8_t* aDst, std::int32_t aCount) {
   }
   for (; pos + s <= aCount; pos += s) {
     EncryptBlock(key, counter);
-    AddCounter(counter, 1);
+    IncrementCounter(counter, b);
     std::memcpy(aDst + pos, key, std::size_t(s));
     fFBIndex = 0;
   }
   if (pos < aCount) {
     EncryptBlock(key, counter);
-    AddCounter(counter, 1);
+    IncrementCounter(counter, b);
     std::memcpy(aDst + pos, key, std::size_t(aCount - pos));
     fFBIndex = aCount - pos;
   }
@@ -709,12 +757,12 @@ void tBlockCipher::EncryptABC(const std::uint8_t* aSrc, std::int32_t aCount, std
   std::uint8_t* g = fIV + b;
   std::uint8_t* s = fIV + 2 * b;
   for (std::int32_t i = 0; i + b <= aCount; i += b) {
-    std::memcpy(s, h, std::size_t(b));
-    XorBlock(h, aSrc + i, b);
-    XorBlock(g, h, b);
+    CopyBlock(s, h, b);
+    XorInto(h, aSrc + i, b);
+    XorInto(g, h, b);
     EncryptBlock(g);
-    XorBlock(g, s, b);
-    if (aDst) std::memcpy(aDst + i, g, std::size_t(b));
+    XorInto(g, s, b);
+    if (aDst) CopyBlock(aDst + i, g, b);
   }
 }
 
@@ -727,13 +775,13 @@ void tBlockCipher::DecryptABC(const std::uint8_t* aSrc, std::int32_t aCount, std
   tScratch cipher;
   for (std::int32_t i = 0; i + b <= aCount; i += b) {
     // The cipher block is kept: in place, the output overwrites it.
-    std::memcpy(cipher.Bytes, aSrc + i, std::size_t(b));
-    std::memcpy(s, h, std::size_t(b));
-    XorBlock(h, cipher.Bytes, b);
+    CopyBlock(cipher.Bytes, aSrc + i, b);
+    CopyBlock(s, h, b);
+    XorInto(h, cipher.Bytes, b);
     DecryptBlock(h);
-    XorBlock(h, g, b);
-    XorBlocks(aDst + i, h, s, b);
-    std::memcpy(g, cipher.Bytes, std::size_t(b));
+    XorInto(h, g, b);
+    XorTo(aDst + i, h, s, b);
+    CopyBlock(g, cipher.Bytes, b);
   }
 }
 

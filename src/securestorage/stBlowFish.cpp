@@ -186,15 +186,17 @@ constexpr std::uint32_t kPiWords[1042] = {
     0xB74E6132, 0xCE77E25B, 0x578FDFE3, 0x3AC372E6,
 };
 
+// Whole-word loads and stores: the mode routines read and write the blocks
+// by words, and byte stores read back as a word would stall.
 inline std::uint32_t LoadBigEndian(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return __builtin_bswap32(v);
 }
 
 inline void StoreBigEndian(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v >> 24);
-  p[1] = std::uint8_t(v >> 16);
-  p[2] = std::uint8_t(v >> 8);
-  p[3] = std::uint8_t(v);
+  v = __builtin_bswap32(v);
+  std::memcpy(p, &v, 4);
 }
 
 inline std::uint32_t F(const std::uint32_t* s, std::uint32_t x) {
@@ -286,7 +288,7 @@ void tBlowFish_ECB::CreateClone(tCipher& aCipher) {
   std::memcpy(fData, source->fData, sizeof fData);
 }
 
-void tBlowFish_ECB::EncryptBlock(void* aBlock) { EncryptBlock(aBlock, aBlock); }
+void tBlowFish_ECB::EncryptBlock(void* aBlock) { tBlowFish_ECB::EncryptBlock(aBlock, aBlock); }
 
 void tBlowFish_ECB::EncryptBlock(void* aDst, const void* aSrc) {
   const auto* in = static_cast<const std::uint8_t*>(aSrc);
@@ -297,7 +299,7 @@ void tBlowFish_ECB::EncryptBlock(void* aDst, const void* aSrc) {
   StoreBigEndian(out + 4, r);
 }
 
-void tBlowFish_ECB::DecryptBlock(void* aBlock) { DecryptBlock(aBlock, aBlock); }
+void tBlowFish_ECB::DecryptBlock(void* aBlock) { tBlowFish_ECB::DecryptBlock(aBlock, aBlock); }
 
 void tBlowFish_ECB::DecryptBlock(void* aDst, const void* aSrc) {
   const auto* in = static_cast<const std::uint8_t*>(aSrc);

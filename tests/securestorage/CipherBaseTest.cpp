@@ -161,6 +161,9 @@ TEST(CipherBaseTest, ACipherMadeNotCountedOutlivesItsLastReference) {
 }
 
 TEST(CipherBaseTest, ACipherKeepsAllOfItsMemoryLockedWhileItLives) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer turns mlock into nothing";
+#endif
   const long before = LockedKilobytes();
   ASSERT_GE(before, 0);
   {
