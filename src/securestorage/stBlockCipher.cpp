@@ -20,18 +20,6 @@ public:
 
 // The block XORs of the mode routines, a 32-bit word at a time where the
 // count allows; the buffers may be the same.
-inline void XorInto(std::uint8_t* aDst, const std::uint8_t* aSrc, std::int32_t aCount) {
-  std::int32_t i = 0;
-  for (; i + 4 <= aCount; i += 4) {
-    std::uint32_t d, v;
-    std::memcpy(&d, aDst + i, 4);
-    std::memcpy(&v, aSrc + i, 4);
-    d ^= v;
-    std::memcpy(aDst + i, &d, 4);
-  }
-  for (; i < aCount; ++i) aDst[i] ^= aSrc[i];
-}
-
 inline void XorTo(std::uint8_t* aDst, const std::uint8_t* aSrc1, const std::uint8_t* aSrc2, std::int32_t aCount) {
   std::int32_t i = 0;
   for (; i + 4 <= aCount; i += 4) {
@@ -42,6 +30,10 @@ inline void XorTo(std::uint8_t* aDst, const std::uint8_t* aSrc1, const std::uint
     std::memcpy(aDst + i, &a, 4);
   }
   for (; i < aCount; ++i) aDst[i] = aSrc1[i] ^ aSrc2[i];
+}
+
+inline void XorInto(std::uint8_t* aDst, const std::uint8_t* aSrc, std::int32_t aCount) {
+  XorTo(aDst, aDst, aSrc, aCount);
 }
 
 inline void CopyBlock(std::uint8_t* aDst, const std::uint8_t* aSrc, std::int32_t aCount) {

@@ -338,4 +338,53 @@ TEST(BlockModesTest, TheNonePaddingHoldsBackAPartialBlockAndSaysSo) {
   EXPECT_THROW(Keyed<tBlowFish_CBC>(kIV)->EncryptStr(data), ePaddingError);
 }
 
+// An identity transform with 32-byte blocks in ABC mode.
+class tWideABC final : public tBlockCipher {
+  KVARN_CIPHER_CLASS(tWideABC)
+public:
+  static tCipherMode Mode() { return tCipherMode::cmABC; }
+  static std::int32_t BlockSize() { return 32; }
+  static std::int32_t BlockVectorSize() { return 2; }
+  void SetUp(const void*, std::int32_t) override {}
+  void EncryptBlock(void*) override {}
+  void DecryptBlock(void*) override {}
+
+private:
+  tWideABC() { fIV = fVector; }
+  std::uint8_t fVector[96] = {};
+};
+const tCipherClassOf<tWideABC> tWideABC::Class("tWideABC");
+
+TEST(BlockModesTest, ABCDecryptsOnlyBlocksOf8Or16Bytes) {
+  tRef<tWideABC> wide = Make<tWideABC>({});
+  tBytes data = RandomBytes(64, 18);
+  std::int32_t count = 64;
+  EXPECT_TRUE(wide->Encrypt(data.data(), count));
+  try {
+    wide->Decrypt(data.data(), count);
+    ADD_FAILURE();
+  } catch (const eModeError& e) {
+    EXPECT_STREQ(e.what(), "Block length not supported by ABC mode");
+  }
+}
+
+TEST(BlockModesTest, PaddingsCheckTheirCipher) {
+  try {
+    tBlockPaddingNone::Class.Create(nullptr);
+    ADD_FAILURE();
+  } catch (const ePaddingError& e) {
+    EXPECT_STREQ(e.what(), "BlockEncryptor must be assigned");
+  }
+  // The identity cipher of the SSH mode copies once a padding is given.
+  tRef<tBlockCipherNoneSSH> none = Make<tBlockCipherNoneSSH>({});
+  tBlockPaddingNone::Class.Create(none.Get());
+  EXPECT_EQ(none->GetBlockPaddingMode(), tBlockPaddingMode::bpmNone);
+  const tBytes data = RandomBytes(16, 19);
+  tBytes out(16);
+  std::int32_t room = 16;
+  EXPECT_TRUE(none->EncryptToBuf(data.data(), 16, out.data(), room));
+  EXPECT_EQ(out, data);
+  EXPECT_EQ(room, 16);
+}
+
 }  // namespace
