@@ -263,6 +263,9 @@ void tBlockCipher::TestSecureSetUp(const void* aKey, std::int32_t aCount, bool a
   const auto* bytes = static_cast<const std::uint8_t*>(aKey);
   SetUp(bytes + n, aCount - n);
   std::memcpy(fIV, bytes, std::size_t(n));
+  // The vector that came with the key is the one Reset returns to; left
+  // empty, Reset would zero it and position every stream mode wrongly.
+  fIVector.assign(bytes, bytes + n);
   fCipherOID = cls->KeyedIVOID(aCount - n);
 }
 

@@ -224,6 +224,17 @@ TEST(BlockModesTest, KeyMaterialCarriesTheVectorInFront) {
   EXPECT_EQ(ToHex(Crypt(*keyed, data)), ToHex(Crypt(*separate, data)));
   EXPECT_EQ(Make<tBlowFish_CBC>(RandomBytes(24, 13), true)->GetCipherOID(), std::string(kLibraryOIDArc) + ".1.115");
 
+  // Positions count from the vector that came with the key.
+  const tBytes ctrMaterial = RandomBytes(24, 32);
+  const tBytes plain = RandomBytes(30, 33);
+  const tBytes whole = Crypt(*Make<tBlowFish_CTR>(ctrMaterial, true), plain);
+  tRef<tBlowFish_CTR> ctr = Make<tBlowFish_CTR>(ctrMaterial, true);
+  Crypt(*ctr, plain);
+  EXPECT_TRUE(ctr->Reset(10, false));
+  EXPECT_EQ(ToHex(Crypt(*ctr, tBytes(plain.begin() + 10, plain.end()))), ToHex(whole).substr(20));
+  EXPECT_TRUE(ctr->Reset(0, false));
+  EXPECT_EQ(ToHex(ctr->GetState()), ToHex(tBytes(ctrMaterial.begin(), ctrMaterial.begin() + 8)));
+
   struct {
     std::size_t Bytes;
     const char* Message;

@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 using namespace Kvarn::SecureStorage;
 using namespace Kvarn::SecureStorage::Testing;
 
@@ -168,12 +170,17 @@ TEST(CipherBaseTest, ACipherKeepsAllOfItsMemoryLockedWhileItLives) {
   ASSERT_GE(before, 0);
   {
     tRef<tBlowFish_CBC> first = Make<tBlowFish_CBC>(RandomBytes(16, 27));
+    // Every page of the object, tables and all, is locked (a lock of the
+    // base's size alone would take one page of the two or more).
+    const auto start = reinterpret_cast<std::uintptr_t>(dynamic_cast<const void*>(first.Get()));
+    const long page = sysconf(_SC_PAGESIZE);
+    const long pages = long((start + sizeof(tBlowFish_CBC) - 1) / page - start / page + 1);
+    ASSERT_GE(pages, 2);
+    EXPECT_EQ(LockedKilobytes() - before, pages * page / 1024);
     tRef<tBlowFish_CBC> second = Make<tBlowFish_CBC>(RandomBytes(16, 28));
-    // Each object, tables and all, is more than a page: two pages each at
-    // least (a lock of the base's size alone would take one).
-    EXPECT_GE(LockedKilobytes() - before, 2 * 2 * 4) << sizeof(tBlowFish_CBC);
+    EXPECT_GT(LockedKilobytes() - before, pages * page / 1024);
     second = nullptr;
-    EXPECT_GT(LockedKilobytes(), before);
+    EXPECT_EQ(LockedKilobytes() - before, pages * page / 1024);
   }
   EXPECT_EQ(LockedKilobytes(), before);
 }
