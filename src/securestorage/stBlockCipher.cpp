@@ -152,6 +152,9 @@ bool tBlockPaddingNone::Gather(const std::uint8_t*& aSrc, std::int32_t& aSrcCoun
   }
   const std::int64_t produced = std::int64_t(b) * ((cached + std::int64_t(n)) / b);
   if (aDstCount < produced || !aDst) return false;
+  // The completed block goes out ahead of the source bytes still to read:
+  // over the source itself it would overwrite them.
+  if (cached > 0 && aDst < aSrc + aSrcCount && aSrc < aDst + produced) return false;
   std::int32_t written = 0;
   if (cached > 0) {
     const std::int32_t missing = b - cached;

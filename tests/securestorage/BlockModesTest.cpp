@@ -338,6 +338,10 @@ TEST(BlockModesTest, TheNonePaddingHoldsBackAPartialBlockAndSaysSo) {
   } catch (const ePaddingError& e) {
     EXPECT_STREQ(e.what(), "Unable to process pending input");
   }
+  // With bytes held back, the rest cannot be encrypted over itself.
+  tBytes inPlace = RandomBytes(16, 34);
+  room = 16;
+  EXPECT_FALSE(cbc->EncryptToBuf(inPlace.data(), 16, inPlace.data(), room));
   EXPECT_TRUE(cbc->Reset(0, false));
   EXPECT_TRUE(cbc->CanEncrypt());
   EXPECT_EQ(cbc->GetFinalLen(), 0);
