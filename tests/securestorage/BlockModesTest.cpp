@@ -400,6 +400,14 @@ TEST(BlockModesTest, PaddingsCheckTheirCipher) {
   EXPECT_TRUE(none->EncryptToBuf(data.data(), 16, out.data(), room));
   EXPECT_EQ(out, data);
   EXPECT_EQ(room, 16);
+
+  // A padding's second cipher: the same class with its own key.
+  tRef<iBlockEncryptor> other = Make<tBlowFish_CBC>(kKey)->CreateBlockEncryptor(kIV.data(), 8, false);
+  EXPECT_EQ(other->GetMode(), tCipherMode::cmCBC);
+  tBytes block = kKey;
+  block.resize(8);
+  other->EncryptBlock(block.data());
+  EXPECT_EQ(ToHex(block), ToHex(OpenSSLBlowfish("BF-ECB", kIV, {}, tBytes(kKey.begin(), kKey.begin() + 8), true)));
 }
 
 }  // namespace
