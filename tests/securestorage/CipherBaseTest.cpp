@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CipherTestSupport.h"
+#include "FreedMemoryWatch.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -183,6 +184,23 @@ TEST(CipherBaseTest, ACipherKeepsAllOfItsMemoryLockedWhileItLives) {
     EXPECT_EQ(LockedKilobytes() - before, pages * page / 1024);
   }
   EXPECT_EQ(LockedKilobytes(), before);
+}
+
+TEST(CipherBaseTest, NoBlockACipherGivesUpHoldsItsVector) {
+  const std::string secret = "vector-secret-16";
+  const tBytes vector(secret.begin(), secret.end());
+  tFreedMemoryWatch watch(secret);
+  {
+    tRef<tBlowFish_ABC> cipher = Make<tBlowFish_ABC>(RandomBytes(16, 35));
+    cipher->SetIVector(vector);
+    tRef<iCipher> clone = cipher->Clone();
+    tBytes state = clone->GetState();
+    EXPECT_EQ(state, vector);
+    WipeBytes(state);
+  }
+  watch.Stop();
+  EXPECT_EQ(watch.UnwipedBlocks(), 0);
+  EXPECT_EQ(watch.BlocksHoldingTheSecret(), 0);
 }
 
 // SHA-256 from OpenSSL as a concrete hash of the base.
