@@ -1,5 +1,7 @@
 #include "stLifecycle.h"
 
+#include "stBlockCipher.h"
+#include "stBlowFish.h"
 #include "stRegistries.h"
 
 #include <cstddef>
@@ -20,8 +22,8 @@ struct tUnitBlocks {
 constexpr tUnitBlocks kUnits[] = {
     {"stYarrow", nullptr, nullptr},
     {"stSecUtils", nullptr, &detail::ShutDownRegistries},
-    {"stBlockCipher", nullptr, nullptr},
-    {"stBlowFish", nullptr, nullptr},
+    {"stBlockCipher", &detail::StartUpBlockCipher, &detail::ShutDownBlockCipher},
+    {"stBlowFish", &detail::StartUpBlowFish, &detail::ShutDownBlowFish},
     {"stCustomProtoComp", nullptr, nullptr},
     {"stGlobalYarrow", nullptr, nullptr},
 };

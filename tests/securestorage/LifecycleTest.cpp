@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "stBlowFish.h"
 #include "stExceptions.h"
 #include "stLifecycle.h"
 #include "stRegistries.h"
@@ -74,10 +75,44 @@ TEST(LifecycleTest, AProviderModuleStartsAndStopsAsWell) {
     {
       tSecureStorageGuard guard([&](const std::string& line) { lines.push_back(line); });
       EXPECT_EQ(IsProviderModule(), provider);
-      EXPECT_TRUE(RegisteredCipherClasses().empty());
+      // A provider module registers none of its classes.
+      EXPECT_EQ(RegisteredCipherClasses().empty(), provider);
     }
     EXPECT_TRUE(lines.empty()) << provider;
+    EXPECT_TRUE(RegisteredCipherClasses().empty());
   }
+}
+
+TEST(LifecycleTest, TheStartUpFillsTheCipherTableAndTheShutDownEmptiesIt) {
+  TestHooks::SetProviderModule(false);
+  {
+    tSecureStorageGuard guard;
+    const std::vector<tCipherClass> order = {&tBlockCipherNoneSSH::Class, &tBlowFish_ECB::Class,
+                                             &tBlowFish_ABC::Class,       &tBlowFish_CBC::Class,
+                                             &tBlowFish_CFB::Class,       &tBlowFish_CTR::Class,
+                                             &tBlowFish_OFB::Class,       &tBlowFish_SSH::Class,
+                                             &tBlowFish_SSHCTR::Class};
+    EXPECT_EQ(RegisteredCipherClasses(), order);
+    EXPECT_EQ(RegisteredBlockPaddingClasses(), std::vector<tBlockPaddingClass>{&tBlockPaddingNone::Class});
+    // Every slot of the table: only the nine classes' own hold anything.
+    int filled = 0;
+    for (int alg = 0; alg < 11; ++alg) {
+      for (int mode = 0; mode < 14; ++mode) {
+        const tCipherClass cls = FindCipherClass(tCipherAlg(alg), tCipherMode(mode));
+        if (!cls) continue;
+        ++filled;
+        EXPECT_EQ(int(cls->Algorithm()), alg) << cls->ClassName();
+        EXPECT_EQ(int(cls->Mode()), mode) << cls->ClassName();
+        EXPECT_TRUE(tCipher::ClassIsRegistered(static_cast<const tCipherClassDescriptor*>(cls)));
+      }
+    }
+    EXPECT_EQ(filled, 9);
+    EXPECT_EQ(FindCipherClass(tCipherAlg::caBlowFish, tCipherMode::cmCTR), &tBlowFish_CTR::Class);
+    EXPECT_EQ(FindCipherClassByName("none", tCipherMode::cmSSH), &tBlockCipherNoneSSH::Class);
+  }
+  EXPECT_TRUE(RegisteredCipherClasses().empty());
+  EXPECT_TRUE(RegisteredBlockPaddingClasses().empty());
+  EXPECT_FALSE(tCipher::ClassIsRegistered(&tBlowFish_CBC::Class));
 }
 
 }  // namespace
