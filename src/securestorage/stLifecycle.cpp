@@ -1,5 +1,6 @@
 #include "stLifecycle.h"
 
+#include "stMemoryMapFiler.h"
 #include "stRegistries.h"
 
 #include <cstddef>
@@ -23,6 +24,7 @@ constexpr tUnitBlocks kUnits[] = {
     {"stBlockCipher", nullptr, nullptr},
     {"stBlowFish", nullptr, nullptr},
     {"stCustomProtoComp", nullptr, nullptr},
+    {"stMemoryMapFiler", &detail::StartUpMemoryMapFiler, &detail::ShutDownMemoryMapFiler},
     {"stGlobalYarrow", nullptr, nullptr},
 };
 
