@@ -8,9 +8,22 @@
 #include "stMetaData.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace Kvarn::SecureStorage::Testing {
+
+/// The message of the `E` that `aAction` raises; "no failure" without one.
+template <class E>
+std::string FailureOf(const std::function<void()>& aAction) {
+  try {
+    aAction();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "no failure";
+}
 
 /// Counted, like the library's own interface classes.
 class tTestLeaf final : public tBaseInterfacedObject {

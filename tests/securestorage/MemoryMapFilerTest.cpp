@@ -389,16 +389,6 @@ TEST_F(MemoryMapFilerTest, AClassNameIsRegisteredOnceUnlessReplaced) {
   EXPECT_EQ(FindMappedClass("tTestNode"), nullptr);
 }
 
-template <class E>
-std::string FailureOf(const std::function<void()>& aAction) {
-  try {
-    aAction();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "no failure";
-}
-
 TEST_F(MemoryMapFilerTest, TheWriterRefusesWhatItCannotWrite) {
   tSecureMemoryStream stream;
   tMemoryMapWriter writer(stream);

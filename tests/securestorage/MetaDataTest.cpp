@@ -15,14 +15,7 @@ using namespace Kvarn::SecureStorage::Testing;
 
 namespace {
 
-std::string MappedFailure(const std::function<void()>& aAction) {
-  try {
-    aAction();
-  } catch (const eMappedObjectError& e) {
-    return e.what();
-  }
-  return "no failure";
-}
+std::string MappedFailure(const std::function<void()>& aAction) { return FailureOf<eMappedObjectError>(aAction); }
 
 // Counts the notices of a counted leaf that was replaced while held.
 class tNotifiedLeaf final : public tBaseInterfacedObject {
