@@ -11,11 +11,13 @@
 //
 // Ownership, which the image does not say: the caller owns the top object;
 // an object field (ReadObject) owns its object, and the reader hands each
-// object out through at most one object field; interface and list fields
-// share (a counted object is kept by its references, a plain one by whoever
-// owns it). An object the reader registers as metadata belongs to its
-// module list. Every other object the reader made is freed with the reader
-// or by FreeStrayObjects, so a failed read leaves nothing behind.
+// plain object out through at most one object field, never the top object
+// or one still being read (so ownership has no cycle); interface and list
+// fields share (a counted object is kept by its references, a plain one by
+// its owner, which it must already have). An object the reader registers as
+// metadata belongs to its module list. Every other object the reader made
+// is freed with the reader or by FreeStrayObjects, so a failed read leaves
+// nothing behind. An image that breaks these rules fails to read.
 //
 // Liveness is asked of the process-wide set of live mapped objects, never
 // of an object's own memory, which may have been freed.

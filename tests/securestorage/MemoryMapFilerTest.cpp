@@ -417,6 +417,30 @@ TEST_F(MemoryMapFilerTest, TheWriterRefusesWhatItCannotWrite) {
   EXPECT_FALSE(writer.WriteHardModuleCopy(anonymous));
 }
 
+TEST_F(MemoryMapFilerTest, AModuleImageRefersToNamedInterfacesByName) {
+  tTestBag top;
+  top.SetModuleName("Mod");
+  auto* leaf = new tTestLeaf;
+  leaf->SetIntfTypeName("iLeaf");
+  top.Peer = tRef<iBaseInterface>(leaf);
+  tSecureMemoryStream stream;
+  tMemoryMapWriter writer(stream);
+  writer.WriteModule(&top);
+  EXPECT_FALSE(writer.WritingModule());
+  // The leaf takes the image's module and becomes a hard copy named by its
+  // interface type name (module string 0: the image's own).
+  EXPECT_EQ(leaf->GetModuleName(), "Mod");
+  tSections s;
+  s.Classes = TextList({"tTestBag", "tTestBag", "Mod.iLeaf", "tTestLeaf"});
+  s.Objects = Ints({0, 1});
+  s.Strings = TextList({"Mod", "iLeaf"});
+  s.Instance = tImageBytes().Record(
+      1, tImageBytes()
+             .Block(0x20, tImageBytes().Field(5, 1))
+             .Block(0, tImageBytes().I32(12).I32(0).I32(2).I32(2).Field(9, 0).Field(7, 0)));
+  EXPECT_EQ(std::vector<std::uint8_t>(stream.Memory(), stream.Memory() + stream.GetSize()), Image(s));
+}
+
 TEST_F(MemoryMapFilerTest, AnUnrelatedTopObjectIsRefused) {
   MakeGraph();
   tTestLeaf leaf;

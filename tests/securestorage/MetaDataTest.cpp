@@ -185,6 +185,24 @@ TEST_F(MetaDataTest, ANameReadForAnotherInterfaceBecomesACountedPlaceholder) {
   UnregisterMappedClass(&tForeignHolder::Class);
 }
 
+// A class named after a metadata object: made by its class, it is filled
+// from that object.
+const tMappedClassOf<tTestLeaf> kLeafFromMetaData("Mod.Preset", &tTestLeaf::Class, "tTestLeaf");
+
+TEST_F(MetaDataTest, AClassNamedAfterMetadataIsFilledFromItWhenMade) {
+  tRef<iBaseInterface> preset(new tTestLeaf);
+  dynamic_cast<tTestLeaf*>(preset.Get())->Value = 42;
+  preset->RegisterAsMetaData("Mod", "Preset");
+  const std::unique_ptr<tMappedObject> made = kLeafFromMetaData.Create(false);
+  EXPECT_EQ(dynamic_cast<tTestLeaf*>(made.get())->Value, 42);
+  EXPECT_FALSE(made->ExportAsMetaData());
+  EXPECT_TRUE(made->GetModuleName().empty());
+  const std::unique_ptr<tMappedObject> unassigned = kLeafFromMetaData.Create(true);
+  EXPECT_EQ(dynamic_cast<tTestLeaf*>(unassigned.get())->Value, 0);
+  MetaDataManager().UnloadAll();
+  EXPECT_EQ(MappedFailure([&] { kLeafFromMetaData.Create(false); }), "Preset is not registered");
+}
+
 TEST_F(MetaDataTest, ADesignTimeManagerTakesOverWhileItLives) {
   tMetaDataManager& runTime = MetaDataManager();
   {
