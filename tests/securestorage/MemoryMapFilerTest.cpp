@@ -441,6 +441,53 @@ TEST_F(MemoryMapFilerTest, AModuleImageRefersToNamedInterfacesByName) {
   EXPECT_EQ(std::vector<std::uint8_t>(stream.Memory(), stream.Memory() + stream.GetSize()), Image(s));
 }
 
+// Reads its leaf into the leaf it already holds.
+class tInPlace final : public tMappedObject {
+public:
+  static const tMappedClassOf<tInPlace> Class;
+  explicit tInPlace(bool aUnassigned = false, tMappedClass aClass = &Class) : tMappedObject(aUnassigned, aClass) {}
+  void ReadFromFiler(tMemoryMapReader& aReader) override {
+    tMappedObject::ReadFromFiler(aReader);
+    aReader.BeginReadBlock();
+    tRef<iInterface> read;
+    aReader.ReadInterface(kIID_iBaseInterface, read, Leaf ? Leaf->GetMappedObject() : nullptr, false);
+    Leaf = Supports<iBaseInterface>(read);
+    aReader.EndReadBlock();
+  }
+  void WriteToFiler(tMemoryMapWriter& aWriter) override {
+    tMappedObject::WriteToFiler(aWriter);
+    aWriter.BeginWriteBlock();
+    aWriter.WriteInterface(Leaf.Get());
+    aWriter.EndWriteBlock();
+  }
+  tRef<iBaseInterface> Leaf;
+};
+const tMappedClassOf<tInPlace> tInPlace::Class("tInPlace", &tMappedObject::Class);
+
+TEST_F(MemoryMapFilerTest, ARecordOfTheSameClassFillsTheObjectAFieldHolds) {
+  RegisterMappedClass(&tInPlace::Class, true);
+  tInPlace source, target;
+  auto* sourceLeaf = new tTestLeaf;
+  sourceLeaf->Value = 3;
+  source.Leaf = tRef<iBaseInterface>(sourceLeaf);
+  auto* held = new tTestLeaf;
+  target.Leaf = tRef<iBaseInterface>(held);
+  const std::int32_t live = tMappedObject::LiveCount();
+  target.Assign(&source);
+  EXPECT_EQ(target.Leaf.Get(), static_cast<iBaseInterface*>(held));
+  EXPECT_EQ(held->Value, 3);
+  EXPECT_EQ(tMappedObject::LiveCount(), live) << "the reader's own leaf is freed";
+  // A held object of another class is left alone: the record gets its own.
+  tTestBag bag;
+  tInPlace wrongClass;
+  wrongClass.Leaf = tRef<iBaseInterface>(&bag);
+  wrongClass.Assign(&source);
+  ASSERT_NE(wrongClass.Leaf->GetMappedObject(), &bag);
+  EXPECT_EQ(dynamic_cast<tTestLeaf*>(wrongClass.Leaf->GetMappedObject())->Value, 3);
+  EXPECT_TRUE(tMappedObject::IsLive(&bag));
+  UnregisterMappedClass(&tInPlace::Class);
+}
+
 TEST_F(MemoryMapFilerTest, AnUnrelatedTopObjectIsRefused) {
   MakeGraph();
   tTestLeaf leaf;
