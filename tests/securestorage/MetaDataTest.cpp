@@ -185,6 +185,43 @@ TEST_F(MetaDataTest, ANameReadForAnotherInterfaceBecomesACountedPlaceholder) {
   UnregisterMappedClass(&tForeignHolder::Class);
 }
 
+// Writes its list with soft copies.
+class tSoftList final : public tMappedObject {
+public:
+  static const tMappedClassOf<tSoftList> Class;
+  explicit tSoftList(bool aUnassigned = false, tMappedClass aClass = &Class) : tMappedObject(aUnassigned, aClass) {}
+  void ReadFromFiler(tMemoryMapReader& aReader) override {
+    tMappedObject::ReadFromFiler(aReader);
+    aReader.BeginReadBlock();
+    aReader.ReadList(0, Items, true);
+    aReader.EndReadBlock();
+  }
+  void WriteToFiler(tMemoryMapWriter& aWriter) override {
+    tMappedObject::WriteToFiler(aWriter);
+    aWriter.BeginWriteBlock();
+    aWriter.WriteList(Items, 0, tCopyKind::ckSoft);
+    aWriter.EndWriteBlock();
+  }
+  tInterfaceList Items;
+};
+const tMappedClassOf<tSoftList> tSoftList::Class("tSoftList", &tMappedObject::Class);
+
+TEST_F(MetaDataTest, AListOfSoftCopiesReadsTheMetadataObjectsThemselves) {
+  RegisterMappedClass(&tSoftList::Class, true);
+  tRef<iBaseInterface> shared(new tTestLeaf);
+  shared->RegisterAsMetaData("Mod", "Shared");
+  tSoftList source, copy;
+  source.Items = {shared, shared, nullptr};
+  const std::int32_t live = tMappedObject::LiveCount();
+  copy.Assign(&source);
+  ASSERT_EQ(copy.Items.size(), 3u);
+  EXPECT_EQ(copy.Items[0].Get(), shared.Get());
+  EXPECT_EQ(copy.Items[1].Get(), shared.Get());
+  EXPECT_FALSE(copy.Items[2]);
+  EXPECT_EQ(tMappedObject::LiveCount(), live) << "the numbered stand-in is freed";
+  UnregisterMappedClass(&tSoftList::Class);
+}
+
 // A class named after a metadata object: made by its class, it is filled
 // from that object.
 const tMappedClassOf<tTestLeaf> kLeafFromMetaData("Mod.Preset", &tTestLeaf::Class, "tTestLeaf");
