@@ -2,6 +2,7 @@
 
 #include "stBlockCipher.h"
 #include "stBlowFish.h"
+#include "stMemoryMapFiler.h"
 #include "stRegistries.h"
 
 #include <cstddef>
@@ -25,6 +26,7 @@ constexpr tUnitBlocks kUnits[] = {
     {"stBlockCipher", &detail::StartUpBlockCipher, &detail::ShutDownBlockCipher},
     {"stBlowFish", &detail::StartUpBlowFish, &detail::ShutDownBlowFish},
     {"stCustomProtoComp", nullptr, nullptr},
+    {"stMemoryMapFiler", &detail::StartUpMemoryMapFiler, &detail::ShutDownMemoryMapFiler},
     {"stGlobalYarrow", nullptr, nullptr},
 };
 
