@@ -36,8 +36,7 @@ inline constexpr char kExtensionProjet[] = ".kvarn";
 class TARNDM : public QObject {
 public:
   /// When the reference database is opened: by the creation, or later
-  /// (report mode, which opens it on the first query without checking it,
-  /// and the application's start-up, which opens it on another thread).
+  /// (report mode, which opens it on the first query without checking it).
   enum class TOpening { Now, Later };
 
   /// Creates the module, owned by `owner` (may be null: then by whoever
@@ -79,8 +78,7 @@ public:
 
   /// Opens the reference database and reads its header row: true when the
   /// row names this program and data version. Shows nothing and touches
-  /// nothing but the reference connection, so it may run on another thread
-  /// while nothing else uses the module. Raises what the opening raises.
+  /// nothing but the reference connection. Raises what the opening raises.
   bool OpenReference();
   /// Opens the reference database, shows a failure of the opening and goes
   /// on; shows "Erreur d’installation." and raises TKVARNFinProcessus when

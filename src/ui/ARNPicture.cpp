@@ -128,37 +128,23 @@ private:
 
 }  // namespace
 
-TKVPictureData::TKVPictureData() = default;
-TKVPictureData::TKVPictureData(TKVPictureData&&) noexcept = default;
-TKVPictureData& TKVPictureData::operator=(TKVPictureData&&) noexcept = default;
-TKVPictureData::~TKVPictureData() = default;
-
-TKVPictureData TKVPictureData::FromData(const QByteArray& data) {
-  TKVPictureData picture;
-  auto svg = std::make_unique<QSvgRenderer>(data);
-  if (svg->isValid()) {
-    if (const QCoreApplication* app = QCoreApplication::instance()) svg->moveToThread(app->thread());
-    picture.m_svg = std::move(svg);
-  } else {
-    picture.m_image.loadFromData(data);
-  }
-  return picture;
-}
-
 TKVPictureView::TKVPictureView(QWidget* parent) : QWidget(parent) {}
 
 TKVPictureView::~TKVPictureView() = default;
 
-bool TKVPictureView::LoadFromData(const QByteArray& data) { return SetPicture(TKVPictureData::FromData(data)); }
-
-bool TKVPictureView::SetPicture(TKVPictureData picture) {
+bool TKVPictureView::LoadFromData(const QByteArray& data) {
   m_rendered = QImage();
-  m_picture = std::move(picture);
+  m_image = QImage();
+  m_svg = std::make_unique<QSvgRenderer>(data);
+  if (!m_svg->isValid()) {
+    m_svg.reset();
+    m_image.loadFromData(data);
+  }
   update();
   return !IsEmpty();
 }
 
-bool TKVPictureView::IsEmpty() const { return m_picture.IsEmpty(); }
+bool TKVPictureView::IsEmpty() const { return !m_svg && m_image.isNull(); }
 
 void TKVPictureView::paintEvent(QPaintEvent*) {
   if (IsEmpty()) return;
@@ -173,10 +159,10 @@ void TKVPictureView::paintEvent(QPaintEvent*) {
     render.setRenderHint(QPainter::SmoothPixmapTransform);
     render.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
-    if (m_picture.m_svg)
-      m_picture.m_svg->render(&render, CoverRect(m_picture.m_svg->defaultSize(), area));
+    if (m_svg)
+      m_svg->render(&render, CoverRect(m_svg->defaultSize(), area));
     else
-      render.drawImage(CoverRect(m_picture.m_image.size(), area), m_picture.m_image);
+      render.drawImage(CoverRect(m_image.size(), area), m_image);
     render.end();
     m_rendered = std::move(image);
   }

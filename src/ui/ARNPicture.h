@@ -16,26 +16,6 @@ class QSvgRenderer;
 
 namespace KV::ARN {
 
-/// A drawing or image read from data, on any thread: an SVG drawing, else a
-/// raster image (PNG, JPEG...); empty when the data is neither.
-class TKVPictureData {
-public:
-  TKVPictureData();
-  TKVPictureData(TKVPictureData&&) noexcept;
-  TKVPictureData& operator=(TKVPictureData&&) noexcept;
-  ~TKVPictureData();
-
-  /// Reads `data`. The drawing belongs to the application's thread, where
-  /// the views that show it live.
-  static TKVPictureData FromData(const QByteArray& data);
-  bool IsEmpty() const { return !m_svg && m_image.isNull(); }
-
-private:
-  friend class TKVPictureView;
-  std::unique_ptr<QSvgRenderer> m_svg;
-  QImage m_image;
-};
-
 /// A picture that fills its widget: scaled to cover it without distortion,
 /// centred, the overflow cut off.
 class TKVPictureView final : public QWidget {
@@ -48,23 +28,22 @@ public:
   /// Loads an SVG drawing or a raster image (PNG, JPEG...); false when the
   /// data is neither, which leaves the view empty.
   bool LoadFromData(const QByteArray& data);
-  /// Shows `picture` (read beforehand, maybe on another thread); false when
-  /// it is empty, which leaves the view empty.
-  bool SetPicture(TKVPictureData picture);
   bool IsEmpty() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  TKVPictureData m_picture;
+  // An SVG drawing, else a raster image; neither when the view is empty.
+  std::unique_ptr<QSvgRenderer> m_svg;
+  QImage m_image;
   QImage m_rendered;
 };
 
 /// The built-in picture `path` (an SVG or raster resource) at `size` device-
 /// independent pixels; a null pixmap when it cannot be read.
 QPixmap PicturePixmap(const QString& path, const QSize& size, qreal devicePixelRatio = 1.0);
-/// The same as an image, which any thread may draw.
+/// The same as an image.
 QImage PictureImage(const QString& path, const QSize& size, qreal devicePixelRatio = 1.0);
 
 /// The built-in picture `path` as an icon with its renderings at 16, 32 and

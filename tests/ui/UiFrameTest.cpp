@@ -9,6 +9,7 @@
 #include "ARNSkins.h"
 #include "ARNUiApplication.h"
 #include "VeskException.h"
+#include "stExceptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +28,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <thread>
 
 using namespace KV::ARN;
 
@@ -116,10 +116,9 @@ TEST(PictureIcon, AnswersAsTheIconOfItsThreeRenderings) {
   EXPECT_TRUE(PictureIcon(QStringLiteral(":/pictures/inexistante.svg")).isNull());
 }
 
-// A picture read on another thread shows in a view of the application's
-// thread as one read there does: an SVG drawing, a raster image; data that
-// is neither leaves the view empty.
-TEST(PictureView, PicturesReadOnAnotherThreadShowAsTheirData) {
+// A view shows an SVG drawing or a raster image covering it; data that is
+// neither leaves the view empty, also after a picture it showed before.
+TEST(PictureView, ShowsItsDataCoveringIt) {
   const QByteArray svg =
       "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10' fill='#0b6680'/></svg>";
   QImage raster(4, 4, QImage::Format_RGB32);
@@ -135,19 +134,17 @@ TEST(PictureView, PicturesReadOnAnotherThreadShowAsTheirData) {
   } cases[] = {{"svg", svg, QColor(0x0b, 0x66, 0x80)}, {"png", png, QColor(200, 30, 40)}, {"neither", "texte", {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TKVPictureData read;
-    std::thread([&] { read = TKVPictureData::FromData(c.data); }).join();
     TKVPictureView view;
     view.resize(40, 30);
-    EXPECT_EQ(view.SetPicture(std::move(read)), c.centre.has_value());
+    ASSERT_TRUE(view.LoadFromData(svg));
+    EXPECT_EQ(view.LoadFromData(c.data), c.centre.has_value());
     EXPECT_EQ(view.IsEmpty(), !c.centre);
-    TKVPictureView direct;
-    direct.resize(40, 30);
-    EXPECT_EQ(direct.LoadFromData(c.data), c.centre.has_value());
     const QImage shown = view.grab().toImage();
-    EXPECT_EQ(shown, direct.grab().toImage());
     if (c.centre) {
       EXPECT_EQ(shown.pixelColor(20, 15), *c.centre);
+      EXPECT_EQ(shown.pixelColor(0, 0), *c.centre);
+    } else {
+      EXPECT_EQ(shown.pixelColor(20, 15), view.palette().color(QPalette::Window));
     }
   }
 }
@@ -315,6 +312,13 @@ TEST(Guard, ExceptionsStopAtTheGuard) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Fichier illisible"), std::string::npos);
   EXPECT_NE(err.find("Erreur inattendue."), std::string::npos);
+}
+
+// The silent abort stops the work and shows nothing.
+TEST(Guard, TheSilentAbortShowsNothing) {
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(GuardedCall([] { throw Kvarn::SecureStorage::eAbort("Arrêt silencieux"); }));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(CommandLine, ProjectFileOfTheFirstArgument) {
