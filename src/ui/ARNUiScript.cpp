@@ -162,7 +162,7 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
       std::fflush(stdout);
       return;
     }
-    QFile file(argument);
+    QFile file(FromStartFolder(argument));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size())
       throw Morvex::EVeskException(QStringLiteral("écriture impossible : ") + argument);
   } else if (command == QLatin1String("echo")) {
@@ -170,7 +170,7 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
   } else if (command == QLatin1String("grab")) {
-    if (!m_window->grab().save(argument, "PNG"))
+    if (!m_window->grab().save(FromStartFolder(argument), "PNG"))
       throw Morvex::EVeskException(QStringLiteral("écriture impossible : ") + argument);
   } else if (command == QLatin1String("click")) {
     auto* button = m_window->findChild<QAbstractButton*>(argument);

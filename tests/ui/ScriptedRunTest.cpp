@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -245,9 +246,10 @@ TEST(ScriptedRun, ArnStopsWhenItsScriptCannotBeRead) {
   EXPECT_TRUE(QString::fromLocal8Bit(arn.readAllStandardError()).contains(QStringLiteral("Script des dialogues illisible")));
 }
 
-// Relative names of the three scripts' variables are those of the folder arn
-// starts in, although it moves to its own folder: the log lands there, not
-// beside the executable.
+// Relative names of the three scripts' variables, and of the files that the
+// window commands write, are those of the folder arn starts in, although it
+// moves to its own folder: the log, the state and the picture land there,
+// not beside the executable.
 TEST(ScriptedRun, ArnTakesRelativeScriptNamesFromTheFolderItStartsIn) {
   QTemporaryDir dir;
   // A name of this run only, so that no earlier run's file is found.
@@ -258,7 +260,7 @@ TEST(ScriptedRun, ArnTakesRelativeScriptNamesFromTheFolderItStartsIn) {
   answers.close();
   QFile commands(dir.filePath(QStringLiteral("window.txt")));
   commands.open(QIODevice::WriteOnly);
-  commands.write("trigger NewProjectAct\ntrigger actBatimentAjout\nclose\n");
+  commands.write("trigger NewProjectAct\ntrigger actBatimentAjout\nstate state.json\ngrab window.png\nclose\n");
   commands.close();
 
   QProcessEnvironment env = ScriptedEnvironment(QStringLiteral("answers.txt"), log);
@@ -279,4 +281,8 @@ TEST(ScriptedRun, ArnTakesRelativeScriptNamesFromTheFolderItStartsIn) {
   EXPECT_EQ(record.value("text").toString(), QStringLiteral("Voulez-vous enregistrer vos modifications?"));
   EXPECT_EQ(record.value("answer").toString(), QStringLiteral("no"));
   EXPECT_FALSE(QFile::exists(QFileInfo(QStringLiteral(KVARN_ARN_PATH)).dir().filePath(log)));
+  QFile state(dir.filePath(QStringLiteral("state.json")));
+  ASSERT_TRUE(state.open(QIODevice::ReadOnly)) << errors.toStdString();
+  EXPECT_EQ(QJsonDocument::fromJson(state.readAll()).object().value("step").toInt(), 1);
+  EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("window.png"))).isNull());
 }
