@@ -128,8 +128,14 @@ void TsdNodeList::CheckAddable(const TVeskXMLNode* node) const {
   if (!node) Raise("cannot add a node that is not assigned");
   if (node->m_list || node->m_parent) Raise("cannot add a node that already has a parent");
   if (node->m_document != m_document) Raise("cannot add a node of another document");
-  for (const TVeskXMLNode* up = m_holder; up; up = up->m_parent)
-    if (up == node) Raise("cannot add a node to itself or to one of its descendants");
+  if (node == m_holder) Raise("cannot add a node to itself or to one of its descendants");
+  // A free node is an ancestor of the holder only as the top of the holder's
+  // chain, and only when it has children; the walk is skipped otherwise so
+  // that growing a deep tree one node at a time stays linear.
+  if (node->NodeCount() == 0) return;
+  const TVeskXMLNode* top = m_holder;
+  while (top && top->m_parent) top = top->m_parent;
+  if (top == node) Raise("cannot add a node to itself or to one of its descendants");
 }
 
 void TsdNodeList::CheckIndex(int index) const {
