@@ -3,6 +3,9 @@
 #include "VeskXmlBinary.h"
 #include "VeskXmlErrors.h"
 
+#include <typeinfo>
+#include <vector>
+
 namespace Morvex {
 
 const TVeskSetting kXmlAesKeyHexSetting{"XmlAesKeyHex", "5A3C9E17B2D84F60A1C7E39B5D2F8A46", true};
@@ -159,6 +162,82 @@ void TVeskXMLDoc::ForEach(TsdObject* sender, const TsdXmlNodeEvent& event) const
 bool TVeskXMLDoc::IsEmpty() const {
   const TVeskXMLNode* root = Root();
   return !root || root->IsClear();
+}
+
+void TVeskXMLDoc::RemoveWhitespace() {
+  std::vector<TVeskXMLNode*> containers;
+  for (TVeskXMLNode* node = FindFirst(); node; node = FindNext(node))
+    if (dynamic_cast<TsdContainerNode*>(node)) containers.push_back(node);
+  for (TVeskXMLNode* container : containers) {
+    for (int i = container->NodeCount() - 1; i >= 0; --i) {
+      TVeskXMLNode* child = container->Nodes(i);
+      if (child->ElementType() == TsdElementType::WhiteSpace) {
+        container->NodeDelete(i);
+      } else if (typeid(*child) == typeid(TsdCharData)) {
+        auto* text = static_cast<TsdCharData*>(child);
+        bool shorter = false;
+        const QByteArray trimmed = TrimBlanksFlag(text->StoredValue(), shorter);
+        if (trimmed.isEmpty())
+          container->NodeDelete(i);
+        else if (shorter)
+          text->SetStoredValue(trimmed);
+      }
+    }
+  }
+  for (int i = m_rootNodes->Count() - 1; i >= 0; --i)
+    if (dynamic_cast<TsdCharData*>(m_rootNodes->Items(i))) m_rootNodes->Delete(i);
+}
+
+// ---- options with rules ----
+
+void TVeskXMLDoc::SetExternalCodepage(int codepage) {
+  if (codepage == m_externalCodepage) return;
+  const QByteArray name = CodepageName(codepage);
+  if (name.isEmpty()) {
+    DoDebugOut(this, TsdWarnStyle::Fail, "external codepage \"" + QByteArray::number(codepage) + "\" not found");
+    return;
+  }
+  m_externalCodepage = codepage;
+  m_externalEncoding = TsdStringEncoding::Ansi;
+  for (int e = 0; e <= int(TsdStringEncoding::EBCDIC); ++e)
+    if (EncodingCodepage(TsdStringEncoding(e)) == codepage) m_externalEncoding = TsdStringEncoding(e);
+  DeclarationOrNew()->SetEncoding(name);
+}
+
+void TVeskXMLDoc::SetExternalEncoding(TsdStringEncoding encoding) {
+  const int codepage = EncodingCodepage(encoding);
+  if (codepage == 0) {
+    DoDebugOut(this, TsdWarnStyle::Fail,
+               "external encoding \"" + EncodingName(encoding) + "\" is not allowed (use ExternalCodepage)");
+    return;
+  }
+  m_externalEncoding = encoding;
+  m_externalCodepage = codepage;
+  DeclarationOrNew()->SetEncoding(EncodingName(encoding));
+}
+
+QByteArray TVeskXMLDoc::Charset() const {
+  const TVeskXMLNode* first = m_rootNodes->Items(0);
+  return first && first->ElementType() == TsdElementType::Declaration
+             ? static_cast<const TsdDeclaration*>(first)->Encoding()
+             : QByteArray();
+}
+
+void TVeskXMLDoc::SetCharset(QByteArrayView name) {
+  if (name.isEmpty() || name == Charset()) return;
+  DeclarationOrNew()->SetEncoding(name);
+  m_externalCodepage = CodepageByName(name, 65001);
+  m_externalEncoding = EncodingByName(name);
+}
+
+void TVeskXMLDoc::SetXmlFormat(TVeskXMLFormatType value) {
+  if (value == m_xmlFormat) return;
+  if (m_xmlFormat == TVeskXMLFormatType::Preserve) RemoveWhitespace();
+  m_xmlFormat = value;
+}
+
+void TVeskXMLDoc::SetPreserveWhiteSpace(bool value) {
+  if (value) SetXmlFormat(TVeskXMLFormatType::Preserve);
 }
 
 // ---- factories ----

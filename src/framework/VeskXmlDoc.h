@@ -77,6 +77,9 @@ public:
   /// without an event or a sender.
   void ForEach(TsdObject* sender, const TsdXmlNodeEvent& event) const;
   bool IsEmpty() const;
+  /// Trims the blanks off plain text and deletes what is left empty, deletes
+  /// every whitespace node, and drops the character data of the root list.
+  void RemoveWhitespace();
 
   // ---- factories: new nodes of this document that nothing holds yet ----
   std::unique_ptr<TsdAttribute> AttrText(QByteArrayView name, QByteArrayView value);
@@ -169,7 +172,19 @@ public:
   int FloatSignificantDigits() const { return m_floatSignificantDigits; }
   void SetFloatSignificantDigits(int value) { m_floatSignificantDigits = value; }
   int ExternalCodepage() const { return m_externalCodepage; }
+  /// A page of the code-page table: stored with its encoding (else `Ansi`),
+  /// and its first name becomes the declaration's encoding. Any other page
+  /// gives the Fail message "external codepage "%d" not found".
+  void SetExternalCodepage(int codepage);
   TsdStringEncoding ExternalEncoding() const { return m_externalEncoding; }
+  /// An encoding with a code page of its own is stored with it and named in
+  /// the declaration; any other gives the Fail message "external encoding
+  /// "%s" is not allowed (use ExternalCodepage)".
+  void SetExternalEncoding(TsdStringEncoding encoding);
+  /// The declaration's encoding when the first root node is a declaration.
+  QByteArray Charset() const;
+  /// A new non-empty name is declared and sets the code page and encoding.
+  void SetCharset(QByteArrayView name);
   bool FixStructuralErrors() const { return m_fixStructuralErrors; }
   void SetFixStructuralErrors(bool value) { m_fixStructuralErrors = value; }
   const QByteArray& IndentString() const { return m_indentString; }
@@ -179,7 +194,11 @@ public:
   int SplitSecondDigits() const { return m_splitSecondDigits; }
   void SetSplitSecondDigits(int value) { m_splitSecondDigits = value; }
   TVeskXMLFormatType XmlFormat() const { return m_xmlFormat; }
-  void SetXmlFormat(TVeskXMLFormatType value) { m_xmlFormat = value; }
+  /// Leaving `Preserve` removes the whitespace first.
+  void SetXmlFormat(TVeskXMLFormatType value);
+  bool PreserveWhiteSpace() const { return m_xmlFormat == TVeskXMLFormatType::Preserve; }
+  /// True sets the format to `Preserve`; false changes nothing.
+  void SetPreserveWhiteSpace(bool value);
   bool UseLocalBias() const { return m_useLocalBias; }
   void SetUseLocalBias(bool value) { m_useLocalBias = value; }
   bool WriteOnDefault() const { return m_writeOnDefault; }

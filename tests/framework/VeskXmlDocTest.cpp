@@ -241,3 +241,55 @@ TEST_F(XmlDocTest, RootNodesCanBeDeletedAndNotAddedElsewhere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XmlDocTest, EncodingOptionsAreDeclaredOrRefused) {
+  doc.SetExternalEncoding(TsdStringEncoding::UTF16LE);
+  EXPECT_EQ(doc.ExternalCodepage(), 1200);
+  ASSERT_NE(doc.Declaration(), nullptr);
+  EXPECT_EQ(doc.Charset(), EncodingName(TsdStringEncoding::UTF16LE));
+
+  doc.SetExternalEncoding(TsdStringEncoding::Ansi);
+  doc.SetExternalCodepage(12345);
+  EXPECT_EQ(doc.ExternalEncoding(), TsdStringEncoding::UTF16LE);
+  EXPECT_EQ(diagnostics,
+            (std::vector<Diagnostic>{{TsdWarnStyle::Fail, "external encoding \"" +
+                                                              EncodingName(TsdStringEncoding::Ansi) +
+                                                              "\" is not allowed (use ExternalCodepage)"},
+                                     {TsdWarnStyle::Fail, "external codepage \"12345\" not found"}}));
+
+  doc.SetExternalCodepage(1252);
+  EXPECT_EQ(doc.ExternalEncoding(), TsdStringEncoding::Ansi);
+  EXPECT_EQ(doc.Charset(), CodepageName(1252));
+  doc.SetCharset("utf-8");
+  EXPECT_EQ(doc.ExternalCodepage(), 65001);
+  EXPECT_EQ(doc.ExternalEncoding(), TsdStringEncoding::UTF8);
+  EXPECT_EQ(doc.RootNodeCount(), 2);
+}
+
+TEST_F(XmlDocTest, LeavingPreserveRemovesTheWhitespace) {
+  TVeskXMLNode* root = doc.Root();
+  auto* blank = new TsdWhiteSpace(&doc);
+  blank->SetValue("\n  ");
+  root->NodeAdd(blank);
+  root->SetValue("  padded \n");
+  TVeskXMLNode* empty = root->NodeNew("e");
+  empty->SetValue("   ");
+  root->NodeAdd(doc.NodeNewTextType("", "kept", TsdElementType::Comment).release());
+  doc.RootNodes().Add(doc.NodeNewTextType("", "tail", TsdElementType::Comment).release());
+  EXPECT_TRUE(doc.PreserveWhiteSpace());
+  doc.SetXmlFormat(TVeskXMLFormatType::Readable);
+  ASSERT_TRUE(TreeIsSound(doc));
+  EXPECT_EQ(root->DirectNodeCount(), 0);
+  EXPECT_EQ(root->Value(), "padded");
+  EXPECT_EQ(empty->NodeCount(), 0);
+  EXPECT_EQ(root->FirstNodeByType(TsdElementType::Comment)->Value(), "kept");
+  EXPECT_EQ(doc.RootNodeCount(), 1);
+  doc.SetPreserveWhiteSpace(false);
+  EXPECT_EQ(doc.XmlFormat(), TVeskXMLFormatType::Readable);
+  doc.SetPreserveWhiteSpace(true);
+  EXPECT_TRUE(doc.PreserveWhiteSpace());
+}
+
+}  // namespace
