@@ -854,14 +854,18 @@ void TVeskXMLNode::CopyFrom(const TVeskXMLNode* node) {
   if (!node) Raise("CopyFrom can only be used with TVeskXMLNode descendants");
   if (node == this) return;
   if (node->m_document != m_document) Raise("CopyFrom can only copy nodes of the same document");
-  for (const TVeskXMLNode* up = node->m_parent; up; up = up->m_parent) {
-    if (up == this) {
-      // Clearing this node would free the source: copy it aside first.
-      std::unique_ptr<TVeskXMLNode> copy = node->CreateLike();
-      copy->CopyFrom(node);
-      CopyFrom(copy.get());
-      return;
-    }
+  // When one holds the other, clearing this node would free the source or
+  // copying would read what is being written: the source is copied aside first.
+  auto holds = [](const TVeskXMLNode* upper, const TVeskXMLNode* lower) {
+    for (const TVeskXMLNode* up = lower->m_parent; up; up = up->m_parent)
+      if (up == upper) return true;
+    return false;
+  };
+  if (holds(this, node) || holds(node, this)) {
+    std::unique_ptr<TVeskXMLNode> copy = node->CreateLike();
+    copy->CopyFrom(node);
+    CopyFrom(copy.get());
+    return;
   }
   Clear();
   CopyOwnFields(*node);

@@ -789,6 +789,14 @@ TEST_F(XmlNodesTest, CopyFromMakesADeepCopyInTheSameDocument) {
   EXPECT_EQ(target->Nodes(0)->Name(), "grandchild");
   target->CopyFrom(target);
   EXPECT_EQ(target->Name(), "child");
+  // From an ancestor: the copy is of the ancestor as it was.
+  TVeskXMLNode* grandchild = target->Nodes(0);
+  grandchild->CopyFrom(target);
+  ASSERT_TRUE(TreeIsSound(doc));
+  EXPECT_EQ(grandchild->Name(), "child");
+  ASSERT_EQ(grandchild->NodeCount(), 1);
+  EXPECT_EQ(grandchild->Nodes(0)->Name(), "grandchild");
+  EXPECT_EQ(grandchild->Nodes(0)->NodeCount(), 1);  // its text
 
   TVeskXMLDoc other;
   EXPECT_THROW(other.Root()->CopyFrom(source), EsdXmlError);
