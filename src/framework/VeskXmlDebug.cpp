@@ -1,0 +1,18 @@
+#include "VeskXmlDebug.h"
+
+namespace Morvex {
+
+void TDebugComponent::DoDebugOut(TsdObject* sender, TsdWarnStyle style, const QByteArray& message) {
+  for (TDebugComponent* component = this; component; component = component->m_owner) {
+    if (component->m_onDebugOut) {
+      component->m_onDebugOut(sender, style, message);
+      return;
+    }
+  }
+}
+
+void TDebugPersistent::DoDebugOut(TsdObject* sender, TsdWarnStyle style, const QByteArray& message) {
+  if (m_owner) m_owner->DoDebugOut(sender, style, message);
+}
+
+}  // namespace Morvex

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "VeskXmlDoc.h"
+#include "VeskXmlNodes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace Morvex::Testing {
+
+// Checks the invariants of every container of `document`: the direct nodes
+// are a prefix of attributes and whitespace with no attribute after them,
+// the value index is -1 or a text or CDATA child after them, and every child
+// names its container as parent and `document` as its document.
+inline ::testing::AssertionResult TreeIsSound(const TVeskXMLDoc& document) {
+  for (TVeskXMLNode* node = document.FindFirst(); node; node = document.FindNext(node)) {
+    if (node->Document() != &document) return ::testing::AssertionFailure() << "foreign node " << node->FullPath().data();
+    const auto* container = dynamic_cast<const TsdContainerNode*>(node);
+    if (!container) {
+      if (node->NodeCount() != 0) return ::testing::AssertionFailure() << "children outside a container";
+      continue;
+    }
+    const int direct = container->DirectNodeCount();
+    if (direct < 0 || direct > container->NodeCount())
+      return ::testing::AssertionFailure() << "direct count " << direct << " at " << node->FullPath().data();
+    for (int i = 0; i < container->NodeCount(); ++i) {
+      const TVeskXMLNode* child = container->Nodes(i);
+      const TsdElementType type = child->ElementType();
+      if (child->Parent() != container || child->Document() != &document)
+        return ::testing::AssertionFailure() << "child " << i << " of " << node->FullPath().data() << " misplaced";
+      if (i < direct && type != TsdElementType::Attribute && type != TsdElementType::WhiteSpace)
+        return ::testing::AssertionFailure() << "content among the direct nodes of " << node->FullPath().data();
+      if (i >= direct && type == TsdElementType::Attribute)
+        return ::testing::AssertionFailure() << "attribute after the direct nodes of " << node->FullPath().data();
+    }
+    const int value = container->ValueIndex();
+    if (value != -1) {
+      const TVeskXMLNode* valueNode = container->Nodes(value);
+      if (value < direct || !valueNode ||
+          (valueNode->ElementType() != TsdElementType::CharData && valueNode->ElementType() != TsdElementType::CData))
+        return ::testing::AssertionFailure() << "value index " << value << " of " << node->FullPath().data();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct Diagnostic {
+  TsdWarnStyle style;
+  QByteArray message;
+  bool operator==(const Diagnostic&) const = default;
+};
+
+inline void PrintTo(const Diagnostic& d, std::ostream* os) {
+  *os << int(d.style) << ":" << d.message.constData();
+}
+
+// A document whose diagnostics are recorded.
+class XmlDocFixture : public ::testing::Test {
+protected:
+  XmlDocFixture() {
+    doc.SetOnDebugOut([this](TsdObject*, TsdWarnStyle style, const QByteArray& message) {
+      diagnostics.push_back({style, message});
+    });
+  }
+  TsdElement* Root() { return static_cast<TsdElement*>(doc.Root()); }
+  // A new element of `doc` that nothing holds.
+  TsdElement* Free(QByteArrayView name) { return static_cast<TsdElement*>(doc.NodeNew(name).release()); }
+
+  TVeskXMLDoc doc;
+  std::vector<Diagnostic> diagnostics;
+};
+
+}  // namespace Morvex::Testing
