@@ -749,8 +749,81 @@ void tBlockCipher::FillCTRKeyStream(std::uint8_t* aDst, std::int32_t aCount) {
   }
 }
 
+namespace {
+
+// The ABC walk over whole blocks of B bytes. H, G and the saved H are the
+// vector area's three blocks; they are loaded once and stored once a call,
+// so that the chaining stays in registers between block transforms. The
+// copies on the stack are wiped before the call returns.
+template <std::int32_t B>
+struct tAbcBlock {
+  static constexpr std::int32_t kWords = B / 8;
+  std::uint64_t W[kWords];
+  void Load(const std::uint8_t* aSrc) { std::memcpy(W, aSrc, B); }
+  void Store(std::uint8_t* aDst) const { std::memcpy(aDst, W, B); }
+  void Xor(const tAbcBlock& aOther) {
+    for (std::int32_t i = 0; i < kWords; ++i) W[i] ^= aOther.W[i];
+  }
+};
+
+template <std::int32_t B>
+struct tAbcState {
+  tAbcBlock<B> H, G, S, T;
+  explicit tAbcState(const std::uint8_t* aIV) {
+    H.Load(aIV);
+    G.Load(aIV + B);
+    S.Load(aIV + 2 * B);
+  }
+  void Store(std::uint8_t* aIV) const {
+    H.Store(aIV);
+    G.Store(aIV + B);
+    S.Store(aIV + 2 * B);
+  }
+  ~tAbcState() { WipeMemory(this, sizeof *this); }
+};
+
+template <std::int32_t B, class Encrypt>
+void AbcEncryptWalk(std::uint8_t* aIV, const std::uint8_t* aSrc, std::int32_t aCount, std::uint8_t* aDst,
+                    Encrypt aEncrypt) {
+  tAbcState<B> st(aIV);
+  for (std::int32_t i = 0; i + B <= aCount; i += B) {
+    st.S = st.H;
+    st.T.Load(aSrc + i);
+    st.H.Xor(st.T);
+    st.G.Xor(st.H);
+    aEncrypt(st.G.W);
+    st.G.Xor(st.S);
+    if (aDst) st.G.Store(aDst + i);
+  }
+  st.Store(aIV);
+}
+
+template <std::int32_t B, class Decrypt>
+void AbcDecryptWalk(std::uint8_t* aIV, const std::uint8_t* aSrc, std::int32_t aCount, std::uint8_t* aDst,
+                    Decrypt aDecrypt) {
+  tAbcState<B> st(aIV);
+  for (std::int32_t i = 0; i + B <= aCount; i += B) {
+    // The cipher block is kept: in place, the output overwrites it.
+    st.T.Load(aSrc + i);
+    st.S = st.H;
+    st.H.Xor(st.T);
+    aDecrypt(st.H.W);
+    st.H.Xor(st.G);
+    st.G = st.H;
+    st.G.Xor(st.S);
+    st.G.Store(aDst + i);
+    st.G = st.T;
+  }
+  st.Store(aIV);
+}
+
+}  // namespace
+
 void tBlockCipher::EncryptABC(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t, std::uint8_t* aDst) {
   const std::int32_t b = GetBlockSize();
+  auto encrypt = [this](void* aBlock) { EncryptBlock(aBlock); };
+  if (b == 8) return AbcEncryptWalk<8>(fIV, aSrc, aCount, aDst, encrypt);
+  if (b == 16) return AbcEncryptWalk<16>(fIV, aSrc, aCount, aDst, encrypt);
   std::uint8_t* h = fIV;
   std::uint8_t* g = fIV + b;
   std::uint8_t* s = fIV + 2 * b;
@@ -766,21 +839,10 @@ void tBlockCipher::EncryptABC(const std::uint8_t* aSrc, std::int32_t aCount, std
 
 void tBlockCipher::DecryptABC(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t, std::uint8_t* aDst) {
   const std::int32_t b = GetBlockSize();
-  if (b != 8 && b != 16) throw eModeError("Block length not supported by ABC mode");
-  std::uint8_t* h = fIV;
-  std::uint8_t* g = fIV + b;
-  std::uint8_t* s = fIV + 2 * b;
-  tScratch cipher;
-  for (std::int32_t i = 0; i + b <= aCount; i += b) {
-    // The cipher block is kept: in place, the output overwrites it.
-    CopyBlock(cipher.Bytes, aSrc + i, b);
-    CopyBlock(s, h, b);
-    XorInto(h, cipher.Bytes, b);
-    DecryptBlock(h);
-    XorInto(h, g, b);
-    XorTo(aDst + i, h, s, b);
-    CopyBlock(g, cipher.Bytes, b);
-  }
+  auto decrypt = [this](void* aBlock) { DecryptBlock(aBlock); };
+  if (b == 8) return AbcDecryptWalk<8>(fIV, aSrc, aCount, aDst, decrypt);
+  if (b == 16) return AbcDecryptWalk<16>(fIV, aSrc, aCount, aDst, decrypt);
+  throw eModeError("Block length not supported by ABC mode");
 }
 
 // -- tBlockCipherNoneSSH -----------------------------------------------------------

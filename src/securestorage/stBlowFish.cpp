@@ -199,15 +199,22 @@ inline void StoreBigEndian(std::uint8_t* p, std::uint32_t v) {
   std::memcpy(p, &v, 4);
 }
 
+// The S-boxes as four separate bases, so that each look-up is one load
+// from its own table.
 inline std::uint32_t F(const std::uint32_t* s, std::uint32_t x) {
-  return ((s[x >> 24] + s[256 + ((x >> 16) & 0xFF)]) ^ s[512 + ((x >> 8) & 0xFF)]) + s[768 + (x & 0xFF)];
+  const std::uint32_t* s0 = s;
+  const std::uint32_t* s1 = s + 256;
+  const std::uint32_t* s2 = s + 512;
+  const std::uint32_t* s3 = s + 768;
+  return ((s0[x >> 24] + s1[(x >> 16) & 0xFF]) ^ s2[(x >> 8) & 0xFF]) + s3[x & 0xFF];
 }
 
 // Sixteen rounds with the closing swap undone, written as alternating
-// half updates.
+// half updates; unrolled, the round keys become fixed offsets.
 inline void Encipher(const std::uint32_t* d, std::uint32_t& l, std::uint32_t& r) {
   const std::uint32_t* s = d + 18;
   l ^= d[0];
+#pragma GCC unroll 8
   for (int i = 1; i < 17; i += 2) {
     r ^= F(s, l) ^ d[i];
     l ^= F(s, r) ^ d[i + 1];
@@ -219,6 +226,7 @@ inline void Encipher(const std::uint32_t* d, std::uint32_t& l, std::uint32_t& r)
 inline void Decipher(const std::uint32_t* d, std::uint32_t& l, std::uint32_t& r) {
   const std::uint32_t* s = d + 18;
   l ^= d[17];
+#pragma GCC unroll 8
   for (int i = 16; i > 0; i -= 2) {
     r ^= F(s, l) ^ d[i];
     l ^= F(s, r) ^ d[i - 1];
