@@ -7,6 +7,11 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The sanitizer build is for finding faults, not for stepping through: -O1
+# (the sanitizers' own advice, and faster tests than at -O0)
+# with line tables only, which is all their reports print. Assertions stay
+# on (Debug, no NDEBUG), and KVARN_ASAN keeps the frame pointers.
+ASAN_OPT ?= -O1 -g1
 ifeq ($(CI),true)
   CMAKE_FLAGS += -DKVARN_WERROR=ON
 endif
@@ -32,7 +37,7 @@ test:
 
 test-asan:
 	@bash scripts/install-deps program tests
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVARN_ASAN=ON -DKVARN_BUILD_TESTS=ON -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$(ASAN_OPT)" "-DCMAKE_CXX_FLAGS_DEBUG=$(ASAN_OPT)" -DKVARN_ASAN=ON -DKVARN_BUILD_TESTS=ON -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
