@@ -178,7 +178,7 @@ QToolButton* TARNEtape1Page::CharacteristicButton(const char* name, QAction* act
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   button->setFocusPolicy(Qt::StrongFocus);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  button->setMinimumHeight(kButtonHeight);
+  button->setFixedHeight(kButtonHeight);
   SetSlotAction(button, action);
   button->installEventFilter(this);
   m_buttons << button;
@@ -213,6 +213,7 @@ void TARNEtape1Page::BuildLayout() {
   nbSites->setFixedWidth(230);
   nbSites->setSelectionMode(QAbstractItemView::SingleSelection);
   nbSites->setUniformItemSizes(true);
+  nbSites->setSpacing(3);
   nbSites->setWordWrap(true);
   nbSites->setTextElideMode(Qt::ElideRight);
   row->addWidget(nbSites);
@@ -258,29 +259,31 @@ void TARNEtape1Page::BuildLayout() {
   for (int i = 0; i < 6; ++i)
     btnNature[i] = CharacteristicButton(QStringLiteral("btnNature%1").arg(i + 1).toLatin1().constData(),
                                         m_a.actNatureDummy);
-  lgSiteNature = BuildGroup("lgSiteNature", QStringLiteral("N&ature"), {btnNature[0], btnNature[1], btnNature[2]}, 3);
+  lgSiteNature = BuildGroup("lgSiteNature", QStringLiteral("N&ature"),
+                            {btnNature[0], btnNature[1], btnNature[2], btnNature[3]}, 2);
   // Slots 5 and 6 are layout items of their own, and two empty
   // placeholders take their place when they hide: the layout never moves.
   auto* natureGrid = static_cast<QGridLayout*>(lgSiteNature->layout());
-  btnNature[3]->setParent(lgSiteNature);
-  natureGrid->addWidget(btnNature[3], 1, 0);
   const auto item = [this](const char* name, QWidget* content) {
     auto* li = new QWidget(lgSiteNature);
     li->setObjectName(QString::fromLatin1(name));
+    li->setFixedHeight(kButtonHeight);
     auto* l = new QVBoxLayout(li);
     l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
     content->setParent(li);
     l->addWidget(content);
     return li;
   };
   liNature5 = item("liNature5", btnNature[4]);
   liNature6 = item("liNature6", btnNature[5]);
+
   const auto placeholder = [&](const char* name, const char* label, QLabel** out) {
     auto* lb = new QLabel;
     lb->setObjectName(QString::fromLatin1(label));
     lb->clear();
-    lb->setMinimumHeight(kButtonHeight);
-    lb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    lb->setFixedHeight(kButtonHeight);
+    lb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     *out = lb;
     QWidget* li = item(name, lb);
     li->setVisible(false);
@@ -288,10 +291,22 @@ void TARNEtape1Page::BuildLayout() {
   };
   liNatureDummy1 = placeholder("liNatureDummy1", "lbNatureDummy1", &lbNatureDummy1);
   liNatureDummy2 = placeholder("liNatureDummy2", "lbNatureDummy2", &lbNatureDummy2);
-  natureGrid->addWidget(liNature5, 1, 1);
-  natureGrid->addWidget(liNatureDummy1, 1, 1);
-  natureGrid->addWidget(liNature6, 1, 2);
-  natureGrid->addWidget(liNatureDummy2, 1, 2);
+  // Each slot shares one cell with its placeholder: the grid sees one
+  // widget there, whichever shows.
+  const auto cell = [this, natureGrid](QWidget* slot, QWidget* placeholder, int column) {
+    auto* c = new QWidget(lgSiteNature);
+    c->setFixedHeight(kButtonHeight);
+    c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* l = new QGridLayout(c);
+    l->setContentsMargins(0, 0, 0, 0);
+    slot->setParent(c);
+    placeholder->setParent(c);
+    l->addWidget(slot, 0, 0);
+    l->addWidget(placeholder, 0, 0);
+    natureGrid->addWidget(c, 2, column);
+  };
+  cell(liNature5, liNatureDummy1, 0);
+  cell(liNature6, liNatureDummy2, 1);
   column->addWidget(lgSiteNature);
 
   btnSiteSourceElec = CharacteristicButton("btnSiteSourceElec", m_a.actSourceEnergyElectricity);
@@ -310,6 +325,10 @@ void TARNEtape1Page::BuildLayout() {
   column->addWidget(lgSiteTarif);
   column->addStretch(1);
 
+  // The slots share their group's width evenly, whatever their captions:
+  // a change of market changes no column.
+  for (QToolButton* b : m_buttons)
+    if (GroupOf(b) != 0) b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   for (QToolButton* b : m_buttons) TKVSkinController::ApplyTo(b, kSkin);
 }
 

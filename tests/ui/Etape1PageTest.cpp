@@ -169,6 +169,7 @@ TEST_F(Etape1, TheSlotsFollowTheMarket) {
     EXPECT_EQ(dummy->isVisibleTo(&Page()), r.natures.size() == 4);
     EXPECT_EQ(Page().findChild<QGroupBox*>(QStringLiteral("lgSiteNature"))->geometry(), nature);
   }
+  Click("btnSiteMarcheAgricole");
   EXPECT_EQ(Button("btnTarifGroupe3")->text(), QStringLiteral("D, DM, DP, DT, Flex D"));
   Click("btnSiteMarcheCommercial");
   EXPECT_EQ(Button("btnTarifGroupe3")->text(), QStringLiteral("DP && DM"));  // drawn "DP & DM"
@@ -413,7 +414,9 @@ TEST_F(Etape1, TheKeyboardReachesEveryControl) {
   QTest::keyClick(Page().NavBar(), Qt::Key_Down);
   EXPECT_EQ(Page().CurrentSite(), &Site(1));
 
-  // F6: the task help, then the ribbon's bars, whose buttons run with Space.
+  // F6: the task help, then the ribbon's bars shown, whose buttons run with
+  // Space.
+  w.ActionUpdate();
   QStringList areas;
   for (int i = 0; i < 3; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
