@@ -273,15 +273,22 @@ void TKVdxEdit::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
+bool TKVdxEdit::FocusMovesWithinWindow(const QFocusEvent* event) {
+  // A menu that opens or another window that takes over leaves the focus
+  // where it was: the edit is neither left nor entered.
+  return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+}
+
 void TKVdxEdit::focusInEvent(QFocusEvent* event) {
-  m_TextAtEnter = text();
+  const bool entered = FocusMovesWithinWindow(event);
+  if (entered) m_TextAtEnter = text();
   QLineEdit::focusInEvent(event);
-  if (OnEnter) OnEnter(this);
+  if (entered && OnEnter) OnEnter(this);
 }
 
 void TKVdxEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
-  if (OnExit) OnExit(this);
+  if (FocusMovesWithinWindow(event) && OnExit) OnExit(this);
 }
 
 // --- XML link ------------------------------------------------------------------
@@ -852,7 +859,7 @@ void TKVdxEditNumber::contextMenuEvent(QContextMenuEvent* event) {
 
 void TKVdxEditNumber::focusOutEvent(QFocusEvent* event) {
   const TFlag exiting(bInExit);
-  if (text() != m_TextAtEnter) Reformat(true);
+  if (FocusMovesWithinWindow(event) && text() != m_TextAtEnter) Reformat(true);
   TKVdxEdit::focusOutEvent(event);
 }
 

@@ -118,6 +118,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  static bool FocusMovesWithinWindow(const QFocusEvent* event);
 
   QString FDefaultValue;
   TKVControlOptions FControlOptions;

@@ -92,7 +92,11 @@ TEST_P(DisplayFormat, DatesWithTheLocaleMonthNames) {
     }
   }
   const QDateTime value(QDate(2019, 11, 18), QTime(14, 3, 9, 7));
-  EXPECT_EQ(VeskFormatDateTime(u"dd/mm/yy h:mm:ss.zzz", value, QLocale::c()), u"18/11/19 14:03:09.007");
+  // "/" is the date separator of the locale's short dates: "2019-11-18" in
+  // Canada, "18/11/2019" in France.
+  const QString separator = locale.country() == QLocale::Canada ? QStringLiteral("-") : QStringLiteral("/");
+  EXPECT_EQ(VeskFormatDateTime(u"dd/mm/yy h:mm:ss.zzz", value, locale),
+            QStringLiteral("18") + separator + QStringLiteral("11") + separator + QStringLiteral("19 14:03:09.007"));
   EXPECT_EQ(VeskFormatDateTime(u"dddd d MMMM YYYY 'à' hh\"h\"nn", value, locale),
             QStringLiteral("%1 18 novembre 2019 à 14h03").arg(locale.dayName(1)));
 }

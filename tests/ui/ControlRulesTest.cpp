@@ -348,3 +348,42 @@ TEST_F(RulesTest, StylesAtCreation) {
   s.UpdateBackColor(color);
   EXPECT_EQ(color, QColor(Qt::blue));
 }
+
+TEST_F(RulesTest, LabelVisualPerOption) {
+  QWidget form;
+  auto* label = new TKVdxLabel(&form);
+  form.show();
+  label->SetRequired(true);
+  const QPalette palette = QApplication::palette();
+  struct Case {
+    TKVControlOption option;
+    bool visible, enabled;
+    QColor font;
+  };
+  const Case cases[] = {
+      {coNormal, true, true, QColor(255, 0, 0)},  // required
+      {coFreezed, true, true, palette.color(QPalette::PlaceholderText)},
+      {coNotUsed, true, false, palette.color(QPalette::Text)},
+      {coPrescribed, true, true, palette.color(QPalette::Link)},
+      {coComputed, true, true, palette.color(QPalette::Link)},
+      {coHidden, false, true, QColor()},
+      {coDeleted, false, true, QColor()},
+  };
+  for (const Case& c : cases) {
+    label->SetControlOptionByAssociate(c.option);
+    EXPECT_EQ(label->isVisible(), c.visible) << int(c.option);
+    if (!c.visible) continue;
+    EXPECT_EQ(label->isEnabled(), c.enabled) << int(c.option);
+    EXPECT_EQ(label->FontColor(), c.font) << int(c.option);
+    EXPECT_EQ(label->font().bold(), false) << int(c.option);
+  }
+  // Its own options, when the edit gives none; the associate's win.
+  label->SetControlOptionByAssociate(coUndefined);
+  label->SetControlOptionNotUsed(true);
+  EXPECT_FALSE(label->isEnabled());
+  EXPECT_TRUE(label->GetControlOptionNotUsed());
+  label->SetControlOptionByAssociate(coNormal);
+  EXPECT_TRUE(label->isEnabled());
+  label->SetRequired(false);
+  EXPECT_EQ(label->FontColor(), QColor());  // the skin's
+}

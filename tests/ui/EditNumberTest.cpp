@@ -305,7 +305,7 @@ TEST_F(EditNumberTest, DeleteMarksTheValueEdited) {
 }
 
 TEST_F(EditNumberTest, F2AsksToResetTheDefault) {
-  ScriptDialogs(QStringLiteral("no\nyes\n"));
+  ScriptDialogs(QStringLiteral("no\nyes\nyes\n"));
   edit->SetShowModified(true);
   edit->SetDefaultValue(10);
   edit->Init();
@@ -332,11 +332,23 @@ TEST_F(EditNumberTest, F2AsksToResetTheDefault) {
   EXPECT_EQ(edit->text(), u"10");
   EXPECT_FALSE(edit->DefModified());
 
+  // The default typed again: the value is moved away first, so that the
+  // change is seen.
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("10"));
+  EXPECT_TRUE(edit->DefModified());
+  std::vector<QString> shown;
+  QObject::connect(edit, &TKVdxEdit::Changed, [&] { shown.push_back(edit->text()); });
+  QTest::keyClick(edit, Qt::Key_F2);
+  EXPECT_EQ(records->Records().size(), 3u);
+  EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("11"), QStringLiteral("10")}));
+  EXPECT_FALSE(edit->DefModified());
+
   edit->SetShowModified(false);
   edit->selectAll();
   QTest::keyClicks(edit, QStringLiteral("6"));
   QTest::keyClick(edit, Qt::Key_F2);
-  EXPECT_EQ(records->Records().size(), 2u);
+  EXPECT_EQ(records->Records().size(), 3u);
 }
 
 TEST_F(EditNumberTest, SIAndIPRoundTrip) {
