@@ -40,7 +40,7 @@ test:
 
 test-asan:
 	@bash scripts/install-deps program tests
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$(ASAN_OPT)" "-DCMAKE_CXX_FLAGS_DEBUG=$(ASAN_OPT)" -DKVARN_ASAN=ON -DKVARN_BUILD_TESTS=ON -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$(ASAN_OPT)" "-DCMAKE_CXX_FLAGS_DEBUG=$(ASAN_OPT)" -DKVARN_ASAN=ON -DKVARN_BUILD_TESTS=ON -DKVARN_TESTS_ONE_BY_ONE=OFF -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
