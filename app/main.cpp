@@ -7,6 +7,7 @@
 #include "ARNUiScript.h"
 #include "ARNWebEnvironment.h"
 #include "DevLog.h"
+#include "KVDesktop.h"
 #include "VelorApplication.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
@@ -51,6 +52,9 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
   // was started from; names of the command line and of KVARN_UI_SCRIPT keep
   // the start folder.
   ui.SetStartFolder(QDir::currentPath());
+  // The desktop too is made here: a relative KVARN_DESKTOP_LOG is the start
+  // folder's.
+  Kvarn::Platform::Desktop();
   QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
   ui.SetTitle(QStringLiteral("ARN"));
 
