@@ -115,6 +115,8 @@ void TfrmHTMLReportView::MakeWidgets() {
   m_WB_Preview->setObjectName(QStringLiteral("WB_Preview"));
   // Tab goes on to "Imprimer" instead of from link to link.
   m_WB_Preview->setTabChangesFocus(true);
+  // A page's margin, as a browser leaves around its body.
+  m_WB_Preview->document()->setDocumentMargin(8);
 
   auto* racine = new QVBoxLayout(this);
   racine->setContentsMargins(0, 0, 0, 0);
