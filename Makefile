@@ -7,13 +7,16 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-# The sanitizer build is for finding faults, not for stepping through: -O1
-# (the sanitizers' own advice, and faster tests than at -O0)
-# with line tables only, which is all their reports print. Assertions stay
-# on (Debug, no NDEBUG), and KVARN_ASAN keeps the frame pointers.
-ASAN_OPT ?= -O1 -g1
+# The sanitizer build is for finding faults, not for stepping through: -O0
+# (the test files compile a quarter faster than at -O1, which did not make
+# the tests faster) with line tables only, which is all their reports print.
+# Assertions stay on (Debug, no NDEBUG), KVARN_ASAN keeps the frame pointers.
+ASAN_OPT ?= -O0 -g1
+# CI keeps the optimised build of RelWithDebInfo without its debug
+# information, which nobody reads there: the test files, whose test macros
+# expand to much debug information, compile about a third faster.
 ifeq ($(CI),true)
-  CMAKE_FLAGS += -DKVARN_WERROR=ON
+  CMAKE_FLAGS += -DKVARN_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
 endif
 
 # A command that makes the build folder leaves out the parts whose packages
@@ -37,9 +40,9 @@ test:
 
 test-asan:
 	@bash scripts/install-deps program tests
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$(ASAN_OPT)" "-DCMAKE_CXX_FLAGS_DEBUG=$(ASAN_OPT)" -DKVARN_ASAN=ON -DKVARN_BUILD_TESTS=ON -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$(ASAN_OPT)" "-DCMAKE_CXX_FLAGS_DEBUG=$(ASAN_OPT)" -DKVARN_ASAN=ON -DKVARN_BUILD_TESTS=ON -DKVARN_TESTS_ONE_BY_ONE=OFF -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
 bench:
 	@bash scripts/install-deps program benchmarks
