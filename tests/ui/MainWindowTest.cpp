@@ -9,6 +9,7 @@
 #include "ARNUiApplication.h"
 #include "ARNUiScript.h"
 #include "ARNWebUtils.h"
+#include "KVWait.h"
 #include "KVDesktop.h"
 #include "SystemInformation.h"
 #include "UserSettings.h"
@@ -24,6 +25,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -409,6 +412,28 @@ TEST_F(MainWindow, CloseWithoutProjectIsAccepted) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   EXPECT_TRUE(w.close());
+}
+
+TEST_F(MainWindow, WaitWindowCentredOverTheDisabledWindow) {
+  TfrmARNMain& w = Open();
+  w.setGeometry(40, 30, 1001, 701);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  Morvex::TfrmAttendre wait;
+  wait.DisplayStart(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wait));
+  EXPECT_FALSE(w.isEnabled());
+  EXPECT_EQ(wait.frameGeometry().topLeft() - w.frameGeometry().topLeft(), QPoint((1001 - 339) / 2, (701 - 84) / 2));
+  const QString snapshots = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
+  if (!snapshots.isEmpty()) {
+    QPixmap picture = w.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(wait.pos() - w.pos(), wait.grab());
+    painter.end();
+    picture.save(QDir(snapshots).filePath(QStringLiteral("attendre-sur-principale.png")));
+  }
+  wait.DisplayEnd();
+  EXPECT_TRUE(w.isEnabled());
 }
 
 TEST_F(MainWindow, LinksOpenOnlyOverHttps) {
