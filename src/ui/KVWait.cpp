@@ -65,13 +65,15 @@ void TfrmAttendre::DisplayStart(QObject* parent) {
   if (!parent) {
     if (const KV::ARN::TKVUiApplication* ui = KV::ARN::TKVUiApplication::Instance()) over = ui->MainForm();
   }
+  // Made now, so that its frame counts in its size where the platform knows
+  // it before the first show.
+  (void)winId();
   move(WaitWindowPosition(over, frameGeometry().size()));
   FParent = over;
   if (over) {
     FParentWasDisabled = over->testAttribute(Qt::WA_ForceDisabled);
     over->setEnabled(false);
     // Kept above the window it covers.
-    (void)winId();
     if (QWindow* own = windowHandle()) own->setTransientParent(over->window()->windowHandle());
   }
   Timer1->start();

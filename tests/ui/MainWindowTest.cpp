@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace KV::ARN;
 using Kvarn::Platform::TFixedSystemInformation;
 using Kvarn::Platform::TMemoryUserSettings;
@@ -416,14 +418,16 @@ TEST_F(MainWindow, CloseWithoutProjectIsAccepted) {
 
 TEST_F(MainWindow, WaitWindowCentredOverTheDisabledWindow) {
   TfrmARNMain& w = Open();
-  w.setGeometry(40, 30, 1001, 701);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   Morvex::TfrmAttendre wait;
   wait.DisplayStart(&w);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&wait));
   EXPECT_FALSE(w.isEnabled());
-  EXPECT_EQ(wait.frameGeometry().topLeft() - w.frameGeometry().topLeft(), QPoint((1001 - 339) / 2, (701 - 84) / 2));
+  const QPoint offCentre = wait.frameGeometry().center() - w.frameGeometry().center();
+  // Halves truncated: a pixel off at most.
+  EXPECT_LE(std::abs(offCentre.x()), 1) << offCentre.x();
+  EXPECT_LE(std::abs(offCentre.y()), 1) << offCentre.y();
   const QString snapshots = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
   if (!snapshots.isEmpty()) {
     QPixmap picture = w.grab();

@@ -22,10 +22,11 @@ using Morvex::TfrmAttendre;
 namespace {
 
 // A shown window at a known place, with a control at a known place in it.
+// Frameless, so that its place is that of its frame on every platform.
 struct ShownWindow {
-  ShownWindow() {
-    window.setGeometry(100, 50, 601, 401);
-    control->setGeometry(30, 20, 101, 51);
+  ShownWindow() : window(nullptr, Qt::FramelessWindowHint) {
+    window.setGeometry(100, 50, 600, 401);
+    control->setGeometry(30, 20, 100, 51);
     window.show();
   }
   QWidget window;
@@ -56,14 +57,19 @@ TEST(WaitWindow, ShownCentredOverItsParentWhichItDisablesMeanwhile) {
     QWidget* parent;
     QPoint position;
   };
+  // The wait window's size with its frame, where the platform draws one.
+  const QSize own = [] {
+    TfrmAttendre probe;
+    probe.DisplayStart(nullptr);
+    return probe.frameGeometry().size();
+  }();
+  // Each half truncated toward zero, below zero too: the control is smaller
+  // than the wait window, and on the screen it is at (130, 70).
   const Case cases[] = {
-      // 100 + (601 − 339) / 2, 50 + (401 − 84) / 2.
-      {"a window", &shown.window, {231, 208}},
-      // On the screen the control is at (130, 70): 130 + (101 − 339) / 2 and
-      // 70 + (51 − 84) / 2, each half truncated toward zero.
-      {"a control", shown.control, {11, 54}},
+      {"a window", &shown.window, {100 + (600 - own.width()) / 2, 50 + (401 - own.height()) / 2}},
+      {"a control", shown.control, {130 + (100 - own.width()) / 2, 70 + (51 - own.height()) / 2}},
       {"no parent: the screen", nullptr,
-       {screen.x() + (screen.width() - 339) / 2, screen.y() + (screen.height() - 84) / 2}},
+       {screen.x() + (screen.width() - own.width()) / 2, screen.y() + (screen.height() - own.height()) / 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,12 +95,14 @@ TEST(WaitWindow, WithoutParentItCoversTheMainForm) {
   KV::ARN::TKVUiApplication ui;
   QWidget* mainForm = nullptr;
   ui.CreateForm(mainForm);
-  mainForm->setGeometry(0, 0, 639, 480);
+  mainForm->setWindowFlag(Qt::FramelessWindowHint);
+  mainForm->setGeometry(50, 50, 639, 480);
   mainForm->show();
   TfrmAttendre wait;
   wait.DisplayStart(nullptr);
   EXPECT_FALSE(mainForm->isEnabled());
-  EXPECT_EQ(wait.pos(), QPoint(150, 198));
+  const QSize own = wait.frameGeometry().size();
+  EXPECT_EQ(wait.pos(), QPoint(50 + (639 - own.width()) / 2, 50 + (480 - own.height()) / 2));
   wait.DisplayEnd();
   EXPECT_TRUE(mainForm->isEnabled());
 }
