@@ -10,6 +10,7 @@
 #include "ARNUiApplication.h"
 #include "ARNUiScript.h"
 #include "ARNWebUtils.h"
+#include "KVWait.h"
 #include "KVDesktop.h"
 #include "ModalDriver.h"
 #include "SystemInformation.h"
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -35,6 +38,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace KV::ARN;
 using Kvarn::Platform::TFixedSystemInformation;
@@ -411,6 +416,30 @@ TEST_F(MainWindow, CloseWithoutProjectIsAccepted) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   EXPECT_TRUE(w.close());
+}
+
+TEST_F(MainWindow, WaitWindowCentredOverTheDisabledWindow) {
+  TfrmARNMain& w = Open();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  Morvex::TfrmAttendre wait;
+  wait.DisplayStart(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wait));
+  EXPECT_FALSE(w.isEnabled());
+  const QPoint offCentre = wait.frameGeometry().center() - w.frameGeometry().center();
+  // Halves truncated: a pixel off at most.
+  EXPECT_LE(std::abs(offCentre.x()), 1) << offCentre.x();
+  EXPECT_LE(std::abs(offCentre.y()), 1) << offCentre.y();
+  const QString snapshots = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
+  if (!snapshots.isEmpty()) {
+    QPixmap picture = w.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(wait.pos() - w.pos(), wait.grab());
+    painter.end();
+    picture.save(QDir(snapshots).filePath(QStringLiteral("attendre-sur-principale.png")));
+  }
+  wait.DisplayEnd();
+  EXPECT_TRUE(w.isEnabled());
 }
 
 TEST_F(MainWindow, LinksOpenOnlyOverHttps) {
