@@ -6,7 +6,9 @@
 #include "ARNUiApplication.h"
 #include "ARNUiScript.h"
 #include "ARNWebEnvironment.h"
+#include "KVCtrlUnits.h"
 #include "DevLog.h"
+#include "KVDesktop.h"
 #include "VelorApplication.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
@@ -51,6 +53,9 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
   // was started from; names of the command line and of KVARN_UI_SCRIPT keep
   // the start folder.
   ui.SetStartFolder(QDir::currentPath());
+  // The desktop too is made here: a relative KVARN_DESKTOP_LOG is the start
+  // folder's.
+  Kvarn::Platform::Desktop();
   QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
   ui.SetTitle(QStringLiteral("ARN"));
 
@@ -91,6 +96,8 @@ int main(int argc, char* argv[]) {
   // The QApplication outlives the application object, which owns widgets and
   // installs a translator; the forms go after the application object.
   QApplication app(argc, argv);
+  // The control library's units outlive the forms, whose controls use them.
+  KV::ARN::TKVControlUnits controlUnits;
   KV::ARN::TKVUiApplication ui;
   Morvex::InstallWidgetApplicationServices();
   // The web lookups read the keyboard for their developer switches.

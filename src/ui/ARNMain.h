@@ -256,6 +256,8 @@ private:
   void BatimentSupprimerCommand();
   void RapportSaisieCommand();
   void ShowCalculatorCommand();
+  /// "GES": the greenhouse-gas notice, modally.
+  void OutilGESCommand();
   QString ProjectCaption() const;
   QString ProjectFileName() const;
   QString ProjectProgrammeText() const;
