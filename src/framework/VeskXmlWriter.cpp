@@ -52,8 +52,8 @@ TsdXmlWriter::~TsdXmlWriter() {
   }
 }
 
-void TsdXmlWriter::Report(int style, const QByteArray& message) {
-  if (m_owner) m_owner->DoDebugOut(m_owner, TsdWarnStyle(style), message);
+void TsdXmlWriter::Report(TsdWarnStyle style, const QByteArray& message) {
+  if (m_owner) m_owner->DoDebugOut(m_owner, style, message);
 }
 
 void TsdXmlWriter::SetEncoding(TsdStringEncoding encoding, int codePage) {
@@ -74,7 +74,7 @@ std::int64_t TsdXmlWriter::Write(const void* buffer, std::int64_t count) {
         m_ansi->Convert(bytes, qsizetype(count), m_rawBuffer);
         if (m_ansi->ReplacementUsed() && !m_substitutionReported) {
           m_substitutionReported = true;
-          Report(int(TsdWarnStyle::Warn), "default char used for codepage substitution");
+          Report(TsdWarnStyle::Warn, "default char used for codepage substitution");
         }
         break;
       }
@@ -99,7 +99,7 @@ std::int64_t TsdXmlWriter::Write(const void* buffer, std::int64_t count) {
     default:
       if (!m_unsupportedReported) {
         m_unsupportedReported = true;
-        Report(int(TsdWarnStyle::Fail),
+        Report(TsdWarnStyle::Fail,
                QString::asprintf("unsupported encoding (%s)", EncodingName(m_encoding).constData()).toUtf8());
       }
       return 0;
@@ -145,7 +145,7 @@ void TsdXmlWriter::WriteDocument() {
   for (int i = 0; i < roots.Count(); ++i) {
     const TVeskXMLNode* node = roots.Items(i);
     if (i == 0 && node->ElementType() == TsdElementType::Declaration)
-      Report(int(TsdWarnStyle::Info),
+      Report(TsdWarnStyle::Info,
              QString::asprintf("writing declaration with encoding \"%s\" and codepage %d",
                                static_cast<const TsdDeclaration*>(node)->Encoding().constData(),
                                m_owner->ExternalCodepage())

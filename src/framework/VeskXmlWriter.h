@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VeskXmlConvert.h"
+#include "VeskXmlDebug.h"
 #include "VeskXmlStreams.h"
 
 #include <QByteArray>
@@ -50,7 +51,7 @@ public:
   void Finish();
 
 private:
-  void Report(int style, const QByteArray& message);
+  void Report(TsdWarnStyle style, const QByteArray& message);
   QByteArray Indent(int depth) const;
   QByteArray LineBreak() const;
   void Progress();
