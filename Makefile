@@ -7,13 +7,16 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-# The sanitizer build is for finding faults, not for stepping through: -O1
-# (the sanitizers' own advice, and faster tests than at -O0)
-# with line tables only, which is all their reports print. Assertions stay
-# on (Debug, no NDEBUG), and KVARN_ASAN keeps the frame pointers.
-ASAN_OPT ?= -O1 -g1
+# The sanitizer build is for finding faults, not for stepping through: -O0
+# (the test files compile a quarter faster than at -O1, which did not make
+# the tests faster) with line tables only, which is all their reports print.
+# Assertions stay on (Debug, no NDEBUG), KVARN_ASAN keeps the frame pointers.
+ASAN_OPT ?= -O0 -g1
+# CI keeps the optimised build of RelWithDebInfo without its debug
+# information, which nobody reads there: the test files, whose test macros
+# expand to much debug information, compile about a third faster.
 ifeq ($(CI),true)
-  CMAKE_FLAGS += -DKVARN_WERROR=ON
+  CMAKE_FLAGS += -DKVARN_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
 endif
 
 # A command that makes the build folder leaves out the parts whose packages
