@@ -6,6 +6,7 @@
 #include "ARNUiApplication.h"
 #include "ARNUiScript.h"
 #include "ARNWebEnvironment.h"
+#include "KVCtrlUnits.h"
 #include "DevLog.h"
 #include "VelorApplication.h"
 #include "VeskDebug.h"
@@ -91,6 +92,8 @@ int main(int argc, char* argv[]) {
   // The QApplication outlives the application object, which owns widgets and
   // installs a translator; the forms go after the application object.
   QApplication app(argc, argv);
+  // The control library's units outlive the forms, whose controls use them.
+  KV::ARN::TKVControlUnits controlUnits;
   KV::ARN::TKVUiApplication ui;
   Morvex::InstallWidgetApplicationServices();
   // The web lookups read the keyboard for their developer switches.
