@@ -5,9 +5,13 @@
 // visual-resources module, the main window, then the dialogs of the later
 // workflow steps. Each is kept in its global reference while it exists.
 //
-// The dialogs are still bare windows: their content comes with the step
-// that uses them.
+// The dialogs not yet built are bare windows: their content comes with the
+// step that uses them.
 
+#include "ARNDlgNoReferenceAnalyseEnergetique.h"
+#include "ARNMessageErreurOutlook.h"
+#include "ARNMessageGES.h"
+#include "ARNMessagePartExterne.h"
 #include "ARNSkins.h"
 
 #include <QDialog>
@@ -60,41 +64,12 @@ public:
   TfrmRapportSaisie() : TKVFormShell("frmRapportSaisie", QStringLiteral("Rapport de saisie")) {}
 };
 
-/// The notice shown when the submission e-mail cannot be prepared.
-class TfrmMessageErreurOutlook final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmMessageErreurOutlook() : TKVFormShell("frmMessageErreurOutlook", QStringLiteral("Transmission")) {}
-};
-
-/// The greenhouse-gas information dialog.
-class TfrmMessageGES final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmMessageGES() : TKVFormShell("frmMessageGES", QStringLiteral("GES")) {}
-};
-
-/// The reference-numbers dialog.
-class TfrmNoReferenceAnayslyseEnergetique final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmNoReferenceAnayslyseEnergetique()
-      : TKVFormShell("frmNoReferenceAnayslyseEnergetique", QStringLiteral("Numéros de référence")) {}
-};
-
 /// The confirmation of completion and submission.
 class TfrmConfirmationRealisation final : public TKVFormShell {
   Q_OBJECT
 public:
   TfrmConfirmationRealisation()
       : TKVFormShell("frmConfirmationRealisation", QStringLiteral("Confirmation de la réalisation du projet")) {}
-};
-
-/// The pre-submission warnings.
-class TfrmMessagePartExterne final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmMessagePartExterne() : TKVFormShell("frmMessagePartExterne", QStringLiteral("Avertissement")) {}
 };
 
 inline TDMVisualRes* DMVisualRes = nullptr;

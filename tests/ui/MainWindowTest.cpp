@@ -2,6 +2,7 @@
 // service, settings in memory and a fixed computer.
 #include "ARNApp.h"
 #include "ARNEtape1Page.h"
+#include "ARNForms.h"
 #include "ARNMain.h"
 #include "ARNNewVersion.h"
 #include "ARNProgram.h"
@@ -10,6 +11,7 @@
 #include "ARNUiScript.h"
 #include "ARNWebUtils.h"
 #include "KVDesktop.h"
+#include "ModalDriver.h"
 #include "SystemInformation.h"
 #include "UserSettings.h"
 #include "VelorApplication.h"
@@ -427,6 +429,21 @@ TEST_F(MainWindow, LinksOpenOnlyOverHttps) {
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0], QUrl(ProgrammeWebPageUrl()));
   EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+}
+
+TEST_F(MainWindow, GesShowsTheGreenhouseGasNotice) {
+  TfrmARNMain& w = Open();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  TfrmMessageGES notice;
+  frmMessageGES = &notice;
+  kvarn::test::WithModal(
+      [&](QWidget* shown) {
+        EXPECT_EQ(shown, &notice);
+        shown->close();
+      },
+      [&] { Child<QAction>("actOutilGES")->trigger(); });
+  frmMessageGES = nullptr;
 }
 
 // The maker's version document served over HTTPS on 127.0.0.1.
