@@ -5,8 +5,8 @@
 // visual-resources module, the main window, then the dialogs of the later
 // workflow steps. Each is kept in its global reference while it exists.
 //
-// The dialogs not yet built are bare windows: their content comes with the
-// step that uses them.
+// The dialogs declared here are still bare windows: their content comes
+// with the step that uses them.
 
 #include "ARNDlgNoReferenceAnalyseEnergetique.h"
 #include "ARNMessageErreurOutlook.h"
@@ -20,6 +20,7 @@
 namespace KV::ARN {
 
 class TfrmARNMain;
+class TfrmHTMLReportView;  // ARNHTMLReportView.h
 class TKVUiApplication;
 
 /// The shared looks of the windows: the skin controller.
@@ -48,13 +49,6 @@ class TfrmAjoutMesure final : public TKVFormShell {
   Q_OBJECT
 public:
   TfrmAjoutMesure() : TKVFormShell("frmAjoutMesure", QStringLiteral("Ajout d’une mesure")) {}
-};
-
-/// The HTML report viewer.
-class TfrmHTMLReportView final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmHTMLReportView() : TKVFormShell("frmHTMLReportView", QStringLiteral("Rapport")) {}
 };
 
 /// The entry report.
