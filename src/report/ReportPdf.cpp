@@ -21,6 +21,7 @@ bool ExportReportPdf(const TPreparedReport& report, const QString& path, const Q
     QPdfWriter writer(&file);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("ARN"));
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
     // One unit a point: the unit the pages were laid out in.
     writer.setResolution(72);
     const auto setPage = [&](const TReportPage& page) {

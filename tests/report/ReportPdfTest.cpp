@@ -51,6 +51,7 @@ TEST(ReportPdf, WritesTitlePagesAtTheirSizesTextsAndEmbeddedFonts) {
                                                QRegularExpression::MultilineOption)))
       << info.toStdString();
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("^Pages: +3$"), QRegularExpression::MultilineOption)));
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("^PDF version: +1.6$"), QRegularExpression::MultilineOption)));
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +612 x 792 pts"))));
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +612 x 1008 pts"))));
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +3 size: +612 x 1008 pts"))));
