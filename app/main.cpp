@@ -8,6 +8,7 @@
 #include "ARNWebEnvironment.h"
 #include "KVCtrlUnits.h"
 #include "DevLog.h"
+#include "KVDesktop.h"
 #include "VelorApplication.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
@@ -52,6 +53,9 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
   // was started from; names of the command line and of KVARN_UI_SCRIPT keep
   // the start folder.
   ui.SetStartFolder(QDir::currentPath());
+  // The desktop too is made here: a relative KVARN_DESKTOP_LOG is the start
+  // folder's.
+  Kvarn::Platform::Desktop();
   QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
   ui.SetTitle(QStringLiteral("ARN"));
 

@@ -62,6 +62,8 @@ public:
   /// Shows the window over `parent` (null: the main window), which it
   /// disables meanwhile.
   virtual void DisplayStart(QObject* parent) = 0;
+  /// Enables the parent again and hides the window; nothing when it is not
+  /// shown.
   virtual void DisplayEnd() = 0;
 };
 using TVeskWaitDisplayFactory = std::function<std::unique_ptr<IVeskWaitDisplay>()>;
@@ -127,6 +129,8 @@ public:
   void StartWait(QObject* Parent = nullptr);
   void EndWait();
   int WaitCount() const { return FWaitCount; }
+  /// The wait window made at construction; null without a factory.
+  IVeskWaitDisplay* WaitDisplay() const { return FWaitFrm.get(); }
 
   /// The base of new temporary folders: the system's temporary folder.
   const QString& TempFolder() const { return FTempFolder; }
@@ -146,6 +150,19 @@ private:
   std::unique_ptr<IVeskWaitDisplay> FWaitFrm;
   std::int32_t FWaitCount = 0;
   TVeskListenerList<IKVAppListener> FLstListener;
+};
+
+/// StartWait for the life of the scope: EndWait runs on every way out, so an
+/// operation that raises leaves its window enabled.
+class TVeskWaitScope {
+public:
+  explicit TVeskWaitScope(TVelorApplication& app, QObject* parent = nullptr) : m_app(app) { m_app.StartWait(parent); }
+  ~TVeskWaitScope() { m_app.EndWait(); }
+  TVeskWaitScope(const TVeskWaitScope&) = delete;
+  TVeskWaitScope& operator=(const TVeskWaitScope&) = delete;
+
+private:
+  TVelorApplication& m_app;
 };
 
 /// VeskApp() as TVelorApplication; null when there is no application object.

@@ -116,7 +116,9 @@
   X(String13, u"(m³)")                                                                  \
   X(String14, u"(l)")                                                                   \
   X(String15, u"(°C)")                                                                  \
-  X(String18, u"N.D.")
+  X(String18, u"N.D.")                                                                  \
+  X(STRTraitementEnCours, u"Traitement en cours")                                       \
+  X(STRUnInstant, u"Un instant s.v.p...")
 
 namespace Morvex::Captions {
 

@@ -6,9 +6,10 @@ namespace Morvex {
 
 /// The framework's user-interface application object: the base, then the
 /// dialog service (CreateDialogService: the script of KVARN_DIALOG_SCRIPT, or
-/// the display that the user-interface library installed). The installer-
-/// update and database-connection slots stay empty until those services
-/// exist.
+/// the display that the user-interface library installed) and the installer-
+/// update service (that of the factory the user-interface library installed,
+/// VeskUpdates.h; none without one). The database-connection slot stays empty
+/// until that service exists.
 class TVeskApp : public TVeskAppCustom {
 public:
   /// Raises, besides what the base raises, when no dialog display is

@@ -7,6 +7,12 @@
 //
 // No shell ever sees a name or an argument: programs are started with their
 // argument list as it stands.
+//
+// Unattended runs (the offscreen platform opens nothing, so every open would
+// fail there): when the environment variable KVARN_DESKTOP_LOG names a file,
+// the process's desktop opens and starts nothing, appends one JSON object a
+// line to that file for each call and has a handler for every type; with
+// KVARN_DESKTOP_REFUSE=1 it has none and every call fails.
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +20,8 @@
 
 #include <memory>
 #include <vector>
+
+class QJsonObject;
 
 namespace Kvarn::Platform {
 
@@ -27,44 +35,84 @@ public:
   /// `arguments`, in `workingFolder` (the current one when empty), without
   /// waiting for it; true when it started.
   virtual bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) = 0;
+  /// True when the desktop has a default handler for documents of
+  /// `mimeType` ("message/rfc822"). Never raises.
+  virtual bool HasHandlerFor(const QString& mimeType) = 0;
 };
 
 /// The real desktop: QDesktopServices while a GUI application runs,
-/// otherwise "xdg-open" started directly.
+/// otherwise "xdg-open" started directly. The default handlers are those
+/// that "xdg-mime query default" names.
 class TKVSystemDesktop final : public IKVDesktop {
 public:
   bool OpenUrl(const QUrl& url) override;
   bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
+  bool HasHandlerFor(const QString& mimeType) override;
 };
+
+/// The desktop of unattended runs: opens and starts nothing, gives every
+/// call the answer `accepts` and, when `logFile` is not empty, appends to it
+/// one JSON object a line per call: "kind" (OpenUrl, StartDetached,
+/// HasHandlerFor), "url", "program" with "arguments" and "workingFolder", or
+/// "mimeType", and "result". A log that cannot be written fails the call.
+class TKVDesktopJournal final : public IKVDesktop {
+public:
+  TKVDesktopJournal(QString logFile, bool accepts);
+  bool OpenUrl(const QUrl& url) override;
+  bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
+  bool HasHandlerFor(const QString& mimeType) override;
+
+private:
+  bool Record(QJsonObject call);
+
+  QString m_logFile;
+  bool m_accepts;
+};
+
+/// "KVARN_DESKTOP_LOG" and "KVARN_DESKTOP_REFUSE".
+inline constexpr char kDesktopLogVariable[] = "KVARN_DESKTOP_LOG";
+inline constexpr char kDesktopRefuseVariable[] = "KVARN_DESKTOP_REFUSE";
+
+/// The desktop that the environment asks for: a journal when one of the two
+/// variables is set (a relative log name is taken from the current folder
+/// now), otherwise the system's.
+std::shared_ptr<IKVDesktop> DesktopFromEnvironment();
 
 /// A desktop that opens and starts nothing: it records each call and gives
 /// the answer it was told to give.
 class TKVDesktopRecorder final : public IKVDesktop {
 public:
   struct Call {
-    enum class Kind { OpenUrl, StartDetached } kind;
+    enum class Kind { OpenUrl, StartDetached, HasHandlerFor } kind;
     QUrl url;
     QString program;
     QStringList arguments;
     QString workingFolder;
+    QString mimeType;
   };
 
   bool OpenUrl(const QUrl& url) override;
   bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
+  bool HasHandlerFor(const QString& mimeType) override;
 
   const std::vector<Call>& Calls() const { return m_calls; }
   void Clear() { m_calls.clear(); }
-  /// What every later call answers (true at first).
+  /// What every later open or start answers (true at first).
   void SetAnswer(bool answer) { m_answer = answer; }
+  /// What every later HasHandlerFor answers (true at first).
+  void SetHandlerAnswer(bool answer) { m_handlerAnswer = answer; }
 
 private:
   std::vector<Call> m_calls;
   bool m_answer = true;
+  bool m_handlerAnswer = true;
 };
 
-/// The process's desktop: the system's until SetDesktop installs another.
+/// The process's desktop: the one DesktopFromEnvironment gives, made at the
+/// first call, until SetDesktop installs another. The program makes it in
+/// its start folder.
 IKVDesktop& Desktop();
-/// Installs `desktop` (null: the system's again) and returns the one it
+/// Installs `desktop` (null: the environment's again) and returns the one it
 /// replaces, so that a test can put it back.
 std::shared_ptr<IKVDesktop> SetDesktop(std::shared_ptr<IKVDesktop> desktop);
 

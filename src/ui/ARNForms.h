@@ -5,9 +5,13 @@
 // visual-resources module, the main window, then the dialogs of the later
 // workflow steps. Each is kept in its global reference while it exists.
 //
-// The dialogs are still bare windows: their content comes with the step
-// that uses them.
+// The dialogs declared here are still bare windows: their content comes
+// with the step that uses them.
 
+#include "ARNDlgNoReferenceAnalyseEnergetique.h"
+#include "ARNMessageErreurOutlook.h"
+#include "ARNMessageGES.h"
+#include "ARNMessagePartExterne.h"
 #include "ARNSkins.h"
 
 #include <QDialog>
@@ -16,6 +20,7 @@
 namespace KV::ARN {
 
 class TfrmARNMain;
+class TfrmHTMLReportView;  // ARNHTMLReportView.h
 class TKVUiApplication;
 
 /// The shared looks of the windows: the skin controller.
@@ -46,40 +51,11 @@ public:
   TfrmAjoutMesure() : TKVFormShell("frmAjoutMesure", QStringLiteral("Ajout d’une mesure")) {}
 };
 
-/// The HTML report viewer.
-class TfrmHTMLReportView final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmHTMLReportView() : TKVFormShell("frmHTMLReportView", QStringLiteral("Rapport")) {}
-};
-
 /// The entry report.
 class TfrmRapportSaisie final : public TKVFormShell {
   Q_OBJECT
 public:
   TfrmRapportSaisie() : TKVFormShell("frmRapportSaisie", QStringLiteral("Rapport de saisie")) {}
-};
-
-/// The notice shown when the submission e-mail cannot be prepared.
-class TfrmMessageErreurOutlook final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmMessageErreurOutlook() : TKVFormShell("frmMessageErreurOutlook", QStringLiteral("Transmission")) {}
-};
-
-/// The greenhouse-gas information dialog.
-class TfrmMessageGES final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmMessageGES() : TKVFormShell("frmMessageGES", QStringLiteral("GES")) {}
-};
-
-/// The reference-numbers dialog.
-class TfrmNoReferenceAnayslyseEnergetique final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmNoReferenceAnayslyseEnergetique()
-      : TKVFormShell("frmNoReferenceAnayslyseEnergetique", QStringLiteral("Numéros de référence")) {}
 };
 
 /// The confirmation of completion and submission.
@@ -88,13 +64,6 @@ class TfrmConfirmationRealisation final : public TKVFormShell {
 public:
   TfrmConfirmationRealisation()
       : TKVFormShell("frmConfirmationRealisation", QStringLiteral("Confirmation de la réalisation du projet")) {}
-};
-
-/// The pre-submission warnings.
-class TfrmMessagePartExterne final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmMessagePartExterne() : TKVFormShell("frmMessagePartExterne", QStringLiteral("Avertissement")) {}
 };
 
 inline TDMVisualRes* DMVisualRes = nullptr;

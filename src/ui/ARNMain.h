@@ -246,6 +246,8 @@ private:
   void BatimentAjoutCommand();
   void RapportSaisieCommand();
   void ShowCalculatorCommand();
+  /// "GES": the greenhouse-gas notice, modally.
+  void OutilGESCommand();
   QString ProjectCaption() const;
   QString ProjectFileName() const;
   QString ProjectProgrammeText() const;

@@ -7,6 +7,7 @@
 #include "ARNApp.h"
 #include "ARNEtape1Page.h"
 #include "ARNEtape2Page.h"
+#include "ARNForms.h"
 #include "ARNIdle.h"
 #include "ARNRibbon.h"
 #include "ARNUpdatesLock.h"
@@ -54,6 +55,7 @@ void TfrmARNMain::ConnectCommands() {
   on(m_a.SaveAsProjectACT, [this] { m_files.SaveProject(true); });
   on(m_a.mnuFermer1, [this] { m_files.CloseProjectCommand(); });
   on(m_a.actShowCalculator, [this] { ShowCalculatorCommand(); });
+  on(m_a.actOutilGES, [this] { OutilGESCommand(); });
   on(m_a.ActRappSaisie, [this] { RapportSaisieCommand(); });
   on(m_a.actEtape1, [this] { Etape1Command(); });
   on(m_a.actEtape2, [this] { Etape2Command(); });
@@ -159,6 +161,10 @@ void TfrmARNMain::ShowCalculatorCommand() {
     return;
   }
   Kvarn::Platform::Desktop().StartDetached(calculator, {}, QFileInfo(calculator).absolutePath());
+}
+
+void TfrmARNMain::OutilGESCommand() {
+  if (frmMessageGES) frmMessageGES->exec();
 }
 
 void TfrmARNMain::FileOpened(const QString& fileName) {

@@ -4,8 +4,10 @@
 
 #include "VeskFileUtils.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtGlobal>
 
 // Outside any namespace, as Qt's resource registration needs.
@@ -47,6 +49,15 @@ TKVUiApplication::~TKVUiApplication() {
 }
 
 TKVUiApplication* TKVUiApplication::Instance() { return g_instance; }
+
+bool TKVUiApplication::Terminate() {
+  if (m_mainForm && !m_mainForm->close()) return false;
+  // Other windows may still be shown (the wait window, a viewer): the loop
+  // ends whatever they are. Told outside any loop, Qt would make every later
+  // loop of the thread return at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+  return true;
+}
 
 void TKVUiApplication::SetStartFolder(const QString& folder) {
   m_startFolder = Morvex::IncludeTrailingPathDelimiter(folder);

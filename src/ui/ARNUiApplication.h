@@ -42,6 +42,11 @@ public:
   /// The main form: the first window created by CreateForm.
   QWidget* MainForm() const { return m_mainForm; }
 
+  /// Ends the program as closing its main form does: the form may ask its
+  /// questions and refuse (false: the program keeps running). Once it has
+  /// closed, or without a main form, the message loop ends (true).
+  bool Terminate();
+
   /// Creates a form of class `T` (with no parent), owned by this object, and
   /// stores it in `reference`, which is cleared when the form is destroyed.
   template <typename T>

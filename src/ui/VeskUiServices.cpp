@@ -1,6 +1,8 @@
 #include "VeskUiServices.h"
 
+#include "KVWait.h"
 #include "VeskException.h"
+#include "VeskInstallerUpdates.h"
 #include "VeskQtTranslation.h"
 #include "VeskWidgetDialogs.h"
 
@@ -39,6 +41,8 @@ void TVeskQtComponentLocalizer::SetLanguageIndex(int index) {
 void InstallWidgetApplicationServices() {
   InstallWidgetDialogDisplay();
   SetComponentLocalizerFactory([] { return std::make_unique<TVeskQtComponentLocalizer>(); });
+  SetUpdatesFactory([] { return std::make_shared<TVeskUpdates>(); });
+  SetWaitDisplayFactory([] { return std::make_unique<TfrmAttendre>(); });
 }
 
 }  // namespace Morvex

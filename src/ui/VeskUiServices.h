@@ -28,8 +28,9 @@ private:
 };
 
 /// Installs the user-interface pieces of the application object: the widget
-/// display of the dialog service and the Qt component localiser. Call it once
-/// the QApplication exists and before CreateApplication.
+/// display of the dialog service, the Qt component localiser, the installer
+/// update and the wait window. Call it once the QApplication exists and
+/// before CreateApplication.
 void InstallWidgetApplicationServices();
 
 }  // namespace Morvex

@@ -56,22 +56,26 @@ void TKVHTTPClient::SetCustomHeader(const QByteArray& name, const QByteArray& va
   FCustomHeaders.append({name, value});
 }
 
-TKVHTTPResponse TKVHTTPClient::Get(const QUrl& url) {
+QNetworkRequest TKVHTTPClient::Request(const QUrl& url, const QByteArray& accept, const QByteArray& encodings) const {
   if (!url.isValid() || url.host().isEmpty())
     throw EKVHTTPClientException(QStringLiteral("Adresse web invalide : ") + url.toString());
   if (!QCoreApplication::instance())
     throw EKVHTTPClientException(QStringLiteral("Requête web impossible sans application."));
 
-  QNetworkAccessManager manager;
   QNetworkRequest request(url);
-  request.setRawHeader("Accept", "application/json");
+  request.setRawHeader("Accept", accept);
   // Naming the encodings ourselves also stops Qt from inflating behind our back.
-  request.setRawHeader("Accept-Encoding", "gzip,identity");
+  request.setRawHeader("Accept-Encoding", encodings);
   for (const auto& [name, value] : FCustomHeaders) request.setRawHeader(name, value);
   request.setTransferTimeout(FTimeoutMs);
   if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
     request.setSslConfiguration(TlsConfiguration(FCaCertificatesFile));
+  return request;
+}
 
+TKVHTTPResponse TKVHTTPClient::Get(const QUrl& url) {
+  const QNetworkRequest request = Request(url, "application/json", "gzip,identity");
+  QNetworkAccessManager manager;
   std::unique_ptr<QNetworkReply> reply(manager.get(request));
   if (!Morvex::WaitForReply(*reply, FTimeoutMs))
     throw EKVHTTPClientException(QStringLiteral("La requête web n’a pas abouti dans le délai imparti."));
@@ -90,6 +94,47 @@ TKVHTTPResponse TKVHTTPClient::Get(const QUrl& url) {
     response.Body = std::move(*inflated);
   }
   return response;
+}
+
+int TKVHTTPClient::Download(const QUrl& url, QIODevice& target, qint64 maxBytes) {
+  const QNetworkRequest request = Request(url, "*/*", "identity");
+  QNetworkAccessManager manager;
+  std::unique_ptr<QNetworkReply> reply(manager.get(request));
+  qint64 received = 0;
+  bool tooLarge = false;
+  bool unwritten = false;
+  // Reading as the bytes arrive keeps Qt's own buffer small whatever the
+  // size of the answer.
+  const auto drain = [&] {
+    if (tooLarge || unwritten) return;
+    const QByteArray chunk = reply->readAll();
+    received += chunk.size();
+    if (received > maxBytes) {
+      tooLarge = true;
+    } else if (!chunk.isEmpty() && target.write(chunk) != chunk.size()) {
+      unwritten = true;
+    }
+    if (tooLarge || unwritten) reply->abort();
+  };
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > maxBytes && !tooLarge) {
+      tooLarge = true;
+      reply->abort();
+    }
+  });
+  QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
+  const bool finished = Morvex::WaitForReply(*reply, FTimeoutMs);
+  if (finished) drain();
+  if (tooLarge) throw EKVHTTPAnswerException(QStringLiteral("Réponse trop volumineuse."));
+  if (unwritten) throw EKVHTTPAnswerException(QStringLiteral("Réponse impossible à enregistrer."));
+  if (!finished)
+    throw EKVHTTPClientException(QStringLiteral("La requête web n’a pas abouti dans le délai imparti."));
+
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (IsTransportError(reply->error()) || !status.isValid())
+    throw EKVHTTPClientException(QStringLiteral("La requête web a échoué : ") + reply->errorString());
+  return status.toInt();
 }
 
 }  // namespace KV::ARN

@@ -23,6 +23,9 @@
 #include <QString>
 #include <QUrl>
 
+class QIODevice;
+class QNetworkRequest;
+
 namespace KV::ARN {
 
 /// How long one request may take, in milliseconds, from the request to the
@@ -71,9 +74,24 @@ public:
   /// Needs a QCoreApplication (without one it raises EKVHTTPClientException).
   TKVHTTPResponse Get(const QUrl& url);
 
+  /// Sends a GET of `url` and writes the body of the answer, whatever its
+  /// status, to `target` as it arrives, as sent (no encoding but identity
+  /// is accepted). Returns the status. Raises EKVHTTPClientException as Get
+  /// does, and EKVHTTPAnswerException, the transfer aborted, when the body
+  /// would exceed `maxBytes` or `target` refuses a write: `target` may then
+  /// hold a part of it.
+  int Download(const QUrl& url, QIODevice& target, qint64 maxBytes);
+
   int TimeoutMs() const { return FTimeoutMs; }
+  /// Bounds the later requests of this client instead of the setting; a
+  /// value not above 0 is ignored.
+  void SetTimeoutMs(int timeoutMs) {
+    if (timeoutMs > 0) FTimeoutMs = timeoutMs;
+  }
 
 private:
+  QNetworkRequest Request(const QUrl& url, const QByteArray& accept, const QByteArray& encodings) const;
+
   int FTimeoutMs;
   QString FCaCertificatesFile;
   QList<QPair<QByteArray, QByteArray>> FCustomHeaders;

@@ -1,8 +1,10 @@
 // The application object with the user-interface library's pieces, as arn
 // creates it.
+#include "KVWait.h"
 #include "VelorApplication.h"
 #include "VeskDialogs.h"
 #include "VeskException.h"
+#include "VeskInstallerUpdates.h"
 #include "VeskUiServices.h"
 #include "VeskWidgetDialogs.h"
 
@@ -40,6 +42,8 @@ protected:
     FreeApplication();
     SetDialogDisplayFactory({});
     SetComponentLocalizerFactory({});
+    SetUpdatesFactory({});
+    SetWaitDisplayFactory({});
   }
 };
 
@@ -55,6 +59,10 @@ TEST_F(ApplicationUi, WidgetDialogsAndQtFrenchTranslation) {
   auto* localizer = dynamic_cast<TVeskQtComponentLocalizer*>(app.ComponentLocalizer());
   ASSERT_NE(localizer, nullptr);
   EXPECT_EQ(localizer->InstalledTranslator(), nullptr);
+  EXPECT_NE(dynamic_cast<TVeskUpdates*>(app.Updates().get()), nullptr);
+  const auto* wait = dynamic_cast<const TfrmAttendre*>(app.WaitDisplay());
+  ASSERT_NE(wait, nullptr);
+  EXPECT_FALSE(wait->isVisible());
 
   LanguageChanges changes;
   app.Initialize();

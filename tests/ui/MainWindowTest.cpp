@@ -2,6 +2,7 @@
 // service, settings in memory and a fixed computer.
 #include "ARNApp.h"
 #include "ARNEtape1Page.h"
+#include "ARNForms.h"
 #include "ARNMain.h"
 #include "ARNNewVersion.h"
 #include "ARNProgram.h"
@@ -9,7 +10,9 @@
 #include "ARNUiApplication.h"
 #include "ARNUiScript.h"
 #include "ARNWebUtils.h"
+#include "KVWait.h"
 #include "KVDesktop.h"
+#include "ModalDriver.h"
 #include "SystemInformation.h"
 #include "UserSettings.h"
 #include "VelorApplication.h"
@@ -24,6 +27,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -33,6 +38,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace KV::ARN;
 using Kvarn::Platform::TFixedSystemInformation;
@@ -411,6 +418,30 @@ TEST_F(MainWindow, CloseWithoutProjectIsAccepted) {
   EXPECT_TRUE(w.close());
 }
 
+TEST_F(MainWindow, WaitWindowCentredOverTheDisabledWindow) {
+  TfrmARNMain& w = Open();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  Morvex::TfrmAttendre wait;
+  wait.DisplayStart(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wait));
+  EXPECT_FALSE(w.isEnabled());
+  const QPoint offCentre = wait.frameGeometry().center() - w.frameGeometry().center();
+  // Halves truncated: a pixel off at most.
+  EXPECT_LE(std::abs(offCentre.x()), 1) << offCentre.x();
+  EXPECT_LE(std::abs(offCentre.y()), 1) << offCentre.y();
+  const QString snapshots = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
+  if (!snapshots.isEmpty()) {
+    QPixmap picture = w.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(wait.pos() - w.pos(), wait.grab());
+    painter.end();
+    picture.save(QDir(snapshots).filePath(QStringLiteral("attendre-sur-principale.png")));
+  }
+  wait.DisplayEnd();
+  EXPECT_TRUE(w.isEnabled());
+}
+
 TEST_F(MainWindow, LinksOpenOnlyOverHttps) {
   Morvex::TVeskSettings::SetSource([](const QString& name) -> std::optional<QString> {
     if (name == QLatin1String("PROGRAMME_WEB_PAGE_URL")) return QStringLiteral("http://programme.example/");
@@ -427,6 +458,21 @@ TEST_F(MainWindow, LinksOpenOnlyOverHttps) {
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0], QUrl(ProgrammeWebPageUrl()));
   EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+}
+
+TEST_F(MainWindow, GesShowsTheGreenhouseGasNotice) {
+  TfrmARNMain& w = Open();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  TfrmMessageGES notice;
+  frmMessageGES = &notice;
+  kvarn::test::WithModal(
+      [&](QWidget* shown) {
+        EXPECT_EQ(shown, &notice);
+        shown->close();
+      },
+      [&] { Child<QAction>("actOutilGES")->trigger(); });
+  frmMessageGES = nullptr;
 }
 
 // The maker's version document served over HTTPS on 127.0.0.1.

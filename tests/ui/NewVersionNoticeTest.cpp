@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -159,14 +160,27 @@ TEST_F(NewVersionNotice, ShowsTheDocumentInFull) {
 // document too long for the screen scrolls, and the box and "Fermer" stay
 // in the window.
 TEST_F(NewVersionNotice, SizedToItsContent) {
-  for (const int count : {0, 3, 80}) {
-    SCOPED_TRACE(count);
+  const QString longue = QStringLiteral(
+      "Le calcul de l’appui financier des mesures d’éclairage tient maintenant compte des heures d’utilisation "
+      "propres à chaque bâtiment, des produits homologués depuis la dernière version, de la puissance des "
+      "luminaires remplacés lorsqu’elle diffère de celle du catalogue et des contrôles d’éclairage installés en "
+      "même temps ; les projets déjà saisis sont recalculés à leur ouverture et le rapport de saisie montre "
+      "l’ancien et le nouveau montant de chaque mesure touchée, afin que le participant puisse vérifier la "
+      "différence avant de transmettre son projet à Velor-Maudin.");
+  struct Case {
+    int count;
+    bool longOne;  // one improvement of several lines after the others
+  };
+  for (const Case c : {Case{0, false}, Case{3, false}, Case{2, true}, Case{80, false}}) {
+    SCOPED_TRACE(c.count);
     QJsonObject document = Document(QStringLiteral("9.0"));
     QJsonArray improvements;
-    for (int i = 1; i <= count; ++i) improvements.append(QStringLiteral("Amélioration numéro %1").arg(i));
+    for (int i = 1; i <= c.count; ++i) improvements.append(QStringLiteral("Amélioration numéro %1").arg(i));
+    if (c.longOne) improvements.append(longue);
     document.insert(QStringLiteral("ameliorations"), improvements);
     Publish(document);
     TfrmCheckNewestVersion notice(&owner);
+    const int count = c.count + (c.longOne ? 1 : 0);
     WithModal(
         [&](QWidget* w) {
           EXPECT_EQ(w->width(), 822);
@@ -192,7 +206,8 @@ TEST_F(NewVersionNotice, SizedToItsContent) {
           }
           Child<QPushButton>(w, "btnFermer")->click();
         },
-        [&] { return notice.Verifier(); });
+        [&] { return notice.Verifier(); },
+        QStringLiteral("NewVersionNotice-%1%2").arg(c.count).arg(c.longOne ? QStringLiteral("-longue") : QString()));
   }
 }
 
@@ -320,4 +335,40 @@ TEST_F(NewVersionNotice, CopiesTheLink) {
       },
       [&] { return notice.Verifier(); });
   EXPECT_TRUE(desktop->Calls().empty());
+}
+
+// The maker's texts are shown as typed, never as markup: nothing they name
+// is loaded, from a file or from the network.
+TEST_F(NewVersionNotice, MarkupShownAsTypedLoadsNothing) {
+  const QString image = dir.filePath(QStringLiteral("rouge.png"));
+  QImage red(240, 240, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(image));
+  const QString warning =
+      QStringLiteral("Lisez ceci <img src=\"%1\" width=\"240\" height=\"240\"> puis <img src=\"%2\">.")
+          .arg(QUrl::fromLocalFile(image).toString(), server.Url(QStringLiteral("/pixel.png")));
+  QJsonObject document = Document(QStringLiteral("9.0"));
+  document.insert(QStringLiteral("ameliorations"), QJsonArray{QStringLiteral("<b>gras</b>")});
+  document.insert(QStringLiteral("miseEnGarde"), warning);
+  Publish(document);
+  const qsizetype requests = server.requests.size();
+  TfrmCheckNewestVersion notice(&owner);
+  WithModal(
+      [&](QWidget* w) {
+        EXPECT_EQ(Child<QLabel>(w, "llblAmeliorations")->text(), QStringLiteral("- <b>gras</b>\n"));
+        auto* shown = Child<QLabel>(w, "llblMiseEnGarde");
+        EXPECT_EQ(shown->text(), warning);
+        // As typed: the whole text is laid out, tags included, as one would
+        // see it written.
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+        const QImage picture = w->grab().toImage();
+        int redPixels = 0;
+        for (int y = 0; y < picture.height(); ++y)
+          for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u) ++redPixels;
+        EXPECT_EQ(redPixels, 0);
+        Child<QPushButton>(w, "btnFermer")->click();
+      },
+      [&] { return notice.Verifier(); }, QStringLiteral("NewVersionNotice-balises"));
+  EXPECT_EQ(server.requests.size(), requests);
 }

@@ -2,6 +2,10 @@
 #include "ARNHttpClient.h"
 #include "WebTestSupport.h"
 
+#include <QBuffer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 namespace KV::ARN {
@@ -128,6 +132,90 @@ TEST(HttpClient, VerifiesTheServerCertificate) {
     EXPECT_THROW(TKVHTTPClient().Get(url), EKVHTTPClientException);
   }
   EXPECT_EQ(server.requests.size(), 1);
+}
+
+// An answer without Content-Length: its end is the end of the connection.
+class UnsizedServer {
+public:
+  explicit UnsizedServer(QByteArray body) : FBody(std::move(body)) {
+    EXPECT_TRUE(FServer.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
+      QTcpSocket* socket = FServer.nextPendingConnection();
+      socket->setParent(&FServer);
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+        if (!socket->readAll().contains("\r\n\r\n")) return;
+        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + FBody);
+        socket->disconnectFromHost();
+      });
+    });
+  }
+  QUrl Url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/fichier").arg(FServer.serverPort())); }
+
+private:
+  QByteArray FBody;
+  QTcpServer FServer;
+};
+
+TEST(HttpClient, DownloadWritesTheBodyAsSentWithinTheCap) {
+  TestServer server;
+  server.handler = [](const TestRequest& request) {
+    if (request.target == "/absent") return TestReply{"404 Not Found", {}, "introuvable"};
+    return TestReply{"200 OK", {{"Content-Encoding", "gzip"}}, QByteArray(1000, 'x')};
+  };
+  const QByteArray big(1000, 'x');
+  UnsizedServer unsized(big);
+  struct Case {
+    const char* what;
+    QUrl url;
+    qint64 cap;
+    int status;  // 0: the answer is refused
+    QByteArray written;
+  };
+  const Case cases[] = {
+      {"a body, never inflated", QUrl(server.Url(QStringLiteral("/fichier"))), 1000, 200, big},
+      {"a 404 with its body", QUrl(server.Url(QStringLiteral("/absent"))), 1000, 404, "introuvable"},
+      {"announced beyond the cap", QUrl(server.Url(QStringLiteral("/fichier"))), 999, 0, {}},
+      {"unannounced, exactly the cap", unsized.Url(), 1000, 200, big},
+      {"unannounced, beyond the cap", unsized.Url(), 999, 0, {}},
+  };
+  SettingsScope settings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QBuffer target;
+    target.open(QIODevice::WriteOnly);
+    TKVHTTPClient client;
+    if (c.status == 0) {
+      EXPECT_THROW(client.Download(c.url, target, c.cap), EKVHTTPAnswerException);
+      EXPECT_LE(target.data().size(), c.cap);
+    } else {
+      EXPECT_EQ(client.Download(c.url, target, c.cap), c.status);
+      EXPECT_EQ(target.data(), c.written);
+    }
+  }
+  ASSERT_FALSE(server.requests.isEmpty());
+  EXPECT_EQ(server.requests[0].Header("accept-encoding"), "identity");
+
+  QBuffer readOnly;
+  readOnly.open(QIODevice::ReadOnly);
+  EXPECT_THROW(TKVHTTPClient().Download(QUrl(server.Url(QStringLiteral("/fichier"))), readOnly, 1000),
+               EKVHTTPAnswerException);
+}
+
+TEST(HttpClient, DownloadTimeIsBoundedByTheClient) {
+  TestServer server;
+  server.handler = [](const TestRequest&) {
+    TestReply reply{"200 OK", {}, "tard"};
+    reply.delayMs = 3000;
+    return reply;
+  };
+  SettingsScope settings;
+  TKVHTTPClient client;
+  client.SetTimeoutMs(200);
+  EXPECT_EQ(client.TimeoutMs(), 200);
+  QBuffer target;
+  target.open(QIODevice::WriteOnly);
+  EXPECT_THROW(client.Download(QUrl(server.Url(QStringLiteral("/lent"))), target, 1000), EKVHTTPClientException);
+  EXPECT_TRUE(target.data().isEmpty());
 }
 
 }  // namespace

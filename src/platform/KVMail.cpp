@@ -1,0 +1,88 @@
+#include "KVMail.h"
+
+#include "KVDesktop.h"
+#include "VeskException.h"
+#include "VeskFormat.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace Kvarn::Platform {
+namespace {
+
+// Only the user reads the drafts: they hold the project and its people.
+bool MakePrivateFolder(const QString& folder) {
+  const QFileInfo info(folder);
+  if (!info.exists()) {
+    if (!QDir().mkpath(info.absolutePath())) return false;
+    if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && !QFileInfo(folder).isDir()) return false;
+  } else if (!info.isDir()) {
+    return false;
+  }
+  return ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
+}
+
+}  // namespace
+
+const QString TKVDraftMail::kMimeType = QStringLiteral("message/rfc822");
+
+QString TKVDraftMail::DefaultFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+         QStringLiteral("/Velor-Maudin/ARN/Courriels");
+}
+
+TKVDraftMail::TKVDraftMail(QString folder) : m_folder(folder.isEmpty() ? DefaultFolder() : std::move(folder)) {}
+
+bool TKVDraftMail::IsAvailable() { return Desktop().HasHandlerFor(kMimeType); }
+
+QString TKVDraftMail::OpenDraft(const TKVMailDraft& draft) {
+  const QByteArray message = ComposeMailMessage(draft, TKVMailStamp::Fresh());
+  if (!MakePrivateFolder(m_folder))
+    throw Morvex::EVeskException(
+        Morvex::VeskFormat(u"Le dossier des courriels « %s » n’a pu être créé.", {QDir::toNativeSeparators(m_folder)}));
+
+  // A unique name, made with mode 0600; the mail program sees the file only
+  // once it is whole.
+  QTemporaryFile file(QDir(m_folder).filePath(
+      QStringLiteral("Courriel-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+      QStringLiteral("-XXXXXX.eml")));
+  if (!file.open() || file.write(message) != message.size() || !file.flush())
+    throw Morvex::EVeskException(Morvex::VeskFormat(u"Le courriel n’a pu être écrit dans « %s » : %s",
+                                                    {QDir::toNativeSeparators(m_folder), file.errorString()}));
+  const QString path = file.fileName();
+  file.close();
+  if (!Desktop().OpenUrl(QUrl::fromLocalFile(path)))
+    throw Morvex::EVeskException(Morvex::VeskFormat(
+        u"Aucun logiciel de messagerie n’a ouvert le courriel « %s ».", {QDir::toNativeSeparators(path)}));
+  file.setAutoRemove(false);
+  return path;
+}
+
+QString TKVMailRecorder::OpenDraft(const TKVMailDraft& draft) {
+  m_drafts.push_back(draft);
+  if (m_refuses) throw Morvex::EVeskException(QStringLiteral("Aucun logiciel de messagerie n’a ouvert le courriel."));
+  return {};
+}
+
+namespace {
+std::shared_ptr<IKVMail>& Installed() {
+  static std::shared_ptr<IKVMail> mail = std::make_shared<TKVDraftMail>();
+  return mail;
+}
+}  // namespace
+
+IKVMail& Mail() { return *Installed(); }
+
+std::shared_ptr<IKVMail> SetMail(std::shared_ptr<IKVMail> mail) {
+  if (!mail) mail = std::make_shared<TKVDraftMail>();
+  std::swap(Installed(), mail);
+  return mail;
+}
+
+}  // namespace Kvarn::Platform

@@ -1,0 +1,56 @@
+#include "ARNOfficeLib.h"
+
+#include "KVMail.h"
+#include "VeskException.h"
+
+namespace KV::ARN {
+
+bool TVOutlookApplication::IsAvailable() {
+  try {
+    return Kvarn::Platform::Mail().IsAvailable();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TVOutlookApplication::OutlookCreate(bool) {
+  bOutlookInitialized = true;
+  return true;
+}
+
+void TVOutlookApplication::ExigerInitialisation() const {
+  if (!bOutlookInitialized)
+    throw Morvex::EVeskException(QStringLiteral("Le logiciel de messagerie n’a pas été initialisé."));
+}
+
+bool TVOutlookApplication::CreerNouveauCourrielHTML(const QString& AdresseTo, const QStringList& AdresseCC,
+                                                    const QString& objet, const QString& ContenuHTML,
+                                                    const QStringList& slFichierAttach) {
+  ExigerInitialisation();
+  Kvarn::Platform::TKVMailDraft draft;
+  draft.To = AdresseTo;
+  draft.Cc = AdresseCC;
+  draft.Subject = objet;
+  draft.Body = ContenuHTML;
+  draft.Attachments = slFichierAttach;
+  Kvarn::Platform::Mail().OpenDraft(draft);
+  return true;
+}
+
+bool TVOutlookApplication::CreerNouveauCourrielRTF(const QString&, const QString&, const QString&, const QString&,
+                                                   const QStringList&) {
+  throw Morvex::EVeskException(QStringLiteral("Fonctionne Pas "));
+}
+
+bool TVOutlookApplication::TESTsend() {
+  ExigerInitialisation();
+  Kvarn::Platform::TKVMailDraft draft;
+  draft.To = QStringLiteral("destinataire@exemple.invalid");
+  draft.Subject = QStringLiteral("Essai du progiciel ARN");
+  draft.Body = QStringLiteral("Ceci est un courriel d’essai du progiciel ARN.");
+  draft.BodyFormat = Kvarn::Platform::TKVMailDraft::Format::Plain;
+  Kvarn::Platform::Mail().OpenDraft(draft);
+  return true;
+}
+
+}  // namespace KV::ARN
