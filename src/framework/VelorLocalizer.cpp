@@ -4,6 +4,9 @@
 #include "VeskDebug.h"
 #include "VeskException.h"
 #include "VeskFormat.h"
+#include "VeskXmlDoc.h"
+#include "VeskXmlErrors.h"
+#include "VeskXmlStreams.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -253,6 +256,59 @@ void TVelorLocalizer::SaveToXMLFile(const QString& sFilename) const {
   QSaveFile out(sFilename);
   if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(2)) < 0 || !out.commit()) {
     throw EVeskException(VeskFormat(u"Impossible d’écrire le fichier « %s »", {sFilename}));
+  }
+}
+
+void TVelorLocalizer::LoadFromXMLFile(const QString& sFilename) {
+  TsdFastMemStream ms;
+  try {
+    ms.LoadFromFile(sFilename);
+  } catch (const EsdXmlError&) {
+    throw EVeskException(VeskFormat(u"Impossible de lire le fichier « %s »", {sFilename}));
+  }
+  ms.Seek(0, TsdStream::SeekOrigin::Beginning);
+  LoadFromXMLStream(ms);
+}
+
+void TVelorLocalizer::LoadFromXMLStream(TsdStream& ms) {
+  TVeskXMLDoc doc;
+  // The texts come back with the line breaks they were saved with.
+  doc.SetEolStyle(TsdEolStyle::LF);
+  QByteArray firstError;
+  doc.SetOnDebugOut([&firstError](TsdObject*, TsdWarnStyle style, const QByteArray& message) {
+    // A file without declaration is read as UTF-8, which is what it should be.
+    const bool counts = style == TsdWarnStyle::Fail || (style == TsdWarnStyle::Warn && message != "unknown encoding");
+    if (counts && firstError.isEmpty()) firstError = message;
+  });
+  ms.Seek(0, TsdStream::SeekOrigin::Beginning);
+  doc.LoadFromStream(ms);
+  if (!firstError.isEmpty()) {
+    throw EVeskException(
+        VeskFormat(u"Le fichier de textes traduisibles n’est pas un XML valide : %s", {QString::fromUtf8(firstError)}));
+  }
+  const TVeskXMLNode* root = doc.Root();
+  const TVeskXMLNode* captions = root ? root->NodeByName("CaptionsRes") : nullptr;
+  if (!captions) {
+    throw EVeskException(QStringLiteral("Le fichier de textes traduisibles n’a pas d’élément « CaptionsRes »"));
+  }
+  // Element by element: the file is indented, so a caption's next sibling
+  // node is the whitespace before the next caption.
+  const int count = captions->ElementCount();
+  for (int i = 0; i < count; ++i) {
+    const TVeskXMLNode* caption = captions->Elements(i);
+    const auto childText = [&](QByteArrayView name) {
+      const TVeskXMLNode* child = caption->NodeByName(name);
+      if (!child) {
+        throw EVeskException(VeskFormat(u"Le texte traduisible n° %d du fichier n’a pas d’élément « %s »",
+                                        {i + 1, QString::fromLatin1(name)}));
+      }
+      return child->ValueUnicode();
+    };
+    const QString name = childText("Nom");
+    const QString fr = childText("Fr");
+    const QString en = childText("En");
+    SetRessString(TVeskLangue::FR, name, fr);
+    SetRessString(TVeskLangue::EN, name, en);
   }
 }
 

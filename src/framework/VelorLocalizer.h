@@ -13,6 +13,8 @@
 
 namespace Morvex {
 
+class TsdStream;
+
 /// A translatable text: a static object whose address is the key of every
 /// look-up, and which yields its built-in French text.
 class TVelorCaption {
@@ -141,6 +143,17 @@ public:
   /// "Fr" and "En". Throws EVeskException when the file cannot be read,
   /// parsed or written.
   void SaveToXMLFile(const QString& sFilename) const;
+  /// Reads the whole file and loads it as `LoadFromXMLStream` does. Throws
+  /// EVeskException when the file cannot be read.
+  void LoadFromXMLFile(const QString& sFilename);
+  /// Stores the texts of a caption file (as `SaveToXMLFile` writes it): for
+  /// each element of the root's "CaptionsRes", the texts of its "Fr" and
+  /// "En" under the name its "Nom" holds, in the FR and EN tables. SYSTEM and
+  /// the captions' names are not touched. Throws EVeskException, in French,
+  /// when the text is no well-formed XML (nothing stored then), when there is
+  /// no "CaptionsRes", or at the first caption that lacks one of its three
+  /// children (the captions before it stay stored).
+  void LoadFromXMLStream(TsdStream& ms);
   /// Throws "Pas réimplanté"; the list is not touched.
   [[noreturn]] void SaveToStringList(QStringList& sl) const;
 

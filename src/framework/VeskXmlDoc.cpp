@@ -1,7 +1,15 @@
 #include "VeskXmlDoc.h"
 
+#include "VeskNetwork.h"
 #include "VeskXmlBinary.h"
 #include "VeskXmlErrors.h"
+#include "VeskXmlWriter.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
 
 #include <typeinfo>
 #include <vector>
@@ -404,6 +412,168 @@ QByteArray TVeskXMLDoc::DecodeBase64(QByteArrayView source, const TsdDebugEvent&
     if (onDebug) onDebug(nullptr, TsdWarnStyle::Fail, "error while calculating streamlength");
     return {};
   }
+}
+
+// ---- loading and saving ----
+
+namespace {
+
+constexpr std::int64_t kChunkSize = 256;
+// What LoadFromURL waits for and takes at most.
+constexpr int kUrlTimeoutMs = 30000;
+constexpr qint64 kUrlSizeLimit = 64 * 1024 * 1024;
+
+bool WritableEncoding(TsdStringEncoding encoding) {
+  return encoding == TsdStringEncoding::Ansi || encoding == TsdStringEncoding::UTF8 ||
+         encoding == TsdStringEncoding::UTF16BE || encoding == TsdStringEncoding::UTF16LE;
+}
+
+QByteArray UnsupportedEncodingMessage(TsdStringEncoding encoding) {
+  return "unsupported encoding (" + EncodingName(encoding) + ")";
+}
+
+}  // namespace
+
+void TVeskXMLDoc::LoadFromStream(TsdStream& stream) {
+  // The nodes go before the table whose IDs they hold.
+  m_rootNodes->Clear();
+  m_symbolTable.Clear();
+  struct ProgressAtEnd {
+    TVeskXMLDoc& document;
+    TsdStream& stream;
+    ~ProgressAtEnd() { document.DoProgress(stream.Size()); }
+  } progressAtEnd{*this, stream};
+  TsdXmlParser parser(stream, kChunkSize, this);
+  parser.ReadDocument(*this);
+  m_externalEncoding = parser.Encoding();
+  m_externalCodepage = parser.CodePage();
+  if (m_externalCodepage == 0 && m_externalEncoding != TsdStringEncoding::Ansi)
+    m_externalCodepage = EncodingCodepage(m_externalEncoding);
+  m_externalBomInfo = parser.BomInfo();
+}
+
+void TVeskXMLDoc::LoadFromFile(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw EsdXmlError(QStringLiteral("cannot open file \"%1\": %2").arg(fileName, file.errorString()));
+  TsdDeviceStream stream(file);
+  LoadFromStream(stream);
+}
+
+void TVeskXMLDoc::ReadFromString(QByteArrayView value) {
+  TsdStringStream stream(value);
+  LoadFromStream(stream);
+}
+
+std::int64_t TVeskXMLDoc::LoadFromURL(const QString& url) {
+  const QUrl address(url);
+  const QString scheme = address.scheme().toLower();
+  const auto fail = [&] {
+    DoDebugOut(this, TsdWarnStyle::Fail, "Cannot open URL " + url.toUtf8());
+    return std::int64_t(0);
+  };
+  if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+      address.host().isEmpty())
+    return fail();
+  QNetworkAccessManager manager;
+  QNetworkRequest request(address);
+  request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("nativexml"));
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  std::unique_ptr<QNetworkReply> reply(manager.get(request));
+  bool tooLarge = false;
+  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [&](qint64 received, qint64) {
+    if (received > kUrlSizeLimit && !tooLarge) {
+      tooLarge = true;
+      reply->abort();
+    }
+  });
+  if (!WaitForReply(*reply, kUrlTimeoutMs) || tooLarge || reply->error() != QNetworkReply::NoError) return fail();
+  const QByteArray body = reply->readAll();
+  if (body.size() > kUrlSizeLimit) return fail();
+  ReadFromString(body);
+  return body.size();
+}
+
+void TVeskXMLDoc::SaveToStream(TsdStream& stream) {
+  if (!WritableEncoding(m_externalEncoding)) {
+    DoDebugOut(this, TsdWarnStyle::Fail, UnsupportedEncodingMessage(m_externalEncoding));
+    return;
+  }
+  TsdXmlWriter writer(this, stream, kChunkSize);
+  if (m_externalEncoding == TsdStringEncoding::UTF16BE) writer.TsdBufferWriter::Write("\xFE\xFF", 2);
+  if (m_externalEncoding == TsdStringEncoding::UTF16LE) writer.TsdBufferWriter::Write("\xFF\xFE", 2);
+  writer.SetEncoding(m_externalEncoding, m_externalCodepage);
+  writer.WriteDocument();
+}
+
+void TVeskXMLDoc::SaveToFile(const QString& fileName) {
+  // The whole text is made before the file is touched, and the file is
+  // replaced only once it is all on disk.
+  if (!WritableEncoding(m_externalEncoding)) {
+    const QByteArray message = UnsupportedEncodingMessage(m_externalEncoding);
+    DoDebugOut(this, TsdWarnStyle::Fail, message);
+    throw EsdXmlError(QString::fromUtf8(message));
+  }
+  TsdFastMemStream text;
+  SaveToStream(text);
+  text.SaveToFile(fileName);
+}
+
+QString TVeskXMLDoc::WriteToString() {
+  TsdStringStream stream;
+  SaveToStream(stream);
+  const QByteArray bytes = stream.DataString();
+  switch (m_externalEncoding) {
+    case TsdStringEncoding::UTF16LE:
+    case TsdStringEncoding::UTF16BE: {
+      const bool bigEndian = m_externalEncoding == TsdStringEncoding::UTF16BE;
+      QString text;
+      text.reserve(bytes.size() / 2);
+      for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        text.append(QChar(bigEndian ? char16_t((first << 8) | second) : char16_t((second << 8) | first)));
+      }
+      return text;
+    }
+    case TsdStringEncoding::Ansi:
+      if (m_externalCodepage != 0 && m_externalCodepage != 65001) {
+        // The converters read a CR as a line break; the text keeps the CRs
+        // it was written with.
+        QString text;
+        const QList<QByteArray> lines = bytes.split('\r');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+          if (i > 0) text += u'\r';
+          text += Utf8ToWide(AnsiToUtf8Text(lines[i], m_externalCodepage));
+        }
+        return text;
+      }
+      break;
+    default:
+      break;
+  }
+  return Utf8ToWide(bytes);
+}
+
+QByteArray TVeskXMLDoc::WriteToLocalString() {
+  TsdStringStream stream;
+  {
+    TsdXmlWriter writer(this, stream, kChunkSize);
+    writer.WriteDocument();
+  }
+  return stream.DataString();
+}
+
+QString TVeskXMLDoc::WriteToLocalUnicodeString() { return Utf8ToWide(WriteToLocalString()); }
+
+TVeskXMLNode* TVeskXMLDoc::ParseSubstituteContentFromNode(TVeskXMLNode* node, QByteArrayView substitute) {
+  if (!node || !node->Parent()) return nullptr;
+  TVeskXMLNode* parent = node->Parent();
+  parent->NodeRemove(node);
+  TsdStringStream stream(substitute);
+  TsdXmlParser parser(stream, kChunkSize, this);
+  return parser.ReadSubstitute(*this, *parent);
 }
 
 void TVeskXMLDoc::DoNodeNew(TVeskXMLNode* node) {

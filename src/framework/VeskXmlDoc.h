@@ -4,11 +4,13 @@
 #include "VeskXmlConvert.h"
 #include "VeskXmlDebug.h"
 #include "VeskXmlNodes.h"
+#include "VeskXmlParser.h"
 #include "VeskXmlSymbols.h"
 #include "VeskXmlText.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -70,6 +72,44 @@ public:
   void SetVersionString(QByteArrayView version);
   /// The first root node when it is a declaration, else a new one at 0.
   virtual TsdDeclaration* DeclarationOrNew();
+
+  // ---- loading and saving ----
+  // Loading empties the document, then reads what it can: malformed XML is
+  // reported through the diagnostics, never raised, and leaves the nodes
+  // read so far. The encoding read (mark, declaration) becomes
+  // `ExternalEncoding` and `ExternalCodepage`, so saving writes the text back
+  // in it. Errors of the stream or the file pass to the caller.
+
+  /// Reads XML text from the stream's current position.
+  virtual void LoadFromStream(TsdStream& stream);
+  /// Raises EsdXmlError when the file cannot be opened.
+  virtual void LoadFromFile(const QString& fileName);
+  /// Reads UTF-8 text.
+  virtual void ReadFromString(QByteArrayView value);
+  /// Fetches an http or https address from the server (no cache, with a
+  /// time and a size limit) and loads it; the number of bytes read. On
+  /// failure the Fail message "Cannot open URL %s", 0, and the document as it
+  /// was.
+  virtual std::int64_t LoadFromURL(const QString& url);
+  /// Writes the document in `ExternalEncoding` (a mark before UTF-16 only);
+  /// an encoding it cannot write gives the Fail message "unsupported
+  /// encoding (%s)" and writes nothing.
+  virtual void SaveToStream(TsdStream& stream);
+  /// Replaces the file only once the whole text is written; raises
+  /// EsdXmlError, the previous file intact, when the encoding cannot be
+  /// written or the file cannot.
+  virtual void SaveToFile(const QString& fileName);
+  /// The text `SaveToStream` writes, decoded with its encoding.
+  virtual QString WriteToString();
+  /// The document as UTF-8 without a mark, whatever `ExternalEncoding` is.
+  virtual QByteArray WriteToLocalString();
+  virtual QString WriteToLocalUnicodeString();
+  /// Deletes `node` from its parent and reads `substitute` (UTF-8) into the
+  /// parent in its place at the end; the first node added, null when none
+  /// or when `node` has no parent.
+  TVeskXMLNode* ParseSubstituteContentFromNode(TVeskXMLNode* node, QByteArrayView substitute);
+  /// What the first bytes of the last text loaded said of its encoding.
+  const TsdBomInfo& ExternalBomInfo() const { return m_externalBomInfo; }
 
   TVeskXMLNode* FindFirst() const { return m_rootNodes->FindFirst(); }
   TVeskXMLNode* FindNext(TVeskXMLNode* node) const { return m_rootNodes->FindNext(node); }
@@ -243,6 +283,7 @@ private:
   bool m_writeOnDefault = true;
   TsdXmlBinaryMethod m_binaryMethod = TsdXmlBinaryMethod::DefaultMethod;
   QByteArray m_aesKeyHex;
+  TsdBomInfo m_externalBomInfo;
   TsdXmlNodeEvent m_onNodeNew;
   TsdXmlNodeEvent m_onNodeLoaded;
   TVeskXMLProgressEvent m_onProgress;

@@ -7,6 +7,7 @@
 #include "VeskXmlNames.h"
 #include "VeskXmlSort.h"
 #include "VeskXmlStreams.h"
+#include "VeskXmlWriter.h"
 
 #include <algorithm>
 #include <utility>
@@ -250,6 +251,15 @@ QByteArray TVeskXMLNode::Content() const {
 }
 
 void TVeskXMLNode::WriteContentTo(TsdStream&) const {}
+
+QByteArray TVeskXMLNode::WriteToString() const {
+  TsdStringStream stream;
+  {
+    TsdXmlWriter writer(m_document, stream, 256);
+    writer.WriteNode(*this);
+  }
+  return stream.DataString();
+}
 
 TVeskXMLNode* TVeskXMLNode::Nodes(int) const { return nullptr; }
 int TVeskXMLNode::NodeIndexOf(const TVeskXMLNode*) const { return -1; }
@@ -933,6 +943,11 @@ QByteArray TsdCharData::StoredValueForOutput() const {
 
 void TsdCharData::SetStoredValue(QByteArrayView value) { m_valueID = Symbols().AddString(value); }
 
+void TsdInstruction::SetValue(QByteArrayView value) {
+  if (value.contains("?>")) Raise("a processing instruction cannot hold \"?>\"");
+  TsdCharData::SetValue(value);
+}
+
 bool TsdCharData::IsWhiteSpace() const {
   bool shorter = false;
   TrimBlanksFlag(StoredValue(), shorter);
@@ -1111,6 +1126,11 @@ void TsdElement::CopyOwnFields(const TVeskXMLNode& node) {
 QByteArray TsdDtdEntity::EntityValue() const {
   const auto* text = dynamic_cast<const TsdQuotedText*>(FirstNodeByType(TsdElementType::QuotedText));
   return text ? text->StoredValue() : QByteArray();
+}
+
+void TsdDtdElement::WriteContentTo(TsdStream& stream) const {
+  TsdXmlWriter writer(Document(), stream, 256);
+  writer.WriteChildren(*this, 0);
 }
 
 std::unique_ptr<TVeskXMLNode> TsdElement::CreateLike() const { return Make<TsdElement>(Document()); }

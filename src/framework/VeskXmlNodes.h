@@ -188,6 +188,8 @@ public:
   QByteArray Content() const;
   /// Writes the node's content as XML; nothing for kinds without content.
   virtual void WriteContentTo(TsdStream& stream) const;
+  /// The node and all it holds as XML text (UTF-8), as a document writes it.
+  QByteArray WriteToString() const;
 
   // ---- children ----
   virtual int NodeCount() const { return 0; }
@@ -483,6 +485,8 @@ public:
   using TsdCharData::TsdCharData;
   TsdElementType ElementType() const override { return TsdElementType::Instruction; }
   QByteArray Name() const override { return "PI"; }
+  /// Raises for a value holding "?>", which would end the instruction.
+  void SetValue(QByteArrayView value) override;
 
 protected:
   std::unique_ptr<TVeskXMLNode> CreateLike() const override;
@@ -565,6 +569,7 @@ protected:
 private:
   friend class TVeskXMLNode;
   friend class TsdNodeList;
+  friend class TsdXmlParser;  // appends content that NodeAdd would take for direct nodes
   void InsertAt(int index, TVeskXMLNode* node, bool direct);
   TVeskXMLNode* RemoveAt(int index);
 
@@ -598,6 +603,8 @@ public:
   using TsdElement::TsdElement;
   TsdElementType ElementType() const override { return TsdElementType::DtdElement; }
   QByteArray Value() const override { return Content(); }
+  /// Its children as XML text.
+  void WriteContentTo(TsdStream& stream) const override;
 
 protected:
   std::unique_ptr<TVeskXMLNode> CreateLike() const override;

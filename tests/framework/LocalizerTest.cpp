@@ -311,3 +311,76 @@ TEST(Localizer, CaptionFileListsEveryNameWithItsTextsAndKeepsWhatTheFileHeld) {
   EXPECT_NE(ThrownMessage([&] { loc.SaveToXMLFile(dir.filePath(QStringLiteral("no/such/folder.xml"))); }),
             "<no exception>");
 }
+
+namespace {
+void WriteFile(const QString& path, const QByteArray& content) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+}
+}  // namespace
+
+TEST(Localizer, ASavedCaptionFileLoadsBackIntoTheFrenchAndEnglishTables) {
+  const TVelorCaption multiLine{u"deux\nlignes"};
+  TVelorLocalizer saver;
+  saver.AddRessString(QStringLiteral("Essai"), &kTestCaption);
+  saver.AddRessString(QStringLiteral("Lignes"), &multiLine);
+  saver.SetRessString(TVeskLangue::EN, kTestCaption, QStringLiteral("test & <text> “quoted”"));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("captions.xml"));
+  saver.SaveToXMLFile(path);
+
+  TVelorLocalizer loader;
+  loader.AddRessString(QStringLiteral("Essai"), &kTestCaption);
+  loader.AddRessString(QStringLiteral("Lignes"), &multiLine);
+  loader.SetRessString(TVeskLangue::FR, kTestCaption, QStringLiteral("autre"));
+  loader.LoadFromXMLFile(path);
+  EXPECT_EQ(Text(loader.GetRessString(kTestCaption, TVeskLangue::FR)), "texte d’essai");
+  EXPECT_EQ(Text(loader.GetRessString(kTestCaption, TVeskLangue::EN)), "test & <text> “quoted”");
+  EXPECT_EQ(Text(loader.GetRessString(multiLine, TVeskLangue::EN)), "deux\nlignes");
+  EXPECT_EQ(Text(loader.GetRessString(kTestCaption, TVeskLangue::SYSTEM)), "texte d’essai");
+
+  // A name no caption has goes into the tables without changing a look-up.
+  const QString other = dir.filePath(QStringLiteral("other.xml"));
+  WriteFile(other,
+            "<VeskLocalization><CaptionsRes><!-- note -->\n"
+            "  <String><Nom>Inconnu</Nom><Fr>fr</Fr><En>en</En></String>\n"
+            "</CaptionsRes></VeskLocalization>");
+  loader.LoadFromXMLFile(other);
+  EXPECT_EQ(Text(loader.GetRessString(kTestCaption, TVeskLangue::FR)), "texte d’essai");
+  EXPECT_EQ(Text(loader.GetRessString(kTestCaption, TVeskLangue::EN)), "test & <text> “quoted”");
+}
+
+TEST(Localizer, ACaptionFileThatCannotBeReadSaysWhy) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    QByteArray content;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no CaptionsRes", "<VeskLocalization><Autre/></VeskLocalization>",
+       "Le fichier de textes traduisibles n’a pas d’élément « CaptionsRes »"},
+      {"no root", "<!-- vide -->", "Le fichier de textes traduisibles n’a pas d’élément « CaptionsRes »"},
+      {"missing En",
+       "<V><CaptionsRes><String><Nom>Essai</Nom><Fr>premier</Fr><En>first</En></String>"
+       "<String><Nom>Essai</Nom><Fr>second</Fr></String></CaptionsRes></V>",
+       "Le texte traduisible n° 2 du fichier n’a pas d’élément « En »"},
+      {"cut", "<V><CaptionsRes><String><Nom>Essai</Nom><Fr>coup",
+       "Le fichier de textes traduisibles n’est pas un XML valide : stream terminated prematurely at pos 48"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVelorLocalizer loc;
+    loc.AddRessString(QStringLiteral("Essai"), &kTestCaption);
+    const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".xml"));
+    WriteFile(path, c.content);
+    EXPECT_EQ(ThrownMessage([&] { loc.LoadFromXMLFile(path); }), c.message);
+    // Captions read before the fault stay stored; a cut file stores nothing.
+    EXPECT_EQ(Text(loc.GetRessString(kTestCaption, TVeskLangue::FR)),
+              std::string(c.name) == "missing En" ? "premier" : "texte d’essai");
+  }
+  TVelorLocalizer loc;
+  EXPECT_EQ(ThrownMessage([&] { loc.LoadFromXMLFile(dir.filePath(QStringLiteral("absent.xml"))); }),
+            "Impossible de lire le fichier « " + Text(dir.filePath(QStringLiteral("absent.xml"))) + " »");
+}

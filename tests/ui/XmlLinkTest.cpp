@@ -3,6 +3,8 @@
 #include "ControlsTestSupport.h"
 #include "FakeXmlNode.h"
 #include "KVCtrlEdit.h"
+#include "KVXmlNodeLink.h"
+#include "VeskXmlDoc.h"
 #include "VeskException.h"
 
 #include <QTest>
@@ -224,4 +226,20 @@ TEST_F(XmlLinkTest, NumericEditAlternateTextAndEmptyNodes) {
     EXPECT_TRUE(shell->defModified);
     EXPECT_EQ(shell->value, 4);
   }
+}
+
+TEST_F(XmlLinkTest, NumericEditReadsAndWritesANodeOfALoadedDocument) {
+  Morvex::TVeskXMLDoc doc;
+  doc.ReadFromString("<Projet>\r\n  <Surface>17.5</Surface>\r\n</Projet>\r\n");
+  Morvex::TVeskXMLNode* surface = doc.Root()->NodeByName("Surface");
+  ASSERT_NE(surface, nullptr);
+  QWidget form;
+  auto* edit = new TKVdxEditNumber(&form);
+  edit->SetDecimals(1);
+  auto link = std::make_shared<TKVXmlNodeLink>(*surface);
+  EXPECT_EQ(link->XML(), u"<Surface>17.5</Surface>");
+  edit->SetXMLNode(link);
+  EXPECT_EQ(edit->IPValue(), 17.5);
+  edit->SetIPValue(20.5);
+  EXPECT_EQ(doc.WriteToLocalString(), "<Projet>\r\n  <Surface>20.5</Surface>\r\n</Projet>\r\n");
 }

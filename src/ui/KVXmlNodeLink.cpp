@@ -1,0 +1,18 @@
+#include "KVXmlNodeLink.h"
+
+#include "VeskXmlConvert.h"
+#include "VeskXmlNodes.h"
+
+namespace KV::ARN {
+
+bool TKVXmlNodeLink::IsTextElement() const {
+  return m_node.ElementType() == Morvex::TsdElementType::Element && m_node.ElementCount() == 0;
+}
+
+QString TKVXmlNodeLink::XML() const { return Morvex::Utf8ToWide(m_node.WriteToString()); }
+
+QString TKVXmlNodeLink::NodeValue() const { return m_node.ValueUnicode(); }
+
+void TKVXmlNodeLink::SetNodeValue(const QString& value) { m_node.SetValueUnicode(value); }
+
+}  // namespace KV::ARN

@@ -1,0 +1,240 @@
+#include "ReportEngine.h"
+#include "ReportTestSupport.h"
+#include "VeskException.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+namespace KV::ARN {
+namespace {
+
+using Test::Buildings;
+using Test::Measures;
+
+TPreparedReport Prepare(const QByteArray& json, const TReportData& data, const QLocale& locale = QLocale::c()) {
+  return PrepareReport(TReportTemplate::FromJson(json, QStringLiteral("test.json")), data, locale);
+}
+
+// Pages of mixed sizes, one of them a page per building: every footer
+// counts all of them.
+TEST(ReportEngine, PageNumbersHoldAcrossPagesOfMixedSizes) {
+  TReportData data;
+  data.DataSets.push_back(Buildings({{1, "A"}, {2, "B"}, {3, "C"}}));
+  const QByteArray json = R"({
+    "pages": [
+      {"size": "Letter", "footer": [{"height": 8, "objects": [{"width": 100, "height": 6, "text": "Page [PAGE#] de [TotalPages#]"}]}],
+       "body": [{"bands": [{"height": 10, "objects": [{"width": 100, "height": 6, "text": "Sommaire"}]}]}]},
+      {"size": "Legal", "footer": [{"height": 8, "objects": [{"width": 100, "height": 6, "text": "Page [Page#] de [TotalPages#]"}]}],
+       "body": [{"dataset": "frdBatiment", "newPage": true,
+                 "bands": [{"height": 10, "objects": [{"width": 100, "height": 6, "text": "Bâtiment [frdBatiment.\"Nom\"]"}]}]}]},
+      {"size": "Letter", "footer": [{"height": 8, "objects": [{"width": 100, "height": 6, "text": "Page [PAGE#] de [TotalPages#]"}]}]}
+    ]})";
+  const TPreparedReport report = Prepare(json, data);
+  ASSERT_EQ(report.Pages.size(), 5u);
+  const std::vector<QPageSize::PageSizeId> sizes{QPageSize::Letter, QPageSize::Legal, QPageSize::Legal,
+                                                 QPageSize::Legal, QPageSize::Letter};
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(report.Pages[i].Size, sizes[i]);
+    EXPECT_TRUE(report.Pages[i].PlainText().endsWith(QStringLiteral("Page %1 de 5").arg(i + 1)))
+        << report.Pages[i].PlainText().toStdString();
+  }
+  EXPECT_TRUE(report.Pages[1].PlainText().startsWith("Bâtiment A"));
+  EXPECT_TRUE(report.Pages[3].PlainText().startsWith("Bâtiment C"));
+  // The footer sits at the bottom margin of its own page size.
+  const double legalBottom = QPageSize(QPageSize::Legal).size(QPageSize::Point).height();
+  double lowest = 0;
+  for (const auto& item : report.Pages[2].Items) lowest = std::max(lowest, item.Rect.top());
+  EXPECT_GT(lowest, legalBottom - 72);
+}
+
+// A body of 100 mm: after two buildings of 6 mm and two measures of three
+// 12 mm bands, 16 mm are left; the third measure moves whole to the next
+// page, or, not kept together, leaves its first band behind.
+TEST(ReportEngine, KeepTogetherMovesAMeasureWholeToTheNextPage) {
+  TReportData data;
+  data.DataSets.push_back(Buildings({{1, "A"}, {2, "B"}}));
+  data.DataSets.push_back(Measures({{1, 1}, {1, 2}, {2, 3}, {2, 4}}));
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    const QByteArray json = QByteArray(R"({"pages": [{"size": "Letter", "margins": {"top": 0, "bottom": 179.4},
+      "body": [{"dataset": "frdBatiment", "bands": [{"height": 6, "objects": [{"width": 50, "height": 6, "text": "B [frdBatiment.\"Nom\"]"}]}],
+                "detail": {"dataset": "frdMesure", "link": "BatimentID", "keepTogether": )") +
+                               (keep ? "true" : "false") + R"(, "bands": [
+                  {"height": 12, "objects": [{"width": 50, "height": 6, "text": "M[frdMesure.\"MesureNo\"] a"}]},
+                  {"height": 12, "objects": [{"width": 50, "height": 6, "text": "M[frdMesure.\"MesureNo\"] b"}]},
+                  {"height": 12, "objects": [{"width": 50, "height": 6, "text": "M[frdMesure.\"MesureNo\"] c"}]}]}}]}]})";
+    const TPreparedReport report = Prepare(json, data);
+    ASSERT_EQ(report.Pages.size(), 2u);
+    // Only the rows linked to each building follow it.
+    EXPECT_EQ(report.Pages[0].PlainText().left(20), "B A\nM1 a\nM1 b\nM1 c\nM");
+    const QString second = report.Pages[1].PlainText();
+    if (keep) {
+      EXPECT_EQ(report.Pages[0].PlainText(), "B A\nM1 a\nM1 b\nM1 c\nM2 a\nM2 b\nM2 c\nB B");
+      EXPECT_TRUE(second.startsWith("M3 a\nM3 b\nM3 c\nM4 a")) << second.toStdString();
+    } else {
+      EXPECT_EQ(report.Pages[0].PlainText(), "B A\nM1 a\nM1 b\nM1 c\nM2 a\nM2 b\nM2 c\nB B\nM3 a");
+      EXPECT_TRUE(second.startsWith("M3 b\nM3 c\nM4 a")) << second.toStdString();
+    }
+  }
+}
+
+struct TConditionCase {
+  const char* Name;
+  const char* Condition;
+  bool Printed;
+};
+
+class ReportCondition : public ::testing::TestWithParam<TConditionCase> {};
+
+// A page, a band and an object condition, each on a Boolean or integer
+// field, read from the row being printed or the data set's first row.
+TEST_P(ReportCondition, PrintsOnlyWhatHolds) {
+  TReportData data;
+  TReportDataSet project(QStringLiteral("frdProjet"), {{QStringLiteral("PartenaireVisibile"), TReportFieldType::Boolean},
+                                                       {QStringLiteral("OptionCode"), TReportFieldType::Integer},
+                                                       {QStringLiteral("Vide"), TReportFieldType::Boolean}});
+  project.AppendRow();
+  project.Set(0, QStringLiteral("PartenaireVisibile"), true);
+  project.Set(0, QStringLiteral("OptionCode"), QVariant::fromValue(qlonglong{3}));
+  data.DataSets.push_back(std::move(project));
+  data.DataSets.push_back(TReportDataSet(QStringLiteral("frdAucun"), {{QStringLiteral("Oui"), TReportFieldType::Boolean}}));
+  const QString condition = QString::fromUtf8(GetParam().Condition);
+  for (const QString& where : {QStringLiteral("page"), QStringLiteral("band"), QStringLiteral("object")}) {
+    SCOPED_TRACE(where.toStdString());
+    const QString object = QStringLiteral(R"({"width": 50, "height": 6, "text": "Partenaire"%1})")
+                               .arg(where == "object" ? ", " + condition : QString());
+    const QString band = QStringLiteral(R"({"height": 8, "objects": [%1]%2})").arg(object, where == "band" ? ", " + condition : QString());
+    const QString json = QStringLiteral(R"({"pages": [{"body": [{"bands": [{"height": 8, "objects": [{"width": 50, "height": 6, "text": "Début"}]}]}]},
+      {"body": [{"bands": [%1]}]%2}]})").arg(band, where == "page" ? ", " + condition : QString());
+    const TPreparedReport report = Prepare(json.toUtf8(), data);
+    QString all;
+    for (const auto& page : report.Pages) all += page.PlainText() + '\n';
+    EXPECT_EQ(all.contains("Partenaire"), GetParam().Printed) << all.toStdString();
+    EXPECT_EQ(report.Pages.size(), where == "page" && !GetParam().Printed ? 1u : 2u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportCondition,
+    ::testing::Values(TConditionCase{"BooleanTrue", R"("condition": {"dataset": "frdProjet", "field": "PartenaireVisibile"})", true},
+                      TConditionCase{"BooleanNull", R"("condition": {"dataset": "frdProjet", "field": "Vide"})", false},
+                      TConditionCase{"IntegerEqual", R"("condition": {"dataset": "frdProjet", "field": "OptionCode", "equals": 3})", true},
+                      TConditionCase{"IntegerOther", R"("condition": {"dataset": "frdProjet", "field": "OptionCode", "equals": 1})", false},
+                      TConditionCase{"NoRow", R"("condition": {"dataset": "frdAucun", "field": "Oui"})", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The total of a master's rows after them, and a detail footer's total of the
+// rows linked to its building only; amounts add up in ten-thousandths.
+TEST(ReportEngine, SumsTheRowsOfTheirGroup) {
+  TReportData data;
+  data.DataSets.push_back(Buildings({{1, "A"}, {2, "B"}}));
+  data.DataSets.push_back(Measures({{1, 1}, {1, 2}, {2, 3}}));
+  auto& buildings = data.DataSets[0];
+  buildings.Set(0, QStringLiteral("AppuiFinancier"), QVariant::fromValue(TReportCurrency::FromDouble(1234.5)));
+  buildings.Set(1, QStringLiteral("AppuiFinancier"), QVariant::fromValue(TReportCurrency::FromDouble(0.00005)));
+  auto& measures = data.DataSets[1];
+  for (int row = 0; row < 3; ++row) {
+    measures.Set(row, QStringLiteral("AppuiFinancier"), QVariant::fromValue(TReportCurrency::FromDouble(0.1 * (row + 1))));
+  }
+  const QByteArray json = R"({"pages": [{"body": [
+    {"dataset": "frdBatiment",
+     "bands": [{"height": 8, "objects": [{"width": 80, "height": 6, "format": "#,##0.00 $", "text": "[frdBatiment.\"Nom\"] [frdBatiment.\"AppuiFinancier\"]"}]}],
+     "detail": {"dataset": "frdMesure", "link": "BatimentID",
+                "footer": [{"height": 8, "objects": [{"width": 80, "height": 6, "format": "0.0000", "text": "Mesures [SUM(frdMesure.\"AppuiFinancier\")]"}]}]},
+     "footer": [{"height": 8, "objects": [{"width": 80, "height": 6, "format": "#,##0.0000 $", "text": "Total [SUM(frdBatiment.\"AppuiFinancier\")] pour [SUM(frdBatiment.\"BatimentID\")]"}]}]},
+    {"bands": [{"height": 8, "objects": [{"width": 80, "height": 6, "format": "0.0", "text": "Toutes [SUM(frdMesure.\"AppuiFinancier\")]"}]}]}]}]})";
+  const QString text = Prepare(json, data, QLocale(QLocale::French, QLocale::Canada)).Pages.at(0).PlainText();
+  EXPECT_EQ(text, QStringLiteral("A 1%10234,50 $\nMesures 0,3000\nB 0,00 $\nMesures 0,3000\nTotal 1%10234,5001 $ pour 3,0000 $\nToutes 0,6")
+                      .arg(QLocale(QLocale::French, QLocale::Canada).groupSeparator()))
+      << text.toStdString();
+}
+
+// User texts are data, never markup or placeholders, in plain and rich
+// objects alike; the template's own markup still applies.
+TEST(ReportEngine, PrintsUserTextsAsTyped) {
+  TReportData data;
+  data.DataSets.push_back(Buildings({{1, "<b>[PAGE#]</b> & [varTitre]"}}));
+  data.Variables.insert(QStringLiteral("varTitre"), QStringLiteral("L’usine <sup>1</sup> [TotalPages#]"));
+  const QByteArray json = R"({"pages": [{"body": [{"dataset": "frdBatiment", "bands": [{"height": 30, "objects": [
+    {"y": 0, "width": 150, "height": 6, "text": "[frdBatiment.\"Nom\"]"},
+    {"y": 8, "width": 150, "height": 6, "rich": true, "text": "<b>Nom</b> [frdBatiment.\"Nom\"]"},
+    {"y": 16, "width": 150, "height": 6, "rich": true, "text": "[varTitre] Appui<sup>1</sup>"}]}]}]}]})";
+  const TReportPage page = Prepare(json, data).Pages.at(0);
+  EXPECT_EQ(page.PlainText(), "<b>[PAGE#]</b> & [varTitre]\nNom <b>[PAGE#]</b> & [varTitre]\nL’usine <sup>1</sup> [TotalPages#] Appui1");
+  EXPECT_TRUE(page.Items[1].Content.startsWith("<b>Nom</b> &lt;b&gt;"));
+}
+
+// Dates and amounts go through the display formats; a text object that
+// grows makes its band taller and pushes the next band down.
+TEST(ReportEngine, FormatsFieldsAndGrowsBands) {
+  TReportDataSet project(QStringLiteral("frdProjet"), {{QStringLiteral("DateHeureRapport"), TReportFieldType::DateTime},
+                                                       {QStringLiteral("Note"), TReportFieldType::Text}});
+  project.AppendRow();
+  project.Set(0, QStringLiteral("DateHeureRapport"), QDateTime(QDate(2024, 3, 5), QTime(9, 7)));
+  project.Set(0, QStringLiteral("Note"), QString(40, 'x').replace("x", "mot "));
+  TReportData data;
+  data.DataSets.push_back(std::move(project));
+  const QByteArray json = R"({"styles": {"Data": {"font": "DejaVu Sans", "size": 10}}, "pages": [{"body": [{"bands": [
+    {"height": 8, "objects": [{"width": 80, "height": 6, "format": "d mmm yyy @ hh:nn", "text": "[frdProjet.\"DateHeureRapport\"]"}]},
+    {"height": 6, "objects": [{"width": 30, "height": 6, "style": "Data", "grow": true, "text": "[frdProjet.\"Note\"]"}]},
+    {"height": 6, "objects": [{"width": 30, "height": 6, "text": "Après"}]}]}]}]})";
+  const TReportPage page = Prepare(json, data, QLocale(QLocale::French, QLocale::Canada)).Pages.at(0);
+  ASSERT_EQ(page.Items.size(), 3u);
+  EXPECT_EQ(page.Items[0].Content, QStringLiteral("5 %1 2024 @ 09:07").arg(QLocale(QLocale::French, QLocale::Canada).monthName(3, QLocale::ShortFormat)));
+  EXPECT_GT(page.Items[1].Rect.height(), 4 * 6 * 72 / 25.4);
+  EXPECT_GE(page.Items[2].Rect.top(), page.Items[1].Rect.bottom());
+}
+
+struct TErrorCase {
+  const char* Name;
+  const char* Json;
+  const char* Message;
+};
+
+class ReportTemplateError : public ::testing::TestWithParam<TErrorCase> {};
+
+// A faulty template names its source and the place of the fault.
+TEST_P(ReportTemplateError, NamesThePlace) {
+  TReportData data;
+  data.DataSets.push_back(Buildings({{1, "A"}}));
+  try {
+    Prepare(GetParam().Json, data);
+    FAIL() << "no error";
+  } catch (const Morvex::EVeskException& e) {
+    EXPECT_EQ(e.Message().toStdString(), std::string(GetParam().Message));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportTemplateError,
+    ::testing::Values(
+        TErrorCase{"Syntax", "{\"pages\": [\n  {\"size\": \"Letter\",}\n]}",
+                   "Modèle de rapport « test.json », ligne 2, colonne 22 : object is missing after a comma"},
+        TErrorCase{"UnknownStyle", R"({"pages": [{"header": [{"height": 1, "objects": [{"width": 1, "height": 1, "text": "", "style": "Titre"}]}]}]})",
+                   "Modèle de rapport « test.json », pages[0].header[0].objects[0].style : style inconnu « Titre »"},
+        TErrorCase{"UnknownMember", R"({"pages": [{"sise": "Legal"}]})",
+                   "Modèle de rapport « test.json », pages[0].sise : membre inconnu"},
+        TErrorCase{"PageSize", R"({"pages": [{"size": "A4"}]})",
+                   "Modèle de rapport « test.json », pages[0].size : Letter ou Legal est attendu"},
+        TErrorCase{"UnknownDataSet", R"({"pages": [{"body": [{"dataset": "frdBatiments"}]}]})",
+                   "Modèle de rapport « test.json », pages[0].body[0] : jeu de données inconnu « frdBatiments »"},
+        TErrorCase{"UnknownField", R"({"pages": [{"body": [{"bands": [{"height": 1, "objects": [{"width": 1, "height": 1, "text": "[frdBatiment.\"Adresse\"]"}]}]}]}]})",
+                   "Modèle de rapport « test.json », pages[0].body[0].bands[0].objects[0] : champ inconnu « frdBatiment.\"Adresse\" »"},
+        TErrorCase{"UnknownVariable", R"({"pages": [{"body": [{"bands": [{"height": 1, "objects": [{"width": 1, "height": 1, "text": "[varTitreProjet]"}]}]}]}]})",
+                   "Modèle de rapport « test.json », pages[0].body[0].bands[0].objects[0] : variable inconnue « varTitreProjet »"},
+        TErrorCase{"TextConditionField", R"({"pages": [{"condition": {"dataset": "frdBatiment", "field": "Nom"}}]})",
+                   "Modèle de rapport « test.json », pages[0].condition : le champ « Nom » n’est pas booléen"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ReportData, RefusesAValueOfAnotherType) {
+  TReportDataSet set = Buildings({{1, "A"}});
+  EXPECT_THROW(set.Set(0, QStringLiteral("BatimentID"), QStringLiteral("1")), Morvex::EVeskException);
+  EXPECT_THROW(set.Set(0, QStringLiteral("Inconnu"), QVariant()), Morvex::EVeskException);
+  EXPECT_EQ(TReportCurrency::FromDouble(-0.00005).TenThousandths, -1);
+  EXPECT_EQ(TReportCurrency::FromDouble(12.34565).TenThousandths, 123457);
+}
+
+}  // namespace
+}  // namespace KV::ARN

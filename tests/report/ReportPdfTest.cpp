@@ -1,0 +1,96 @@
+#include "ReportPdf.h"
+#include "ReportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace KV::ARN {
+namespace {
+
+// The output of a poppler tool; the tools are in the tests' dependencies.
+QString Poppler(const QString& tool, const QStringList& arguments) {
+  QProcess process;
+  process.start(tool, arguments);
+  EXPECT_TRUE(process.waitForFinished(60000)) << tool.toStdString();
+  EXPECT_EQ(process.exitCode(), 0) << tool.toStdString() << ": " << process.readAllStandardError().toStdString();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TPreparedReport TwoSizes() {
+  TReportData data;
+  data.DataSets.push_back(Test::Buildings({{1, "Usine <b>A</b>"}, {2, "Entrepôt"}}));
+  const QByteArray json = R"({"styles": {"Data": {"font": "DejaVu Sans", "size": 11}, "Titre": {"font": "DejaVu Sans", "size": 14, "bold": true, "align": "center"}},
+    "pages": [
+      {"size": "Letter", "header": [{"height": 12, "objects": [{"width": 195, "height": 8, "style": "Titre", "text": "Rapport de saisie du progiciel ARN"}]}],
+       "footer": [{"height": 8, "objects": [{"x": 150, "width": 45, "height": 6, "style": "Data", "text": "Page [PAGE#] de [TotalPages#]"}]}],
+       "body": [{"bands": [{"height": 10, "objects": [{"width": 150, "height": 8, "style": "Data", "rich": true, "text": "Appui financier<sup>1</sup>"}]}]}]},
+      {"size": "Legal", "footer": [{"height": 8, "objects": [{"x": 150, "width": 45, "height": 6, "style": "Data", "text": "Page [PAGE#] de [TotalPages#]"}]}],
+       "body": [{"dataset": "frdBatiment", "newPage": true,
+                 "bands": [{"height": 10, "objects": [{"width": 150, "height": 8, "style": "Data", "text": "Nom du bâtiment saisi : [frdBatiment.\"Nom\"]"}]}]}]}]})";
+  return PrepareReport(TReportTemplate::FromJson(json, QStringLiteral("test.json")), data, QLocale::c());
+}
+
+TEST(ReportPdf, WritesTitlePagesAtTheirSizesTextsAndEmbeddedFonts) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Usine A-Rapport de saisie.pdf"));
+  QString error;
+  std::vector<std::pair<int, int>> progress;
+  ASSERT_TRUE(ExportReportPdf(TwoSizes(), path, QStringLiteral("Rapport de saisie"), error,
+                              [&](int done, int count) { progress.emplace_back(done, count); }))
+      << error.toStdString();
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+
+  const QString info = Poppler(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                           QStringLiteral("3"), path});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("^Title: +Rapport de saisie$"),
+                                               QRegularExpression::MultilineOption)))
+      << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("^Pages: +3$"), QRegularExpression::MultilineOption)));
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("^PDF version: +1.6$"), QRegularExpression::MultilineOption)));
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +612 x 792 pts"))));
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +612 x 1008 pts"))));
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +3 size: +612 x 1008 pts"))));
+
+  const QStringList pages = Poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+                                .split(QChar('\f'));
+  ASSERT_GE(pages.size(), 3);
+  EXPECT_TRUE(pages[0].contains("Rapport de saisie du progiciel ARN"));
+  EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Appui (fi|\uFB01)nancier *1")))) << pages[0].toStdString();
+  EXPECT_TRUE(pages[1].contains("Nom du bâtiment saisi : Usine <b>A</b>")) << pages[1].toStdString();
+  EXPECT_TRUE(pages[2].contains("Nom du bâtiment saisi : Entrepôt"));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1 de 3").arg(i + 1)));
+
+  const QStringList fonts = Poppler(QStringLiteral("pdffonts"), {path}).split('\n', Qt::SkipEmptyParts).mid(2);
+  ASSERT_FALSE(fonts.isEmpty());
+  for (const QString& font : fonts) {
+    // Columns: name type encoding emb sub uni object ID.
+    const QStringList columns = font.split(' ', Qt::SkipEmptyParts);
+    ASSERT_GE(columns.size(), 7);
+    EXPECT_EQ(columns[columns.size() - 5], "yes") << font.toStdString();
+  }
+}
+
+// A folder that does not exist, and a path that is a folder: a message, and
+// nothing left behind.
+TEST(ReportPdf, AFailureLeavesNoFile) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkdir(QStringLiteral("dossier.pdf"));
+  for (const QString& path : {dir.filePath(QStringLiteral("absent/rapport.pdf")), dir.filePath(QStringLiteral("dossier.pdf"))}) {
+    SCOPED_TRACE(path.toStdString());
+    QString error;
+    EXPECT_FALSE(ExportReportPdf(TwoSizes(), path, QStringLiteral("Rapport de saisie"), error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Impossible d’enregistrer le fichier « %1 » : ").arg(path)))
+        << error.toStdString();
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("dossier.pdf")});
+  EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("dossier.pdf"))).isEmpty());
+}
+
+}  // namespace
+}  // namespace KV::ARN
