@@ -36,13 +36,13 @@ QString ProposedFileName(const QString& title) {
   return name;
 }
 
-void AddBuilding(TKVARNProject& prj) {
+TKVARNBatiment& AddBuilding(TKVARNProject& prj) {
   auto site = std::make_unique<TKVARNBatiment>(&prj);
   const int number = prj.GetProchainNoBatiment();
   site->SetNo(number);
   site->SetNom(QStringLiteral("Bâtiment ") + QString::number(number));
   site->SetFournisseurElectricite(AppARN()->ListeFourniseurElectricite().ChoixParDefaut());
-  prj.Sites().Add(std::move(site));
+  return prj.Sites().Add(std::move(site));
 }
 
 TARNFileCommands::TARNFileCommands(IARNProjectView& view, IARNRecentFeed& recents)

@@ -96,9 +96,11 @@ private:
 /// characters become "_".
 QString ProposedFileName(const QString& title);
 
+class TKVARNBatiment;
+
 /// Adds to `prj` a building as "Ajouter" makes one: the next number,
 /// "Bâtiment " and that number, the supplier dictionary's default choice
-/// (none).
-void AddBuilding(TKVARNProject& prj);
+/// (none); returns it.
+TKVARNBatiment& AddBuilding(TKVARNProject& prj);
 
 }  // namespace KV::ARN

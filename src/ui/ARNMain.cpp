@@ -269,6 +269,7 @@ void TfrmARNMain::ShowStep(int step) {
     lgProgressionPossible->setText(ProgressionCaption(step, true));
     pcEtapes->setCurrentWidget(StepPage(step));
     m_statusPanels[2]->setText(step == 1 ? kProgrammeTremvalis : ProjectProgrammeText());
+    if (step == 1) tsEtape1->SelectFirstLinkIfNone();
   }
   UpdateProgressionLine();
   m_idle->Arm();

@@ -116,6 +116,15 @@ public:
   /// The line under the task help that says whether the next step can be
   /// reached (run after every action update).
   void UpdateProgressionLine();
+  /// Posts the value that the focused editor still holds; the focus stays.
+  void PostFocusedEdit();
+  /// F6 (forward) and Shift+F6: the focus goes to the next area of the
+  /// window: the page shown, the task help, each ribbon bar shown.
+  void MoveFocusToNextArea(bool forward);
+  /// After the measures changed: revalidates every building's measures,
+  /// refreshes the measures grid, the buildings grid of step 3 and the
+  /// total support, and marks the project modified.
+  void RefreshAfterMeasureChange();
 
   /// The task help and the validation line; each is written only when it
   /// changed, compared without regard to case.
@@ -244,6 +253,7 @@ private:
   void Etape2Command();
   void Etape3Command();
   void BatimentAjoutCommand();
+  void BatimentSupprimerCommand();
   void RapportSaisieCommand();
   void ShowCalculatorCommand();
   /// "GES": the greenhouse-gas notice, modally.

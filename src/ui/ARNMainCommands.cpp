@@ -5,13 +5,17 @@
 
 #include "ARNActionStates.h"
 #include "ARNApp.h"
+#include "ARNDisplayingData.h"
 #include "ARNEtape1Page.h"
 #include "ARNEtape2Page.h"
+#include "ARNEtape3Page.h"
 #include "ARNForms.h"
 #include "ARNIdle.h"
 #include "ARNRibbon.h"
+#include "ARNStepPage.h"
 #include "ARNUpdatesLock.h"
 #include "RecentDocumentsController.h"
+#include "Batiment.h"
 #include "KVDesktop.h"
 #include "Projet.h"
 #include "VeskDialogs.h"
@@ -19,23 +23,18 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QTextBrowser>
+#include <QToolButton>
 
 namespace KV::ARN {
 namespace {
-
-// Raises the application's display counter while the window writes model
-// values into its controls, so that no change handler writes them back.
-class TDisplayingData {
-public:
-  TDisplayingData() { AppARN()->SetDisplayingData(true); }
-  ~TDisplayingData() { AppARN()->SetDisplayingData(false); }
-  TDisplayingData(const TDisplayingData&) = delete;
-  TDisplayingData& operator=(const TDisplayingData&) = delete;
-};
 
 std::shared_ptr<Morvex::IVeskDialogs> Dialogs() {
   TKVAppARN* app = AppARN();
@@ -61,11 +60,66 @@ void TfrmARNMain::ConnectCommands() {
   on(m_a.actEtape2, [this] { Etape2Command(); });
   on(m_a.actEtape3, [this] { Etape3Command(); });
   on(m_a.actBatimentAjout, [this] { BatimentAjoutCommand(); });
+  on(m_a.actBatimentSupprimer, [this] { BatimentSupprimerCommand(); });
   on(m_a.actGrilleExpandAll, [this] { tsEtape2->ExpandAll(true); });
   on(m_a.actGrilleCollapseAll, [this] { tsEtape2->ExpandAll(false); });
+  QObject::connect(tsEtape1, &TARNEtape1Page::DataChanged, this, [this] { MarkDataChanged(); });
+  QObject::connect(tsEtape1, &TARNEtape1Page::BuildingNameChanged, this,
+                   [this](TKVARNBatiment* site) { tsEtape2->ShowBuildingName(*site); });
+  for (const bool forward : {true, false}) {
+    auto* shortcut = new QShortcut(forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    On(shortcut, &QShortcut::activated, [this, forward] { MoveFocusToNextArea(forward); });
+  }
   // A backstage command acts on the work area: the view closes first.
   for (QAction* command : {m_a.NewProjectAct, m_a.OpenProjectACT, m_a.SaveProjectACT, m_a.SaveAsProjectACT, m_a.mnuFermer1})
     QObject::connect(command, &QAction::triggered, this, [this] { HideBackstage(); });
+}
+
+void TfrmARNMain::MoveFocusToNextArea(bool forward) {
+  if (IsBackstageShown()) return;
+  // The areas in order, each with the way the focus enters it.
+  std::vector<std::pair<QWidget*, std::function<bool()>>> areas;
+  if (auto* page = qobject_cast<TARNStepPage*>(StepPage(CurrentStep()))) {
+    areas.emplace_back(page, [page] {
+      // Back where the focus left the page, else where its path begins.
+      QWidget* last = page->focusWidget();
+      if (last && last != page && last->isVisible() && last->isEnabled())
+        last->setFocus(Qt::OtherFocusReason);
+      else
+        page->FocusEntry();
+      return page->isAncestorOf(QApplication::focusWidget());
+    });
+  }
+  if (IsTaskHelpShown())
+    areas.emplace_back(lcAideTache, [this] {
+      reAideALaTache->setFocus(Qt::OtherFocusReason);
+      return reAideALaTache->hasFocus();
+    });
+  for (const QString& name : m_ribbon->BarNames()) {
+    if (!m_ribbon->IsBarVisible(name)) continue;
+    TKVRibbonBar* bar = m_ribbon->Bar(name);
+    areas.emplace_back(bar, [bar] {
+      for (QToolButton* button : bar->Buttons()) {
+        if (button->isVisible() && button->isEnabled()) {
+          button->setFocus(Qt::ShortcutFocusReason);
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+  if (areas.empty()) return;
+  const QWidget* focused = QApplication::focusWidget();
+  const int count = static_cast<int>(areas.size());
+  int current = -1;
+  for (int i = 0; i < count; ++i)
+    if (focused && (areas[i].first == focused || areas[i].first->isAncestorOf(focused))) current = i;
+  int start = current >= 0 ? current : (forward ? -1 : count);
+  for (int step = 1; step <= count; ++step) {
+    const int i = ((start + (forward ? step : -step)) % count + count) % count;
+    if (i != current && areas[i].second()) return;
+  }
 }
 
 void TfrmARNMain::ShowNoProject() {
@@ -80,16 +134,25 @@ void TfrmARNMain::ReleaseStepButtons() {
 }
 
 void TfrmARNMain::ForgetProject() {
+  // ClearProjectDisplay.
   tsEtape1->Clear();
+  tsEtape3->Clear();
+  tsEtape2->Clear();
   m_idle->Arm();
 }
 
 void TfrmARNMain::ShowProject() {
+  // DisplayProject.
   const TDisplayingData displaying;
   const TUpdatesLock lock(this);
+  tsEtape1->SetProject(Project());
   Etape1Command();
+  tsEtape2->FillMeasureGrid(nullptr);
   Project()->ClearValidations();
   Project()->SetIsValid(true);
+  // Showing the administrative data begins with the building bar on the
+  // first building.
+  tsEtape1->FillBuildingNavBar(nullptr);
   UpdateCaption();
   UpdateStatusBar({});
   ModeAnalyseCommand();
@@ -106,20 +169,34 @@ void TfrmARNMain::PostPendingEdit() {
   if (QWidget* focused = focusWidget()) focused->clearFocus();
 }
 
+void TfrmARNMain::PostFocusedEdit() {
+  // An editor posts its value when it loses the focus; it gets it back.
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !qobject_cast<QLineEdit*>(focused) || !isAncestorOf(focused)) return;
+  focused->clearFocus();
+  focused->setFocus(Qt::OtherFocusReason);
+}
+
 void TfrmARNMain::Etape1Command() {
-  PostPendingEdit();
+  PostFocusedEdit();
   ShowStep(1);
   m_a.actEtape1->setChecked(true);
 }
 
 void TfrmARNMain::Etape2Command() {
   if (!Project()) return;
-  PostPendingEdit();
+  PostFocusedEdit();
+  tsEtape1->StoreBatimentCharacteristics(tsEtape1->CurrentSite());
   if (!Project()->BatimentsTousConfirmes() &&
       AppARN()->AskUserConfirmation(QStringLiteral(
           "Une fois que vous passerez à l’étape 2, vous ne pourrez plus modifier les éléments suivants:\n\n"
-          "- marché\n- nature\n- source d’énergie pour le chauffage\n- tarif\n\nVoulez-vous passer à l’étape 2 ?")))
+          "- marché\n- nature\n- source d’énergie pour le chauffage\n- tarif\n\nVoulez-vous passer à l’étape 2 ?"))) {
     Project()->SealIt();
+    if (TKVARNBatiment* shown = tsEtape1->CurrentSite()) tsEtape1->DisplayBatiment(*shown);
+    tsEtape3->FillBatimentAdmGrid();
+    // The seal is a change of the project: the status bar says so.
+    if (Project()->BatimentsTousConfirmes()) MarkDataChanged();
+  }
   if (Project()->BatimentsTousConfirmes()) {
     ShowStep(2);
     m_a.actEtape2->setChecked(true);
@@ -139,7 +216,41 @@ void TfrmARNMain::Etape3Command() {
 
 void TfrmARNMain::BatimentAjoutCommand() {
   if (!Project()) return;
-  AddBuilding(*Project());
+  TKVARNBatiment& site = AddBuilding(*Project());
+  tsEtape1->FillBuildingNavBar(&site);
+  QLineEdit* name = tsEtape1->SiteTitleEdit();
+  name->setFocus(Qt::OtherFocusReason);
+  name->selectAll();
+  RefreshAfterMeasureChange();
+  tsEtape3->UpdateAppuiTotal();
+  MarkDataChanged();
+}
+
+void TfrmARNMain::BatimentSupprimerCommand() {
+  TKVARNBatiment* site = tsEtape1->CurrentSite();
+  if (!Project() || !site || Project()->Sites().Count() < 2) return;
+  if (!AppARN()->AskUserConfirmation(QStringLiteral("Supprimer le bâtiment «") + site->Nom() + QStringLiteral("» ?")))
+    return;
+  // Nothing may point at the building or its measures once freed.
+  tsEtape1->ForgetCurrentSite();
+  tsEtape2->RemoveBuildingRows(*site);
+  tsEtape3->RemoveBuildingRows(*site);
+  Project()->Sites().Remove(site);
+  tsEtape1->FillBuildingNavBar(nullptr);
+  tsEtape3->FillBatimentAdmGrid();
+  tsEtape2->RebuildMeasureRows();
+  tsEtape2->FillMeasureGrid(nullptr);
+  RefreshAfterMeasureChange();
+  tsEtape3->UpdateAppuiTotal();
+  MarkDataChanged();
+}
+
+void TfrmARNMain::RefreshAfterMeasureChange() {
+  if (!Project()) return;
+  for (const auto& site : Project()->Sites()) site->ValiderMesures();
+  tsEtape2->FillMeasureGrid(nullptr);
+  tsEtape3->FillBatimentAdmGrid();
+  tsEtape3->UpdateAppuiTotal();
   MarkDataChanged();
 }
 

@@ -86,7 +86,31 @@ QToolButton* TKVRibbonBar::MakeButton(QAction* action, TButtonSize size) {
     m_smallColumn = nullptr;
   }
   m_buttons.insert(NameOf(action), button);
+  m_order << button;
+  // Out of the Tab path (F6 brings the focus to the bar), so that a click
+  // never takes the focus from an editor.
+  button->installEventFilter(this);
   return button;
+}
+
+QList<QToolButton*> TKVRibbonBar::Buttons() {
+  MakeButtons();
+  return m_order;
+}
+
+bool TKVRibbonBar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const int step = key->key() == Qt::Key_Left ? -1 : key->key() == Qt::Key_Right ? 1 : 0;
+  const auto at = m_order.indexOf(static_cast<QToolButton*>(watched));
+  if (step == 0 || at < 0 || key->modifiers() != Qt::NoModifier) return QWidget::eventFilter(watched, event);
+  for (qsizetype i = at + step; i >= 0 && i < m_order.size(); i += step) {
+    if (m_order[i]->isVisible() && m_order[i]->isEnabled()) {
+      m_order[i]->setFocus(Qt::OtherFocusReason);
+      break;
+    }
+  }
+  return true;
 }
 
 QToolButton* TKVRibbonBar::Button(const QString& actionName) {

@@ -49,7 +49,13 @@ public:
   void AddButton(QAction* action, TButtonSize size = TButtonSize::Large);
   /// The bar's button for the action named `actionName`; null when none.
   QToolButton* Button(const QString& actionName);
+  /// The bar's buttons, in the order added. Left and Right move the focus
+  /// between them; Space runs the focused one.
+  QList<QToolButton*> Buttons();
   void setVisible(bool visible) override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void MakeButtons();
@@ -60,6 +66,7 @@ private:
   QVBoxLayout* m_smallColumn = nullptr;
   int m_smallCount = 0;
   QHash<QString, QToolButton*> m_buttons;
+  QList<QToolButton*> m_order;
   QList<std::pair<QPointer<QAction>, TButtonSize>> m_pending;
   bool m_made = false;
 };

@@ -16,4 +16,13 @@ TARNStepPage::TARNStepPage(QWidget* parent, const char* pageName, const char* la
   pageLayout->addWidget(m_layout);
 }
 
+void TARNStepPage::FocusEntry() {
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}
+
 }  // namespace KV::ARN

@@ -14,6 +14,9 @@ class TARNStepPage : public QWidget {
 public:
   /// The layout that fills the page.
   QWidget* Layout() const { return m_layout; }
+  /// Moves the focus to where the page's keyboard path begins: its first
+  /// control that takes the focus by Tab (F6 comes back to the page there).
+  virtual void FocusEntry();
 
 protected:
   /// `helpContext` 0: the layout has none.

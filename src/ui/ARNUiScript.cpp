@@ -1,14 +1,23 @@
 #include "ARNUiScript.h"
 
+#include "ARNEtape1Page.h"
 #include "ARNMain.h"
+#include "ARNSkins.h"
 #include "ARNRibbon.h"
 #include "ARNUiApplication.h"
 #include "Projet.h"
 #include "VeskException.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QFile>
@@ -25,9 +34,109 @@ namespace {
 // The action of `window` that the command "trigger" names: the one place
 // where an action is found by its name.
 QAction* ActionNamed(const TfrmARNMain& window, const QString& name) {
-  for (QAction* action : window.Actions().All())
-    if (action->objectName() == name) return action;
+  for (const QList<QAction*>& actions : {window.Actions().All(), window.Etape1Page().Actions().All()})
+    for (QAction* action : actions)
+      if (action->objectName() == name) return action;
   return nullptr;
+}
+
+// The widget that a command names: in the modal window open, else in the
+// main window.
+QWidget* WidgetNamed(const TfrmARNMain& window, const QString& name) {
+  QWidget* found = nullptr;
+  if (QWidget* modal = QApplication::activeModalWidget()) found = modal->findChild<QWidget*>(name);
+  if (!found) found = window.findChild<QWidget*>(name);
+  if (!found) throw Morvex::EVeskException(QStringLiteral("élément inconnu : ") + name);
+  return found;
+}
+
+// A caption as it shows: "&&" one "&", a single "&" (the mnemonic) none.
+QString ShownText(const QString& caption) {
+  QString shown;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
+    shown += caption[i];
+  }
+  return shown;
+}
+
+// The key of the keyboard that types `c`.
+int KeyOf(QChar c) {
+  if (c == QLatin1Char(' ')) return Qt::Key_Space;
+  if (c.unicode() < 0x100) return c.toUpper().unicode();
+  return Qt::Key_unknown;
+}
+
+// The text a key press carries, as the keyboard's: none with Ctrl.
+QString KeyText(int key, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) return {};
+  switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return QStringLiteral("\t");
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return QStringLiteral("\r");
+    case Qt::Key_Space:
+      return QStringLiteral(" ");
+    default:
+      break;
+  }
+  if (key >= 0x20 && key < 0x100) {
+    const QChar c(key);
+    return QString(modifiers & Qt::ShiftModifier ? c.toUpper() : c.toLower());
+  }
+  return {};
+}
+
+// A key pressed and released as the keyboard sends it: to the focused
+// widget (else `target`), through the window's shortcuts and mnemonics
+// first. The release goes where the focus is after the press.
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(to, &press);
+  to = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(to, &release);
+}
+
+// "<name> <rest>" split at the first blank.
+std::pair<QString, QString> NameAndRest(const QString& argument) {
+  const qsizetype blank = argument.indexOf(QLatin1Char(' '));
+  if (blank < 0) return {argument, {}};
+  return {argument.left(blank), argument.mid(blank + 1)};
+}
+
+int RowArgument(const QString& text) {
+  bool ok = false;
+  const int row = text.trimmed().toInt(&ok);
+  if (!ok || row < 0) throw Morvex::EVeskException(QStringLiteral("rang invalide : ") + text);
+  return row;
+}
+
+QJsonObject DescribeEtape1(const TARNEtape1Page& page) {
+  QJsonArray bar;
+  const QListWidget* nbSites = page.NavBar();
+  for (int i = 0; i < nbSites->count(); ++i) bar.append(nbSites->item(i)->text());
+  QJsonObject groups;
+  for (const QGroupBox* group : page.CharacteristicGroups())
+    groups.insert(group->objectName(), QJsonObject{{QStringLiteral("caption"), ShownText(group->title())},
+                                                   {QStringLiteral("enabled"), group->isEnabled()}});
+  QJsonObject buttons;
+  for (const QToolButton* b : page.CharacteristicButtons())
+    buttons.insert(b->objectName(),
+                   QJsonObject{{QStringLiteral("caption"), ShownText(b->text())},
+                               {QStringLiteral("action"), b->defaultAction() ? b->defaultAction()->objectName() : QString()},
+                               {QStringLiteral("checked"), b->isChecked()},
+                               {QStringLiteral("enabled"), b->isEnabled()},
+                               {QStringLiteral("shown"), b->isVisibleTo(&page)},
+                               {QStringLiteral("skin"), TKVSkinController::SkinOf(b)}});
+  return QJsonObject{{QStringLiteral("bar"), bar},
+                     {QStringLiteral("selected"), nbSites->currentRow()},
+                     {QStringLiteral("name"), page.SiteTitleEdit()->text()},
+                     {QStringLiteral("groups"), groups},
+                     {QStringLiteral("buttons"), buttons}};
 }
 
 }  // namespace
@@ -54,8 +163,11 @@ QJsonObject DescribeWindowState(TfrmARNMain& window) {
     return paths;
   };
   const TKVUiApplication* app = TKVUiApplication::Instance();
+  const QWidget* focused = QApplication::focusWidget();
   return QJsonObject{
       {QStringLiteral("project"), project},
+      {QStringLiteral("focus"), focused ? focused->objectName() : QString()},
+      {QStringLiteral("etape1"), DescribeEtape1(window.Etape1Page())},
       {QStringLiteral("enabled"), enabled},
       {QStringLiteral("recentDocuments"), entries(window.RecentDocumentsGallery())},
       {QStringLiteral("recentPaths"), entries(window.RecentPathsGallery())},
@@ -197,6 +309,56 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     QAction* action = ActionNamed(*m_window, argument);
     if (!action) throw Morvex::EVeskException(QStringLiteral("action inconnue : ") + argument);
     action->trigger();
+  } else if (command == QLatin1String("focus")) {
+    WidgetNamed(*m_window, argument)->setFocus(Qt::OtherFocusReason);
+  } else if (command == QLatin1String("type")) {
+    const auto [name, text] = NameAndRest(argument);
+    QWidget* target = WidgetNamed(*m_window, name);
+    target->setFocus(Qt::OtherFocusReason);
+    for (const QChar c : text) SendKey(target, KeyOf(c), Qt::NoModifier, QString(c));
+  } else if (command == QLatin1String("key")) {
+    const auto [name, keyText] = NameAndRest(argument);
+    QWidget* target = name == QLatin1String("-") ? QApplication::focusWidget() : WidgetNamed(*m_window, name);
+    if (!target) throw Morvex::EVeskException(QStringLiteral("aucun élément n’a le focus"));
+    if (target != QApplication::focusWidget()) target->setFocus(Qt::OtherFocusReason);
+    const QKeySequence sequence = QKeySequence::fromString(keyText.trimmed(), QKeySequence::PortableText);
+    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+      throw Morvex::EVeskException(QStringLiteral("touche inconnue : ") + keyText);
+    const int key = sequence[0].key();
+    const Qt::KeyboardModifiers modifiers = sequence[0].keyboardModifiers();
+    SendKey(target, key, modifiers, KeyText(key, modifiers));
+  } else if (command == QLatin1String("select")) {
+    const auto [name, index] = NameAndRest(argument);
+    QWidget* target = WidgetNamed(*m_window, name);
+    const int row = RowArgument(index);
+    if (auto* combo = qobject_cast<QComboBox*>(target)) {
+      if (row >= combo->count()) throw Morvex::EVeskException(QStringLiteral("entrée inconnue : ") + argument);
+      combo->setCurrentIndex(row);
+      emit combo->activated(row);
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(target)) {
+      const QModelIndex at = view->model() ? view->model()->index(row, 0, view->rootIndex()) : QModelIndex();
+      if (!at.isValid()) throw Morvex::EVeskException(QStringLiteral("entrée inconnue : ") + argument);
+      view->setCurrentIndex(at);
+      view->scrollTo(at);
+    } else {
+      throw Morvex::EVeskException(QStringLiteral("liste inconnue : ") + name);
+    }
+  } else if (command == QLatin1String("tick")) {
+    const auto [name, index] = NameAndRest(argument);
+    auto* view = qobject_cast<QAbstractItemView*>(WidgetNamed(*m_window, name));
+    if (!view || !view->model()) throw Morvex::EVeskException(QStringLiteral("grille inconnue : ") + name);
+    const int row = RowArgument(index);
+    QAbstractItemModel* model = view->model();
+    if (row >= model->rowCount(view->rootIndex()))
+      throw Morvex::EVeskException(QStringLiteral("rang inconnu : ") + argument);
+    QModelIndex box;
+    for (int column = 0; column < model->columnCount(view->rootIndex()) && !box.isValid(); ++column) {
+      const QModelIndex cell = model->index(row, column, view->rootIndex());
+      if (model->flags(cell) & Qt::ItemIsUserCheckable) box = cell;
+    }
+    if (!box.isValid()) throw Morvex::EVeskException(QStringLiteral("aucune case à cocher : ") + argument);
+    const bool ticked = model->data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
+    model->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
   } else if (command == QLatin1String("close")) {
     m_window->close();
   } else {

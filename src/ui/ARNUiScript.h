@@ -17,6 +17,18 @@
 //                         the folder the program started from)
 //   file-cancel           the next file dialog is cancelled
 //   trigger <name>        triggers the window's action of that name
+//   focus <name>          gives the widget of that name the focus
+//   type <name> <text>    types <text> into the widget of that name, key by
+//                         key, as the keyboard does
+//   key <name> <key>      presses and releases <key> ("Tab", "Alt+M",
+//                         "Space", "F6", "Ctrl+S"...) with the focus in the
+//                         widget of that name ("-": where the focus is), as
+//                         the keyboard sends it: shortcuts and mnemonics act
+//   select <name> <index> makes the entry at <index> (from 0) of the list or
+//                         combo box of that name the current one, as a
+//                         click on it does
+//   tick <grid> <row>     ticks (or unticks) the box of row <row> of the
+//                         grid or list of that name
 //   close                 closes the window, as its close button does
 //
 // A command that fails is reported on the standard error with its line, and
@@ -58,7 +70,8 @@ private:
 
 /// The window's state as the command "state" writes it: title, page, step,
 /// status panels, bars, backstage, task help, project, enabled actions,
-/// recent lists... Makes the recent lists' galleries.
+/// recent lists, the focused widget, the step-1 page... Makes the recent
+/// lists' galleries.
 QJsonObject DescribeWindowState(TfrmARNMain& window);
 
 /// The variable naming the script.

@@ -286,3 +286,145 @@ TEST(ScriptedRun, ArnTakesRelativeScriptNamesFromTheFolderItStartsIn) {
   EXPECT_EQ(QJsonDocument::fromJson(state.readAll()).object().value("step").toInt(), 1);
   EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("window.png"))).isNull());
 }
+
+namespace {
+
+QJsonObject ReadState(const QTemporaryDir& dir, const char* name) {
+  QFile file(dir.filePath(QString::fromLatin1(name)));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The characteristic buttons pressed, and those highlighted as the choices
+// of a sealed building, in the page's order.
+QStringList ButtonsWhere(const QJsonObject& state, const char* field, const QJsonValue& value) {
+  QStringList names;
+  const QJsonObject buttons = state.value("etape1").toObject().value("buttons").toObject();
+  for (const QString& name : buttons.keys())
+    if (buttons.value(name).toObject().value(QLatin1String(field)) == value) names << name;
+  names.sort();
+  return names;
+}
+
+}  // namespace
+
+// Step 1 by the keyboard in the real executable: a new project's first
+// building named and characterised with Tab, the arrows and Space, an
+// industrial and an agricultural building added with the mnemonics (two
+// programmes: step 2 disabled), the latter removed, step 2 answered No then
+// Yes, saved; a second run reads names, characteristics and seals back.
+TEST(ScriptedRun, ArnEditsTheBuildingsByKeyboardAndKeepsThem) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("batiments.kvarn"));
+  ArnRun run = RunArn(
+      dir, {},
+      {QStringLiteral("trigger NewProjectAct"), QStringLiteral("focus nbSites"), QStringLiteral("key - Tab"),
+       QStringLiteral("key - Ctrl+A"), QStringLiteral("type edSiteTitle Usine & bureaux"), QStringLiteral("key - Tab"),
+       QStringLiteral("key - Space"),  // Commercial
+       QStringLiteral("key - Tab"), QStringLiteral("key - Space"),  // Bâtiment existant
+       QStringLiteral("key - Tab"), QStringLiteral("key - Right"), QStringLiteral("key - Space"),  // Combustible
+       QStringLiteral("key - Tab"), QStringLiteral("key - Space"),  // G ou Flex G
+       QStringLiteral("state s1.json"),
+       // An industrial building.
+       QStringLiteral("trigger actBatimentAjout"), QStringLiteral("type edSiteTitle Atelier"),
+       QStringLiteral("key - Alt+M"), QStringLiteral("key - Right"), QStringLiteral("key - Space"),
+       QStringLiteral("key - Alt+A"), QStringLiteral("key - Right"), QStringLiteral("key - Space"),
+       QStringLiteral("key - Alt+S"), QStringLiteral("key - Space"), QStringLiteral("key - Alt+T"),
+       QStringLiteral("key - Left"), QStringLiteral("key - Space"),  // DP & DM
+       // An agricultural one.
+       QStringLiteral("trigger actBatimentAjout"), QStringLiteral("type edSiteTitle Ferme"),
+       QStringLiteral("key - Alt+M"), QStringLiteral("key - Right"), QStringLiteral("key - Right"),
+       QStringLiteral("key - Space"), QStringLiteral("key - Alt+A"), QStringLiteral("key - Space"),
+       QStringLiteral("key - Alt+S"), QStringLiteral("key - Space"), QStringLiteral("key - Alt+T"),
+       QStringLiteral("key - Left"), QStringLiteral("key - Space"),  // D, DM, DP, DT, Flex D
+       QStringLiteral("wait 100"), QStringLiteral("state s2.json"),
+       QStringLiteral("trigger actBatimentSupprimer"), QStringLiteral("wait 100"), QStringLiteral("state s3.json"),
+       QStringLiteral("trigger actEtape2"), QStringLiteral("state s4.json"), QStringLiteral("trigger actEtape2"),
+       QStringLiteral("file batiments.kvarn"), QStringLiteral("trigger SaveAsProjectACT"), QStringLiteral("state %1"),
+       QStringLiteral("close")},
+      {}, QStringLiteral("yes\nno\nyes\n"));
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+
+  const QJsonObject s1 = ReadState(dir, "s1.json");
+  EXPECT_EQ(s1.value("focus").toString(), QStringLiteral("btnTarifGroupe1"));
+  EXPECT_EQ(s1.value("etape1").toObject().value("bar").toArray(), QJsonArray{QStringLiteral("Usine & bureaux")});
+  EXPECT_EQ(ButtonsWhere(s1, "checked", true),
+            (QStringList{QStringLiteral("btnNature1"), QStringLiteral("btnSiteMarcheCommercial"),
+                         QStringLiteral("btnSiteSourceComb"), QStringLiteral("btnTarifGroupe1")}));
+  EXPECT_TRUE(s1.value("project").toObject().value("modified").toBool());
+  EXPECT_EQ(s1.value("statusPanels").toArray()[0].toObject().value("text").toString(),
+            QStringLiteral("Données modifiées"));
+
+  const QJsonObject s2 = ReadState(dir, "s2.json");
+  EXPECT_EQ(s2.value("etape1").toObject().value("bar").toArray(),
+            (QJsonArray{QStringLiteral("Usine & bureaux"), QStringLiteral("Atelier"), QStringLiteral("Ferme")}));
+  EXPECT_EQ(ButtonsWhere(s2, "checked", true),
+            (QStringList{QStringLiteral("btnNature1"), QStringLiteral("btnSiteMarcheAgricole"),
+                         QStringLiteral("btnSiteSourceElec"), QStringLiteral("btnTarifGroupe3")}));
+  const QJsonObject tarif3 =
+      s2.value("etape1").toObject().value("buttons").toObject().value("btnTarifGroupe3").toObject();
+  EXPECT_EQ(tarif3.value("caption").toString(), QStringLiteral("D, DM, DP, DT, Flex D"));
+  EXPECT_FALSE(s2.value("enabled").toObject().value("actEtape2").toBool());  // two programmes
+  EXPECT_TRUE(s2.value("enabled").toObject().value("actBatimentSupprimer").toBool());
+
+  const QJsonObject s3 = ReadState(dir, "s3.json");
+  EXPECT_EQ(s3.value("etape1").toObject().value("bar").toArray(),
+            (QJsonArray{QStringLiteral("Usine & bureaux"), QStringLiteral("Atelier")}));
+  EXPECT_EQ(s3.value("etape1").toObject().value("selected").toInt(), 0);
+  EXPECT_TRUE(s3.value("enabled").toObject().value("actEtape2").toBool());
+  const QJsonObject s4 = ReadState(dir, "s4.json");
+  EXPECT_EQ(s4.value("page").toString(), QStringLiteral("tsEtape1"));  // No
+  EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsEtape2"));
+  EXPECT_EQ(run.state.value("project").toObject().value("file").toString(), file);
+  EXPECT_FALSE(run.state.value("project").toObject().value("modified").toBool());
+
+  QStringList texts;
+  for (const QString& line : run.dialogLog.split(u'\n', Qt::SkipEmptyParts))
+    texts << QJsonDocument::fromJson(line.toUtf8()).object().value("text").toString();
+  const QString question = QStringLiteral(
+      "Une fois que vous passerez à l’étape 2, vous ne pourrez plus modifier les éléments suivants:\n\n- marché\n- "
+      "nature\n- source d’énergie pour le chauffage\n- tarif\n\nVoulez-vous passer à l’étape 2 ?");
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Supprimer le bâtiment «Ferme» ?"), question, question}));
+
+  // Read back: names, characteristics and seals.
+  run = RunArn(dir, {file},
+               {QStringLiteral("select nbSites 1"), QStringLiteral("state %1"), QStringLiteral("close")});
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  const QJsonObject etape1 = run.state.value("etape1").toObject();
+  EXPECT_EQ(etape1.value("bar").toArray(), (QJsonArray{QStringLiteral("Usine & bureaux"), QStringLiteral("Atelier")}));
+  EXPECT_EQ(etape1.value("name").toString(), QStringLiteral("Atelier"));
+  EXPECT_EQ(ButtonsWhere(run.state, "skin", QStringLiteral("VA2018DedaSpecialButton")),
+            (QStringList{QStringLiteral("btnNature2"), QStringLiteral("btnSiteMarcheIndustriel"),
+                         QStringLiteral("btnSiteSourceElec"), QStringLiteral("btnTarifGroupe3")}));
+  for (const QJsonValue& group : etape1.value("groups").toObject()) EXPECT_FALSE(group.toObject().value("enabled").toBool());
+  EXPECT_FALSE(run.state.value("project").toObject().value("modified").toBool());
+  EXPECT_EQ(run.dialogLog, QString());
+}
+
+// A sealed project made by the test tool, opened from its file: the groups
+// disabled and exactly the four choices highlighted.
+TEST(ScriptedRun, ArnShowsASealedProjectOfTheTestTool) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("scelle.kvarn"));
+  QProcess maker;
+  maker.start(QStringLiteral(KVARN_MAKE_PROJECT_PATH),
+              {file, QStringLiteral("--programme"), QStringLiteral("principal"), QStringLiteral("--scelle")});
+  ASSERT_TRUE(maker.waitForFinished(60000));
+  ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+  const QJsonObject made = QJsonDocument::fromJson(maker.readAllStandardOutput()).object();
+  EXPECT_TRUE(made.value("sealed").toBool());
+  EXPECT_GE(made.value("total").toDouble(), made.value("threshold").toDouble());
+
+  const ArnRun run = RunArn(dir, {file}, {QStringLiteral("state %1"), QStringLiteral("close")});
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  const QJsonObject etape1 = run.state.value("etape1").toObject();
+  EXPECT_EQ(etape1.value("bar").toArray(), QJsonArray::fromStringList(made.value("buildings").toVariant().toStringList()));
+  EXPECT_EQ(etape1.value("bar").toArray()[0].toString(), QStringLiteral("Siège social & entrepôt"));
+  EXPECT_EQ(ButtonsWhere(run.state, "skin", QStringLiteral("VA2018DedaSpecialButton")),
+            (QStringList{QStringLiteral("btnNature1"), QStringLiteral("btnSiteMarcheCommercial"),
+                         QStringLiteral("btnSiteSourceElec"), QStringLiteral("btnTarifGroupe1")}));
+  for (const QJsonValue& group : etape1.value("groups").toObject()) EXPECT_FALSE(group.toObject().value("enabled").toBool());
+  EXPECT_FALSE(run.state.value("project").toObject().value("modified").toBool());
+}
