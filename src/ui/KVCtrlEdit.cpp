@@ -66,6 +66,39 @@ bool SameValue(double a, double b) {
   return std::fabs(a - b) <= epsilon;
 }
 
+// What an option makes of an edit whatever its look: shown, enabled, open to
+// typing. False when the option hides the edit, which then takes no look.
+bool ApplyOptionState(QLineEdit* edit, TKVControlOption option) {
+  using enum TKVControlOption;
+  switch (option) {
+    case coNormal:
+      edit->setVisible(true);
+      edit->setEnabled(true);
+      edit->setReadOnly(false);
+      return true;
+    case coFreezed:
+    case coPrescribed:
+    case coToBeCompute:
+    case coComputed:
+      edit->setVisible(true);
+      edit->setEnabled(true);
+      edit->setReadOnly(true);
+      return true;
+    case coNotUsed:
+      edit->setVisible(true);
+      edit->setEnabled(false);
+      edit->setReadOnly(true);
+      return true;
+    case coInexistant:
+    case coDeleted:
+    case coHidden:
+      edit->setVisible(false);
+      return false;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 QString EditNumberStateText(TKVEditNumberState state) {
@@ -174,41 +207,22 @@ void TKVdxEdit::UpdateVisual() {
     FAssociate->SetControlOptionByAssociate(option);
   }
   const TKVFontStyles plain;
-  switch (option) {
-    case coNormal:
-      setVisible(true);
-      setEnabled(true);
-      setReadOnly(false);
-      ApplyLook({m_OrigFgColor, SysWindowColor(), TKVControlLook::bThreeD}, m_OrigFontStyles);
-      RefreshRequiredSignal();
-      break;
-    case coFreezed:
-      setVisible(true);
-      setEnabled(true);
-      setReadOnly(true);
-      ApplyLook({SysInactiveCaptionColor(), SysWindowColor(), TKVControlLook::bFlat}, plain);
-      break;
-    case coNotUsed:
-      setVisible(true);
-      setEnabled(false);
-      setReadOnly(true);
-      ApplyLook({SysWindowTextColor(), SysButtonFaceColor(), TKVControlLook::bFlat}, plain);
-      break;
-    case coPrescribed:
-    case coToBeCompute:
-    case coComputed:
-      setVisible(true);
-      setEnabled(true);
-      setReadOnly(true);
-      ApplyLook({SysHotLightColor(), SysWindowColor(), TKVControlLook::bFlat}, plain);
-      break;
-    case coInexistant:
-    case coDeleted:
-    case coHidden:
-      setVisible(false);
-      break;
-    default:
-      break;
+  if (ApplyOptionState(this, option)) {
+    switch (option) {
+      case coNormal:
+        ApplyLook({m_OrigFgColor, SysWindowColor(), TKVControlLook::bThreeD}, m_OrigFontStyles);
+        RefreshRequiredSignal();
+        break;
+      case coFreezed:
+        ApplyLook({SysInactiveCaptionColor(), SysWindowColor(), TKVControlLook::bFlat}, plain);
+        break;
+      case coNotUsed:
+        ApplyLook({SysWindowTextColor(), SysButtonFaceColor(), TKVControlLook::bFlat}, plain);
+        break;
+      default:  // prescribed, to be computed, computed
+        ApplyLook({SysHotLightColor(), SysWindowColor(), TKVControlLook::bFlat}, plain);
+        break;
+    }
   }
   const TFlag changing(m_bChangingState);
   if (option == coNotUsed)
@@ -562,46 +576,27 @@ void TKVdxEditNumber::UpdateVisual() {
     styles.underline = s.GetFontStyleUnderline(styles.underline);
     ApplyLook(LookOfStyle(style, border), styles);
   };
-  switch (option) {
-    case coNormal: {
-      setVisible(true);
-      setEnabled(true);
-      setReadOnly(false);
-      TKVControlStyle style = TKVControlStyle::csEditableSansDefaut;
-      if (FShowModified)
-        style = FDefModified ? TKVControlStyle::csEditableAvecDefautModifie
-                             : TKVControlStyle::csEditableAvecDefautNonModifie;
-      applyStyle(style, TKVControlLook::bThreeD, m_OrigFontStyles);
-      RefreshRequiredSignal();
-      break;
+  if (ApplyOptionState(this, option)) {
+    switch (option) {
+      case coNormal: {
+        TKVControlStyle style = TKVControlStyle::csEditableSansDefaut;
+        if (FShowModified)
+          style = FDefModified ? TKVControlStyle::csEditableAvecDefautModifie
+                               : TKVControlStyle::csEditableAvecDefautNonModifie;
+        applyStyle(style, TKVControlLook::bThreeD, m_OrigFontStyles);
+        RefreshRequiredSignal();
+        break;
+      }
+      case coFreezed:
+        ApplyLook({SysInactiveCaptionColor(), SysWindowColor(), TKVControlLook::bFlat}, plain);
+        break;
+      case coNotUsed:
+        applyStyle(TKVControlStyle::csNonUtilise, TKVControlLook::bFlat, plain);
+        break;
+      default:  // prescribed, to be computed, computed
+        applyStyle(TKVControlStyle::csNonEditable, TKVControlLook::bFlat, plain);
+        break;
     }
-    case coFreezed:
-      setVisible(true);
-      setEnabled(true);
-      setReadOnly(true);
-      ApplyLook({SysInactiveCaptionColor(), SysWindowColor(), TKVControlLook::bFlat}, plain);
-      break;
-    case coNotUsed:
-      setVisible(true);
-      setEnabled(false);
-      setReadOnly(true);
-      applyStyle(TKVControlStyle::csNonUtilise, TKVControlLook::bFlat, plain);
-      break;
-    case coPrescribed:
-    case coToBeCompute:
-    case coComputed:
-      setVisible(true);
-      setEnabled(true);
-      setReadOnly(true);
-      applyStyle(TKVControlStyle::csNonEditable, TKVControlLook::bFlat, plain);
-      break;
-    case coInexistant:
-    case coDeleted:
-    case coHidden:
-      setVisible(false);
-      break;
-    default:
-      break;
   }
   switch (underlying) {
     case coNormal:
