@@ -32,17 +32,8 @@ struct Scripted {
   std::unique_ptr<TVeskDialogs> dialogs;
 };
 
-std::string Text(const QString& s) { return s.toStdString(); }
-
-template <typename Fn>
-QString ThrownMessage(Fn&& fn) {
-  try {
-    fn();
-  } catch (const EVeskException& e) {
-    return e.Message();
-  }
-  return QStringLiteral("<no exception>");
-}
+using Testing::MessageOf;
+using Testing::Text;
 
 }  // namespace
 
@@ -125,9 +116,9 @@ TEST(DialogService, ButtonsABoxCannotShowAreRefusedBeforeAnythingIsShown) {
   for (B refused : {B::mbAbort, B::mbIgnore, B::mbAll, B::mbNoToAll, B::mbYesToAll, B::mbHelp}) {
     Scripted s(QStringLiteral("yes\nyes\n"));
     const TMsgDlgButtons set{B::mbYes, B::mbNo, refused};
-    EXPECT_EQ(Text(ThrownMessage([&] { s.dialogs->ShowDialogQuestion(QStringLiteral("?"), set); })),
+    EXPECT_EQ(Text(MessageOf([&] { s.dialogs->ShowDialogQuestion(QStringLiteral("?"), set); })),
               "Non supporté");
-    EXPECT_EQ(Text(ThrownMessage([&] {
+    EXPECT_EQ(Text(MessageOf([&] {
                 s.dialogs->ShowDialogQuestionEx(QStringLiteral("C"), set, QStringLiteral("T"), QStringLiteral("S"),
                                                 {});
               })),
@@ -254,13 +245,13 @@ TEST(DialogService, ScriptSkipsCommentsAndRefusesAnAnswerTheBoxCannotTake) {
   Scripted s(QStringLiteral("# the save question\r\n\r\n   NO\r\nmaybe\nyes\n2\n"));
   EXPECT_EQ(s.dialogs->ShowDialogQuestion(QStringLiteral("?"), {B::mbYes, B::mbNo}), mrNo);
 
-  const QString message = ThrownMessage([&] { s.dialogs->ShowDialogConfirmation(QStringLiteral("?")); });
+  const QString message = MessageOf([&] { s.dialogs->ShowDialogConfirmation(QStringLiteral("?")); });
   EXPECT_EQ(Text(message), "Script des dialogues, ligne 4 : la réponse « maybe » ne convient pas à ce dialogue");
   EXPECT_EQ(s.Last().error, message);
 
   // "cancel" is no button of a yes/no box, and a link index must exist.
   EXPECT_TRUE(s.dialogs->ShowDialogConfirmation(QStringLiteral("?")));
-  EXPECT_NE(Text(ThrownMessage([&] { s.dialogs->ShowCommandLinks({}, {}, {}, {QStringLiteral("seul")}); })),
+  EXPECT_NE(Text(MessageOf([&] { s.dialogs->ShowCommandLinks({}, {}, {}, {QStringLiteral("seul")}); })),
             "<no exception>");
   EXPECT_EQ(s.display->Remaining(), 0);
 }
@@ -339,7 +330,7 @@ TEST(DialogService, TheScriptVariableSelectsTheScriptedService) {
   }
   {
     EnvVar scriptVar(kDialogScriptVariable, dir.filePath(QStringLiteral("missing.txt")));
-    EXPECT_EQ(Text(ThrownMessage([] { CreateDialogService(); })),
+    EXPECT_EQ(Text(MessageOf([] { CreateDialogService(); })),
               Text(QStringLiteral("Script des dialogues illisible : ") + dir.filePath(QStringLiteral("missing.txt"))));
   }
   {
@@ -347,7 +338,7 @@ TEST(DialogService, TheScriptVariableSelectsTheScriptedService) {
     CreateDialogService()->ShowDialogError(QStringLiteral("à l’écran"));
     EXPECT_EQ(shownOnScreen, 1);
     SetDialogDisplayFactory({});
-    EXPECT_EQ(Text(ThrownMessage([] { CreateDialogService(); })), "Aucun affichage des dialogues n’est installé");
+    EXPECT_EQ(Text(MessageOf([] { CreateDialogService(); })), "Aucun affichage des dialogues n’est installé");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "VelorCaptions.h"
 #include "VelorLocalizer.h"
 #include "VeskException.h"
+#include "TestSupport.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -15,7 +16,7 @@ using M = TKVMeasuringUnitsMode;
 
 namespace {
 
-std::string Text(const QString& s) { return s.toStdString(); }
+using Testing::Text;
 
 template <typename Fn>
 std::string ThrownMessage(Fn&& fn) {

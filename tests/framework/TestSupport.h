@@ -18,6 +18,9 @@ inline QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A QString as gtest prints it best.
+inline std::string Text(const QString& s) { return s.toStdString(); }
+
 // Replaces the file's content by `bytes`.
 inline void Write(const QString& path, const QByteArray& bytes) {
   QFile f(path);

@@ -13,12 +13,11 @@ struct CompteCase {
   bool grosClient;
 };
 
-struct TexteCase {
+struct NumeroCase {
   const char16_t* numero;
   bool valide;
 };
 
-QString Q(const char16_t* s) { return QString::fromUtf16(s); }
 
 }  // namespace
 
@@ -46,24 +45,24 @@ TEST(IdentifierChecksTest, AccountNumber) {
 }
 
 TEST(IdentifierChecksTest, ContractNumber) {
-  const TexteCase cases[] = {
+  const NumeroCase cases[] = {
       {u"312345678", true},   {u"3 1234 5678", true},   {u"x312345678y", true}, {u"212345678", false},
       {u"31234567", false},   {u"3123\u00A045678", false}, {u"23456789312345678", true}, {u"", false},
   };
-  for (const TexteCase& c : cases) EXPECT_EQ(TKVARNUtils::KVNoContratValide(Q(c.numero)), c.valide) << Q(c.numero).toStdString();
+  for (const NumeroCase& c : cases) EXPECT_EQ(TKVARNUtils::KVNoContratValide(Q(c.numero)), c.valide) << Q(c.numero).toStdString();
 }
 
 TEST(IdentifierChecksTest, MeterNumber) {
-  const TexteCase cases[] = {
+  const NumeroCase cases[] = {
       {u"123 456 789 01", true}, {u"ABCDEFGHIJK", true},   {u"1234567890", false},
       {u"123456789012", false},  {u"1234567890\u00A0", true},  // a non-breaking space counts as a character
       {u"   ", false},
   };
-  for (const TexteCase& c : cases) EXPECT_EQ(TKVARNUtils::KVNoCompteurValide(Q(c.numero)), c.valide) << Q(c.numero).toStdString();
+  for (const NumeroCase& c : cases) EXPECT_EQ(TKVARNUtils::KVNoCompteurValide(Q(c.numero)), c.valide) << Q(c.numero).toStdString();
 }
 
 TEST(IdentifierChecksTest, EnterpriseNumber) {
-  const TexteCase cases[] = {
+  const NumeroCase cases[] = {
       {u"1100000000", true},  {u"1100000001", false},  // S = 0
       {u"1100000091", true},  {u"1100000090", false},  // position 9 doubled: 18 gives 9
       {u"9999999999", true},  {u"0000000000", true},
@@ -71,7 +70,7 @@ TEST(IdentifierChecksTest, EnterpriseNumber) {
       {u"110000009", false},  {u"11000000910", false},
       {u"11000 0000", false}, {u"110000000A", false}, {u"\uFF11100000000", false},
   };
-  for (const TexteCase& c : cases) EXPECT_EQ(TKVARNUtils::NumeroNEQValide(Q(c.numero)), c.valide) << Q(c.numero).toStdString();
+  for (const NumeroCase& c : cases) EXPECT_EQ(TKVARNUtils::NumeroNEQValide(Q(c.numero)), c.valide) << Q(c.numero).toStdString();
 }
 
 TEST(IdentifierChecksTest, SupportingOperations) {

@@ -16,7 +16,6 @@ struct TypeRow {
   const char16_t* libelle;
 };
 
-QString Q(const char16_t* s) { return QString::fromUtf16(s); }
 
 // Every row of a catalogue: the ordinal round-trips, the short text and the
 // label are those of the table, and the short text converts back (but code 0

@@ -13,6 +13,9 @@ QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
+/// A UTF-16 literal as a QString.
+inline QString Q(const char16_t* s) { return QString::fromUtf16(s); }
+
 /// The message of the exception of type E that `fn` raises; a marker text
 /// when it raises nothing (another type escapes and fails the test).
 template <typename E = Morvex::EVeskException, typename Fn>

@@ -12,7 +12,6 @@ using namespace KV::ARN;
 
 namespace {
 
-QString Q(const char16_t* s) { return QString::fromUtf16(s); }
 
 // The texts of the items, walked with MoveNext and Current.
 template <typename Enumerator, typename TextOf>

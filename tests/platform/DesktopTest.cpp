@@ -1,5 +1,6 @@
 // The desktop's default handlers as xdg-mime reads them from a private
 // XDG data and configuration folder, and the journal of unattended runs.
+#include "PlatformTestSupport.h"
 #include "KVDesktop.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <optional>
 
 using namespace Kvarn::Platform;
+using Kvarn::Platform::Testing::Write;
 
 namespace {
 
@@ -44,12 +46,6 @@ private:
   std::map<std::string, std::optional<QByteArray>> m_saved;
 };
 
-void Write(const QString& file, const QByteArray& content) {
-  QDir().mkpath(QFileInfo(file).absolutePath());
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(content);
-}
 
 QList<QJsonObject> LogLines(const QString& file) {
   QFile f(file);

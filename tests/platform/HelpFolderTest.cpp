@@ -1,5 +1,6 @@
 // The online-help folder: pages found through its map, never outside it,
 // opened through the desktop.
+#include "PlatformTestSupport.h"
 #include "KVDesktop.h"
 #include "KVHelpFolder.h"
 
@@ -13,15 +14,10 @@
 #include <optional>
 
 using namespace Kvarn::Platform;
+using Kvarn::Platform::Testing::Write;
 
 namespace {
 
-void Write(const QString& file, const QByteArray& content) {
-  QDir().mkpath(QFileInfo(file).absolutePath());
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(content);
-}
 
 class HelpFolder : public ::testing::Test {
 protected:

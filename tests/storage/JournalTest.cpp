@@ -11,8 +11,7 @@ using namespace Kvarn::Storage;
 using namespace StorageTest;
 
 namespace {
-const QString kPassword = QStringLiteral("TarnWisp");
-const QString kMarker = QStringLiteral("MARQUEUR-JOURNAL");
+const QString kJournalMarker = QStringLiteral("MARQUEUR-JOURNAL");
 const QString kInvalid = QStringLiteral("Cipher: Invalid password is specified or DB is corrupted");
 }  // namespace
 
@@ -24,7 +23,7 @@ TEST(Journal, HoldsNoPlaintextDuringATransaction) {
     const std::optional<QString> password = encrypted ? std::optional(kPassword) : std::nullopt;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("projet.kvarn"));
-    CreateSample(file, password, 500, kMarker);
+    CreateSample(file, password, 500, kJournalMarker);
     TDbConnection db(Params(file, "ReadWrite", password));
     db.Open();
     db.Execute(QStringLiteral("PRAGMA cache_size=10"));
@@ -32,8 +31,8 @@ TEST(Journal, HoldsNoPlaintextDuringATransaction) {
     db.Execute(QStringLiteral("UPDATE t SET name = 'remplacé'"));
     const QByteArray journal = ReadAll(file + QStringLiteral("-journal"));
     ASSERT_GT(journal.size(), 4096);
-    EXPECT_EQ(journal.contains(kMarker.toUtf8()), !encrypted);
-    EXPECT_EQ(ReadAll(file).contains(kMarker.toUtf8()), !encrypted);
+    EXPECT_EQ(journal.contains(kJournalMarker.toUtf8()), !encrypted);
+    EXPECT_EQ(ReadAll(file).contains(kJournalMarker.toUtf8()), !encrypted);
     db.Rollback();
     TDbQuery q(db, QStringLiteral("SELECT count(*) FROM t WHERE name LIKE 'MARQUEUR-JOURNAL%'"));
     q.Open();
@@ -47,7 +46,7 @@ TEST(Journal, KilledWriterIsRolledBackOnNextOpen) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("projet.kvarn"));
   const QString journal = file + QStringLiteral("-journal");
-  CreateSample(file, kPassword, 2000, kMarker);
+  CreateSample(file, kPassword, 2000, kJournalMarker);
   const QByteArray before = ReadAll(file);
 
   int ready[2];
@@ -103,7 +102,7 @@ TEST(Journal, KilledWriterIsRolledBackOnNextOpen) {
 TEST(Journal, LargeSortsReadBackInOrder) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("projet.kvarn"));
-  CreateSample(file, kPassword, 20000, kMarker);
+  CreateSample(file, kPassword, 20000, kJournalMarker);
   TDbConnection db(Params(file, "ReadWrite", kPassword));
   db.Open();
   db.Execute(QStringLiteral("PRAGMA cache_size=10; PRAGMA temp_store=FILE"));
@@ -112,7 +111,7 @@ TEST(Journal, LargeSortsReadBackInOrder) {
   double last = 1e300;
   bool ordered = true;
   for (q.Open(); !q.Eof(); q.Next(), ++n) {
-    ordered = ordered && q.AsFloat(0) <= last && q.AsString(1).startsWith(kMarker);
+    ordered = ordered && q.AsFloat(0) <= last && q.AsString(1).startsWith(kJournalMarker);
     last = q.AsFloat(0);
   }
   EXPECT_EQ(n, 20000);
@@ -130,7 +129,7 @@ TEST(Journal, PagesReadAheadNeverGoStale) {
     TDbConnection db(Params(file, "CreateUTF8", kPassword));
     db.Execute(QStringLiteral("PRAGMA page_size=1024; CREATE TABLE autre (x)"));
   }
-  CreateSample(file, kPassword, 3000, kMarker);
+  CreateSample(file, kPassword, 3000, kJournalMarker);
   TDbConnection reader(Params(file, "ReadWrite", kPassword));
   TDbConnection writer(Params(file, "ReadWrite", kPassword));
   const QString sum = QStringLiteral("SELECT total(amount) FROM t");

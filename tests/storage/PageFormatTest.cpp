@@ -14,8 +14,7 @@ using namespace StorageTest;
 
 namespace {
 
-const QString kPassword = QStringLiteral("TarnWisp");
-const QString kMarker = QStringLiteral("MARQUEUR-CLAIR");
+const QString kClearMarker = QStringLiteral("MARQUEUR-CLAIR");
 
 // Rows of t read by the stock library from a plain file, or -1.
 int StockCount(const QString& file, QString* firstName = nullptr) {
@@ -43,7 +42,7 @@ void StockCreate(const QString& file, int reserve, int rows) {
                nullptr);
   for (int i = 0; i < rows; ++i) {
     const QByteArray sql = QStringLiteral("INSERT INTO t (name, amount) VALUES ('%1 n°%2', %3)")
-                               .arg(kMarker)
+                               .arg(kClearMarker)
                                .arg(i)
                                .arg(i * 1.25)
                                .toUtf8();
@@ -65,7 +64,7 @@ TEST(PageFormat, NewFilesAtEveryPageSize) {
     const int rows = pageSize / 8;  // some 40 bytes a row: a few pages
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("projet.kvarn"));
-    CreateSample(file, kPassword, rows, kMarker, pageSize);
+    CreateSample(file, kPassword, rows, kClearMarker, pageSize);
 
     const QByteArray bytes = ReadAll(file);
     ASSERT_GE(bytes.size(), 3 * pageSize);
@@ -74,7 +73,7 @@ TEST(PageFormat, NewFilesAtEveryPageSize) {
     EXPECT_NE(bytes.left(16), QByteArray(16, '\0'));
     EXPECT_EQ(HeaderPageSize(bytes), pageSize);
     EXPECT_EQ(quint8(bytes[20]), 32);
-    EXPECT_FALSE(bytes.contains(kMarker.toUtf8()));
+    EXPECT_FALSE(bytes.contains(kClearMarker.toUtf8()));
     EXPECT_EQ(ReadSample(file, kPassword), rows);
 
     QByteArray plain;
@@ -102,17 +101,17 @@ TEST(PageFormat, EveryAlgorithmAgreesWithTheIndependentCodec) {
     const QString password = QString::fromLatin1(c.password);
     QTemporaryDir dir;
     const QString layerFile = dir.filePath(QStringLiteral("couche.kvarn"));
-    CreateSample(layerFile, password, 120, kMarker, 1024);
+    CreateSample(layerFile, password, 120, kClearMarker, 1024);
     const QByteArray bytes = ReadAll(layerFile);
     EXPECT_EQ(quint8(bytes[20]), c.reserve);
-    EXPECT_FALSE(bytes.contains(kMarker.toUtf8()));
+    EXPECT_FALSE(bytes.contains(kClearMarker.toUtf8()));
 
     QByteArray plain;
     ASSERT_TRUE(ReferenceCodec::Decode(bytes, password.toUtf8(), plain));
     WriteAll(dir.filePath(QStringLiteral("clair.db")), plain);
     QString firstName;
     EXPECT_EQ(StockCount(dir.filePath(QStringLiteral("clair.db")), &firstName), 120);
-    EXPECT_TRUE(firstName.startsWith(kMarker));
+    EXPECT_TRUE(firstName.startsWith(kClearMarker));
 
     const QString stockFile = dir.filePath(QStringLiteral("stock.db"));
     StockCreate(stockFile, c.reserve, 120);
@@ -149,7 +148,7 @@ TEST(PageFormat, TwoSavesDifferAndBothOpen) {
 TEST(PageFormat, AnyChangedByteFailsItsPage) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("projet.kvarn"));
-  CreateSample(file, kPassword, 40, kMarker, 512);
+  CreateSample(file, kPassword, 40, kClearMarker, 512);
   const QByteArray original = ReadAll(file);
   const int pages = int(original.size() / 512);
   ASSERT_GE(pages, 4);

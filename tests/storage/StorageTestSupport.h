@@ -89,6 +89,9 @@ private:
   QByteArray m_previous;
 };
 
+/// The password of the test databases.
+inline const QString kPassword = QStringLiteral("TarnWisp");
+
 /// The message of the EDbError that `f` raises, or "" when it raises none.
 template <typename F>
 QString ErrorOf(F&& f) {

@@ -15,14 +15,6 @@ using enum TKVControlOption;
 
 namespace {
 
-QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Morvex::EVeskException& e) {
-    return e.Message();
-  }
-  return QStringLiteral("(no error)");
-}
 
 }  // namespace
 

@@ -5,12 +5,25 @@
 
 #include "KVCtrlBase.h"
 #include "KVCtrlUnits.h"
+#include "VeskException.h"
 
 #include <QLocale>
+#include <QString>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+/// The message of the framework exception that `f` raises, or "(no error)".
+inline QString ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Morvex::EVeskException& e) {
+    return e.Message();
+  }
+  return QStringLiteral("(no error)");
+}
 
 class ControlsTest : public ::testing::Test {
 protected:

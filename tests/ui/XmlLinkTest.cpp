@@ -13,14 +13,6 @@ using namespace KV::ARN;
 
 namespace {
 
-QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Morvex::EVeskException& e) {
-    return e.Message();
-  }
-  return QStringLiteral("(no error)");
-}
 
 class XmlLinkTest : public ControlsTest {};
 

@@ -10,6 +10,8 @@
 namespace KV::ARN {
 namespace {
 
+using Testing::Day;
+
 QJsonObject Json(const char* text) {
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text), &error);
@@ -17,7 +19,6 @@ QJsonObject Json(const char* text) {
   return document.object();
 }
 
-QDateTime Day(int y, int m, int d) { return QDate(y, m, d).startOfDay(Qt::UTC); }
 
 const QDateTime kLargest(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
 

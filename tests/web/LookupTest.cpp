@@ -15,6 +15,8 @@
 namespace KV::ARN {
 namespace {
 
+using Testing::Day;
+
 using Testing::TestReply;
 using Testing::TestRequest;
 using Testing::TestServer;
@@ -22,7 +24,6 @@ using Testing::TestServer;
 const QString kLightingToken = QStringLiteral("jeton-dlc-essai");
 const QString kHeatPumpToken = QStringLiteral("jeton-es-essai");
 
-QDateTime Day(int y, int m, int d) { return QDate(y, m, d).startOfDay(Qt::UTC); }
 
 QByteArray ReadFile(const QString& path) {
   QFile f(path);

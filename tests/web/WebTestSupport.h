@@ -7,6 +7,7 @@
 #include "ARNWebEnvironment.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -96,6 +97,9 @@ private:
 
 // A port on 127.0.0.1 where nothing listens.
 quint16 ClosedPort();
+
+// Midnight UTC of that day.
+inline QDateTime Day(int y, int m, int d) { return QDate(y, m, d).startOfDay(Qt::UTC); }
 
 // `data` as one gzip member.
 QByteArray Gzip(const QByteArray& data);
