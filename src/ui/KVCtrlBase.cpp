@@ -503,4 +503,36 @@ bool SaveValueToXMLNode(int saveType, int linkKind, IKVXMLLinkNode& node, bool l
   return true;
 }
 
+// --- TKVFormCtrlOptions ------------------------------------------------------
+
+TKVFormCtrlOptions::~TKVFormCtrlOptions() {
+  if (FProjectKindRule && FProjectKindRule->HasDependant(m_Self)) FProjectKindRule->RemoveDependant(m_Self);
+}
+
+void TKVFormCtrlOptions::Set(TKVControlOption o, bool value) {
+  if (IncludeControlOption(FControlOptions, o, value)) UpdateVisual();
+}
+
+void TKVFormCtrlOptions::SetControlOptions(TKVControlOptions value) {
+  if (value == FControlOptions) return;
+  FControlOptions = value;
+  UpdateVisual();
+}
+
+void TKVFormCtrlOptions::SetControlOptionByAncestors(TKVControlOption value) {
+  if (value == FControlOptionByAncestors) return;
+  FControlOptionByAncestors = value;
+  UpdateVisual();
+}
+
+void TKVFormCtrlOptions::SetProjectRule(TKVProjectKindRule* value) {
+  if (FProjectKindRule && FProjectKindRule->HasDependant(m_Self)) FProjectKindRule->RemoveDependant(m_Self);
+  FProjectKindRule = value;
+  if (value) value->AddDependant(m_Self);
+}
+
+TKVControlOption TKVFormCtrlOptions::RuleOption() const {
+  return FProjectKindRule ? FProjectKindRule->GetCurrentValue() : TKVControlOption::coUndefined;
+}
+
 }  // namespace KV::ARN

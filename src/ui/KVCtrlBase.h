@@ -390,6 +390,50 @@ private:
 /// !!").
 void ApplyOptionToAction(TKVControlOption option, QAction* action);
 void ApplyOptionToImage(TKVControlOption option, QLabel* image);
+/// The option state each control of the program keeps: its own options, the
+/// option its ancestors pass on and the rule that drives it. A change of any
+/// of them refreshes the control's look.
+class TKVFormCtrlOptions : public IKVFormCtrl {
+public:
+  TKVControlOption GetControlOptionByAncestors() const override { return FControlOptionByAncestors; }
+  bool GetControlOptionComputed() const override { return Has(TKVControlOption::coComputed); }
+  bool GetControlOptionFreezed() const override { return Has(TKVControlOption::coFreezed); }
+  bool GetControlOptionHidden() const override { return Has(TKVControlOption::coHidden); }
+  bool GetControlOptionInexistant() const override { return Has(TKVControlOption::coInexistant); }
+  bool GetControlOptionNotUsed() const override { return Has(TKVControlOption::coNotUsed); }
+  bool GetControlOptionPrescribed() const override { return Has(TKVControlOption::coPrescribed); }
+  TKVControlOptions GetControlOptions() const override { return FControlOptions; }
+  TKVProjectKindRule* GetProjectRule() const override { return FProjectKindRule; }
+  void SetControlOptionByAncestors(TKVControlOption value) override;
+  void SetControlOptionComputed(bool value) override { Set(TKVControlOption::coComputed, value); }
+  void SetControlOptionFreezed(bool value) override { Set(TKVControlOption::coFreezed, value); }
+  void SetControlOptionHidden(bool value) override { Set(TKVControlOption::coHidden, value); }
+  void SetControlOptionInexistant(bool value) override { Set(TKVControlOption::coInexistant, value); }
+  void SetControlOptionNotUsed(bool value) override { Set(TKVControlOption::coNotUsed, value); }
+  void SetControlOptionPrescribed(bool value) override { Set(TKVControlOption::coPrescribed, value); }
+  void SetControlOptions(TKVControlOptions value) override;
+  void SetProjectRule(TKVProjectKindRule* value) override;
+
+protected:
+  /// `self` is the control as its rule lists it among the dependants.
+  explicit TKVFormCtrlOptions(QObject* self) : m_Self(self) {}
+  ~TKVFormCtrlOptions() override;
+  TKVFormCtrlOptions(const TKVFormCtrlOptions&) = delete;
+  TKVFormCtrlOptions& operator=(const TKVFormCtrlOptions&) = delete;
+
+  bool Has(TKVControlOption o) const { return FControlOptions.Contains(o); }
+  void Set(TKVControlOption o, bool value);
+  /// The rule's option; coUndefined without a rule.
+  TKVControlOption RuleOption() const;
+
+  TKVControlOptions FControlOptions;
+  TKVControlOption FControlOptionByAncestors = TKVControlOption::coUndefined;
+  TKVProjectKindRule* FProjectKindRule = nullptr;
+
+private:
+  QObject* m_Self;
+};
+
 /// `sheet` is a page of a QTabWidget; `deep` passes the option on to its
 /// children.
 void ApplyOptionToTabSheet(TKVControlOption option, QWidget* sheet, bool deep);

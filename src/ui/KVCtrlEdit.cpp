@@ -120,7 +120,7 @@ QString EditNumberStateText(TKVEditNumberState state) {
 
 // --- TKVdxEdit ---------------------------------------------------------------
 
-TKVdxEdit::TKVdxEdit(QWidget* parent) : QLineEdit(parent) {
+TKVdxEdit::TKVdxEdit(QWidget* parent) : QLineEdit(parent), TKVFormCtrlOptions(this) {
   for (QAction* a : actions()) removeAction(a);
   TakeDesign();
   connect(this, &QLineEdit::textChanged, this, [this] {
@@ -132,7 +132,6 @@ TKVdxEdit::~TKVdxEdit() {
   // The node may outlive the edit: it must not call back into it.
   m_bChangeDetached = true;
   ReleaseNodes();
-  if (FProjectKindRule && FProjectKindRule->HasDependant(this)) FProjectKindRule->RemoveDependant(this);
 }
 
 void TKVdxEdit::TakeDesign() {
@@ -163,31 +162,8 @@ void TKVdxEdit::SetApplicationEventBits(int bits) {
   FApplicationEvents = events;
 }
 
-void TKVdxEdit::Set(TKVControlOption o, bool value) {
-  if (IncludeControlOption(FControlOptions, o, value)) UpdateVisual();
-}
-
-void TKVdxEdit::SetControlOptions(TKVControlOptions value) {
-  if (value == FControlOptions) return;
-  FControlOptions = value;
-  UpdateVisual();
-}
-
-void TKVdxEdit::SetControlOptionByAncestors(TKVControlOption value) {
-  if (value == FControlOptionByAncestors) return;
-  FControlOptionByAncestors = value;
-  UpdateVisual();
-}
-
-void TKVdxEdit::SetProjectRule(TKVProjectKindRule* value) {
-  if (FProjectKindRule && FProjectKindRule->HasDependant(this)) FProjectKindRule->RemoveDependant(this);
-  FProjectKindRule = value;
-  if (value) value->AddDependant(this);
-}
-
 TKVControlOption TKVdxEdit::EffectiveOption(TKVControlOptions ignore) const {
-  const TKVControlOption byRule = FProjectKindRule ? FProjectKindRule->GetCurrentValue() : TKVControlOption::coUndefined;
-  return ResolveControlOption(FControlOptions, FControlOptionByAncestors, byRule, ignore);
+  return ResolveControlOption(FControlOptions, FControlOptionByAncestors, RuleOption(), ignore);
 }
 
 void TKVdxEdit::ApplyLook(const TKVControlLook& look, const TKVFontStyles& styles) {

@@ -21,7 +21,7 @@
 
 namespace KV::ARN {
 
-class TKVdxEdit : public QLineEdit, public IKVFormCtrl, public IKVGAVAppCtrl, public IKVXMLLink {
+class TKVdxEdit : public QLineEdit, public TKVFormCtrlOptions, public IKVGAVAppCtrl, public IKVXMLLink {
   Q_OBJECT
   Q_PROPERTY(int ApplicationEvents READ ApplicationEventBits WRITE SetApplicationEventBits)
   Q_PROPERTY(KV::ARN::TKVdxLabel* Associate READ Associate WRITE SetAssociate)
@@ -36,25 +36,6 @@ public:
   explicit TKVdxEdit(QWidget* parent = nullptr);
   ~TKVdxEdit() override;
 
-  // IKVFormCtrl
-  TKVControlOption GetControlOptionByAncestors() const override { return FControlOptionByAncestors; }
-  bool GetControlOptionComputed() const override { return Has(TKVControlOption::coComputed); }
-  bool GetControlOptionFreezed() const override { return Has(TKVControlOption::coFreezed); }
-  bool GetControlOptionHidden() const override { return Has(TKVControlOption::coHidden); }
-  bool GetControlOptionInexistant() const override { return Has(TKVControlOption::coInexistant); }
-  bool GetControlOptionNotUsed() const override { return Has(TKVControlOption::coNotUsed); }
-  bool GetControlOptionPrescribed() const override { return Has(TKVControlOption::coPrescribed); }
-  TKVControlOptions GetControlOptions() const override { return FControlOptions; }
-  TKVProjectKindRule* GetProjectRule() const override { return FProjectKindRule; }
-  void SetControlOptionByAncestors(TKVControlOption value) override;
-  void SetControlOptionComputed(bool value) override { Set(TKVControlOption::coComputed, value); }
-  void SetControlOptionFreezed(bool value) override { Set(TKVControlOption::coFreezed, value); }
-  void SetControlOptionHidden(bool value) override { Set(TKVControlOption::coHidden, value); }
-  void SetControlOptionInexistant(bool value) override { Set(TKVControlOption::coInexistant, value); }
-  void SetControlOptionNotUsed(bool value) override { Set(TKVControlOption::coNotUsed, value); }
-  void SetControlOptionPrescribed(bool value) override { Set(TKVControlOption::coPrescribed, value); }
-  void SetControlOptions(TKVControlOptions value) override;
-  void SetProjectRule(TKVProjectKindRule* value) override;
   void UpdateVisual() override;
 
   // IKVGAVAppCtrl
@@ -100,8 +81,6 @@ signals:
   void Changed();
 
 protected:
-  bool Has(TKVControlOption o) const { return FControlOptions.Contains(o); }
-  void Set(TKVControlOption o, bool value);
   virtual void DoChange();
   virtual void RefreshRequiredSignal();
   /// Shows the node's value; the link is marked resynchronising.
@@ -121,13 +100,10 @@ protected:
   static bool FocusMovesWithinWindow(const QFocusEvent* event);
 
   QString FDefaultValue;
-  TKVControlOptions FControlOptions;
-  TKVControlOption FControlOptionByAncestors = TKVControlOption::coUndefined;
   TKVApplicationEvents FApplicationEvents{TKVApplicationEvent::aeProjectChanged};
   QPointer<TKVdxLabel> FAssociate;
   bool FRequired = false;
   QColor FSignalRequiredColor = QColor(255, 0, 0);
-  TKVProjectKindRule* FProjectKindRule = nullptr;
   bool FAutoSave = true;
   IKVXMLLinkNodePtr FXMLNode;
   IKVXMLLinkNodePtr FXMLNodeCompanion;

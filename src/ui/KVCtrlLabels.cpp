@@ -40,11 +40,9 @@ void ApplyControlLook(QWidget* widget, const char* className, const TKVControlLo
   if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
 }
 
-TKVdxCustomLabel::TKVdxCustomLabel(QWidget* parent) : QLabel(parent) { TakeDesign(); }
+TKVdxCustomLabel::TKVdxCustomLabel(QWidget* parent) : QLabel(parent), TKVFormCtrlOptions(this) { TakeDesign(); }
 
-TKVdxCustomLabel::~TKVdxCustomLabel() {
-  if (FProjectKindRule && FProjectKindRule->HasDependant(this)) FProjectKindRule->RemoveDependant(this);
-}
+TKVdxCustomLabel::~TKVdxCustomLabel() = default;
 
 void TKVdxCustomLabel::TakeDesign() {
   m_OrigFgColor = testAttribute(Qt::WA_SetPalette) ? palette().color(foregroundRole()) : QColor();
@@ -58,32 +56,10 @@ void TKVdxCustomLabel::Loaded() {
   UpdateVisual();
 }
 
-void TKVdxCustomLabel::Set(TKVControlOption o, bool value) {
-  if (IncludeControlOption(FControlOptions, o, value)) UpdateVisual();
-}
-
-void TKVdxCustomLabel::SetControlOptions(TKVControlOptions value) {
-  if (value == FControlOptions) return;
-  FControlOptions = value;
-  UpdateVisual();
-}
-
-void TKVdxCustomLabel::SetControlOptionByAncestors(TKVControlOption value) {
-  if (value == FControlOptionByAncestors) return;
-  FControlOptionByAncestors = value;
-  UpdateVisual();
-}
-
 void TKVdxCustomLabel::SetControlOptionByAssociate(TKVControlOption value) {
   if (value == FControlOptionByAssociate) return;
   FControlOptionByAssociate = value;
   UpdateVisual();
-}
-
-void TKVdxCustomLabel::SetProjectRule(TKVProjectKindRule* value) {
-  if (FProjectKindRule && FProjectKindRule->HasDependant(this)) FProjectKindRule->RemoveDependant(this);
-  FProjectKindRule = value;
-  if (value) value->AddDependant(this);
 }
 
 void TKVdxCustomLabel::SetRequired(bool value) {
@@ -106,8 +82,7 @@ void TKVdxCustomLabel::ApplyLook(const QColor& fontColor, const TKVFontStyles& s
 
 TKVControlOption TKVdxCustomLabel::EffectiveOption() const {
   if (FControlOptionByAssociate != TKVControlOption::coUndefined) return FControlOptionByAssociate;
-  const TKVControlOption byRule = FProjectKindRule ? FProjectKindRule->GetCurrentValue() : TKVControlOption::coUndefined;
-  return ResolveControlOption(FControlOptions, FControlOptionByAncestors, byRule);
+  return ResolveControlOption(FControlOptions, FControlOptionByAncestors, RuleOption());
 }
 
 void TKVdxCustomLabel::UpdateVisual() {

@@ -44,7 +44,7 @@ QColor SysButtonFaceColor();
 QColor SysHotLightColor();
 QColor SysInactiveCaptionColor();
 
-class TKVdxCustomLabel : public QLabel, public IKVFormCtrl {
+class TKVdxCustomLabel : public QLabel, public TKVFormCtrlOptions {
   Q_OBJECT
   Q_PROPERTY(bool Required READ Required WRITE SetRequired)
 
@@ -52,24 +52,6 @@ public:
   explicit TKVdxCustomLabel(QWidget* parent = nullptr);
   ~TKVdxCustomLabel() override;
 
-  TKVControlOption GetControlOptionByAncestors() const override { return FControlOptionByAncestors; }
-  bool GetControlOptionComputed() const override { return Has(TKVControlOption::coComputed); }
-  bool GetControlOptionFreezed() const override { return Has(TKVControlOption::coFreezed); }
-  bool GetControlOptionHidden() const override { return Has(TKVControlOption::coHidden); }
-  bool GetControlOptionInexistant() const override { return Has(TKVControlOption::coInexistant); }
-  bool GetControlOptionNotUsed() const override { return Has(TKVControlOption::coNotUsed); }
-  bool GetControlOptionPrescribed() const override { return Has(TKVControlOption::coPrescribed); }
-  TKVControlOptions GetControlOptions() const override { return FControlOptions; }
-  TKVProjectKindRule* GetProjectRule() const override { return FProjectKindRule; }
-  void SetControlOptionByAncestors(TKVControlOption value) override;
-  void SetControlOptionComputed(bool value) override { Set(TKVControlOption::coComputed, value); }
-  void SetControlOptionFreezed(bool value) override { Set(TKVControlOption::coFreezed, value); }
-  void SetControlOptionHidden(bool value) override { Set(TKVControlOption::coHidden, value); }
-  void SetControlOptionInexistant(bool value) override { Set(TKVControlOption::coInexistant, value); }
-  void SetControlOptionNotUsed(bool value) override { Set(TKVControlOption::coNotUsed, value); }
-  void SetControlOptionPrescribed(bool value) override { Set(TKVControlOption::coPrescribed, value); }
-  void SetControlOptions(TKVControlOptions value) override;
-  void SetProjectRule(TKVProjectKindRule* value) override;
   void UpdateVisual() override;
 
   TKVControlOption GetControlOptionByAssociate() const { return FControlOptionByAssociate; }
@@ -88,15 +70,10 @@ public:
   void Loaded();
 
 private:
-  bool Has(TKVControlOption o) const { return FControlOptions.Contains(o); }
-  void Set(TKVControlOption o, bool value);
   void TakeDesign();
   void ApplyLook(const QColor& font, const TKVFontStyles& styles);
 
-  TKVControlOptions FControlOptions;
-  TKVControlOption FControlOptionByAncestors = TKVControlOption::coUndefined;
   TKVControlOption FControlOptionByAssociate = TKVControlOption::coUndefined;
-  TKVProjectKindRule* FProjectKindRule = nullptr;
   bool FRequired = false;
   QColor m_OrigFgColor;  // invalid: the skin's
   QColor m_OrigBgColor;
