@@ -2,6 +2,7 @@
 
 #include "stBlockCipher.h"
 #include "stBlowFish.h"
+#include "stDERUtils.h"
 #include "stMemoryMapFiler.h"
 #include "stRegistries.h"
 
@@ -27,6 +28,7 @@ constexpr tUnitBlocks kUnits[] = {
     {"stBlowFish", &detail::StartUpBlowFish, &detail::ShutDownBlowFish},
     {"stCustomProtoComp", nullptr, nullptr},
     {"stMemoryMapFiler", &detail::StartUpMemoryMapFiler, &detail::ShutDownMemoryMapFiler},
+    {"stDERUtils", &detail::StartUpDERUtils, &detail::ShutDownDERUtils},
     {"stGlobalYarrow", nullptr, nullptr},
 };
 

@@ -239,6 +239,9 @@ void tMappedObject::ReadFromFiler(tMemoryMapReader& aReader) {
   aReader.ReadString(0x10, fIdentifier, {});
   aReader.ReadString(0x08, fIntfTypeName);
   aReader.EndReadBlock();
+  // The image's module name, which copies numbered 0 name, is the top
+  // object's: known from here on, not only once its whole record is read.
+  if (aReader.TopObject() == this) aReader.fModuleName = fModuleName;
 }
 
 void tMappedObject::WriteToFiler(tMemoryMapWriter& aWriter) {
@@ -1136,7 +1139,10 @@ void tMemoryMapReader::AddMustResolve(std::vector<std::string>& aMustResolve, tM
 
 namespace detail {
 
-void StartUpMemoryMapFiler() { RegisterMappedClass(&tObjectMapping::Class, true); }
+void StartUpMemoryMapFiler() {
+  RegisterMappedClass(&tObjectMapping::Class, true);
+  RegisterMappedClass(&tNamedInterfaceList::Class, true);
+}
 
 void ShutDownMemoryMapFiler(const std::function<void(const std::string&)>& aReport) {
   auto step = [&](const char* aName, auto aFree) {

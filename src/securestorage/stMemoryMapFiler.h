@@ -384,6 +384,8 @@ public:
   /// Opens the next block of the current instance; gives its flag byte.
   std::uint8_t BeginReadBlock();
   void EndReadBlock();
+  /// Whether the open block holds no further field.
+  bool BlockAtEnd() const { return FieldsDone(); }
 
   /// A flag bit clear in the block's flags: the default, or for
   /// ReadBoolean the bit itself (no field is read then).
@@ -450,6 +452,7 @@ private:
   void HandOutToField(tMappedObject* aObject);
   void HandOutShared(tMappedObject* aObject);
   bool FieldsDone() const { return !fBlockOpen || fCurrBlock.Remaining() < 4; }
+  friend class tMappedObject;
 
   bool fNoMetaDataExport = false;
   tView fInstance, fCurrBlock;

@@ -1,6 +1,7 @@
 #include "stMetaData.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Kvarn::SecureStorage {
 namespace {
@@ -19,6 +20,50 @@ int CompareTextAscii(std::string_view a, std::string_view b) {
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+tMetaDataManager& MetaDataRunTimeManager() {
+  if (!gMetaDataList) gMetaDataList = std::make_unique<tMetaDataManager>(false);
+  return *gMetaDataList;
+}
+
+// The module file's header: magic and name as UTF-16LE, then the count.
+constexpr std::size_t kModuleHeaderSize = 84;
+constexpr std::size_t kModuleNameUnits = 32;
+constexpr char kModuleMagic[] = "SCT3MMFF";
+
+// Module names are 8-bit texts: each byte is one code unit of the file.
+void PutModuleHeader(std::uint8_t (&aHeader)[kModuleHeaderSize], const std::string& aName, std::int32_t aCount) {
+  std::fill(std::begin(aHeader), std::end(aHeader), std::uint8_t(0));
+  for (std::size_t i = 0; i < 8; ++i) aHeader[2 * i] = std::uint8_t(kModuleMagic[i]);
+  const std::size_t units = std::min(aName.size(), kModuleNameUnits);
+  for (std::size_t i = 0; i < units; ++i) aHeader[16 + 2 * i] = static_cast<std::uint8_t>(aName[i]);
+  std::memcpy(aHeader + 80, &aCount, 4);
+}
+
+bool IsModuleMagic(const std::uint8_t* aHeader) {
+  for (std::size_t i = 0; i < 8; ++i)
+    if (aHeader[2 * i] != std::uint8_t(kModuleMagic[i]) || aHeader[2 * i + 1] != 0) return false;
+  return true;
+}
+
+std::string ModuleNameOf(const std::uint8_t* aHeader) {
+  std::string name;
+  for (std::size_t i = 0; i < kModuleNameUnits; ++i) {
+    const std::uint16_t unit = std::uint16_t(aHeader[16 + 2 * i] | aHeader[17 + 2 * i] << 8);
+    if (unit == 0) break;
+    name += unit <= 0xFF ? char(unit) : '?';
+  }
+  return name;
+}
+
+// Whether the object is filed in its module's list (mapped objects register
+// with the process-wide manager).
+bool IsFiled(const tMappedObject* aObject) {
+  if (!aObject->ExportAsMetaData()) return false;
+  tMetaDataManager* manager = ExistingMetaDataManager();
+  tMetaDataList* list = manager ? manager->GetModules(aObject->GetModuleName()) : nullptr;
+  return list && list->Holds(aObject);
 }
 
 }  // namespace
@@ -129,6 +174,11 @@ void tMetaDataList::Add(tMappedObject* aObject, bool aKeepSorted) {
     old->ReleaseNotify();
 }
 
+tMappedObject* tMetaDataList::ObjectAt(std::int32_t aIndex) const {
+  if (aIndex < 0 || aIndex >= ItemCount()) throw eStringListError("List index out of bounds (" + std::to_string(aIndex) + ")");
+  return fList[std::size_t(aIndex)].second;
+}
+
 bool tMetaDataList::Holds(const tMappedObject* aObject) const {
   return std::any_of(fList.begin(), fList.end(), [&](const auto& item) { return item.second == aObject; });
 }
@@ -174,9 +224,38 @@ std::string tMetaDataManager::GetModuleNames(std::int32_t aIndex) const {
   return fModules[std::size_t(aIndex)].first;
 }
 
+tMappedObject* tMetaDataManager::FindInModule(const std::string& aModuleName, const std::string& aIdentifier) {
+  for (;;) {
+    tMetaDataList* list = GetModules(aModuleName);
+    if (tMappedObject* found = list ? list->GetItems(aIdentifier) : nullptr) return found;
+    if (!LoadNextImage()) return nullptr;
+  }
+}
+
+tMappedObject* tMetaDataManager::FindLoading(const std::string& aModuleName, const std::string& aIdentifier) {
+  bool loaded = false;
+  const tMetaDataModuleClass dataModule = RegisteredModule(aModuleName);
+  if (dataModule && CompareTextAscii(aModuleName, fCurrentlyLoading) != 0) {
+    dataModule->Create().reset();
+    loaded = GetModules(aModuleName) != nullptr;
+  } else if (OnModuleNotLoaded) {
+    OnModuleNotLoaded(*this, aModuleName, loaded);
+  }
+  if (loaded) return FindInModule(aModuleName, aIdentifier);
+  if (LoadNextImage() && GetModules(aModuleName)) return FindInModule(aModuleName, aIdentifier);
+  return nullptr;
+}
+
 tMappedObject* tMetaDataManager::FindMetaData(const std::string& aModuleName, const std::string& aIdentifier) {
-  tMetaDataList* list = GetModules(aModuleName);
-  return list ? list->GetItems(aIdentifier) : nullptr;
+  if (GetModules(aModuleName)) return FindInModule(aModuleName, aIdentifier);
+  try {
+    return FindLoading(aModuleName, aIdentifier);
+  } catch (...) {
+    if (this == gMetaDataList.get()) throw;
+    // Another manager may hold what this one could not load.
+    if (tMappedObject* found = MetaDataRunTimeManager().FindMetaData(aModuleName, aIdentifier)) return found;
+    throw;
+  }
 }
 
 tMappedObject* tMetaDataManager::MustFindMetaData(const std::string& aModuleName, const std::string& aIdentifier) {
@@ -198,11 +277,119 @@ void tMetaDataManager::UnloadAll() {
   modules.clear();
 }
 
-tMetaDataManager& MetaDataManager() {
-  if (gDesignTimeManager) return *gDesignTimeManager;
-  if (!gMetaDataList) gMetaDataList = std::make_unique<tMetaDataManager>(false);
-  return *gMetaDataList;
+// ---- Module files ----
+
+tMetaDataModuleClass tMetaDataManager::RegisteredModule(const std::string& aName) const {
+  for (const auto& [name, module] : fMetaDataModules)
+    if (CompareTextAscii(name, aName) == 0) return module;
+  return nullptr;
 }
+
+void tMetaDataManager::RegisterMetaDataModule(tMetaDataModuleClass aModule) {
+  if (!aModule) return;
+  const std::string name = aModule->ModuleRegName();
+  for (auto& entry : fMetaDataModules)
+    if (CompareTextAscii(entry.first, name) == 0) {
+      entry.second = aModule;
+      return;
+    }
+  fMetaDataModules.emplace_back(name, aModule);
+}
+
+void tMetaDataManager::LoadAllModules() {
+  const auto modules = fMetaDataModules;
+  for (const auto& entry : modules) entry.second->Create().reset();
+  fMetaDataModules.clear();
+}
+
+bool tMetaDataManager::LoadNextImage() {
+  if (!fCurrentLoadStream || fCurrentLoadIndex + 1 >= fCurrentLoadCount) return false;
+  ++fCurrentLoadIndex;
+  tMemoryMapReader reader(*fCurrentLoadStream);
+  reader.Read(nullptr);
+  tMappedObject* top = reader.TopObject();
+  const bool filed = IsFiled(top);
+  // A counted object goes with its last reference; a plain one filed as
+  // metadata belongs to its module list.
+  auto settle = [&] {
+    if (top->IsRefCounted()) {
+      top->_AddRef();
+      top->_Release();
+    } else if (!filed) {
+      delete top;
+    }
+  };
+  if (!top->ExportAsMetaData()) {
+    settle();
+    throw eMappedObjectError("Non-exported object in list");
+  }
+  reader.FreeStrayObjects();
+  settle();
+  return true;
+}
+
+void tMetaDataManager::LoadModuleFromStream(tStream& aStream) {
+  std::uint8_t header[kModuleHeaderSize];
+  std::int32_t got = 0;
+  while (got < std::int32_t(kModuleHeaderSize)) {
+    const std::int32_t n = aStream.Read(header + got, std::int32_t(kModuleHeaderSize) - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  if (got < std::int32_t(kModuleHeaderSize) || !IsModuleMagic(header)) throw eMemoryMapFilerError("Bad mmf format");
+  const std::string name = ModuleNameOf(header);
+  std::int32_t count;
+  std::memcpy(&count, header + 80, 4);
+
+  bool found;
+  const std::int32_t index = IndexOfModule(name, found);
+  if (found) {
+    std::unique_ptr<tMetaDataList> old = std::move(fModules[std::size_t(index)].second);
+    fModules.erase(fModules.begin() + index);
+    old.reset();
+  }
+
+  // Loads nest: a look-up during this load may read another module file.
+  struct tLoadState {
+    tMetaDataManager& Manager;
+    std::string Loading;
+    tStream* Stream;
+    std::int32_t Index, Count;
+    ~tLoadState() {
+      Manager.fCurrentlyLoading = Loading;
+      Manager.fCurrentLoadStream = Stream;
+      Manager.fCurrentLoadIndex = Index;
+      Manager.fCurrentLoadCount = Count;
+    }
+  } saved{*this, fCurrentlyLoading, fCurrentLoadStream, fCurrentLoadIndex, fCurrentLoadCount};
+  fCurrentlyLoading = name;
+  fCurrentLoadStream = &aStream;
+  fCurrentLoadIndex = -1;
+  fCurrentLoadCount = std::max(count, 0);
+  while (LoadNextImage()) {
+  }
+}
+
+void tMetaDataManager::SaveModuleToStream(const std::string& aName, tStream& aStream) {
+  tMetaDataList* list = GetModules(aName);
+  if (!list) throw eMemoryMapFilerError("Module " + aName + " is empty");
+  std::vector<tMappedObject*> objects;
+  for (std::int32_t i = 0; i < list->ItemCount(); ++i) {
+    tMappedObject* object = list->ObjectAt(i);
+    if (!tMappedObject::IsLive(object)) throw eMappedObjectError("Invalid instance");
+    if (!object->GetModuleName().empty()) objects.push_back(object);
+  }
+  std::uint8_t header[kModuleHeaderSize];
+  PutModuleHeader(header, aName, std::int32_t(objects.size()));
+  if (aStream.Write(header, std::int32_t(kModuleHeaderSize)) != std::int32_t(kModuleHeaderSize))
+    throw eStreamError("Stream write error");
+  for (tMappedObject* object : objects) {
+    tMemoryMapWriter writer(aStream);
+    writer.WriteModule(object);
+  }
+}
+
+tMetaDataManager& MetaDataManager() { return gDesignTimeManager ? *gDesignTimeManager : MetaDataRunTimeManager(); }
 
 tMetaDataManager* ExistingMetaDataManager() { return gDesignTimeManager ? gDesignTimeManager : gMetaDataList.get(); }
 
