@@ -71,10 +71,10 @@ tBaseDERHeader* tBaseDERHeader::CreateTag(std::uint8_t aCls, bool aConstructed, 
   return header;
 }
 
-std::int32_t tBaseDERHeader::AddRef() {
-  if (!IsLive(this)) throw eException(kInvalidPointer);
+std::int32_t tBaseDERHeader::AddRef(tBaseDERHeader* aHeader) {
+  if (!IsLive(aHeader)) throw eException(kInvalidPointer);
   gHeaderReferences.fetch_add(1);
-  return fRefCount.fetch_add(1) + 1;
+  return aHeader->fRefCount.fetch_add(1) + 1;
 }
 
 std::int32_t tBaseDERHeader::_AddRef() noexcept {

@@ -46,9 +46,9 @@ public:
                                    const std::string& aName, tMappedClass aClass = &Class);
 
   /// The reference of a holder. "Invalid pointer operation" for a header
-  /// that no longer lives: its liveness is asked of the set of live mapped
-  /// objects, never of its own memory.
-  std::int32_t AddRef();
+  /// that no longer lives: its address is asked of the set of live mapped
+  /// objects, and a dead header's memory is never read.
+  static std::int32_t AddRef(tBaseDERHeader* aHeader);
   /// The interface's form of AddRef: a header that no longer lives is not
   /// touched and gives -1.
   std::int32_t _AddRef() noexcept override;

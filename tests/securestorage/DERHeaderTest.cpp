@@ -329,7 +329,7 @@ TEST_F(DERHeaderTest, CountsReferencesAndRefusesDeadOrHeldHeaders) {
   const std::int32_t before = tBaseDERHeader::GlobalRefCount();
   tBaseDERHeader* header = tBaseDERHeader::CreateTag(0, false, 1, false, "h");
   EXPECT_EQ(header->RefCount(), 0);
-  EXPECT_EQ(header->AddRef(), 1);
+  EXPECT_EQ(tBaseDERHeader::AddRef(header), 1);
   EXPECT_EQ(header->_AddRef(), 2);
   EXPECT_EQ(tBaseDERHeader::GlobalRefCount(), before + 2);
   EXPECT_EQ(FailureOf<eException>([&] { header->Free(); }), "Invalid pointer operation");
@@ -337,7 +337,7 @@ TEST_F(DERHeaderTest, CountsReferencesAndRefusesDeadOrHeldHeaders) {
   EXPECT_EQ(header->_Release(), 0);  // freed
   EXPECT_EQ(tBaseDERHeader::GlobalRefCount(), before);
   // The address is asked of the live set; the freed memory is not read.
-  EXPECT_EQ(FailureOf<eException>([&] { header->AddRef(); }), "Invalid pointer operation");
+  EXPECT_EQ(FailureOf<eException>([&] { tBaseDERHeader::AddRef(header); }), "Invalid pointer operation");
 
   tBaseDERHeader* unheld = tBaseDERHeader::CreateTag(0, false, 1, false, "u");
   unheld->Free();
