@@ -137,13 +137,6 @@ std::vector<std::vector<std::int32_t>> ParseLists(const tBytes& aSection, F aChe
   return lists;
 }
 
-bool IsRegisteredMetaData(const tMappedObject* aObject) {
-  if (!aObject->ExportAsMetaData()) return false;
-  tMetaDataManager* manager = ExistingMetaDataManager();
-  tMetaDataList* list = manager ? manager->GetModules(aObject->GetModuleName()) : nullptr;
-  return list && list->Holds(aObject);
-}
-
 }  // namespace
 
 // ---- The class registry ----
@@ -1016,7 +1009,7 @@ void tMemoryMapReader::HandOutToField(tMappedObject* aObject) {
   // being read (the holder or one holding it) would own itself: a field
   // takes only objects read to their end before it, so no ownership cycle.
   if (!slot || aObject == fTopObject || slot->Owner != tOwner::Reader || aObject->Reading() ||
-      aObject->IsRefCounted() || IsRegisteredMetaData(aObject))
+      aObject->IsRefCounted() || detail::IsRegisteredMetaData(aObject))
     Fail(kObjectIndex0);
   slot->Owner = tOwner::Field;
 }
@@ -1026,7 +1019,7 @@ void tMemoryMapReader::HandOutShared(tMappedObject* aObject) {
   // to nobody. The top object is the caller's.
   tSlot* slot = FindSlot(aObject);
   if (slot && aObject != fTopObject && slot->Owner == tOwner::Reader && !aObject->IsRefCounted() &&
-      !IsRegisteredMetaData(aObject))
+      !detail::IsRegisteredMetaData(aObject))
     Fail(kObjectIndex2);
 }
 
@@ -1124,7 +1117,7 @@ void tMemoryMapReader::FreeStrayObjects() {
       // that nothing else holds.
       object->_AddRef();
       object->_Release();
-    } else if (!IsRegisteredMetaData(object)) {
+    } else if (!detail::IsRegisteredMetaData(object)) {
       delete object;
     }
   }

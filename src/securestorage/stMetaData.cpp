@@ -57,15 +57,6 @@ std::string ModuleNameOf(const std::uint8_t* aHeader) {
   return name;
 }
 
-// Whether the object is filed in its module's list (mapped objects register
-// with the process-wide manager).
-bool IsFiled(const tMappedObject* aObject) {
-  if (!aObject->ExportAsMetaData()) return false;
-  tMetaDataManager* manager = ExistingMetaDataManager();
-  tMetaDataList* list = manager ? manager->GetModules(aObject->GetModuleName()) : nullptr;
-  return list && list->Holds(aObject);
-}
-
 }  // namespace
 
 // ---- Registration of a mapped object ----
@@ -308,7 +299,7 @@ bool tMetaDataManager::LoadNextImage() {
   tMemoryMapReader reader(*fCurrentLoadStream);
   reader.Read(nullptr);
   tMappedObject* top = reader.TopObject();
-  const bool filed = IsFiled(top);
+  const bool filed = detail::IsRegisteredMetaData(top);
   // A counted object goes with its last reference; a plain one filed as
   // metadata belongs to its module list.
   auto settle = [&] {
@@ -406,6 +397,13 @@ std::int32_t tObjectMapping::_Release() {
 }
 
 namespace detail {
+bool IsRegisteredMetaData(const tMappedObject* aObject) {
+  if (!aObject->ExportAsMetaData()) return false;
+  tMetaDataManager* manager = ExistingMetaDataManager();
+  tMetaDataList* list = manager ? manager->GetModules(aObject->GetModuleName()) : nullptr;
+  return list && list->Holds(aObject);
+}
+
 void FreeMetaDataList() {
   std::unique_ptr<tMetaDataManager> manager = std::move(gMetaDataList);
   manager.reset();

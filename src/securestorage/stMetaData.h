@@ -320,6 +320,9 @@ public:
 };
 
 namespace detail {
+/// Whether the object is filed in its module's list (mapped objects file
+/// themselves with the process-wide manager).
+bool IsRegisteredMetaData(const tMappedObject* aObject);
 /// Frees gMetaDataList.
 void FreeMetaDataList();
 }  // namespace detail
