@@ -521,8 +521,9 @@ TVeskXMLNode* TsdXmlParser::ReadSubstitute(TVeskXMLDoc& document, TVeskXMLNode& 
     bool foundTag = false;
     const QByteArray text = TrimBlanks(ReadStringUntilChar('<', &foundTag));
     if (!text.isEmpty()) {
+      // Text read as XML: its references stay references.
       auto data = std::make_unique<TsdCharData>(&document);
-      data->SetValue(text);
+      data->SetStoredValue(text);
       TVeskXMLNode* added = data.get();
       parent.NodeAdd(data.release());
       if (!first) first = added;
