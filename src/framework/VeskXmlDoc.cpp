@@ -2,6 +2,8 @@
 
 #include "VeskNetwork.h"
 #include "VeskXmlBinary.h"
+#include "VeskXmlBinaryXml.h"
+#include "VeskXmlCanonicalizer.h"
 #include "VeskXmlErrors.h"
 #include "VeskXmlWriter.h"
 
@@ -11,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <cstring>
 #include <typeinfo>
 #include <vector>
 
@@ -443,6 +446,16 @@ void TVeskXMLDoc::LoadFromStream(TsdStream& stream) {
     TsdStream& stream;
     ~ProgressAtEnd() { document.DoProgress(stream.Size()); }
   } progressAtEnd{*this, stream};
+  const std::int64_t start = stream.Position();
+  char head[5] = {};
+  const std::int64_t headSize = stream.Read(head, sizeof head);
+  stream.Seek(start, TsdStream::SeekOrigin::Beginning);
+  if (headSize > 4 && std::memcmp(head, "$BXM", 4) == 0) {
+    TsdFastMemStream memory;
+    memory.LoadFromStream(stream);
+    LoadFromBinaryStream(memory);
+    return;
+  }
   TsdXmlParser parser(stream, kChunkSize, this);
   parser.ReadDocument(*this);
   m_externalEncoding = parser.Encoding();
@@ -556,6 +569,46 @@ QString TVeskXMLDoc::WriteToString() {
   return Utf8ToWide(bytes);
 }
 
+void TVeskXMLDoc::PrepareBinaryCoder(TsdBinaryXml& coder) {
+  coder.SetDocument(this);
+  if (m_binaryMethod != TsdXmlBinaryMethod::DefaultMethod)
+    DoDebugOut(this, TsdWarnStyle::Warn, "binary method not available (check compiler defines)");
+}
+
+void TVeskXMLDoc::SaveToBinaryStream(TsdStream& stream) {
+  TsdBinaryXml coder(this);
+  PrepareBinaryCoder(coder);
+  coder.SaveToStream(stream);
+}
+
+void TVeskXMLDoc::SaveToBinaryFile(const QString& fileName) {
+  TsdBinaryXml coder(this);
+  PrepareBinaryCoder(coder);
+  coder.SaveToFile(fileName);
+}
+
+void TVeskXMLDoc::LoadFromBinaryStream(TsdStream& stream) {
+  TsdBinaryXml coder(this);
+  PrepareBinaryCoder(coder);
+  coder.LoadFromStream(stream);
+  if (const TsdDeclaration* declaration = Declaration()) {
+    const QByteArray encoding = declaration->Encoding();
+    m_externalEncoding = EncodingByName(encoding);
+    m_externalCodepage = CodepageByName(encoding, 65001);
+  }
+}
+
+void TVeskXMLDoc::LoadFromBinaryFile(const QString& fileName) {
+  TsdBinaryXml coder(this);
+  PrepareBinaryCoder(coder);
+  coder.LoadFromFile(fileName);
+}
+
+int TVeskXMLDoc::Canonicalize() {
+  TsdXmlCanonicalizer canonicalizer(this);
+  return canonicalizer.Canonicalize(*this);
+}
+
 QByteArray TVeskXMLDoc::WriteToLocalString() {
   TsdStringStream stream;
   {
@@ -570,10 +623,24 @@ QString TVeskXMLDoc::WriteToLocalUnicodeString() { return Utf8ToWide(WriteToLoca
 TVeskXMLNode* TVeskXMLDoc::ParseSubstituteContentFromNode(TVeskXMLNode* node, QByteArrayView substitute) {
   if (!node || !node->Parent()) return nullptr;
   TVeskXMLNode* parent = node->Parent();
+  auto* container = dynamic_cast<TsdContainerNode*>(parent);
+  const int index = parent->NodeIndexOf(node);
+  const bool wasValue = container && container->ValueIndex() == index;
   parent->NodeRemove(node);
+  const int countBefore = parent->NodeCount();
   TsdStringStream stream(substitute);
   TsdXmlParser parser(stream, kChunkSize, this);
-  return parser.ReadSubstitute(*this, *parent);
+  TVeskXMLNode* first = parser.ReadSubstitute(*this, *parent);
+  // The parser appends; what it read moves to where the node stood.
+  const int added = parent->NodeCount() - countBefore;
+  if (index < countBefore) {
+    for (int k = 0; k < added; ++k) {
+      TVeskXMLNode* moved = parent->NodeExtract(parent->Nodes(countBefore + k));
+      parent->NodeInsert(index + k, moved);
+    }
+  }
+  if (wasValue && first) container->SetValueIndex(parent->NodeIndexOf(first));
+  return first;
 }
 
 void TVeskXMLDoc::DoNodeNew(TVeskXMLNode* node) {

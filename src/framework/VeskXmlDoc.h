@@ -19,6 +19,8 @@
 
 namespace Morvex {
 
+class TsdBinaryXml;
+
 enum class TVeskXMLFormatType : std::uint8_t { Compact = 0, Readable = 1, Preserve = 2 };
 enum class TsdXmlBinaryMethod : std::uint8_t { DefaultMethod = 0, Zlib = 1, Aesz = 2 };
 
@@ -104,10 +106,28 @@ public:
   /// The document as UTF-8 without a mark, whatever `ExternalEncoding` is.
   virtual QByteArray WriteToLocalString();
   virtual QString WriteToLocalUnicodeString();
-  /// Deletes `node` from its parent and reads `substitute` (UTF-8) into the
-  /// parent in its place at the end; the first node added, null when none
-  /// or when `node` has no parent.
+  /// Deletes `node` from its parent and reads `substitute` (UTF-8 XML) into
+  /// the parent where the node stood: its text stays as written, references
+  /// included. The first node added, null when none or when `node` has no
+  /// parent.
   TVeskXMLNode* ParseSubstituteContentFromNode(TVeskXMLNode* node, QByteArrayView substitute);
+  // ---- binary form and canonical form ----
+  /// The tree and its texts in the binary form beginning with "$BXM".
+  virtual void SaveToBinaryStream(TsdStream& stream);
+  /// Replaces the file only once the whole form is written.
+  virtual void SaveToBinaryFile(const QString& fileName);
+  /// Reads the binary form; problems are diagnostics, and a stream that is
+  /// not one leaves the document as it was. The declaration's encoding
+  /// becomes `ExternalEncoding` and `ExternalCodepage`.
+  virtual void LoadFromBinaryStream(TsdStream& stream);
+  virtual void LoadFromBinaryFile(const QString& fileName);
+  /// Gives `coder` this document; `Zlib` and `Aesz` are not available and
+  /// leave it without coder events, after a Warn.
+  void PrepareBinaryCoder(TsdBinaryXml& coder);
+  /// Removes the declaration and replaces the references to the doctype's
+  /// entities; the number of references replaced.
+  int Canonicalize();
+
   /// What the first bytes of the last text loaded said of its encoding.
   const TsdBomInfo& ExternalBomInfo() const { return m_externalBomInfo; }
 

@@ -121,8 +121,14 @@ TVeskXMLNode* TsdNodeList::Items(int index) const {
 
 int TsdNodeList::IndexOf(const TVeskXMLNode* node) const {
   if (!node || node->m_list != this) return -1;
+  // The hint is right unless nodes were inserted or removed before the node
+  // since it was set; a walk over n siblings stays linear.
+  const int hint = node->m_indexHint;
+  if (hint >= 0 && hint < Count() && m_items[static_cast<std::size_t>(hint)] == node) return hint;
   const auto it = std::find(m_items.begin(), m_items.end(), node);
-  return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
+  if (it == m_items.end()) return -1;
+  node->m_indexHint = static_cast<int>(it - m_items.begin());
+  return node->m_indexHint;
 }
 
 void TsdNodeList::CheckAddable(const TVeskXMLNode* node) const {
@@ -152,6 +158,7 @@ void TsdNodeList::Insert(int index, TVeskXMLNode* node) {
   if (index < 0 || index > Count()) Raise("list index out of bounds");
   CheckAddable(node);
   m_items.insert(m_items.begin() + index, node);
+  node->m_indexHint = index;
   node->m_list = this;
   node->m_parent = m_holder;
 }

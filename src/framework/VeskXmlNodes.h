@@ -401,6 +401,7 @@ private:
   TVeskXMLDoc* m_document;
   TVeskXMLNode* m_parent = nullptr;
   TsdNodeList* m_list = nullptr;  // the list that holds the node, null when free
+  mutable int m_indexHint = -1;   // where the node last was in m_list
 };
 
 
@@ -570,6 +571,7 @@ private:
   friend class TVeskXMLNode;
   friend class TsdNodeList;
   friend class TsdXmlParser;  // appends content that NodeAdd would take for direct nodes
+  friend class TsdBinaryXml;  // rebuilds the direct nodes as they were stored
   void InsertAt(int index, TVeskXMLNode* node, bool direct);
   TVeskXMLNode* RemoveAt(int index);
 
@@ -678,6 +680,7 @@ public:
   TsdCharData* ExternalID() const { return m_externalID.get(); }
   TsdQuotedText* SystemLiteral() const { return m_systemLiteral.get(); }
   TsdQuotedText* PubIDLiteral() const { return m_pubIDLiteral.get(); }
+  std::int32_t NameID() const { return m_nameID; }
 
 protected:
   std::unique_ptr<TVeskXMLNode> CreateLike() const override;

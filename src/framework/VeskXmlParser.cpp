@@ -48,6 +48,15 @@ QByteArray Format(const char* format, Args... args) {
 
 const char* Text(const QByteArray& bytes) { return bytes.constData(); }
 
+// `TrimBlanks` without a copy.
+QByteArrayView TrimmedView(QByteArrayView text) {
+  qsizetype first = 0;
+  qsizetype end = text.size();
+  while (first < end && static_cast<unsigned char>(text[first]) <= 32) ++first;
+  while (end > first && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  return text.sliced(first, end - first);
+}
+
 // Appends UTF-8 under the line-break rule: CR becomes LF, an LF after a CR
 // is dropped.
 void CopyLineBroken(const char* src, qsizetype count, QByteArray& out, bool& lastWasCR) {
@@ -245,7 +254,7 @@ void TsdXmlParser::MoveBack() {
 }
 
 char TsdXmlParser::NextCharSkipBlanks(QByteArray& blanks) {
-  blanks.clear();
+  blanks.truncate(0);  // keeps the capacity for the next call
   for (;;) {
     const char c = NextChar();
     if (c == 0 && m_pastEnd) return 0;
@@ -263,21 +272,19 @@ bool TsdXmlParser::CheckString(QByteArrayView text) {
   return true;
 }
 
-QByteArray TsdXmlParser::ReadStringUntilChar(char terminator, bool* found) {
-  QByteArray result;
+QByteArrayView TsdXmlParser::ViewUntilChar(char terminator, bool* found) {
   if (found) *found = false;
+  const qsizetype start = m_current;
   for (;;) {
-    if (MakeDataAvailable() == 0) return result;
+    if (MakeDataAvailable() == 0) return QByteArrayView(m_utf8.constData() + start, m_utf8.size() - start);
     const char* at = m_utf8.constData() + m_current;
     const void* hit = std::memchr(at, terminator, std::size_t(Ahead()));
     if (hit) {
-      const qsizetype length = static_cast<const char*>(hit) - at;
-      result.append(at, length);
-      m_current += length + 1;
+      const qsizetype end = static_cast<const char*>(hit) - m_utf8.constData();
+      m_current = end + 1;
       if (found) *found = true;
-      return result;
+      return QByteArrayView(m_utf8.constData() + start, end - start);
     }
-    result.append(at, Ahead());
     m_current = m_utf8.size();
   }
 }
@@ -312,14 +319,14 @@ QByteArray TsdXmlParser::ReadStringUntil(QByteArrayView terminator) {
   return {};
 }
 
-QByteArray TsdXmlParser::ReadStringUntilBlankOrEndTag() {
+QByteArrayView TsdXmlParser::ViewUntilBlankOrEndTag() {
   const qsizetype start = m_current;
   for (;;) {
     if (Ahead() == 0 && MakeDataAvailable() == 0) break;
     const char* data = m_utf8.constData();
     const qsizetype end = m_utf8.size();
     while (m_current < end && !IsTagEnd(data[m_current])) ++m_current;
-    if (m_current < end) return m_utf8.mid(start, m_current - start);
+    if (m_current < end) return QByteArrayView(m_utf8.constData() + start, m_current - start);
   }
   Report(TsdWarnStyle::Warn, Format("stream terminated prematurely at pos %lld", qlonglong(Position())));
   return {};
@@ -447,6 +454,22 @@ Node* TsdXmlParser::NewChild(TsdContainerNode* container, QByteArrayView storedV
   return added;
 }
 
+std::unique_ptr<TVeskXMLNode> TsdXmlParser::ReadTagNode(TsdElementType& type) {
+  const qsizetype tagPosition = Position() - 1;
+  type = ReadOpenTag();
+  if (type == TsdElementType::Error) {
+    Report(TsdWarnStyle::Warn, Format("illegal tag (\"%s\") at pos %lld", "<", qlonglong(tagPosition)));
+    return nullptr;
+  }
+  const TsdNodeClass nodeClass = NodeClassForType(type);
+  if (!nodeClass) {
+    Report(TsdWarnStyle::Warn,
+           Format("unsupported tag (\"%s\") at pos %lld", Text(ElementTypeName(type)), qlonglong(tagPosition)));
+    return nullptr;
+  }
+  return nodeClass(m_document);
+}
+
 void TsdXmlParser::ReadDocument(TVeskXMLDoc& document) {
   m_document = &document;
   document.SetAbortParsing(false);
@@ -468,19 +491,9 @@ void TsdXmlParser::ReadDocument(TVeskXMLDoc& document) {
       document.DoNodeLoaded(added);
     }
     if (!foundTag) break;
-    const qsizetype tagPosition = Position() - 1;
-    const TsdElementType type = ReadOpenTag();
-    if (type == TsdElementType::Error) {
-      Report(TsdWarnStyle::Warn, Format("illegal tag (\"%s\") at pos %lld", "<", qlonglong(tagPosition)));
-      break;
-    }
-    const TsdNodeClass nodeClass = NodeClassForType(type);
-    if (!nodeClass) {
-      Report(TsdWarnStyle::Warn,
-             Format("unsupported tag (\"%s\") at pos %lld", Text(ElementTypeName(type)), qlonglong(tagPosition)));
-      break;
-    }
-    std::unique_ptr<TVeskXMLNode> made = nodeClass(&document);
+    TsdElementType type = TsdElementType::Error;
+    std::unique_ptr<TVeskXMLNode> made = ReadTagNode(type);
+    if (!made) break;
     TVeskXMLNode* node = made.get();
     roots.Add(made.release());
     if (type != TsdElementType::Element) document.DoNodeNew(node);
@@ -508,26 +521,17 @@ TVeskXMLNode* TsdXmlParser::ReadSubstitute(TVeskXMLDoc& document, TVeskXMLNode& 
     bool foundTag = false;
     const QByteArray text = TrimBlanks(ReadStringUntilChar('<', &foundTag));
     if (!text.isEmpty()) {
+      // Text read as XML: its references stay references.
       auto data = std::make_unique<TsdCharData>(&document);
-      data->SetValue(text);
+      data->SetStoredValue(text);
       TVeskXMLNode* added = data.get();
       parent.NodeAdd(data.release());
       if (!first) first = added;
     }
     if (!foundTag) break;
-    const qsizetype tagPosition = Position() - 1;
-    const TsdElementType type = ReadOpenTag();
-    if (type == TsdElementType::Error) {
-      Report(TsdWarnStyle::Warn, Format("illegal tag (\"%s\") at pos %lld", "<", qlonglong(tagPosition)));
-      break;
-    }
-    const TsdNodeClass nodeClass = NodeClassForType(type);
-    if (!nodeClass) {
-      Report(TsdWarnStyle::Warn,
-             Format("unsupported tag (\"%s\") at pos %lld", Text(ElementTypeName(type)), qlonglong(tagPosition)));
-      break;
-    }
-    std::unique_ptr<TVeskXMLNode> made = nodeClass(&document);
+    TsdElementType type = TsdElementType::Error;
+    std::unique_ptr<TVeskXMLNode> made = ReadTagNode(type);
+    if (!made) break;
     TVeskXMLNode* node = made.get();
     parent.NodeAdd(made.release());
     if (!first) first = node;
@@ -575,7 +579,7 @@ TVeskXMLNode* TsdXmlParser::ParseNode(TVeskXMLNode* node, int depth) {
 TVeskXMLNode* TsdXmlParser::ParseElement(TsdElement* element, int depth) {
   Flush();
   element->SetValueIndex(-1);
-  element->SetName(TrimBlanks(ReadStringUntilBlankOrEndTag()));
+  element->SetName(TrimmedView(ViewUntilBlankOrEndTag()));
   m_document->DoNodeNew(element);
   if (depth > kMaxDepth) {
     Report(TsdWarnStyle::Fail, Format("elements nested deeper than %d levels at pos %lld", kMaxDepth,
@@ -643,22 +647,29 @@ void TsdXmlParser::ParseAttribute(TsdAttribute* attribute) {
   // The name ends at "="; a ">" or "/>" first ends an attribute without
   // value and is left to the start tag, which would otherwise take the rest
   // of the text as the name.
-  QByteArray name;
+  const qsizetype start = m_current;
+  qsizetype end = start;
   bool hasValue = false;
   for (;;) {
-    const char c = NextChar();
-    if (c == 0 && m_pastEnd) break;
+    if (Ahead() == 0 && MakeDataAvailable() == 0) {
+      m_pastEnd = true;
+      end = m_current;
+      break;
+    }
+    m_pastEnd = false;
+    const char c = m_utf8.at(m_current);
     if (c == '=') {
+      end = m_current++;
       hasValue = true;
       break;
     }
-    if (c == '>' || (c == '/' && EnsureAhead(1) && m_utf8.at(m_current) == '>')) {
-      MoveBack();
+    if (c == '>' || (c == '/' && EnsureAhead(2) && m_utf8.at(m_current + 1) == '>')) {
+      end = m_current;
       break;
     }
-    name.append(c);
+    ++m_current;
   }
-  attribute->SetName(TrimBlanks(name));
+  attribute->SetName(TrimmedView(QByteArrayView(m_utf8.constData() + start, end - start)));
   if (hasValue || m_pastEnd) {
     ParseQuotedText(attribute->CoreValue());
     return;
@@ -671,7 +682,7 @@ void TsdXmlParser::ParseQuotedText(TsdQuotedText* text) {
   const char quote = NextCharSkipBlanks(blanks);
   if (quote == '"' || quote == '\'') {
     text->SetQuoteStyle(quote == '"' ? TsdQuoteCharStyle::Quote : TsdQuoteCharStyle::Apos);
-    text->SetStoredValue(ReadQuotedString(quote));
+    text->SetStoredValue(ViewUntilChar(quote));
     return;
   }
   Report(TsdWarnStyle::Warn, Format("quote char expected at pos %lld", qlonglong(Position())));
@@ -702,18 +713,21 @@ void TsdXmlParser::ReadTextBetweenTags(TsdContainerNode* container) {
   const bool preserve = m_document->XmlFormat() == TVeskXMLFormatType::Preserve;
   if (container->ElementType() != TsdElementType::DocType) {
     bool foundTag = false;
-    const QByteArray text = ReadStringUntilChar('<', &foundTag);
+    const QByteArrayView text = ViewUntilChar('<', &foundTag);
     if (foundTag) MoveBack();
     if (text.isEmpty()) return;
-    const TsdSplitBlanks parts = SplitBlanks(text);
-    if (preserve && !parts.leading.isEmpty()) NewChild<TsdWhiteSpace>(container, parts.leading);
-    if (!parts.core.isEmpty()) {
-      TsdCharData* data = NewChild<TsdCharData>(container, parts.core);
+    const QByteArrayView core = TrimmedView(text);
+    // An all-blank text is all leading.
+    const QByteArrayView leading = core.isEmpty() ? text : text.first(core.data() - text.data());
+    const QByteArrayView trailing = core.isEmpty() ? QByteArrayView() : text.sliced(leading.size() + core.size());
+    if (preserve && !leading.isEmpty()) NewChild<TsdWhiteSpace>(container, leading);
+    if (!core.isEmpty()) {
+      TsdCharData* data = NewChild<TsdCharData>(container, core);
       if (container->ValueIndex() < 0) container->SetValueIndex(container->NodeCount() - 1);
       m_document->DoNodeNew(data);
       m_document->DoNodeLoaded(data);
     }
-    if (preserve && !parts.trailing.isEmpty()) NewChild<TsdWhiteSpace>(container, parts.trailing);
+    if (preserve && !trailing.isEmpty()) NewChild<TsdWhiteSpace>(container, trailing);
     return;
   }
   QByteArray blanks;
@@ -755,10 +769,11 @@ TVeskXMLNode* TsdXmlParser::ReadChildren(TsdContainerNode* container, std::initi
       return nullptr;
     }
     if (type == TsdElementType::EndTag) {
-      const QByteArray endName = TrimBlanks(ReadStringUntilChar('>'));
+      const QByteArrayView endView = TrimmedView(ViewUntilChar('>'));
       container->SetNodeClosingStyle(TsdNodeClosingStyle::Full);
       const QByteArray name = container->Name();
-      if (endName != name) {
+      if (endView != name) {
+        const QByteArray endName = endView.toByteArray();
         Report(TsdWarnStyle::Warn,
                Format("begin and end tag mismatch: \"%s\" and \"%s\" at line %lld (pos %lld)", Text(name),
                       Text(endName), qlonglong(LineNumber()), qlonglong(Position())));

@@ -86,15 +86,21 @@ public:
   bool CheckString(QByteArrayView text);
   /// The text up to `terminator`, which is consumed; the rest at the end.
   /// `found`, when given, tells whether the terminator came.
-  QByteArray ReadStringUntilChar(char terminator, bool* found = nullptr);
+  QByteArray ReadStringUntilChar(char terminator, bool* found = nullptr) {
+    return ViewUntilChar(terminator, found).toByteArray();
+  }
   QByteArray ReadQuotedString(char quote) { return ReadStringUntilChar(quote); }
+  // The views below point into the decoded buffer: they hold until the next
+  // read, which may grow or flush it.
+  QByteArrayView ViewUntilChar(char terminator, bool* found = nullptr);
+  QByteArrayView ViewUntilBlankOrEndTag();
   /// The text before `terminator` (its first byte exact, the rest without
   /// regard to ASCII case), which is consumed; a warning and empty text when
   /// the stream ends first.
   QByteArray ReadStringUntil(QByteArrayView terminator);
   /// The text before the next blank, "/", ">" or "["; a warning and empty
   /// text when the stream ends first.
-  QByteArray ReadStringUntilBlankOrEndTag();
+  QByteArray ReadStringUntilBlankOrEndTag() { return ViewUntilBlankOrEndTag().toByteArray(); }
   /// Classifies the tag after a "<".
   TsdElementType ReadOpenTag();
   void Flush();
@@ -122,6 +128,9 @@ private:
 
   // The node reading rules; each gives the node where reading goes on, null
   // when it has to stop.
+  /// Reads the tag after a "<" and makes the node of its kind; null, after
+  /// the warning, for a tag that is no node this model reads.
+  std::unique_ptr<TVeskXMLNode> ReadTagNode(TsdElementType& type);
   TVeskXMLNode* ParseNode(TVeskXMLNode* node, int depth);
   TVeskXMLNode* ParseElement(TsdElement* element, int depth);
   TVeskXMLNode* ParseDeclaration(TsdDeclaration* declaration);

@@ -156,7 +156,7 @@ void TsdFastMemStream::SaveToStream(TsdStream& stream) const {
 
 // ---- TsdStringStream and TsdBufferWriter -------------------------------------
 
-TsdStringStream::TsdStringStream(QByteArrayView text) : TsdFastMemStream(4096) {
+TsdStringStream::TsdStringStream(QByteArrayView text) : TsdFastMemStream(std::max<std::int64_t>(4096, text.size())) {
   Write(text.data(), text.size());
   Seek(0, SeekOrigin::Beginning);
 }

@@ -14,9 +14,10 @@ std::int32_t TsdSymbolTable::Append(QByteArray bytes, std::uint32_t style) {
 
 std::int32_t TsdSymbolTable::AddString(QByteArrayView text) {
   if (text.isEmpty()) return 0;
-  const QByteArray bytes = text.toByteArray();
-  const auto found = m_bySymbol.constFind(bytes);
+  // Most texts are there already: the look-up key borrows the bytes.
+  const auto found = m_bySymbol.constFind(QByteArray::fromRawData(text.data(), text.size()));
   if (found != m_bySymbol.constEnd()) return found.value();
+  const QByteArray bytes = text.toByteArray();
   const std::int32_t id = Append(bytes, 0);
   m_bySymbol.insert(bytes, id);
   return id;

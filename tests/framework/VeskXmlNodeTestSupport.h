@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace Morvex::Testing {
@@ -43,6 +44,47 @@ inline ::testing::AssertionResult TreeIsSound(const TVeskXMLDoc& document) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+inline QByteArray Visible(QByteArray text) {
+  return text.replace('\r', "\\r").replace('\n', "\\n").replace('\t', "\\t");
+}
+
+// One line per node in document order, indented by depth: a letter for the
+// kind, the name where it has one, the stored text in brackets.
+inline std::string Dump(const TVeskXMLDoc& document) {
+  QByteArray out;
+  for (TVeskXMLNode* node = document.FindFirst(); node; node = document.FindNext(node)) {
+    out += QByteArray(node->TreeDepth() * 2, ' ');
+    const auto stored = [node] { return Visible(static_cast<TsdCharData*>(node)->StoredValue()); };
+    switch (node->ElementType()) {
+      case TsdElementType::Element: out += "E " + node->Name(); break;
+      case TsdElementType::Attribute:
+        out += "A " + node->Name() + "[" + static_cast<TsdAttribute*>(node)->CoreValue()->StoredValue() + "]";
+        break;
+      case TsdElementType::CharData: out += "T[" + stored() + "]"; break;
+      case TsdElementType::WhiteSpace: out += "W[" + stored() + "]"; break;
+      case TsdElementType::Comment: out += "C[" + stored() + "]"; break;
+      case TsdElementType::CData: out += "D[" + stored() + "]"; break;
+      case TsdElementType::Instruction: out += "P[" + stored() + "]"; break;
+      case TsdElementType::QuotedText: out += "Q[" + stored() + "]"; break;
+      case TsdElementType::Declaration: out += "X"; break;
+      case TsdElementType::Stylesheet: out += "S"; break;
+      case TsdElementType::DocType: {
+        const auto* docType = static_cast<TsdDocType*>(node);
+        out += "DOCTYPE " + docType->Name() + " " + docType->ExternalID()->StoredValue() + "[" +
+               docType->PubIDLiteral()->StoredValue() + "][" + docType->SystemLiteral()->StoredValue() + "]";
+        break;
+      }
+      default: out += node->ElementTypeName() + " " + node->Name(); break;
+    }
+    if (const auto* container = dynamic_cast<TsdContainerNode*>(node)) {
+      if (container->ValueIndex() >= 0) out += " v" + QByteArray::number(container->ValueIndex());
+      if (container->NodeClosingStyle() == TsdNodeClosingStyle::Close) out += " /";
+    }
+    out += "\n";
+  }
+  return out.toStdString();
 }
 
 struct Diagnostic {

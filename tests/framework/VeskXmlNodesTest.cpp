@@ -151,6 +151,26 @@ TEST_F(XmlNodesTest, NodeInsertNearAndNodeNewAtIndexKeepTheValue) {
   EXPECT_EQ(other->Parent(), nullptr);
 }
 
+TEST_F(XmlNodesTest, IndexesStayRightAfterEveryChangeOfTheList) {
+  // Each node remembers where it was; inserts, removals and exchanges before
+  // it move it without telling it.
+  TsdElement* root = Root();
+  for (const char* name : {"a", "b", "c", "d"}) root->NodeNew(name);
+  root->NodeInsert(0, Free("first"));
+  root->NodeExchange(1, 4);
+  root->NodeDelete(2);
+  root->NodeInsert(3, Free("mid"));
+  std::vector<QByteArray> names;
+  for (int i = 0; i < root->NodeCount(); ++i) {
+    EXPECT_EQ(root->NodeIndexOf(root->Nodes(i)), i);
+    names.push_back(root->Nodes(i)->Name());
+  }
+  EXPECT_EQ(names, (std::vector<QByteArray>{"first", "d", "c", "mid", "a"}));
+  std::vector<QByteArray> walked;
+  for (TVeskXMLNode* node = doc.FindFirst(); node; node = doc.FindNext(node)) walked.push_back(node->Name());
+  EXPECT_EQ(walked, (std::vector<QByteArray>{"", "first", "d", "c", "mid", "a"}));
+}
+
 TEST_F(XmlNodesTest, IndexesOutsideTheListRaise) {
   TsdElement* root = Root();
   root->NodeNew("a");

@@ -19,50 +19,11 @@
 
 using namespace Morvex;
 using Morvex::Testing::Diagnostic;
+using Morvex::Testing::Dump;
 using Morvex::Testing::TreeIsSound;
+using Morvex::Testing::Visible;
 
 namespace {
-
-QByteArray Visible(QByteArray text) {
-  return text.replace('\r', "\\r").replace('\n', "\\n").replace('\t', "\\t");
-}
-
-// One line per node in document order, indented by depth: a letter for the
-// kind, the name where it has one, the stored text in brackets.
-std::string Dump(const TVeskXMLDoc& document) {
-  QByteArray out;
-  for (TVeskXMLNode* node = document.FindFirst(); node; node = document.FindNext(node)) {
-    out += QByteArray(node->TreeDepth() * 2, ' ');
-    const auto stored = [node] { return Visible(static_cast<TsdCharData*>(node)->StoredValue()); };
-    switch (node->ElementType()) {
-      case TsdElementType::Element: out += "E " + node->Name(); break;
-      case TsdElementType::Attribute:
-        out += "A " + node->Name() + "[" + static_cast<TsdAttribute*>(node)->CoreValue()->StoredValue() + "]";
-        break;
-      case TsdElementType::CharData: out += "T[" + stored() + "]"; break;
-      case TsdElementType::WhiteSpace: out += "W[" + stored() + "]"; break;
-      case TsdElementType::Comment: out += "C[" + stored() + "]"; break;
-      case TsdElementType::CData: out += "D[" + stored() + "]"; break;
-      case TsdElementType::Instruction: out += "P[" + stored() + "]"; break;
-      case TsdElementType::QuotedText: out += "Q[" + stored() + "]"; break;
-      case TsdElementType::Declaration: out += "X"; break;
-      case TsdElementType::Stylesheet: out += "S"; break;
-      case TsdElementType::DocType: {
-        const auto* docType = static_cast<TsdDocType*>(node);
-        out += "DOCTYPE " + docType->Name() + " " + docType->ExternalID()->StoredValue() + "[" +
-               docType->PubIDLiteral()->StoredValue() + "][" + docType->SystemLiteral()->StoredValue() + "]";
-        break;
-      }
-      default: out += node->ElementTypeName() + " " + node->Name(); break;
-    }
-    if (const auto* container = dynamic_cast<TsdContainerNode*>(node)) {
-      if (container->ValueIndex() >= 0) out += " v" + QByteArray::number(container->ValueIndex());
-      if (container->NodeClosingStyle() == TsdNodeClosingStyle::Close) out += " /";
-    }
-    out += "\n";
-  }
-  return out.toStdString();
-}
 
 std::string Messages(const std::vector<Diagnostic>& diagnostics, TsdWarnStyle least = TsdWarnStyle::Hint) {
   std::string out;
@@ -432,12 +393,12 @@ TEST_F(XmlParserTest, ProgressAndNodeEventsFollowTheReading) {
   EXPECT_EQ(positions, (std::vector<std::int64_t>{0, 8, 13, 17, 17}));
 }
 
-TEST_F(XmlParserTest, SubstitutedTextIsReadIntoTheParent) {
-  Load("<r><old/></r>");
-  TVeskXMLNode* first = doc.ParseSubstituteContentFromNode(doc.Root()->Nodes(0), " a &amp; b <n x='1'>t</n>");
+TEST_F(XmlParserTest, SubstitutedTextIsReadIntoTheParentWhereTheNodeStood) {
+  Load("<r><k/><old/><k/></r>");
+  TVeskXMLNode* first = doc.ParseSubstituteContentFromNode(doc.Root()->Nodes(1), " a &amp; b <n x='1'>t</n>");
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->Value(), "a &amp; b");
-  EXPECT_EQ(Dump(doc), "E r\n  T[a &amp;amp; b]\n  E n v1\n    A x[1]\n    T[t]\n");
+  EXPECT_EQ(first->Value(), "a & b");
+  EXPECT_EQ(Dump(doc), "E r\n  E k /\n  T[a &amp; b]\n  E n v1\n    A x[1]\n    T[t]\n  E k /\n");
   EXPECT_EQ(doc.ParseSubstituteContentFromNode(doc.Root(), "<x/>"), nullptr);
 }
 
