@@ -473,12 +473,16 @@ tRef<iSecretKey> tBlockCipher::GenerateKeyStream(std::uint32_t aLength) {
 }
 
 std::shared_ptr<tKeyStreamGenerator> tBlockCipher::KeyStreamGenerator() {
-  if (!fKeyStreamGenerator) fKeyStreamGenerator = ProcessKeyStreamGenerator();
-  return fKeyStreamGenerator;
+  if (fKeyStreamGeneratorTaken) return fKeyStreamGenerator.lock();
+  std::shared_ptr<tKeyStreamGenerator> generator = ProcessKeyStreamGenerator();
+  SetKeyStreamGenerator(generator);
+  return generator;
 }
 
-void tBlockCipher::SetKeyStreamGenerator(std::shared_ptr<tKeyStreamGenerator> aGenerator) {
-  if (!fKeyStreamGenerator) fKeyStreamGenerator = std::move(aGenerator);
+void tBlockCipher::SetKeyStreamGenerator(const std::shared_ptr<tKeyStreamGenerator>& aGenerator) {
+  if (fKeyStreamGeneratorTaken || !aGenerator) return;
+  fKeyStreamGenerator = aGenerator;
+  fKeyStreamGeneratorTaken = true;
 }
 
 void tBlockCipher::RequestKeyStream() {

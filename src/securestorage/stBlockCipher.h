@@ -257,10 +257,10 @@ public:
   /// The prepared key streams not yet taken.
   std::size_t PendingKeyStreams() const { return std::size_t(fNextKeyStreams->Count()); }
   /// The thread that prepares the key streams: the process-wide one unless
-  /// another was given first; nil when none runs.
+  /// another was given first; nil when none exists (any more).
   std::shared_ptr<tKeyStreamGenerator> KeyStreamGenerator();
   /// Takes effect only while no generator has been taken.
-  void SetKeyStreamGenerator(std::shared_ptr<tKeyStreamGenerator> aGenerator);
+  void SetKeyStreamGenerator(const std::shared_ptr<tKeyStreamGenerator>& aGenerator);
 
   // iBlockEncryptor
   tRef<iBlockEncryptor> CreateBlockEncryptor(const void* aKey, std::int32_t aCount, bool aSetIV) override;
@@ -283,7 +283,9 @@ protected:
   tRef<iSecretKey> fKeyStream;
   std::int32_t fKeyStreamPos = 0;
   std::unique_ptr<tThreadSafeInterfaceQueue> fNextKeyStreams = std::make_unique<tThreadSafeInterfaceQueue>();
-  std::shared_ptr<tKeyStreamGenerator> fKeyStreamGenerator;
+  // Not owned: the generator's queue holds the cipher.
+  std::weak_ptr<tKeyStreamGenerator> fKeyStreamGenerator;
+  bool fKeyStreamGeneratorTaken = false;
   // The vector area, fFBIndex, the prepared-stream queue and the vector's
   // generation: shared with the key-stream thread.
   std::mutex fKeyStreamLock;

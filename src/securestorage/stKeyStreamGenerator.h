@@ -7,10 +7,9 @@
 // The thread sleeps until a cipher is queued or it is told to stop; an
 // owner waiting for a stream sleeps until the thread has finished with a
 // cipher or has stopped. One process-wide instance lives from the library's
-// start-up to its shut-down; a cipher that took it keeps the stopped object
-// alive (Enqueue is then refused and the owner makes its streams itself).
-// Whoever makes another generator stops it before its last reference can
-// go: a cipher freed on the thread must not free the thread's own object.
+// start-up to its shut-down. Ciphers do not keep a generator alive (a
+// cipher may be freed on the thread, which must not free its own object):
+// once it is gone, its ciphers make their streams themselves.
 
 #include "stSecUtils.h"
 #include "stThreadSafeQueue.h"
