@@ -156,6 +156,37 @@ TEST_F(ThreadSafeQueueTest, DequeueSkipsReleasesAndRefusesAsAsked) {
   }
 }
 
+TEST_F(ThreadSafeQueueTest, AnItemReleasedElsewhereWhileItIsTakenIsNeverTouchedAfterItsEnd) {
+  // The producer lets go of each item just after queueing it, racing the
+  // consumer's release of the queue's reference: under the sanitizers a
+  // look at an item freed meanwhile is a fault.
+  constexpr int kItems = 20000;
+  tThreadSafeInterfaceQueue queue;
+  std::atomic<bool> done{false};
+  std::thread producer([&queue, &done] {
+    for (int i = 0; i < kItems; ++i) {
+      tRef<tQueueItem> item(new tQueueItem(0, i));
+      queue.Enqueue(item.Get());
+    }
+    done = true;
+  });
+  int previous = -1;
+  bool inOrder = true;
+  for (;;) {
+    tRef<tQueueItem> item;
+    if (queue.Dequeue(item, true)) {
+      inOrder = inOrder && item->Sequence > previous;
+      previous = item->Sequence;
+    } else if (done && queue.Count() == 0) {
+      break;
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  producer.join();
+  EXPECT_TRUE(inOrder);
+}
+
 TEST_F(ThreadSafeQueueTest, AnOnlyItemNoLongerReferencedLeavesTheQueueEmpty) {
   tThreadSafeInterfaceQueue queue;
   queue.Enqueue(tRef<tQueueItem>(new tQueueItem(0, 0)).Get());
