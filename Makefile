@@ -47,11 +47,12 @@ test-asan:
 	@cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
 # Only the library with a thread of its own; -O1 keeps the run short.
+# ThreadSanitizer makes mlock do nothing: the test of locked pages is left out.
 test-tsan:
 	@bash scripts/install-deps program tests
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DKVARN_TSAN=ON -DKVARN_BUILD_TESTS=ON -DKVARN_TESTS_ONE_BY_ONE=OFF -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(TSAN_BUILD) --target securestorage_tests -j $(JOBS)
-	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ./bin/securestorage_tests
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ./bin/securestorage_tests --gtest_filter=-CipherBaseTest.ACipherKeepsAllOfItsMemoryLockedWhileItLives
 
 bench:
 	@bash scripts/install-deps program benchmarks
