@@ -1,10 +1,12 @@
 # make run        installs what the program needs, builds it, starts it
 # make test       installs what the tests need, builds, runs every test
 # make test-asan  the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# make test-tsan  the secure-storage tests under ThreadSanitizer
 # make bench      installs what the benchmarks need, builds, runs the benchmarks
 # Each command installs only its own groups of packages (scripts/install-deps).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # The sanitizer build is for finding faults, not for stepping through: -O0
@@ -24,7 +26,7 @@ endif
 unless_configured = $(if $(wildcard $(BUILD)/CMakeCache.txt),,$(1))
 configure = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) $(1) >/dev/null
 
-.PHONY: run test test-asan bench clean
+.PHONY: run test test-asan test-tsan bench clean
 
 run:
 	@bash scripts/install-deps program
@@ -44,6 +46,14 @@ test-asan:
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
+# Only the library with a thread of its own; -O1 keeps the run short.
+# ThreadSanitizer makes mlock do nothing: the test of locked pages is left out.
+test-tsan:
+	@bash scripts/install-deps program tests
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DKVARN_TSAN=ON -DKVARN_BUILD_TESTS=ON -DKVARN_TESTS_ONE_BY_ONE=OFF -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TSAN_BUILD) --target securestorage_tests -j $(JOBS)
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ./bin/securestorage_tests --gtest_filter=-CipherBaseTest.ACipherKeepsAllOfItsMemoryLockedWhileItLives
+
 bench:
 	@bash scripts/install-deps program benchmarks
 	@$(call configure,-DKVARN_BUILD_BENCH=ON $(call unless_configured,-DKVARN_BUILD_TESTS=OFF))
@@ -51,4 +61,4 @@ bench:
 	@bash bench/run
 
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD)
+	@rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

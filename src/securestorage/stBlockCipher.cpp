@@ -1,9 +1,12 @@
 #include "stBlockCipher.h"
 
+#include "stKeyStreamGenerator.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace Kvarn::SecureStorage {
 namespace {
@@ -57,6 +60,16 @@ inline void IncrementCounter(std::uint8_t* aCounter, std::int32_t aBytes) {
     if (word != 0) return;
   }
 }
+
+// A key stream prepared for SSH counter mode, with the generation of the
+// vector it was made from.
+class tPreparedKeyStream final : public tInterfacedObject {
+public:
+  tPreparedKeyStream(tRef<iSecretKey> aStream, std::uint32_t aGeneration)
+      : Stream(std::move(aStream)), Generation(aGeneration) {}
+  const tRef<iSecretKey> Stream;
+  const std::uint32_t Generation;
+};
 
 // Clears a flag on every way out of a scope.
 class tRecursionScope {
@@ -283,6 +296,7 @@ void tBlockCipher::BeforeDestruction() {
 }
 
 void tBlockCipher::CleanUp() {
+  const std::lock_guard lock(fKeyStreamLock);
   WipeMemory(fIV, IVLength());
   DropKeyStreams();
 }
@@ -290,7 +304,8 @@ void tBlockCipher::CleanUp() {
 void tBlockCipher::DropKeyStreams() {
   fKeyStream = nullptr;
   fKeyStreamPos = 0;
-  std::deque<tRef<iSecretKey>>().swap(fNextKeyStreams);
+  fNextKeyStreams = std::make_unique<tThreadSafeInterfaceQueue>();
+  ++fVectorGeneration;
 }
 
 bool tBlockCipher::CanDecrypt() {
@@ -300,7 +315,10 @@ bool tBlockCipher::CanDecrypt() {
 
 bool tBlockCipher::CanEncrypt() { return CanDecrypt(); }
 
-tBytes tBlockCipher::GetState() { return tBytes(fIV, fIV + IVLength()); }
+tBytes tBlockCipher::GetState() {
+  const std::lock_guard lock(fKeyStreamLock);
+  return tBytes(fIV, fIV + IVLength());
+}
 
 void tBlockCipher::SetState(const tBytes& aValue) { SetVector(aValue.data(), aValue.size()); }
 
@@ -311,21 +329,34 @@ bool tBlockCipher::SetVectorBuf(const void* aIV, std::int32_t aCount) {
 
 void tBlockCipher::SetVector(const std::uint8_t* aValue, std::size_t aCount) {
   const std::size_t n = std::size_t(std::max(IVLength(), 0));
-  if (aCount >= n) {
-    if (n > 0) std::memmove(fIV, aValue, n);
-  } else {
-    WipeMemory(fIV, std::ptrdiff_t(n));
-    if (aCount > 0) std::memmove(fIV, aValue, aCount);
+  const bool sshCounter = GetMode() == tCipherMode::cmSSHCTR;
+  {
+    const std::lock_guard lock(fKeyStreamLock);
+    if (aCount >= n) {
+      if (n > 0) std::memmove(fIV, aValue, n);
+    } else {
+      WipeMemory(fIV, std::ptrdiff_t(n));
+      if (aCount > 0) std::memmove(fIV, aValue, aCount);
+    }
+    if (sshCounter) {
+      DropKeyStreams();
+    } else {
+      fKeyStream = nullptr;
+      fKeyStreamPos = 0;
+    }
+    if (fIVector.empty()) fIVector.assign(fIV, fIV + n);
+    fFBIndex = 0;
   }
-  fKeyStream = nullptr;
-  fKeyStreamPos = 0;
-  if (GetMode() == tCipherMode::cmSSHCTR) std::deque<tRef<iSecretKey>>().swap(fNextKeyStreams);
-  if (fIVector.empty()) fIVector.assign(fIV, fIV + n);
-  fFBIndex = 0;
+  if (sshCounter) {
+    // Two streams prepared ahead.
+    RequestKeyStream();
+    RequestKeyStream();
+  }
   Padding().SetMustInitialize(false);
 }
 
 void tBlockCipher::GetVectorBuf(void* aIV, std::int32_t aCount) {
+  const std::lock_guard lock(fKeyStreamLock);
   const std::int32_t n = std::min(aCount, IVLength());
   if (n > 0) std::memcpy(aIV, fIV, std::size_t(n));
 }
@@ -426,6 +457,7 @@ tRef<iSecretKey> tBlockCipher::GenerateKeyStream(std::uint32_t aLength) {
   tRef<iSecretKey> stream = tSecretKey::Create({});
   stream->SetLength(n);
   std::uint8_t* bytes = stream->GetKey();
+  const std::lock_guard lock(fKeyStreamLock);
   if (mode == tCipherMode::cmOFB) {
     CryptOFB(bytes, n, n, bytes);
   } else if (mode == tCipherMode::cmCTR) {
@@ -434,9 +466,79 @@ tRef<iSecretKey> tBlockCipher::GenerateKeyStream(std::uint32_t aLength) {
     FillCTRKeyStream(bytes, n);
     // Only SSH counter mode takes prepared streams; elsewhere they would
     // pile up unwiped until the cipher goes.
-    fNextKeyStreams.push_back(stream);
+    tRef<tPreparedKeyStream> prepared(new tPreparedKeyStream(stream, fVectorGeneration));
+    fNextKeyStreams->Enqueue(prepared.Get());
   }
   return stream;
+}
+
+std::shared_ptr<tKeyStreamGenerator> tBlockCipher::KeyStreamGenerator() {
+  if (fKeyStreamGeneratorTaken) return fKeyStreamGenerator.lock();
+  std::shared_ptr<tKeyStreamGenerator> generator = ProcessKeyStreamGenerator();
+  SetKeyStreamGenerator(generator);
+  return generator;
+}
+
+void tBlockCipher::SetKeyStreamGenerator(const std::shared_ptr<tKeyStreamGenerator>& aGenerator) {
+  if (fKeyStreamGeneratorTaken || !aGenerator) return;
+  fKeyStreamGenerator = aGenerator;
+  fKeyStreamGeneratorTaken = true;
+}
+
+void tBlockCipher::RequestKeyStream() {
+  // A cipher that is not reference-counted would look freed to the thread
+  // and be skipped: its owner makes its streams itself.
+  if (fSuppressRefCount) return;
+  const std::shared_ptr<tKeyStreamGenerator> generator = KeyStreamGenerator();
+  if (generator && generator->Serving()) generator->Enqueue(this);
+}
+
+tRef<iSecretKey> tBlockCipher::TakePreparedKeyStream() {
+  tRef<tPreparedKeyStream> prepared;
+  while (fNextKeyStreams->Dequeue(prepared, false)) {
+    if (prepared->Generation == fVectorGeneration) return prepared->Stream;
+  }
+  return nullptr;
+}
+
+tRef<iSecretKey> tBlockCipher::NextKeyStream() {
+  for (;;) {
+    const std::shared_ptr<tKeyStreamGenerator> generator = KeyStreamGenerator();
+    // Read before the queue is looked at: a round that ends after the look
+    // ends the wait below.
+    const std::uint32_t round = generator ? generator->Rounds() : 0;
+    if (tRef<iSecretKey> stream = TakePreparedKeyStream()) return stream;
+    if (fSuppressRefCount || !generator || !generator->Serving()) {
+      GenerateKeyStream(tKeyStreamGenerator::kKeyStreamLength);
+      continue;
+    }
+    if (fRefCount.load(std::memory_order_acquire) < 2) {
+      // Nothing but the caller holds the cipher, so no request for it is
+      // pending; a stream delivered just before the look is still used.
+      if (tRef<iSecretKey> stream = TakePreparedKeyStream()) return stream;
+      std::this_thread::yield();
+      throw eAbort();
+    }
+    generator->AwaitRound(round);
+  }
+}
+
+void tBlockCipher::CryptSSHCTR(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t, std::uint8_t* aDst) {
+  std::int32_t pos = 0;
+  while (pos < aCount) {
+    if (fKeyStream && fKeyStreamPos >= fKeyStream->GetKeyLen()) {
+      fKeyStream = nullptr;
+      fKeyStreamPos = 0;
+    }
+    if (!fKeyStream) {
+      RequestKeyStream();
+      fKeyStream = NextKeyStream();
+    }
+    const std::int32_t n = std::min(fKeyStream->GetKeyLen() - fKeyStreamPos, aCount - pos);
+    XorTo(aDst + pos, aSrc + pos, fKeyStream->GetKey() + fKeyStreamPos, n);
+    fKeyStreamPos += n;
+    pos += n;
+  }
 }
 
 tRef<iBlockEncryptor> tBlockCipher::CreateBlockEncryptor(const void* aKey, std::int32_t aCount, bool aSetIV) {
@@ -472,6 +574,9 @@ bool tBlockCipher::RunMode(const std::uint8_t* aSrc, std::int32_t aCount, std::i
       return true;
     case tCipherMode::cmCTR:
       CryptCTR(aSrc, aCount, aDstCount, aDst);
+      return true;
+    case tCipherMode::cmSSHCTR:
+      CryptSSHCTR(aSrc, aCount, aDstCount, aDst);
       return true;
     default:
       return false;
@@ -866,12 +971,14 @@ void tBlockCipherNoneSSH::DecryptCBC(const std::uint8_t* aSrc, std::int32_t aCou
 // -- Unit start-up -------------------------------------------------------------------
 
 void detail::StartUpBlockCipher() {
+  StartKeyStreamGenerator();
   if (IsProviderModule()) return;
   RegisterBlockPaddingClasses({&tBlockPaddingNone::Class});
   RegisterCipherClass(&tBlockCipherNoneSSH::Class);
 }
 
 void detail::ShutDownBlockCipher(const std::function<void(const std::string&)>&) {
+  StopKeyStreamGenerator();
   UnregisterCipherClass(&tBlockCipherNoneSSH::Class);
   UnregisterBlockPaddingClass(&tBlockPaddingNone::Class);
 }

@@ -16,14 +16,17 @@
 // own Before operations let that block through).
 
 #include "stSecUtils.h"
+#include "stThreadSafeQueue.h"
 
-#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace Kvarn::SecureStorage {
 
 class tBlockCipher;
+class tKeyStreamGenerator;
 
 /// The class functions and constructor of a padding class.
 class tBlockPaddingClassDescriptor : public tBlockPaddingDescriptor {
@@ -216,6 +219,11 @@ public:
   virtual void EncryptCFB(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
   virtual void CryptCTR(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
   virtual void CryptOFB(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
+  /// SSH counter mode: the caller only XORs key streams prepared ahead by
+  /// the key-stream thread. eAbort when none is prepared and no request
+  /// for one is pending.
+  virtual void CryptSSHCTR(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount,
+                           std::uint8_t* aDst);
   /// The SSH counter mode's key stream: each block encrypted before the
   /// counter moves, so the first block is E(vector).
   virtual void FillCTRKeyStream(std::uint8_t* aDst, std::int32_t aCount);
@@ -244,9 +252,15 @@ public:
   tBlockPadding& Padding();
 
   // iGenerateKeyStream
+  /// Runs on the key-stream thread as well: excludes SetState and CleanUp.
   tRef<iSecretKey> GenerateKeyStream(std::uint32_t aLength) override;
   /// The prepared key streams not yet taken.
-  std::size_t PendingKeyStreams() const { return fNextKeyStreams.size(); }
+  std::size_t PendingKeyStreams() const { return std::size_t(fNextKeyStreams->Count()); }
+  /// The thread that prepares the key streams: the process-wide one unless
+  /// another was given first; nil when none exists (any more).
+  std::shared_ptr<tKeyStreamGenerator> KeyStreamGenerator();
+  /// Takes effect only while no generator has been taken.
+  void SetKeyStreamGenerator(const std::shared_ptr<tKeyStreamGenerator>& aGenerator);
 
   // iBlockEncryptor
   tRef<iBlockEncryptor> CreateBlockEncryptor(const void* aKey, std::int32_t aCount, bool aSetIV) override;
@@ -259,6 +273,7 @@ protected:
   void BeforeDestruction() override;
   // Sets the state from `aCount` bytes (see SetState).
   void SetVector(const std::uint8_t* aValue, std::size_t aCount);
+  // Drops the current and the prepared key streams; under fKeyStreamLock.
   void DropKeyStreams();
 
   std::int32_t fModeRatio = 0;
@@ -267,7 +282,16 @@ protected:
   tBlockPadding* fPadding = nullptr;
   tRef<iSecretKey> fKeyStream;
   std::int32_t fKeyStreamPos = 0;
-  std::deque<tRef<iSecretKey>> fNextKeyStreams;
+  std::unique_ptr<tThreadSafeInterfaceQueue> fNextKeyStreams = std::make_unique<tThreadSafeInterfaceQueue>();
+  // Not owned: the generator's queue holds the cipher.
+  std::weak_ptr<tKeyStreamGenerator> fKeyStreamGenerator;
+  bool fKeyStreamGeneratorTaken = false;
+  // The vector area, fFBIndex, the prepared-stream queue and the vector's
+  // generation: shared with the key-stream thread.
+  std::mutex fKeyStreamLock;
+  // Changed with every new vector; a prepared stream carries the one it
+  // was made from.
+  std::uint32_t fVectorGeneration = 0;
 
 private:
   std::int32_t Segment() const;
@@ -278,6 +302,12 @@ private:
   bool BufCrypt(const void* aSrc, std::int32_t aSrcCount, void* aDst, std::int32_t& aDstCount, bool aDecrypt);
   // Adds `aValue` to the counter block at `aCounter`.
   void AddCounter(std::uint8_t* aCounter, std::uint32_t aValue);
+  // Asks the key-stream thread for one more stream, where it will serve.
+  void RequestKeyStream();
+  // The next prepared stream of the current vector, waited for or made
+  // here when no thread will make it.
+  tRef<iSecretKey> NextKeyStream();
+  tRef<iSecretKey> TakePreparedKeyStream();
 };
 
 /// The identity cipher of the SSH mode.
