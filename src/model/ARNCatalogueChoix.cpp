@@ -39,9 +39,16 @@ void ReInitChoixAjoutMesure(TKVARNFamilleMesureList& familles, const TKVARNCarac
     famille->SetCurrentlyActive(false);
     for (TKVARNMesureInfo* mesure : famille->Mesures().Values()) mesure->SetCurrentlyActive(false);
   }
+  // The curves of the whole catalogue in one statement when the source
+  // can: the wizard decides it several times while the user waits.
+  const std::optional<std::unordered_set<int>> avecCourbe = courbes.MesuresAvecCourbe(TKVARNCleCourbe::Pour(0, site));
+  const auto offerte = [&](const TKVARNMesureInfo& mesure) {
+    if (!avecCourbe) return mesure.IsActifFor(site, courbes);
+    return mesure.AActif(4) || avecCourbe->contains(mesure.CleCourbe(site).MesureID);
+  };
   for (TKVARNFamilleMesureInfo* famille : familles.Values()) {
     for (TKVARNMesureInfo* mesure : famille->Mesures().Values()) {
-      bool disponible = mesure->IsActifFor(site, courbes);
+      bool disponible = offerte(*mesure);
       if (disponible && mesure->DoublonInterdit() && dejaImplantee && dejaImplantee(mesure->ID())) disponible = false;
       mesure->SetCurrentlyActive(disponible);
       if (disponible) RendreDisponibleAvecAncetres(*famille);

@@ -28,6 +28,8 @@ void MarquerDisponibiliteNatures(TKVARNFamilleMesureList& familles);
 /// over `courbes`), unless it is a no-duplicate measure for which
 /// `dejaImplantee(measure id)` holds; each family holding an available
 /// measure is available with its ancestors, every other family is not.
+/// The curves are asked once for the whole catalogue when `courbes` can
+/// answer so (MesuresAvecCourbe), else measure by measure.
 void ReInitChoixAjoutMesure(TKVARNFamilleMesureList& familles, const TKVARNCaracteristiquesSite& site,
                             IKVARNCurveExistence& courbes, const std::function<bool(int mesureID)>& dejaImplantee);
 

@@ -2,6 +2,9 @@
 
 #include "ARNEnums.h"
 
+#include <optional>
+#include <unordered_set>
+
 namespace KV::ARN {
 
 /// The characteristics of a building that select its calculation curves.
@@ -52,6 +55,16 @@ public:
   virtual bool ExisteCourbePuissanceGDP(const TKVARNCleCourbe& cle) = 0;
   /// tblMesureCourbeAppuiFixe (fixed support).
   virtual bool ExisteCourbeAppuiFixe(const TKVARNCleCourbe& cle) = 0;
+
+  /// Every measure id for which one of the four tables holds a curve that
+  /// matches the nature, market, tariff and energy source of `cle` (its
+  /// measure id is not read): the same answer as the four methods above for
+  /// each id, decided at once. Nothing when this implementation cannot
+  /// decide it at once; the caller then asks measure by measure.
+  virtual std::optional<std::unordered_set<int>> MesuresAvecCourbe(const TKVARNCleCourbe& cle) {
+    (void)cle;
+    return std::nullopt;
+  }
 };
 
 }  // namespace KV::ARN

@@ -60,4 +60,32 @@ inline constexpr char kSqlExisteCourbeAppuiFixe[] =
     "  AND ((MesureCourbeAppuiFixe_TarifID = :pTarifID) OR (MesureCourbeAppuiFixe_TarifID = 0) OR (MesureCourbeAppuiFixe_TarifID IS NULL))"
     "  AND ((MesureCourbeAppuiFixe_SourceEnergieID = :pSourceID) OR (MesureCourbeAppuiFixe_SourceEnergieID = 0) OR (MesureCourbeAppuiFixe_SourceEnergieID IS NULL))";
 
+/// Every measure id that one of the four tables holds a curve for under the
+/// nature, market, tariff and energy-source parameters, with the conditions
+/// of the four queries above: the catalogue of a building in one statement.
+inline constexpr char kSqlMesuresAvecCourbe[] =
+    " SELECT MesureCourbe_MesureID FROM tblMesureCourbe"
+    "  WHERE ((MesureCourbe_NatureID = :pNatureID) OR (MesureCourbe_NatureID = 0) OR (MesureCourbe_NatureID IS NULL))"
+    "  AND ((MesureCourbe_MarcheID = :pMarcheID) OR (MesureCourbe_MarcheID = 0) OR (MesureCourbe_MarcheID IS NULL))"
+    "  AND ((MesureCourbe_TarifID = :pTarifID) OR (MesureCourbe_TarifID = 0) OR (MesureCourbe_TarifID IS NULL))"
+    "  AND ((MesureCourbe_SourceEnergieID = :pSourceID) OR (MesureCourbe_SourceEnergieID = 0) OR (MesureCourbe_SourceEnergieID IS NULL))"
+    " UNION"
+    " SELECT MesureCourbePuissance_MesureID FROM tblMesureCourbePuissance"
+    "  WHERE ((MesureCourbePuissance_NatureID = :pNatureID) OR (MesureCourbePuissance_NatureID = 0) OR (MesureCourbePuissance_NatureID IS NULL))"
+    "  AND ((MesureCourbePuissance_MarcheID = :pMarcheID) OR (MesureCourbePuissance_MarcheID = 0) OR (MesureCourbePuissance_MarcheID IS NULL))"
+    "  AND ((MesureCourbePuissance_TarifID = :pTarifID) OR (MesureCourbePuissance_TarifID = 0) OR (MesureCourbePuissance_TarifID IS NULL))"
+    "  AND ((MesureCourbePuissance_SourceEnergieID = :pSourceID) OR (MesureCourbePuissance_SourceEnergieID = 0) OR (MesureCourbePuissance_SourceEnergieID IS NULL))"
+    " UNION"
+    " SELECT MesureCourbePuissanceGDP_MesureID FROM tblMesureCourbePuissanceGDP"
+    "  WHERE ((MesureCourbePuissanceGDP_NatureID = :pNatureID) OR (MesureCourbePuissanceGDP_NatureID = 0) OR (MesureCourbePuissanceGDP_NatureID IS NULL))"
+    "  AND ((MesureCourbePuissanceGDP_MarcheID = :pMarcheID) OR (MesureCourbePuissanceGDP_MarcheID = 0) OR (MesureCourbePuissanceGDP_MarcheID IS NULL))"
+    "  AND ((MesureCourbePuissanceGDP_TarifID = :pTarifID) OR (MesureCourbePuissanceGDP_TarifID = 0) OR (MesureCourbePuissanceGDP_TarifID IS NULL))"
+    "  AND ((MesureCourbePuissanceGDP_SourceEnergieID = :pSourceID) OR (MesureCourbePuissanceGDP_SourceEnergieID = 0) OR (MesureCourbePuissanceGDP_SourceEnergieID IS NULL))"
+    " UNION"
+    " SELECT MesureCourbeAppuiFixe_MesureID FROM tblMesureCourbeAppuiFixe"
+    "  WHERE ((MesureCourbeAppuiFixe_NatureID = :pNatureID) OR (MesureCourbeAppuiFixe_NatureID = 0) OR (MesureCourbeAppuiFixe_NatureID IS NULL))"
+    "  AND ((MesureCourbeAppuiFixe_MarcheID = :pMarcheID) OR (MesureCourbeAppuiFixe_MarcheID = 0) OR (MesureCourbeAppuiFixe_MarcheID IS NULL))"
+    "  AND ((MesureCourbeAppuiFixe_TarifID = :pTarifID) OR (MesureCourbeAppuiFixe_TarifID = 0) OR (MesureCourbeAppuiFixe_TarifID IS NULL))"
+    "  AND ((MesureCourbeAppuiFixe_SourceEnergieID = :pSourceID) OR (MesureCourbeAppuiFixe_SourceEnergieID = 0) OR (MesureCourbeAppuiFixe_SourceEnergieID IS NULL))";
+
 }  // namespace KV::ARN::SqlCourbes

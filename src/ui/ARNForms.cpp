@@ -1,5 +1,6 @@
 #include "ARNForms.h"
 
+#include "ARNAjoutMesure.h"
 #include "ARNHTMLReportView.h"
 #include "ARNMain.h"
 #include "ARNUiApplication.h"

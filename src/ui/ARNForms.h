@@ -19,6 +19,7 @@
 
 namespace KV::ARN {
 
+class TfrmAjoutMesure;  // ARNAjoutMesure.h
 class TfrmARNMain;
 class TfrmHTMLReportView;  // ARNHTMLReportView.h
 class TKVUiApplication;
@@ -42,13 +43,6 @@ class TKVFormShell : public QDialog {
 
 public:
   TKVFormShell(const char* name, const QString& caption);
-};
-
-/// The measure wizard.
-class TfrmAjoutMesure final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmAjoutMesure() : TKVFormShell("frmAjoutMesure", QStringLiteral("Ajout d’une mesure")) {}
 };
 
 /// The entry report.

@@ -1,5 +1,6 @@
 #include "ARNMain.h"
 
+#include "ARNAjoutMesure.h"
 #include "ARNApp.h"
 #include "ARNDataAccess.h"
 #include "ARNEtape1Page.h"

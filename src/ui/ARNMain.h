@@ -46,6 +46,7 @@ class TARNEtape1Page;
 class TARNEtape2Page;
 class TARNEtape3Page;
 class TKVARNProject;
+class TfrmAjoutMesure;
 class TKVBackstageView;
 class TKVIdlePass;
 class TKVRibbon;
@@ -204,6 +205,9 @@ public:
   TARNEtape1Page& Etape1Page() const { return *tsEtape1; }
   TARNEtape2Page& Etape2Page() const { return *tsEtape2; }
   TARNEtape3Page& Etape3Page() const { return *tsEtape3; }
+  /// The measure wizard: the program's form, else one of the window's own
+  /// (made when first needed).
+  TfrmAjoutMesure& AjoutMesure();
 
   /// The coalesced idle pass; its first handler is the task help.
   TKVIdlePass& IdlePass() const { return *m_idle; }
@@ -254,6 +258,8 @@ private:
   void Etape3Command();
   void BatimentAjoutCommand();
   void BatimentSupprimerCommand();
+  /// "Ajouter" of the "Mesures" bar: the measure wizard on the open project.
+  void MesureAjoutCommand();
   void RapportSaisieCommand();
   void ShowCalculatorCommand();
   /// "GES": the greenhouse-gas notice, modally.
@@ -319,6 +325,8 @@ private:
   QLabel* lgProgressionImpossible = nullptr;
 
   QList<QLabel*> m_statusPanels;
+  // The measure wizard of a window made without the program's forms.
+  std::unique_ptr<TfrmAjoutMesure> m_ownWizard;
 
   // Backstage "Info && Options".
   QLabel* Image4 = nullptr;

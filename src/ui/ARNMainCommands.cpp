@@ -4,6 +4,7 @@
 #include "ARNMain.h"
 
 #include "ARNActionStates.h"
+#include "ARNAjoutMesure.h"
 #include "ARNApp.h"
 #include "ARNDisplayingData.h"
 #include "ARNEtape1Page.h"
@@ -61,6 +62,7 @@ void TfrmARNMain::ConnectCommands() {
   on(m_a.actEtape3, [this] { Etape3Command(); });
   on(m_a.actBatimentAjout, [this] { BatimentAjoutCommand(); });
   on(m_a.actBatimentSupprimer, [this] { BatimentSupprimerCommand(); });
+  on(m_a.actMesureAjout, [this] { MesureAjoutCommand(); });
   on(m_a.actGrilleExpandAll, [this] { tsEtape2->ExpandAll(true); });
   on(m_a.actGrilleCollapseAll, [this] { tsEtape2->ExpandAll(false); });
   QObject::connect(tsEtape1, &TARNEtape1Page::DataChanged, this, [this] { MarkDataChanged(); });
@@ -243,6 +245,21 @@ void TfrmARNMain::BatimentSupprimerCommand() {
   RefreshAfterMeasureChange();
   tsEtape3->UpdateAppuiTotal();
   MarkDataChanged();
+}
+
+TfrmAjoutMesure& TfrmARNMain::AjoutMesure() {
+  if (frmAjoutMesure) return *frmAjoutMesure;
+  if (!m_ownWizard) m_ownWizard = std::make_unique<TfrmAjoutMesure>();
+  return *m_ownWizard;
+}
+
+void TfrmARNMain::MesureAjoutCommand() {
+  if (!Project()) return;
+  PostPendingEdit();
+  bool multiple = false;
+  if (!AjoutMesure().Afficher(*Project(), multiple)) return;
+  Project()->SetIsConfirmedByUser(true);
+  RefreshAfterMeasureChange();
 }
 
 void TfrmARNMain::RefreshAfterMeasureChange() {

@@ -1,5 +1,6 @@
 #include "ARNUiScript.h"
 
+#include "ARNAjoutMesure.h"
 #include "ARNEtape1Page.h"
 #include "ARNMain.h"
 #include "ARNSkins.h"
@@ -13,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeySequence>
@@ -115,6 +118,51 @@ int RowArgument(const QString& text) {
   return row;
 }
 
+// The window that a command acts on: the modal window open, else the main
+// window.
+QWidget* ActiveWindow(TfrmARNMain& window) {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return &window;
+}
+
+// Runs `act` once the command has returned, so that a modal window it opens
+// does not hold the script back: the next commands run inside its loop.
+template <typename Act>
+void Queued(QObject* target, Act act) {
+  QTimer::singleShot(0, target, [target = QPointer<QObject>(target), act] {
+    if (target) act();
+  });
+}
+
+QJsonObject DescribeModal(const QWidget& modal) {
+  QJsonObject state{{QStringLiteral("name"), modal.objectName()}, {QStringLiteral("title"), modal.windowTitle()}};
+  const auto* wizard = qobject_cast<const TfrmAjoutMesure*>(&modal);
+  if (!wizard) return state;
+  const auto action = [](const QAction* a) {
+    return QJsonObject{{QStringLiteral("enabled"), a->isEnabled()}, {QStringLiteral("shown"), a->isVisible()}};
+  };
+  QJsonArray catalogue;
+  for (const QAbstractButton* b : wizard->CatalogueButtons()) catalogue.append(ShownText(b->text()));
+  QJsonArray groups;
+  const QTreeWidget* grid = wizard->GroupGrid();
+  for (int i = 0; grid && i < grid->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = grid->topLevelItem(i);
+    QJsonArray cells;
+    for (int c = 1; c < row->columnCount(); ++c) cells.append(row->text(c));
+    groups.append(QJsonObject{{QStringLiteral("ticked"), row->checkState(0) == Qt::Checked},
+                              {QStringLiteral("cells"), cells}});
+  }
+  const QWidget* page = wizard->PageWidget(wizard->ActivePage());
+  state.insert(QStringLiteral("page"), page ? page->objectName() : QString());
+  state.insert(QStringLiteral("header"), ShownText(wizard->HeaderText()));
+  state.insert(QStringLiteral("previous"), action(wizard->ActMovePrevious()));
+  state.insert(QStringLiteral("next"), action(wizard->ActMoveNext()));
+  state.insert(QStringLiteral("complete"), action(wizard->ActComplet()));
+  state.insert(QStringLiteral("catalogue"), catalogue);
+  state.insert(QStringLiteral("groups"), groups);
+  return state;
+}
+
 QJsonObject DescribeEtape1(const TARNEtape1Page& page) {
   QJsonArray bar;
   const QListWidget* nbSites = page.NavBar();
@@ -164,7 +212,9 @@ QJsonObject DescribeWindowState(TfrmARNMain& window) {
   };
   const TKVUiApplication* app = TKVUiApplication::Instance();
   const QWidget* focused = QApplication::focusWidget();
+  const QWidget* modal = QApplication::activeModalWidget();
   return QJsonObject{
+      {QStringLiteral("modal"), modal ? DescribeModal(*modal) : QJsonObject()},
       {QStringLiteral("project"), project},
       {QStringLiteral("focus"), focused ? focused->objectName() : QString()},
       {QStringLiteral("etape1"), DescribeEtape1(window.Etape1Page())},
@@ -282,12 +332,12 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
   } else if (command == QLatin1String("grab")) {
-    if (!m_window->grab().save(FromStartFolder(argument), "PNG"))
+    if (!ActiveWindow(*m_window)->grab().save(FromStartFolder(argument), "PNG"))
       throw Morvex::EVeskException(QStringLiteral("écriture impossible : ") + argument);
   } else if (command == QLatin1String("click")) {
-    auto* button = m_window->findChild<QAbstractButton*>(argument);
+    auto* button = ActiveWindow(*m_window)->findChild<QAbstractButton*>(argument);
     if (!button) throw Morvex::EVeskException(QStringLiteral("bouton inconnu : ") + argument);
-    button->click();
+    Queued(button, [button] { button->click(); });
   } else if (command == QLatin1String("activate")) {
     const QStringList parts = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     auto* list = parts.size() == 2 ? m_window->findChild<QListWidget*>(parts[0]) : nullptr;
@@ -308,7 +358,7 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
   } else if (command == QLatin1String("trigger")) {
     QAction* action = ActionNamed(*m_window, argument);
     if (!action) throw Morvex::EVeskException(QStringLiteral("action inconnue : ") + argument);
-    action->trigger();
+    Queued(action, [action] { action->trigger(); });
   } else if (command == QLatin1String("focus")) {
     WidgetNamed(*m_window, argument)->setFocus(Qt::OtherFocusReason);
   } else if (command == QLatin1String("type")) {
@@ -360,7 +410,7 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     const bool ticked = model->data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
     model->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
   } else if (command == QLatin1String("close")) {
-    m_window->close();
+    ActiveWindow(*m_window)->close();
   } else {
     throw Morvex::EVeskException(QStringLiteral("commande inconnue : ") + command);
   }

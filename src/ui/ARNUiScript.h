@@ -3,7 +3,10 @@
 // Unattended runs: when the environment variable KVARN_UI_SCRIPT names a
 // file, the program runs its commands on the main window once the window is
 // shown, one after the other, each once the event loop has handled what the
-// previous one queued. A line is a command and its argument; blank lines and
+// previous one queued. The commands that name a widget, and "click", "grab",
+// "state" and "close", reach the modal window open first; "click" and
+// "trigger" return before a modal window they open closes, so that the next
+// commands act on it. A line is a command and its argument; blank lines and
 // lines beginning with "#" are skipped.
 //
 //   wait <ms>             lets the event loop run that long

@@ -2,6 +2,7 @@
 // the tables and selection columns the queries name, with rows that use each
 // kind of wildcard.
 
+#include "ARNCatalogueChoix.h"
 #include "CatalogueTestFixture.h"
 #include "CurveExistenceDb.h"
 #include "CurveExistenceSql.h"
@@ -96,8 +97,13 @@ TEST_F(CurveExistenceSqlTest, MeasuresAreOfferedForTheBuildingsTheirCurvesCover)
     m.SetMesureCalculID(k.mesureCalculID);
     m.SetAActif(4, k.a4);
     EXPECT_EQ(m.IsActifFor(k.site, courbes), k.actif);
+    // The whole catalogue at once gives the same answer, in one statement.
+    const int avant = courbes.Executions();
+    ReInitChoixAjoutMesure(cat.familles, k.site, courbes, {});
+    EXPECT_EQ(m.CurrentlyActive(), k.actif);
+    EXPECT_EQ(courbes.Executions() - avant, 1);
   }
-  EXPECT_EQ(courbes.Preparations(), 4);  // each query prepared once, then reused
+  EXPECT_EQ(courbes.Preparations(), 5);  // each query prepared once, then reused
 }
 
 TEST_F(CurveExistenceSqlTest, EachTestQueriesItsOwnTable) {

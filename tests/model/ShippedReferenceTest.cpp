@@ -232,6 +232,30 @@ TEST_F(ShippedReference, CatalogueOfFiveBuildingProfiles) {
   EXPECT_EQ(FamillesOffertes(), (std::set<int>{1, 6, 10, 62}));
 }
 
+// The catalogue decided at once for a building gives, for every shipped
+// measure, the answer of its own curve tests.
+TEST_F(ShippedReference, TheCatalogueAtOnceAnswersAsEachMeasureAlone) {
+  using N = TKVARNNature;
+  using M = TKVARNMarche;
+  using S = TKVARNSourceEnergie;
+  const TKVARNCaracteristiquesSite profils[] = {
+      {N::BatimentExistant, M::Commercial, S::Electrique, 11}, {N::NouveauBatiment, M::Industriel, S::Multiple, 13},
+      {N::BatimentExistant, M::Agricole, S::Electrique, 14},   {N::NouveauBatiment, M::Institutionnel, S::Electrique, 11},
+      {N::BatimentExistant, M::Institutionnel, S::Combustible, 11},
+  };
+  auto* courbes = dynamic_cast<TKVARNCurveExistenceDb*>(&App().CurveExistence());
+  ASSERT_NE(courbes, nullptr);
+  for (const TKVARNCaracteristiquesSite& site : profils) {
+    SCOPED_TRACE(Ord(site.Marche) * 100 + Ord(site.Nature) * 10 + Ord(site.Source));
+    const int avant = courbes->Executions();
+    App().ReInitChoixAjoutMesure(site, {});
+    EXPECT_EQ(courbes->Executions() - avant, 1);
+    for (const TKVARNFamilleMesureInfo* f : App().ListeFamilleMesure().Values())
+      for (const TKVARNMesureInfo* m : f->Mesures().Values())
+        EXPECT_EQ(m->CurrentlyActive(), m->IsActifFor(site, *courbes)) << m->ID();
+  }
+}
+
 // One template of each kind ships; the queries run on the reference
 // connection.
 TEST_F(ShippedReference, TemplateQueriesReadTheShippedTemplates) {

@@ -10,6 +10,7 @@
 #include "ARNUiApplication.h"
 #include "ARNUiScript.h"
 #include "Batiment.h"
+#include "MainWindowTestSupport.h"
 #include "ModelTestHelpers.h"
 #include "ProjetTestFixture.h"
 #include "SystemInformation.h"
@@ -34,33 +35,11 @@ using MD = TKVARNMarcheDetaille;
 using ND = TKVARNNatureDetaillee;
 using S = TKVARNSourceEnergie;
 
-struct SilentNotice final : INewVersionNotice {
-  bool Verifier() override { return true; }
-  bool VerifierAuDemarrage() override { return false; }
-  bool NePlusVerifier() const override { return false; }
-};
-
-class Etape1 : public ::testing::Test {
+class Etape1 : public kvarn::test::MainWindowTest {
 protected:
-  void TearDown() override {
-    window.reset();
-    TKVScriptedFileDialogs::Install(nullptr);
-    Kvarn::Platform::SetUserSettings(nullptr);
-    Kvarn::Platform::SetSystemInformation(nullptr);
-    ref.reset();
-    qApp->setStyleSheet({});
-  }
-
   // The window shown and active, with a new project.
   TfrmARNMain& Open(const QString& answers = {}) {
-    ref = std::make_unique<ReferenceExpediee>(answers);
-    Kvarn::Platform::SetUserSettings(std::make_shared<Kvarn::Platform::TMemoryUserSettings>());
-    Kvarn::Platform::SetSystemInformation(std::make_shared<Kvarn::Platform::TFixedSystemInformation>(
-        false, QStringLiteral("maison.example"), QStringLiteral("PC12")));
-    TKVScriptedFileDialogs::Install(files);
-    TARNMainServices services;
-    services.NewVersionNotice = [](QWidget*) { return std::make_unique<SilentNotice>(); };
-    window = std::make_unique<TfrmARNMain>(std::move(services));
+    MakeWindow(answers);
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -100,13 +79,6 @@ protected:
     const QWidget* w = QApplication::focusWidget();
     return w ? w->objectName() : QString();
   }
-  QStringList Boxes() const { return ref->Boxes(); }
-
-  QTemporaryDir dir;
-  TKVUiApplication ui;
-  std::unique_ptr<ReferenceExpediee> ref;
-  std::shared_ptr<TKVScriptedFileDialogs> files = std::make_shared<TKVScriptedFileDialogs>();
-  std::unique_ptr<TfrmARNMain> window;
 };
 
 TEST_F(Etape1, TheActionsCarryTheirCaptionsHintsAndValues) {

@@ -11,6 +11,7 @@
 #include "Batiment.h"
 #include "KVDesktop.h"
 #include "VeskSettings.h"
+#include "MainWindowTestSupport.h"
 #include "ModelTestHelpers.h"
 #include "ProjetTestFixture.h"
 #include "SystemInformation.h"
@@ -120,39 +121,16 @@ TEST(ActionStates, RemovingNeedsAnotherOneAndNeverThePrincipal) {
   EXPECT_FALSE(ComputeActionStates(in).BatimentSupprimer);
 }
 
-struct SilentNotice final : INewVersionNotice {
-  bool Verifier() override { return true; }
-  bool VerifierAuDemarrage() override { return false; }
-  bool NePlusVerifier() const override { return false; }
-};
-
 // The window over the shipped reference data; each test gives the answers
 // of its boxes and of its file dialogs.
-class ProjectCommands : public ::testing::Test {
+class ProjectCommands : public kvarn::test::MainWindowTest {
 protected:
-  void TearDown() override {
-    window.reset();
-    TKVScriptedFileDialogs::Install(nullptr);
-    Kvarn::Platform::SetUserSettings(nullptr);
-    Kvarn::Platform::SetSystemInformation(nullptr);
-    ref.reset();
-    qApp->setStyleSheet({});
-  }
-
   TfrmARNMain& Open(const QString& answers = {}) {
-    ref = std::make_unique<ReferenceExpediee>(answers);
-    Kvarn::Platform::SetUserSettings(settings);
-    Kvarn::Platform::SetSystemInformation(std::make_shared<Kvarn::Platform::TFixedSystemInformation>(
-        false, QStringLiteral("maison.example"), QStringLiteral("PC12")));
-    TKVScriptedFileDialogs::Install(files);
     TARNMainServices services;
-    services.NewVersionNotice = [](QWidget*) { return std::make_unique<SilentNotice>(); };
     services.EntryReport = [this](TKVARNProject& prj) { reports << prj.Filename(); };
-    window = std::make_unique<TfrmARNMain>(std::move(services));
-    return *window;
+    return MakeWindow(answers, std::move(services));
   }
   QString Path(const QString& name) const { return dir.filePath(name); }
-  QStringList Boxes() const { return ref->Boxes(); }
   // A modified project saved as `name`, open in the window.
   TKVARNProject& SavedAndModified(TfrmARNMain& w, const QString& name) {
     w.FileCommands().NewProject();
@@ -167,13 +145,6 @@ protected:
     return close.isAccepted();
   }
 
-  QTemporaryDir dir;
-  TKVUiApplication ui;
-  std::unique_ptr<ReferenceExpediee> ref;
-  std::shared_ptr<Kvarn::Platform::TMemoryUserSettings> settings =
-      std::make_shared<Kvarn::Platform::TMemoryUserSettings>();
-  std::shared_ptr<TKVScriptedFileDialogs> files = std::make_shared<TKVScriptedFileDialogs>();
-  std::unique_ptr<TfrmARNMain> window;
   QStringList reports;
 };
 

@@ -1,5 +1,8 @@
 // The real executable answers its boxes from a script and records them, so
 // that it runs without a person and without a display.
+#include "Batiment.h"
+#include "ProjectMaker.h"
+#include "ProjetTestFixture.h"
 #include "VeskDialogs.h"
 
 #include <QDir>
@@ -427,4 +430,88 @@ TEST(ScriptedRun, ArnShowsASealedProjectOfTheTestTool) {
                          QStringLiteral("btnSiteSourceElec"), QStringLiteral("btnTarifGroupe1")}));
   for (const QJsonValue& group : etape1.value("groups").toObject()) EXPECT_FALSE(group.toObject().value("enabled").toBool());
   EXPECT_FALSE(run.state.value("project").toObject().value("modified").toBool());
+}
+
+// The measure wizard in the real executable: a sealed project of three
+// buildings, two of them alike, made by the test through the model. The
+// wizard goes through the group mode, a family and back, then is closed
+// after a No and a Yes; the project stays unmodified.
+TEST(ScriptedRun, ArnRunsTheMeasureWizardOnAProject) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("groupes.kvarn"));
+  {
+    ReferenceExpediee ref;
+    KV::ARN::TExampleProject example;
+    example.Sealed = false;
+    const auto prj = KV::ARN::BuildExampleProject(example);
+    ASSERT_EQ(prj->Sites().Count(), 3);
+    const KV::ARN::TKVARNBatiment& first = prj->Sites().Items(0);
+    KV::ARN::TKVARNBatiment& third = prj->Sites().Items(2);
+    third.SetMarcheDetaille(first.MarcheDetaille());
+    third.SetNatureDetaillee(first.NatureDetaillee());
+    third.SetSource(first.Source());
+    third.SetTarifDetaille(first.TarifDetaille());
+    prj->SealIt();
+    ASSERT_TRUE(prj->BatimentsTousConfirmes());
+    ASSERT_TRUE(prj->SaveToFile(file));
+  }
+  const ArnRun run = RunArn(dir, {file},
+                            {QStringLiteral("# %1 unused"), QStringLiteral("trigger actEtape2"), QStringLiteral("trigger actMesureAjout"),
+                             QStringLiteral("wait 300"), QStringLiteral("state -"),
+                             QStringLiteral("click rbBatimentGroupe"), QStringLiteral("tick tvGroupe 0"),
+                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("click btnMoveNext"),
+                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("click btnCatalogue0"),
+                             QStringLiteral("wait 300"), QStringLiteral("state -"),
+                             QStringLiteral("click btnMovePrevious"), QStringLiteral("wait 300"),
+                             QStringLiteral("state -"), QStringLiteral("click btnCatalogue3"),
+                             QStringLiteral("wait 300"), QStringLiteral("click btnCatalogue0"),
+                             QStringLiteral("wait 300"), QStringLiteral("click btnCatalogue0"),
+                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("close"),
+                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("close"),
+                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("close")},
+                            {}, QStringLiteral("no\nyes\n"));
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+  std::vector<QJsonObject> states;
+  for (const QString& line : run.standardOutput.split(u'\n', Qt::SkipEmptyParts))
+    states.push_back(QJsonDocument::fromJson(line.toUtf8()).object());
+  ASSERT_EQ(states.size(), 8u) << run.standardOutput.toStdString();
+  const auto modal = [&](size_t i) { return states[i].value("modal").toObject(); };
+  const auto enabled = [&](size_t i, const char* button) {
+    return modal(i).value(QLatin1String(button)).toObject().value("enabled").toBool();
+  };
+
+  // The building page: one group of the two alike.
+  EXPECT_EQ(modal(0).value("name").toString(), QStringLiteral("frmAjoutMesure"));
+  EXPECT_EQ(modal(0).value("title").toString(), QStringLiteral("Assistant - sélection d’un bâtiment"));
+  EXPECT_EQ(modal(0).value("page").toString(), QStringLiteral("tsSelBatiment"));
+  EXPECT_EQ(modal(0).value("header").toString(), QStringLiteral("Sélection du bâtiment ou du groupe de bâtiments"));
+  const QJsonArray groups = modal(0).value("groups").toArray();
+  ASSERT_EQ(groups.size(), 1);
+  EXPECT_EQ(groups[0].toObject().value("cells").toArray().last().toString(), QStringLiteral("2"));
+  EXPECT_FALSE(enabled(0, "next"));
+  EXPECT_FALSE(enabled(0, "complete"));
+  // The group ticked, "Suivant" may go on.
+  EXPECT_TRUE(modal(1).value("groups").toArray()[0].toObject().value("ticked").toBool());
+  EXPECT_TRUE(enabled(1, "next"));
+  // The catalogue's top level, then a family, then back.
+  EXPECT_EQ(modal(2).value("page").toString(), QStringLiteral("tsSelMesure"));
+  EXPECT_EQ(modal(2).value("header").toString(), QStringLiteral("Choisir une catégorie de mesure"));
+  const QJsonArray top = modal(2).value("catalogue").toArray();
+  ASSERT_FALSE(top.isEmpty());
+  EXPECT_TRUE(enabled(2, "previous"));  // the building page before it
+  EXPECT_EQ(modal(3).value("header").toString(), QStringLiteral("Catégorie : ") + top[0].toString());
+  EXPECT_TRUE(enabled(3, "previous"));
+  EXPECT_EQ(modal(4).value("catalogue").toArray(), top);
+  // Down to a measure: its input page, "Terminer" not yet.
+  EXPECT_EQ(modal(5).value("page").toString(), QStringLiteral("tsEditMesureStd"));
+  EXPECT_EQ(modal(5).value("title").toString(), QStringLiteral("Assistant - données sur la mesure"));
+  EXPECT_FALSE(enabled(5, "complete"));
+  // No keeps the wizard, Yes closes it.
+  EXPECT_EQ(modal(6).value("name").toString(), QStringLiteral("frmAjoutMesure"));
+  EXPECT_TRUE(modal(7).isEmpty());
+  EXPECT_FALSE(states[7].value("project").toObject().value("modified").toBool());
+  EXPECT_EQ(run.dialogLog.count(QStringLiteral("Annuler l’ajout de la mesure ?")), 2) << run.dialogLog.toStdString();
+  EXPECT_EQ(run.dialogLog.count(QStringLiteral("\"answer\":\"no\"")), 1);
+  EXPECT_EQ(run.dialogLog.count(QStringLiteral("\"answer\":\"yes\"")), 1);
 }

@@ -1,0 +1,299 @@
+#pragma once
+
+// The measure wizard: a modal form created once at start-up and shown again
+// for every measure. Its ten pages follow one another by index, each with a
+// flag of our own that says whether it takes part; the wizard moves by
+// activating a page directly. The building page chooses one building or a
+// group of buildings that share their four characteristics; the catalogue
+// page is rebuilt from the measure families each time it shows another
+// family, as rows of two buttons.
+//
+// The widgets are made the first time the form is needed, not at start-up.
+// Every handler runs guarded (ARNGuard.h).
+
+#include "ARNEnums.h"
+#include "ARNForms.h"
+
+#include <QAbstractButton>
+#include <QBrush>
+#include <QHash>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QRadioButton;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace KV::ARN {
+
+class TKVARNBatiment;
+class TKVARNFamilleMesureInfo;
+class TKVARNMesureImplantee;
+class TKVARNMesureInfo;
+class TKVARNProject;
+
+/// The buildings of a project that share their four characteristics.
+class TBatimentGroupInfo {
+public:
+  TBatimentGroupInfo(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source, TKVARNNatureDetaillee nature,
+                     TKVARNTarifDetaille tarif);
+
+  /// "|" and the text of each characteristic that is defined, in the order
+  /// market, source, nature, tariff; empty when none is.
+  static QString GetKey(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source, TKVARNNatureDetaillee nature,
+                        TKVARNTarifDetaille tarif);
+  /// The same parts, each after ", ".
+  QString GetDesc() const;
+
+  QString Fkey;
+  TKVARNMarcheDetaille FMarcheDetaille;
+  TKVARNSourceEnergie FSource;
+  TKVARNNatureDetaillee FNatureDetaillee;
+  TKVARNTarifDetaille FTarifDetaille;
+  /// The buildings of the group, in project order; not owned.
+  std::vector<TKVARNBatiment*> FLstSite;
+};
+
+/// A grid that writes a text in its empty area when it has no row.
+class TKVEmptyTextGrid final : public QTreeWidget {
+  Q_OBJECT
+
+public:
+  TKVEmptyTextGrid(const QString& emptyText, QWidget* parent);
+  const QString& EmptyText() const { return m_emptyText; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QString m_emptyText;
+};
+
+/// A catalogue button: its caption wraps over several lines.
+class TKVWrapButton final : public QPushButton {
+  Q_OBJECT
+
+public:
+  explicit TKVWrapButton(QWidget* parent);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+class TfrmAjoutMesure final : public TKVFormShell {
+  Q_OBJECT
+
+public:
+  /// The pages of pcWiz, by index.
+  enum Page : int {
+    tsSelBatiment = 0,
+    tsSelMesure,
+    tsDLCWizard1Modele,
+    tsDLCWizard1Date,
+    tsDLCWizard2Erreur,
+    tsDLCWizard2Detail,
+    tsESWizardModele,
+    tsESWizardErr,
+    tsEditMesureStd,
+    tsSommaire,
+    kPageCount
+  };
+  static constexpr int kWidth = 713;
+  static constexpr int kHeight = 704;
+  static constexpr int kHelpContext = 10358;
+
+  TfrmAjoutMesure();
+  ~TfrmAjoutMesure() override;
+
+  /// Adds a measure to `project` (which holds at least one building): the
+  /// new measure, added to the first chosen building, or null when the user
+  /// cancelled or the project has no building. `Multiple` is written only
+  /// when a measure comes back: true when copies went to further buildings.
+  TKVARNMesureImplantee* Afficher(TKVARNProject& project, bool& Multiple);
+
+  // Pages.
+  int ActivePage() const;
+  QWidget* PageWidget(int page) const;
+  bool TabVisible(int page) const { return m_tabVisible[static_cast<size_t>(page)]; }
+  void SetTabVisible(int page, bool visible) { m_tabVisible[static_cast<size_t>(page)] = visible; }
+  /// The first (last) page after (before) the active one whose flag is
+  /// set; -1 when none.
+  int NextVisiblePage() const;
+  int PreviousVisiblePage() const;
+  /// Activates `page`, doing the work of leaving the active one first.
+  void ActivatePage(int page);
+  /// The caption of a page as designed.
+  static QString PageCaption(int page);
+
+  QString HeaderText() const;
+  QAction* ActComplet() const { return actComplet; }
+  QAction* ActMoveNext() const { return actMoveNext; }
+  QAction* ActMovePrevious() const { return actMovePrevious; }
+  /// Runs the action updates now (they run on every idle pass too).
+  void UpdateActions();
+
+  // The building page.
+  QRadioButton* BatimentUnique() const { return rbBatimentUnique; }
+  QRadioButton* BatimentGroupe() const { return rbBatimentGroupe; }
+  QComboBox* BatimentCombo() const { return cboBatiment; }
+  QTreeWidget* GroupGrid() const { return tvGroupe; }
+  QTreeWidget* GroupBuildingGrid() const { return tvBatiment; }
+  QLabel* GroupLabel() const { return lblGroupe; }
+  /// Ticks (or unticks) the box of group row `row`, as a click would.
+  void SetGroupChecked(int row, bool checked);
+  /// The brush of the group grid's cells in single mode.
+  const QBrush& GroupDisabledStyle() const { return cxStyle2; }
+  /// The buildings that will receive the measure, first one first.
+  const std::vector<TKVARNBatiment*>& LstSiteAAppliquer() const { return FLstSiteAAppliquer; }
+
+  // The catalogue page.
+  QCheckBox* FilterBox(int filter) const;
+  /// The catalogue buttons, in the order made.
+  QList<QAbstractButton*> CatalogueButtons() const;
+  /// The row groups of the catalogue, in order.
+  QList<QWidget*> CatalogueRows() const;
+  /// The height of each catalogue item.
+  int CatalogueItemHeight() const { return m_itemHeight; }
+  QString GetCategoryTitle() const;
+  TKVARNFamilleMesureInfo* CurrentCategory() const { return FCurrCat; }
+  int RootCategoryID() const { return FRootCatID; }
+  QLabel* MultiBuildingLabel() const { return lblMessageMultiBatiment; }
+  /// The measure being built; null when none.
+  TKVARNMesureImplantee* MesureImplantee() const { return FxMesImplantation.get(); }
+  QLabel* MeasureNameLabel() const { return lblNomMesure; }
+
+  /// The window message of the mouse's back and forward buttons: its
+  /// command word (1 back, 2 forward in its low byte).
+  void AppCommand(int command);
+  /// The page help: the topic of the active page.
+  void btnHelpClick();
+
+  /// Closing without "Terminer" (Escape, the close button): closes only when
+  /// the user confirms "Annuler l’ajout de la mesure ?".
+  void reject() override;
+
+  // Handlers that no control is wired to.
+  void cxButton5Click();
+  void optFiltreReset1Click();
+  void rbSaisiAutreClick() {}
+  void tsEditMesureAutreShow();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  // What a catalogue button stands for: a family or a catalogue measure.
+  struct CatalogueItem {
+    TKVARNFamilleMesureInfo* famille = nullptr;
+    const TKVARNMesureInfo* mesure = nullptr;
+  };
+
+  void EnsureBuilt();
+  QWidget* BuildBatimentPage();
+  QWidget* BuildMesurePage();
+  QWidget* BuildEditPage();
+
+  void FillBatimentGroups();
+  void rbBatimenClick();
+  void GroupItemChanged(QTreeWidgetItem* item, int column);
+  void tvGroupeFocusedRecordChanged();
+  void PaintGroupGrid();
+  int CheckedGroupRow() const;
+
+  void PrepareNewPage(int oldPage, int newPage);
+  void InitMeasureChoice();
+  void InitMeasureFilters(const TKVARNBatiment& site);
+  void ReInitChoix();
+  void optfiltreMesure();
+  void BuildMeasureButtons();
+  void OnListclick(QAbstractButton* button);
+  void SelectCatalogueItem(const CatalogueItem& item);
+  void ContinueWithoutLookup();
+  void CreateMesureImplantee();
+  void ResetLookups();
+  void ArmTimer(int tag);
+  void Timer1Timer();
+
+  void actMoveNextExecute();
+  void actMovePreviousExecute();
+  void actCompletExecute();
+  bool InputsValid() const;
+  bool CanClose();
+  void HelpKey();
+
+  // The program's fields.
+  bool FNouvelleMesure = false;
+  bool FModeModifier = false;
+  bool FInInit = false;
+  TKVARNProject* FProj = nullptr;
+  std::vector<std::unique_ptr<TBatimentGroupInfo>> FGrpList;  // in the order first met
+  QHash<QString, TBatimentGroupInfo*> m_groupsByKey;
+  std::vector<TKVARNBatiment*> FLstSiteAAppliquer;
+  int FCatMesure = 0;
+  const TKVARNMesureInfo* FxMesureDup = nullptr;
+  const TKVARNMesureInfo* FxMesure = nullptr;
+  std::unique_ptr<TKVARNMesureImplantee> FxMesImplantation;
+  int FRootCatID = -1;
+  TKVARNFamilleMesureInfo* FCurrCat = nullptr;
+  TKVARNFamilleMesureInfo* FObjBtnBeforeWizard = nullptr;
+  QAbstractButton* FCurrMes = nullptr;
+  QHash<QAbstractButton*, CatalogueItem> FOptDict;
+
+  std::array<bool, kPageCount> m_tabVisible;
+  bool m_built = false;
+  bool m_accepted = false;
+  bool m_asking = false;
+  int m_itemHeight = 0;
+  int m_timerTag = -1;
+  QBrush cxStyle2;
+
+  // Widgets.
+  QLabel* lliHeader = nullptr;
+  QToolButton* btnHelp = nullptr;
+  QStackedWidget* pcWiz = nullptr;
+  QAction* actComplet = nullptr;
+  QAction* actMoveNext = nullptr;
+  QAction* actMovePrevious = nullptr;
+  QPushButton* btnComplet = nullptr;
+  QPushButton* btnMoveNext = nullptr;
+  QPushButton* btnMovePrevious = nullptr;
+  QLabel* lblMessageMultiBatiment = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  QRadioButton* rbBatimentUnique = nullptr;
+  QRadioButton* rbBatimentGroupe = nullptr;
+  QComboBox* cboBatiment = nullptr;
+  QLabel* lblGroupe = nullptr;
+  TKVEmptyTextGrid* tvGroupe = nullptr;
+  TKVEmptyTextGrid* tvBatiment = nullptr;
+
+  QCheckBox* chkNouvellesMesures = nullptr;
+  QCheckBox* chkMesuresAgricoles = nullptr;
+  QCheckBox* chkMesuresTarifG = nullptr;
+  QToolButton* btnAideFiltre = nullptr;
+  QWidget* lcSelMesure = nullptr;
+  QVBoxLayout* m_catalogueLayout = nullptr;
+  QWidget* m_groupeBase = nullptr;
+  QButtonGroup* m_catalogueGroup = nullptr;
+
+  QLabel* lblNomMesure = nullptr;
+};
+
+}  // namespace KV::ARN
