@@ -216,6 +216,14 @@ public:
   virtual void EncryptCFB(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
   virtual void CryptCTR(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
   virtual void CryptOFB(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
+  // CCM: counter block A, CBC-MAC X, buffer T (the key stream, then the
+  // plaintext of a partial block). The MAC takes the plaintext.
+  virtual void DecryptCCM(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
+  virtual void EncryptCCM(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
+  // EAX: counter N, OMAC state X, buffer T (the last cipher block, which
+  // enters the MAC only when the next block starts).
+  virtual void DecryptEAX(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
+  virtual void EncryptEAX(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
   /// The SSH counter mode's key stream: each block encrypted before the
   /// counter moves, so the first block is E(vector).
   virtual void FillCTRKeyStream(std::uint8_t* aDst, std::int32_t aCount);
@@ -278,6 +286,8 @@ private:
   bool BufCrypt(const void* aSrc, std::int32_t aSrcCount, void* aDst, std::int32_t& aDstCount, bool aDecrypt);
   // Adds `aValue` to the counter block at `aCounter`.
   void AddCounter(std::uint8_t* aCounter, std::uint32_t aValue);
+  void CryptCCM(const std::uint8_t* aSrc, std::int32_t aCount, std::uint8_t* aDst, bool aDecrypt);
+  void CryptEAX(const std::uint8_t* aSrc, std::int32_t aCount, std::uint8_t* aDst, bool aDecrypt);
 };
 
 /// The identity cipher of the SSH mode.
