@@ -105,13 +105,16 @@ tBytes OpenSSLCCM(const tBytes& aKey, const tBytes& aNonce, const tBytes& aData,
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   tBytes out(aData.size() + std::size_t(aTagLength));
   int written = 0;
+  // An empty message still needs its update call (with an address), or no
+  // tag comes.
+  const unsigned char none = 0;
   const bool ok =
       cipher && ctx && EVP_EncryptInit_ex(ctx, cipher, nullptr, nullptr, nullptr) &&
       EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_IVLEN, int(aNonce.size()), nullptr) &&
       EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, aTagLength, nullptr) &&
       EVP_EncryptInit_ex(ctx, nullptr, nullptr, aKey.data(), aNonce.data()) &&
       EVP_EncryptUpdate(ctx, nullptr, &written, nullptr, int(aData.size())) &&
-      EVP_EncryptUpdate(ctx, out.data(), &written, aData.data(), int(aData.size())) &&
+      EVP_EncryptUpdate(ctx, out.data(), &written, aData.empty() ? &none : aData.data(), int(aData.size())) &&
       EVP_EncryptFinal_ex(ctx, out.data() + written, &written) &&
       EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, aTagLength, out.data() + aData.size());
   EVP_CIPHER_CTX_free(ctx);
@@ -119,6 +122,8 @@ tBytes OpenSSLCCM(const tBytes& aKey, const tBytes& aNonce, const tBytes& aData,
   if (!ok) throw std::runtime_error("OpenSSL's AES-128-CCM refused");
   return out;
 }
+
+const tCipherClassOf<tTestBlowFish_CCM> tTestBlowFish_CCM::Class("tTestBlowFish_CCM");
 
 // -- tTestAESCore ------------------------------------------------------------
 

@@ -100,6 +100,17 @@ using tTestAES_CFB = tTestAES<tCipherMode::cmCFB>;
 using tTestAES_CCM = tTestAES<tCipherMode::cmCCM>;
 using tTestAES_EAX = tTestAES<tCipherMode::cmEAX>;
 
+/// Blowfish in CCM mode, which the formatting of CCM cannot serve.
+class tTestBlowFish_CCM : public tCompoundModeCipher<tBlowFish_ECB> {
+  KVARN_CIPHER_CLASS(tTestBlowFish_CCM)
+public:
+  static tCipherMode Mode() { return tCipherMode::cmCCM; }
+  static std::int32_t BlockVectorSize() { return 3; }
+
+protected:
+  tTestBlowFish_CCM() = default;
+};
+
 /// Kilobytes of memory locked by the process (VmLck).
 long LockedKilobytes();
 
