@@ -133,7 +133,7 @@ void tBlockPaddingNone::Create(iBlockEncryptor* aBlockEncryptor) {
 }
 
 bool tBlockPaddingNone::Gather(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst,
-                               std::int32_t& aDstCount, bool aDecrypt) {
+                               std::int32_t& aDstCount, bool aDecrypt, bool aKeepLast) {
   if (fRecursion) return true;
   if (fMustInitialize || aSrcCount < 0) return false;
   if (fBlockLength <= 0) {
@@ -144,7 +144,11 @@ bool tBlockPaddingNone::Gather(const std::uint8_t*& aSrc, std::int32_t& aSrcCoun
   const std::int32_t b = fBlockLength;
   const std::int32_t cached = fCacheIndex;
   std::int32_t n = aSrcCount;
-  if (n < b - cached) {
+  const std::int64_t total = std::int64_t(cached) + n;
+  // The bytes left in the cache: the partial block, or the last block.
+  const std::int32_t rest = std::int32_t(aKeepLast ? (total > 0 ? (total - 1) % b + 1 : 0) : total % b);
+  const std::int64_t produced = total - rest;
+  if (produced == 0) {
     if (n > 0) std::memcpy(fCache.data() + cached, aSrc, std::size_t(n));
     fCacheIndex += n;
     aSrc += n;
@@ -152,7 +156,6 @@ bool tBlockPaddingNone::Gather(const std::uint8_t*& aSrc, std::int32_t& aSrcCoun
     aDstCount = 0;
     return true;
   }
-  const std::int64_t produced = std::int64_t(b) * ((cached + std::int64_t(n)) / b);
   if (aDstCount < produced || !aDst) return false;
   // The completed block goes out ahead of the source bytes still to read:
   // over the source itself it would overwrite them.
@@ -175,7 +178,6 @@ bool tBlockPaddingNone::Gather(const std::uint8_t*& aSrc, std::int32_t& aSrcCoun
     aDst += b;
     written = b;
   }
-  const std::int32_t rest = n % b;
   if (rest > 0) std::memcpy(fCache.data(), aSrc + (n - rest), std::size_t(rest));
   fCacheIndex = rest;
   aSrcCount = n - rest;

@@ -145,9 +145,10 @@ public:
 
 protected:
   // Pass-through, or the gathering of whole blocks; `aDecrypt` chooses the
-  // cipher operation for a completed cached block.
+  // cipher operation for a completed cached block. With `aKeepLast` the
+  // last block of the input stays in the cache even when it is whole.
   bool Gather(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst, std::int32_t& aDstCount,
-              bool aDecrypt);
+              bool aDecrypt, bool aKeepLast = false);
 };
 
 template <class T>

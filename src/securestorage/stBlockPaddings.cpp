@@ -187,46 +187,7 @@ void tAbstractLastBlockPadding::Create(iBlockEncryptor* aBlockEncryptor) {
 
 bool tAbstractLastBlockPadding::BeforeDecrypt(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst,
                                               std::int32_t& aDstCount) {
-  if (fRecursion) return true;
-  if (fMustInitialize || aSrcCount < 0) return false;
-  const std::int32_t b = fBlockLength;
-  const std::int32_t cached = fCacheIndex;
-  std::int32_t n = aSrcCount;
-  const std::int64_t total = std::int64_t(cached) + n;
-  if (total <= b) {
-    if (n > 0) std::memcpy(fCache.data() + cached, aSrc, std::size_t(n));
-    fCacheIndex += n;
-    aSrc += n;
-    aSrcCount = 0;
-    aDstCount = 0;
-    return true;
-  }
-  // The last block, whole or not, stays for VerifyFinalBuf.
-  const std::int32_t keep = std::int32_t((total - 1) % b + 1);
-  const std::int64_t produced = total - keep;
-  if (aDstCount < produced || !aDst) return false;
-  if (cached > 0 && Overlap(aDst, produced, aSrc, n)) return false;
-  std::int32_t written = 0;
-  if (cached > 0) {
-    const std::int32_t missing = b - cached;
-    std::memcpy(fCache.data() + cached, aSrc, std::size_t(missing));
-    aSrc += missing;
-    n -= missing;
-    std::int32_t count = b;
-    bool done;
-    {
-      tRecursionScope scope(fRecursion);
-      done = fCipher->DecryptToBuf(fCache.data(), b, aDst, count);
-    }
-    if (!done) return false;
-    aDst += b;
-    written = b;
-  }
-  std::memcpy(fCache.data(), aSrc + (n - keep), std::size_t(keep));
-  fCacheIndex = keep;
-  aSrcCount = n - keep;
-  aDstCount = aSrcCount + written;
-  return true;
+  return Gather(aSrc, aSrcCount, aDst, aDstCount, true, true);
 }
 
 void tAbstractLastBlockPadding::GetFinalBuf(void* aMac, std::int32_t aCount) {
@@ -640,6 +601,16 @@ tBytes tBlockPaddingCompoundMode::Nonce() const {
   return nonce;
 }
 
+bool tBlockPaddingCompoundMode::BeforeDecrypt(const std::uint8_t*&, std::int32_t& aSrcCount, std::uint8_t*&,
+                                              std::int32_t& aDstCount) {
+  return fRecursion || BeforeMessage(aSrcCount, aDstCount);
+}
+
+bool tBlockPaddingCompoundMode::BeforeEncrypt(const std::uint8_t*&, std::int32_t& aSrcCount, std::uint8_t*&,
+                                              std::int32_t& aDstCount) {
+  return fRecursion || BeforeMessage(aSrcCount, aDstCount);
+}
+
 void tBlockPaddingCompoundMode::AdvanceCounter(std::int32_t aFitBytes) {
   const std::uint64_t next = std::uint64_t(fMessageCounter) + 1;
   const bool fits = next != 0 && (aFitBytes >= 8 || next < (std::uint64_t(1) << (8 * std::max(aFitBytes, 0))));
@@ -789,16 +760,6 @@ bool tBlockPaddingCCM::BeforeMessage(std::int32_t aSrcCount, std::int32_t& aDstC
   return true;
 }
 
-bool tBlockPaddingCCM::BeforeDecrypt(const std::uint8_t*&, std::int32_t& aSrcCount, std::uint8_t*&,
-                                     std::int32_t& aDstCount) {
-  return fRecursion || BeforeMessage(aSrcCount, aDstCount);
-}
-
-bool tBlockPaddingCCM::BeforeEncrypt(const std::uint8_t*&, std::int32_t& aSrcCount, std::uint8_t*&,
-                                     std::int32_t& aDstCount) {
-  return fRecursion || BeforeMessage(aSrcCount, aDstCount);
-}
-
 bool tBlockPaddingCCM::Tag(std::uint8_t* aTag) {
   if (!fStarted || !fAdditionalDataDone || fMessageIndex != fMessageLength) return false;
   const std::int32_t rest = std::int32_t(fMessageIndex % 16);
@@ -939,16 +900,6 @@ bool tBlockPaddingEAX::BeforeMessage(std::int32_t aSrcCount, std::int32_t& aDstC
   fIndex = (fIndex + aSrcCount) % fBlockLength;
   aDstCount = aSrcCount;
   return true;
-}
-
-bool tBlockPaddingEAX::BeforeDecrypt(const std::uint8_t*&, std::int32_t& aSrcCount, std::uint8_t*&,
-                                     std::int32_t& aDstCount) {
-  return fRecursion || BeforeMessage(aSrcCount, aDstCount);
-}
-
-bool tBlockPaddingEAX::BeforeEncrypt(const std::uint8_t*&, std::int32_t& aSrcCount, std::uint8_t*&,
-                                     std::int32_t& aDstCount) {
-  return fRecursion || BeforeMessage(aSrcCount, aDstCount);
 }
 
 void tBlockPaddingEAX::Tag(std::uint8_t* aTag) {

@@ -68,7 +68,7 @@ public:
   }
 
   void Create(iBlockEncryptor* aBlockEncryptor) override;
-  /// Keeps the last block of the input in the cache.
+  /// Keeps the last block of the input, whole or not, in the cache.
   bool BeforeDecrypt(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst,
                      std::int32_t& aDstCount) override;
   std::int32_t GetFinalLen() override { return fBlockLength; }
@@ -249,7 +249,16 @@ public:
   virtual std::int32_t GetModeValue() { return -1; }
   virtual void StartMessage() = 0;
 
+  /// The message bytes, counted by BeforeMessage.
+  bool BeforeDecrypt(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst,
+                     std::int32_t& aDstCount) override;
+  bool BeforeEncrypt(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst,
+                     std::int32_t& aDstCount) override;
+
 protected:
+  /// Accepts `aSrcCount` message bytes with a destination of `aDstCount`,
+  /// which becomes the source count.
+  virtual bool BeforeMessage(std::int32_t aSrcCount, std::int32_t& aDstCount) = 0;
   /// The nonce: the message counter (big-endian) followed by fN.
   tBytes Nonce() const;
   /// Moves the counter on; a counter that no longer fits in `aFitBytes`
@@ -297,10 +306,6 @@ class tBlockPaddingCCM : public tBlockPaddingCompoundMode {
   /// ePaddingError "Nonce N is not set".
   void StartMessage() override;
 
-  bool BeforeDecrypt(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst,
-                     std::int32_t& aDstCount) override;
-  bool BeforeEncrypt(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst,
-                     std::int32_t& aDstCount) override;
   bool BeforeEncryptToNil(const std::uint8_t*& aBuf, std::int32_t& aCount) override;
   /// ePaddingError "Buffer too small" or "The length of the input data does
   /// not match the parameters".
@@ -314,8 +319,10 @@ protected:
   std::int64_t fMessageIndex = 0;
   std::uint8_t fS0[16] = {};
 
+protected:
+  bool BeforeMessage(std::int32_t aSrcCount, std::int32_t& aDstCount) override;
+
 private:
-  bool BeforeMessage(std::int32_t aSrcCount, std::int32_t& aDstCount);
   // The tag of the message so far; False when the lengths do not match.
   bool Tag(std::uint8_t* aTag);
   void Rebalance(std::int32_t aFixed, std::int32_t& aOther);
@@ -347,18 +354,16 @@ class tBlockPaddingEAX : public tBlockPaddingCompoundMode {
   /// ePaddingError "Nonce N is not set".
   void StartMessage() override;
 
-  bool BeforeDecrypt(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst,
-                     std::int32_t& aDstCount) override;
-  bool BeforeEncrypt(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst,
-                     std::int32_t& aDstCount) override;
   /// The header.
   bool BeforeEncryptToNil(const std::uint8_t*& aBuf, std::int32_t& aCount) override;
   /// ePaddingError "Buffer too small" or "EAX mode not initialized".
   void GetFinalBuf(void* aMac, std::int32_t aCount) override;
   bool VerifyFinalBuf(const void* aSrc, std::int32_t aSrcCount, void* aDst, std::int32_t& aDstCount) override;
 
+protected:
+  bool BeforeMessage(std::int32_t aSrcCount, std::int32_t& aDstCount) override;
+
 private:
-  bool BeforeMessage(std::int32_t aSrcCount, std::int32_t& aDstCount);
   // Finishes the OMAC running in the vector area into `aMac`.
   void FinishStream(std::uint8_t* aMac);
   // Sets the vector area to [counter, zero state, tweak block].
