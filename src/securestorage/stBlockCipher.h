@@ -33,6 +33,8 @@ public:
   /// A padding on the cipher's block transform; it installs itself as the
   /// cipher's padding.
   virtual tBlockPadding* Create(iBlockEncryptor* aBlockEncryptor) const = 0;
+  /// The same on the cipher's block transform (nil without one).
+  tBlockPadding* CreateForCipher(tCipher* aCipher) const { return Create(dynamic_cast<iBlockEncryptor*>(aCipher)); }
 
 protected:
   ~tBlockPaddingClassDescriptor() = default;

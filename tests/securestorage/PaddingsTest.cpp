@@ -149,6 +149,11 @@ TEST(PaddingsTest, CreationNeedsACipherOfASupportedModeAndTheRightBlock) {
   } catch (const ePaddingError& e) {
     EXPECT_STREQ(e.what(), "BlockEncryptor must be assigned");
   }
+  tRef<tBlowFish_ECB> ecb = Make<tBlowFish_ECB>(kPadKey);
+  tBlockPadding* made = tBlockPaddingSSL3::Class.CreateForCipher(ecb.Get());
+  EXPECT_EQ(&ecb->Padding(), made);
+  EXPECT_EQ(ecb->GetBlockPaddingMode(), tBlockPaddingMode::bpmSSL3);
+  EXPECT_THROW(tBlockPaddingSSL3::Class.CreateForCipher(nullptr), ePaddingError);
   tRef<tBlowFish_CFB> cfb = Make<tBlowFish_CFB>(kPadKey);
   try {
     cfb->SetBlockPaddingMode(tBlockPaddingMode::bpmPKCS5);
@@ -191,14 +196,18 @@ TEST(PaddingsTest, PKCS5MatchesOpenSSLsOwnCBCPaddingWithBothBlockLengths) {
 
 TEST(PaddingsTest, OMAC1OverBlowfishMatchesOpenSSLsCMACOverBFCBC) {
   tSecureStorageGuard guard;
-  for (std::int32_t length = 0; length <= 24; ++length) {
-    SCOPED_TRACE("length " + std::to_string(length));
-    const tBytes data = RandomBytes(std::size_t(length), 100u + std::uint32_t(length));
-    tRef<tBlowFish_CBC> cipher = Make<tBlowFish_CBC>(kPadKey);
-    cipher->SetBlockPaddingMode(tBlockPaddingMode::bpmOMAC);
-    for (const tBytes& piece : Pieces(data, std::uint32_t(length)))
-      ASSERT_TRUE(cipher->EncryptToNil(piece.data(), std::int32_t(piece.size())));
-    EXPECT_EQ(ToHex(cipher->GetFinal()), ToHex(OpenSSLCMAC("BF-CBC", kPadKey, data)));
+  // Several keys, so that the subkeys' doublings carry out of the block.
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    const tBytes key = RandomBytes(16, 900u + k);
+    for (std::int32_t length = 0; length <= 24; ++length) {
+      SCOPED_TRACE("key " + std::to_string(k) + ", length " + std::to_string(length));
+      const tBytes data = RandomBytes(std::size_t(length), 100u + std::uint32_t(length));
+      tRef<tBlowFish_CBC> cipher = Make<tBlowFish_CBC>(key);
+      cipher->SetBlockPaddingMode(tBlockPaddingMode::bpmOMAC);
+      for (const tBytes& piece : Pieces(data, std::uint32_t(length)))
+        ASSERT_TRUE(cipher->EncryptToNil(piece.data(), std::int32_t(piece.size())));
+      EXPECT_EQ(ToHex(cipher->GetFinal()), ToHex(OpenSSLCMAC("BF-CBC", key, data)));
+    }
   }
 }
 
