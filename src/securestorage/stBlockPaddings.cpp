@@ -351,7 +351,7 @@ bool tBlockPaddingCTS::Steal(const std::uint8_t*& aSrc, std::int32_t& aSrcCount,
   const std::int64_t produced = std::int64_t(flushed) + middle;
   if (aDstCount < produced || (produced > 0 && !aDst)) return false;
   if (flushed > 0 && Overlap(aDst, produced, aSrc, n)) return false;
-  std::memcpy(fCache.data() + cached, aSrc, std::size_t(top));
+  if (top > 0) std::memcpy(fCache.data() + cached, aSrc, std::size_t(top));
   aSrc += top;
   std::int32_t written = 0;
   if (flushed > 0) {

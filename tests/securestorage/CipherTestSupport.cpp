@@ -99,7 +99,8 @@ tBytes OpenSSLCMAC(const char* aName, const tBytes& aKey, const tBytes& aData) {
   return out;
 }
 
-tBytes OpenSSLCCM(const tBytes& aKey, const tBytes& aNonce, const tBytes& aData, int aTagLength) {
+tBytes OpenSSLCCM(const tBytes& aKey, const tBytes& aNonce, const tBytes& aData, int aTagLength,
+                  const tBytes& aAdditionalData) {
   LoadProviders();
   EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-128-CCM", nullptr);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -114,6 +115,8 @@ tBytes OpenSSLCCM(const tBytes& aKey, const tBytes& aNonce, const tBytes& aData,
       EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, aTagLength, nullptr) &&
       EVP_EncryptInit_ex(ctx, nullptr, nullptr, aKey.data(), aNonce.data()) &&
       EVP_EncryptUpdate(ctx, nullptr, &written, nullptr, int(aData.size())) &&
+      (aAdditionalData.empty() ||
+       EVP_EncryptUpdate(ctx, nullptr, &written, aAdditionalData.data(), int(aAdditionalData.size()))) &&
       EVP_EncryptUpdate(ctx, out.data(), &written, aData.empty() ? &none : aData.data(), int(aData.size())) &&
       EVP_EncryptFinal_ex(ctx, out.data() + written, &written) &&
       EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, aTagLength, out.data() + aData.size());

@@ -37,9 +37,10 @@ tBytes OpenSSLCrypt(const char* aName, const tBytes& aKey, const tBytes& aIV, co
                     bool aPadding);
 /// OpenSSL's CMAC over the cipher `aName` ("AES-128-CBC", "BF-CBC").
 tBytes OpenSSLCMAC(const char* aName, const tBytes& aKey, const tBytes& aData);
-/// OpenSSL's AES-128-CCM without associated data: the cipher text followed
-/// by the tag of `aTagLength` bytes.
-tBytes OpenSSLCCM(const tBytes& aKey, const tBytes& aNonce, const tBytes& aData, int aTagLength);
+/// OpenSSL's AES-128-CCM: the cipher text followed by the tag of
+/// `aTagLength` bytes.
+tBytes OpenSSLCCM(const tBytes& aKey, const tBytes& aNonce, const tBytes& aData, int aTagLength,
+                  const tBytes& aAdditionalData = {});
 
 /// AES-128 for the modes whose standard answers need a 16-byte block: the
 /// block transform is OpenSSL's AES-128-ECB, the rest the library's engine.

@@ -263,6 +263,36 @@ TEST(PaddingsTest, TheCCMCounterAdvancesOnceAMessageAndFormsTheNextNonce) {
   }
 }
 
+// Nothing in the library declares associated data; a descendant of the
+// padding does, as a caller of the padding itself would.
+class tCCMWithHeader : public tBlockPaddingCCM {
+  KVARN_PADDING_CLASS(tCCMWithHeader)
+  void SetAdditionalDataLength(std::int64_t aValue) { fAdditionalDataLength = aValue; }
+};
+const tBlockPaddingClassOf<tCCMWithHeader> tCCMWithHeader::Class("tCCMWithHeader");
+
+TEST(PaddingsTest, CCMWithAssociatedDataOfEachLengthEncodingMatchesOpenSSL) {
+  tSecureStorageGuard guard;
+  const tBytes nonce = FromHex("101112131415161718191A1B1C");
+  for (std::size_t length : {1u, 14u, 16u, 40u, 0xFF00u}) {
+    SCOPED_TRACE("associated data of " + std::to_string(length));
+    const tBytes header = RandomBytes(length, 400u + std::uint32_t(length));
+    const tBytes data = RandomBytes(19, 401);
+    tRef<tTestAES_CCM> cipher = Make<tTestAES_CCM>(kPadKey);
+    auto* ccm = static_cast<tCCMWithHeader*>(tCCMWithHeader::Class.Create(cipher.Get()));
+    ccm->SetN(nonce);
+    ccm->SetAdditionalDataLength(std::int64_t(length));
+    ccm->SetMessageLength(19);
+    ccm->StartMessage();
+    tBytes out(8);
+    std::int32_t count = 8;
+    EXPECT_FALSE(cipher->EncryptToBuf(data.data(), 8, out.data(), count));  // the header first
+    for (const tBytes& piece : Pieces(header, 8)) ASSERT_TRUE(cipher->EncryptToNil(piece.data(), std::int32_t(piece.size())));
+    EXPECT_FALSE(cipher->EncryptToNil(header.data(), 1));  // beyond its declared length
+    EXPECT_EQ(ToHex(Seal(*cipher, data, 9)), ToHex(OpenSSLCCM(kPadKey, nonce, data, 16, header)));
+  }
+}
+
 // -- Against references from ECB -------------------------------------------------------
 
 tBytes BFBlock(const tBytes& aBlock) { return OpenSSLBlowfish("BF-ECB", kPadKey, {}, aBlock, true); }
