@@ -611,6 +611,13 @@ bool tBlockPaddingCompoundMode::BeforeEncrypt(const std::uint8_t*&, std::int32_t
   return fRecursion || BeforeMessage(aSrcCount, aDstCount);
 }
 
+void tBlockPaddingCompoundMode::SetMustInitialize(bool aValue) {
+  // Once a message: a final call and a NewMessage after it move it once.
+  const bool advance = aValue && !fMustInitialize;
+  tCustomBlockPadding::SetMustInitialize(aValue);
+  if (advance) AdvanceCounter(fMessageCounterLength);
+}
+
 void tBlockPaddingCompoundMode::AdvanceCounter(std::int32_t aFitBytes) {
   const std::uint64_t next = std::uint64_t(fMessageCounter) + 1;
   const bool fits = next != 0 && (aFitBytes >= 8 || next < (std::uint64_t(1) << (8 * std::max(aFitBytes, 0))));
@@ -638,12 +645,6 @@ void tBlockPaddingCCM::Create(iBlockEncryptor* aBlockEncryptor) {
   fLengthLength = 8;
   fNLength = 0;
   fMACLength = 16;
-}
-
-void tBlockPaddingCCM::SetMustInitialize(bool aValue) {
-  const bool advance = aValue && !fMustInitialize;
-  tBlockPaddingCompoundMode::SetMustInitialize(aValue);
-  if (advance) AdvanceCounter(fMessageCounterLength);
 }
 
 void tBlockPaddingCCM::SetMACLength(std::int32_t aValue) {
@@ -811,12 +812,6 @@ void tBlockPaddingEAX::Create(iBlockEncryptor* aBlockEncryptor) {
   fMACLength = fBlockLength;
   fMessageCounterLength = fBlockLength;
   fNLength = 0;
-}
-
-void tBlockPaddingEAX::SetMustInitialize(bool aValue) {
-  const bool advance = aValue && !fMustInitialize;
-  tBlockPaddingCompoundMode::SetMustInitialize(aValue);
-  if (advance) AdvanceCounter(fMessageCounterLength);
 }
 
 void tBlockPaddingEAX::SetMACLength(std::int32_t aValue) {

@@ -248,6 +248,8 @@ public:
   virtual void SetLengthLength(std::int32_t aValue) { fLengthLength = aValue; }
   virtual std::int32_t GetModeValue() { return -1; }
   virtual void StartMessage() = 0;
+  /// True also advances the message counter.
+  void SetMustInitialize(bool aValue) override;
 
   /// The message bytes, counted by BeforeMessage.
   bool BeforeDecrypt(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst,
@@ -289,8 +291,6 @@ class tBlockPaddingCCM : public tBlockPaddingCompoundMode {
   /// ePaddingError "Block Transform not supported by CCM" for a block other
   /// than 16 bytes.
   void Create(iBlockEncryptor* aBlockEncryptor) override;
-  /// True also advances the message counter.
-  void SetMustInitialize(bool aValue) override;
   std::int32_t GetFinalLen() override { return fMACLength; }
 
   /// 4, 6, … 16; other values are ignored.
@@ -340,8 +340,6 @@ class tBlockPaddingEAX : public tBlockPaddingCompoundMode {
   static bool SupportsCipherMode(tCipherMode aMode) { return aMode == tCipherMode::cmEAX; }
 
   void Create(iBlockEncryptor* aBlockEncryptor) override;
-  /// True also advances the message counter.
-  void SetMustInitialize(bool aValue) override;
   std::int32_t GetFinalLen() override { return fMACLength; }
 
   /// 1 to the block length.
