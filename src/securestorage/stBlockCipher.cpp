@@ -1,6 +1,7 @@
 #include "stBlockCipher.h"
 
 #include "stKeyStreamGenerator.h"
+#include "stBlockPaddings.h"
 
 #include <algorithm>
 #include <climits>
@@ -144,7 +145,7 @@ void tBlockPaddingNone::Create(iBlockEncryptor* aBlockEncryptor) {
 }
 
 bool tBlockPaddingNone::Gather(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst,
-                               std::int32_t& aDstCount, bool aDecrypt) {
+                               std::int32_t& aDstCount, bool aDecrypt, bool aKeepLast) {
   if (fRecursion) return true;
   if (fMustInitialize || aSrcCount < 0) return false;
   if (fBlockLength <= 0) {
@@ -155,7 +156,11 @@ bool tBlockPaddingNone::Gather(const std::uint8_t*& aSrc, std::int32_t& aSrcCoun
   const std::int32_t b = fBlockLength;
   const std::int32_t cached = fCacheIndex;
   std::int32_t n = aSrcCount;
-  if (n < b - cached) {
+  const std::int64_t total = std::int64_t(cached) + n;
+  // The bytes left in the cache: the partial block, or the last block.
+  const std::int32_t rest = std::int32_t(aKeepLast ? (total > 0 ? (total - 1) % b + 1 : 0) : total % b);
+  const std::int64_t produced = total - rest;
+  if (produced == 0) {
     if (n > 0) std::memcpy(fCache.data() + cached, aSrc, std::size_t(n));
     fCacheIndex += n;
     aSrc += n;
@@ -163,7 +168,6 @@ bool tBlockPaddingNone::Gather(const std::uint8_t*& aSrc, std::int32_t& aSrcCoun
     aDstCount = 0;
     return true;
   }
-  const std::int64_t produced = std::int64_t(b) * ((cached + std::int64_t(n)) / b);
   if (aDstCount < produced || !aDst) return false;
   // The completed block goes out ahead of the source bytes still to read:
   // over the source itself it would overwrite them.
@@ -186,7 +190,6 @@ bool tBlockPaddingNone::Gather(const std::uint8_t*& aSrc, std::int32_t& aSrcCoun
     aDst += b;
     written = b;
   }
-  const std::int32_t rest = n % b;
   if (rest > 0) std::memcpy(fCache.data(), aSrc + (n - rest), std::size_t(rest));
   fCacheIndex = rest;
   aSrcCount = n - rest;
@@ -578,6 +581,12 @@ bool tBlockCipher::RunMode(const std::uint8_t* aSrc, std::int32_t aCount, std::i
     case tCipherMode::cmSSHCTR:
       CryptSSHCTR(aSrc, aCount, aDstCount, aDst);
       return true;
+    case tCipherMode::cmCCM:
+      aDecrypt ? DecryptCCM(aSrc, aCount, aDstCount, aDst) : EncryptCCM(aSrc, aCount, aDstCount, aDst);
+      return true;
+    case tCipherMode::cmEAX:
+      aDecrypt ? DecryptEAX(aSrc, aCount, aDstCount, aDst) : EncryptEAX(aSrc, aCount, aDstCount, aDst);
+      return true;
     default:
       return false;
   }
@@ -596,6 +605,14 @@ bool tBlockCipher::RawCrypt(void* aBuf, std::int32_t& aCount, bool aDecrypt) {
     case tCipherMode::cmOFB:
     case tCipherMode::cmCTR:
       break;
+    case tCipherMode::cmCCM:
+    case tCipherMode::cmEAX: {
+      // The authenticated modes count every byte through their padding.
+      std::int32_t count = aCount;
+      if (!BufCrypt(buf, aCount, buf, count, aDecrypt)) return false;
+      aCount = count;
+      return true;
+    }
     default:
       return false;
   }
@@ -638,6 +655,12 @@ bool tBlockCipher::EncryptToNil(const void* aBuf, std::int32_t aCount) {
       return true;
     case tCipherMode::cmABC:
       EncryptABC(buf, aCount, 0, nullptr);
+      return true;
+    case tCipherMode::cmCCM:
+      EncryptCCM(buf, aCount, 0, nullptr);
+      return true;
+    case tCipherMode::cmEAX:
+      EncryptEAX(buf, aCount, 0, nullptr);
       return true;
     default:
       return false;
@@ -950,6 +973,136 @@ void tBlockCipher::DecryptABC(const std::uint8_t* aSrc, std::int32_t aCount, std
   throw eModeError("Block length not supported by ABC mode");
 }
 
+void tBlockCipher::CryptCCM(const std::uint8_t* aSrc, std::int32_t aCount, std::uint8_t* aDst, bool aDecrypt) {
+  const std::int32_t b = GetBlockSize();
+  std::uint8_t* a = fIV;
+  std::uint8_t* x = fIV + b;
+  std::uint8_t* t = fIV + 2 * b;
+  std::int32_t pos = 0;
+  if (!aDst) {
+    // MAC only: the bytes are gathered in T, whole blocks go straight in.
+    if (fFBIndex > 0 && aCount > 0) {
+      const std::int32_t n = std::min(aCount, b - fFBIndex);
+      std::memcpy(t + fFBIndex, aSrc, std::size_t(n));
+      fFBIndex = (fFBIndex + n) % b;
+      pos = n;
+      if (fFBIndex == 0) {
+        XorInto(x, t, b);
+        EncryptBlock(x);
+      }
+    }
+    for (; pos + b <= aCount; pos += b) {
+      XorInto(x, aSrc + pos, b);
+      EncryptBlock(x);
+    }
+    if (pos < aCount) {
+      std::memcpy(t, aSrc + pos, std::size_t(aCount - pos));
+      fFBIndex = aCount - pos;
+    }
+    return;
+  }
+  // Each plaintext byte is read before its output may overwrite it.
+  auto cryptBytes = [&](std::int32_t aAt, std::int32_t aFrom, std::int32_t aCountOf) {
+    for (std::int32_t i = 0; i < aCountOf; ++i) {
+      const std::uint8_t in = aSrc[aFrom + i];
+      const std::uint8_t out = in ^ t[aAt + i];
+      aDst[aFrom + i] = out;
+      t[aAt + i] = aDecrypt ? out : in;
+    }
+  };
+  if (fFBIndex > 0 && aCount > 0) {
+    const std::int32_t n = std::min(aCount, b - fFBIndex);
+    cryptBytes(fFBIndex, 0, n);
+    fFBIndex = (fFBIndex + n) % b;
+    pos = n;
+    if (fFBIndex == 0) {
+      XorInto(x, t, b);
+      EncryptBlock(x);
+    }
+  }
+  for (; pos + b <= aCount; pos += b) {
+    IncrementCounter(a + b - 8, 8);
+    EncryptBlock(t, a);
+    if (aDecrypt) {
+      XorTo(aDst + pos, aSrc + pos, t, b);
+      XorInto(x, aDst + pos, b);
+    } else {
+      XorInto(x, aSrc + pos, b);
+      XorTo(aDst + pos, aSrc + pos, t, b);
+    }
+    EncryptBlock(x);
+    fFBIndex = 0;
+  }
+  if (pos < aCount) {
+    IncrementCounter(a + b - 8, 8);
+    EncryptBlock(t, a);
+    cryptBytes(0, pos, aCount - pos);
+    fFBIndex = aCount - pos;
+  }
+}
+
+void tBlockCipher::EncryptCCM(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t, std::uint8_t* aDst) {
+  CryptCCM(aSrc, aCount, aDst, false);
+}
+
+void tBlockCipher::DecryptCCM(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t, std::uint8_t* aDst) {
+  CryptCCM(aSrc, aCount, aDst, true);
+}
+
+void tBlockCipher::CryptEAX(const std::uint8_t* aSrc, std::int32_t aCount, std::uint8_t* aDst, bool aDecrypt) {
+  const std::int32_t b = GetBlockSize();
+  std::uint8_t* counter = fIV;
+  std::uint8_t* x = fIV + b;
+  std::uint8_t* t = fIV + 2 * b;
+  // The cipher bytes: the output when encrypting, the input otherwise (and
+  // the input alone without a destination).
+  auto cryptBytes = [&](std::int32_t aAt, std::int32_t aFrom, std::int32_t aCountOf) {
+    for (std::int32_t i = 0; i < aCountOf; ++i) {
+      const std::uint8_t in = aSrc[aFrom + i];
+      if (!aDst) {
+        t[aAt + i] = in;
+        continue;
+      }
+      const std::uint8_t out = in ^ t[aAt + i];
+      aDst[aFrom + i] = out;
+      t[aAt + i] = aDecrypt ? in : out;
+    }
+  };
+  auto nextBlock = [&] {
+    XorInto(x, t, b);
+    EncryptBlock(x);
+    if (aDst) {
+      EncryptBlock(t, counter);
+      IncrementCounter(counter, b);
+    }
+  };
+  std::int32_t pos = 0;
+  if (fFBIndex > 0 && aCount > 0) {
+    const std::int32_t n = std::min(aCount, b - fFBIndex);
+    cryptBytes(fFBIndex, 0, n);
+    fFBIndex = (fFBIndex + n) % b;
+    pos = n;
+  }
+  for (; pos + b <= aCount; pos += b) {
+    nextBlock();
+    cryptBytes(0, pos, b);
+    fFBIndex = 0;
+  }
+  if (pos < aCount) {
+    nextBlock();
+    cryptBytes(0, pos, aCount - pos);
+    fFBIndex = aCount - pos;
+  }
+}
+
+void tBlockCipher::EncryptEAX(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t, std::uint8_t* aDst) {
+  CryptEAX(aSrc, aCount, aDst, false);
+}
+
+void tBlockCipher::DecryptEAX(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t, std::uint8_t* aDst) {
+  CryptEAX(aSrc, aCount, aDst, true);
+}
+
 // -- tBlockCipherNoneSSH -----------------------------------------------------------
 
 const tCipherClassOf<tBlockCipherNoneSSH> tBlockCipherNoneSSH::Class("tBlockCipherNoneSSH");
@@ -970,17 +1123,28 @@ void tBlockCipherNoneSSH::DecryptCBC(const std::uint8_t* aSrc, std::int32_t aCou
 
 // -- Unit start-up -------------------------------------------------------------------
 
+namespace {
+
+// In registration order; the slot of bpmSSH stays empty.
+const tBlockPaddingClass kPaddingClasses[] = {
+    &tBlockPaddingNone::Class,  &tBlockPaddingQuorvel::Class, &tBlockPaddingPKCS5::Class,
+    &tBlockPaddingSSL3::Class,  &tBlockPaddingZeroes::Class,  &tBlockPadding10s::Class,
+    &tBlockPaddingCTS::Class,   &tBlockPaddingXCBCMAC::Class, &tBlockPaddingOMAC::Class,
+    &tBlockPaddingCCM::Class,   &tBlockPaddingEAX::Class};
+
+}  // namespace
+
 void detail::StartUpBlockCipher() {
   StartKeyStreamGenerator();
   if (IsProviderModule()) return;
-  RegisterBlockPaddingClasses({&tBlockPaddingNone::Class});
+  for (tBlockPaddingClass cls : kPaddingClasses) RegisterBlockPaddingClass(cls);
   RegisterCipherClass(&tBlockCipherNoneSSH::Class);
 }
 
 void detail::ShutDownBlockCipher(const std::function<void(const std::string&)>&) {
   StopKeyStreamGenerator();
+  for (tBlockPaddingClass cls : kPaddingClasses) UnregisterBlockPaddingClass(cls);
   UnregisterCipherClass(&tBlockCipherNoneSSH::Class);
-  UnregisterBlockPaddingClass(&tBlockPaddingNone::Class);
 }
 
 }  // namespace Kvarn::SecureStorage

@@ -36,6 +36,8 @@ public:
   /// A padding on the cipher's block transform; it installs itself as the
   /// cipher's padding.
   virtual tBlockPadding* Create(iBlockEncryptor* aBlockEncryptor) const = 0;
+  /// The same on the cipher's block transform (nil without one).
+  tBlockPadding* CreateForCipher(tCipher* aCipher) const { return Create(dynamic_cast<iBlockEncryptor*>(aCipher)); }
 
 protected:
   ~tBlockPaddingClassDescriptor() = default;
@@ -148,9 +150,10 @@ public:
 
 protected:
   // Pass-through, or the gathering of whole blocks; `aDecrypt` chooses the
-  // cipher operation for a completed cached block.
+  // cipher operation for a completed cached block. With `aKeepLast` the
+  // last block of the input stays in the cache even when it is whole.
   bool Gather(const std::uint8_t*& aSrc, std::int32_t& aSrcCount, std::uint8_t*& aDst, std::int32_t& aDstCount,
-              bool aDecrypt);
+              bool aDecrypt, bool aKeepLast = false);
 };
 
 template <class T>
@@ -224,6 +227,14 @@ public:
   /// for one is pending.
   virtual void CryptSSHCTR(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount,
                            std::uint8_t* aDst);
+  // CCM: counter block A, CBC-MAC X, buffer T (the key stream, then the
+  // plaintext of a partial block). The MAC takes the plaintext.
+  virtual void DecryptCCM(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
+  virtual void EncryptCCM(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
+  // EAX: counter N, OMAC state X, buffer T (the last cipher block, which
+  // enters the MAC only when the next block starts).
+  virtual void DecryptEAX(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
+  virtual void EncryptEAX(const std::uint8_t* aSrc, std::int32_t aCount, std::int32_t aDstCount, std::uint8_t* aDst);
   /// The SSH counter mode's key stream: each block encrypted before the
   /// counter moves, so the first block is E(vector).
   virtual void FillCTRKeyStream(std::uint8_t* aDst, std::int32_t aCount);
@@ -308,6 +319,8 @@ private:
   // here when no thread will make it.
   tRef<iSecretKey> NextKeyStream();
   tRef<iSecretKey> TakePreparedKeyStream();
+  void CryptCCM(const std::uint8_t* aSrc, std::int32_t aCount, std::uint8_t* aDst, bool aDecrypt);
+  void CryptEAX(const std::uint8_t* aSrc, std::int32_t aCount, std::uint8_t* aDst, bool aDecrypt);
 };
 
 /// The identity cipher of the SSH mode.

@@ -8,7 +8,7 @@
 // first. The key-dependent tables live inside the object, so that the
 // object's memory lock covers them; CleanUp wipes them.
 
-#include "stBlockCipher.h"
+#include "stBlockPaddings.h"
 
 namespace Kvarn::SecureStorage {
 
@@ -107,7 +107,8 @@ protected:
   tBlowFish_CBC() = default;
 };
 
-class tBlowFish_SSH : public tBlowFish_ECB {
+/// Answers iCompoundMode and iSSHParameters through its padding.
+class tBlowFish_SSH : public tCompoundModeCipher<tBlowFish_ECB> {
   KVARN_CIPHER_CLASS(tBlowFish_SSH)
 public:
   static tCipherMode Mode() { return tCipherMode::cmSSH; }
@@ -117,7 +118,8 @@ protected:
   tBlowFish_SSH() = default;
 };
 
-class tBlowFish_SSHCTR : public tBlowFish_ECB {
+/// Answers iCompoundMode and iSSHParameters through its padding.
+class tBlowFish_SSHCTR : public tCompoundModeCipher<tBlowFish_ECB> {
   KVARN_CIPHER_CLASS(tBlowFish_SSHCTR)
 public:
   static tCipherMode Mode() { return tCipherMode::cmSSHCTR; }

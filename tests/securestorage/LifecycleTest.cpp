@@ -93,7 +93,15 @@ TEST(LifecycleTest, TheStartUpFillsTheCipherTableAndTheShutDownEmptiesIt) {
                                              &tBlowFish_OFB::Class,       &tBlowFish_SSH::Class,
                                              &tBlowFish_SSHCTR::Class};
     EXPECT_EQ(RegisteredCipherClasses(), order);
-    EXPECT_EQ(RegisteredBlockPaddingClasses(), std::vector<tBlockPaddingClass>{&tBlockPaddingNone::Class});
+    const std::vector<tBlockPaddingClass> paddings = {
+        &tBlockPaddingNone::Class,  &tBlockPaddingQuorvel::Class, &tBlockPaddingPKCS5::Class,
+        &tBlockPaddingSSL3::Class,  &tBlockPaddingZeroes::Class,  &tBlockPadding10s::Class,
+        &tBlockPaddingCTS::Class,   &tBlockPaddingXCBCMAC::Class, &tBlockPaddingOMAC::Class,
+        &tBlockPaddingCCM::Class,   &tBlockPaddingEAX::Class};
+    EXPECT_EQ(RegisteredBlockPaddingClasses(), paddings);
+    // Each in the slot of its mode; the SSH slot stays empty.
+    for (tBlockPaddingClass cls : paddings) EXPECT_EQ(FindBlockPaddingClass(cls->Mode()), cls);
+    EXPECT_EQ(FindBlockPaddingClass(tBlockPaddingMode::bpmSSH), nullptr);
     // Every slot of the table: only the nine classes' own hold anything.
     int filled = 0;
     for (int alg = 0; alg < 11; ++alg) {
