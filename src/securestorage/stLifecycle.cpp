@@ -2,8 +2,10 @@
 
 #include "stBlockCipher.h"
 #include "stBlowFish.h"
+#include "stGlobalYarrow.h"
 #include "stMemoryMapFiler.h"
 #include "stRegistries.h"
+#include "stYarrow.h"
 
 #include <cstddef>
 #include <exception>
@@ -21,13 +23,13 @@ struct tUnitBlocks {
 
 // In start-up order.
 constexpr tUnitBlocks kUnits[] = {
-    {"stYarrow", nullptr, nullptr},
+    {"stYarrow", &detail::StartUpYarrow, &detail::ShutDownYarrow},
     {"stSecUtils", nullptr, &detail::ShutDownRegistries},
     {"stBlockCipher", &detail::StartUpBlockCipher, &detail::ShutDownBlockCipher},
     {"stBlowFish", &detail::StartUpBlowFish, &detail::ShutDownBlowFish},
     {"stCustomProtoComp", nullptr, nullptr},
     {"stMemoryMapFiler", &detail::StartUpMemoryMapFiler, &detail::ShutDownMemoryMapFiler},
-    {"stGlobalYarrow", nullptr, nullptr},
+    {"stGlobalYarrow", &detail::StartUpGlobalYarrow, &detail::ShutDownGlobalYarrow},
 };
 
 // How many units have begun their start-up; their shut-down is owed.
