@@ -25,7 +25,7 @@ namespace Kvarn::SecureStorage {
 // 32-bit round counter; 132 bytes hold it for a digest of up to 64 bytes.
 // Owner is the pools that wait for the completion; nil once they no longer
 // do. Lock guards Owner and is held through the completion.
-struct tReseedJob {
+struct tReseedObject {
   static constexpr std::size_t kDigestsSize = 132;
   tBytes Digests = tBytes(kDigestsSize);
   std::size_t DigestSize = 0;
@@ -127,7 +127,7 @@ void SetIdlePriority(pthread_t aThread, bool aIdle) noexcept {
   (void)pthread_setschedparam(aThread, aIdle ? SCHED_IDLE : SCHED_OTHER, &param);
 }
 
-void RunIterations(tReseedJob& aJob) {
+void RunIterations(tReseedObject& aJob) {
   const auto start = std::chrono::steady_clock::now();
   const auto allowed = std::chrono::milliseconds(aJob.Ticks);
   std::uint8_t* digests = aJob.Digests.data();
@@ -150,7 +150,17 @@ void RunIterations(tReseedJob& aJob) {
   }
 }
 
-void RunReseedThread(std::shared_ptr<tReseedJob> aJob) {
+// The thread of one background reseed; it owns its share of the reseed and
+// frees itself when done.
+class tReseedThread {
+public:
+  static void Start(std::shared_ptr<tReseedObject> aJob) { std::thread(&Execute, std::move(aJob)).detach(); }
+
+private:
+  static void Execute(std::shared_ptr<tReseedObject> aJob);
+};
+
+void tReseedThread::Execute(std::shared_ptr<tReseedObject> aJob) {
   {
     std::lock_guard lock(aJob->Lock);
     aJob->Thread = pthread_self();
@@ -359,9 +369,9 @@ void tEntropy::ForceSlowReseed(const void* aBuf, std::int32_t aCount, std::uint3
   SlowReseed(aTicks);
 }
 
-std::shared_ptr<tReseedJob> tEntropy::NewJob(std::uint32_t aTicks, bool aSlow) {
+std::shared_ptr<tReseedObject> tEntropy::NewReseed(std::uint32_t aTicks, bool aSlow) {
   if (OnReseeding) OnReseeding(this, aSlow);
-  auto job = std::make_shared<tReseedJob>();
+  auto job = std::make_shared<tReseedObject>();
   job->Ticks = aTicks;
   job->Slow = aSlow;
   job->DigestSize = std::size_t(YarrowHashClass().DigestSize());
@@ -375,22 +385,22 @@ std::shared_ptr<tReseedJob> tEntropy::NewJob(std::uint32_t aTicks, bool aSlow) {
 }
 
 void tEntropy::StartReseed(std::uint32_t aTicks, bool aSlow) {
-  std::shared_ptr<tReseedJob> job = NewJob(aTicks, aSlow);
+  std::shared_ptr<tReseedObject> job = NewReseed(aTicks, aSlow);
   std::lock_guard lock(fThreadsLock);
   // Listed before it runs, so that its completion finds it.
   fThreads.push_back(job);
   try {
-    std::thread(&RunReseedThread, job).detach();
+    tReseedThread::Start(job);
   } catch (...) {
     fThreads.pop_back();
     throw;
   }
 }
 
-void tEntropy::ReseedDone(tReseedJob& aJob) {
+void tEntropy::ReseedDone(tReseedObject& aJob) {
   {
     std::lock_guard lock(fThreadsLock);
-    std::erase_if(fThreads, [&](const std::shared_ptr<tReseedJob>& j) { return j.get() == &aJob; });
+    std::erase_if(fThreads, [&](const std::shared_ptr<tReseedObject>& j) { return j.get() == &aJob; });
   }
   std::unique_ptr<tHash> hash = YarrowHashClass().Create();
   hash->HashData(aJob.Digests.data(), std::int64_t(aJob.Digests.size()));
@@ -408,7 +418,7 @@ void tEntropy::ReseedDone(tReseedJob& aJob) {
 }
 
 void tEntropy::CancelReseeds() {
-  std::vector<std::shared_ptr<tReseedJob>> jobs;
+  std::vector<std::shared_ptr<tReseedObject>> jobs;
   {
     std::lock_guard lock(fThreadsLock);
     jobs.swap(fThreads);
@@ -432,7 +442,7 @@ tBlockingEntropy::~tBlockingEntropy() { tBlockingEntropy::CancelReseeds(); }
 void tBlockingEntropy::CancelReseeds() {}
 
 void tBlockingEntropy::StartReseed(std::uint32_t aTicks, bool aSlow) {
-  std::shared_ptr<tReseedJob> job = NewJob(aTicks, aSlow);
+  std::shared_ptr<tReseedObject> job = NewReseed(aTicks, aSlow);
   RunIterations(*job);
   ReseedDone(*job);
 }

@@ -104,7 +104,7 @@ private:
 };
 
 class tYarrow;
-struct tReseedJob;
+struct tReseedObject;
 
 /// The input half: two hash pools and the reseed decision.
 class tEntropy {
@@ -149,11 +149,11 @@ public:
 protected:
   virtual void StartReseed(std::uint32_t aTicks, bool aSlow);
   /// The completion of a reseed: rekeys the owner's generator.
-  virtual void ReseedDone(tReseedJob& aJob);
-  std::shared_ptr<tReseedJob> NewJob(std::uint32_t aTicks, bool aSlow);
+  virtual void ReseedDone(tReseedObject& aJob);
+  std::shared_ptr<tReseedObject> NewReseed(std::uint32_t aTicks, bool aSlow);
 
 private:
-  friend struct tReseedJob;
+  friend struct tReseedObject;
   void SlowReseed(std::uint32_t aTicks);
   void ReseedDecision();
 
@@ -166,7 +166,7 @@ private:
   bool fNextFast = false;
   tYarrow& fOwner;
   std::mutex fThreadsLock;
-  std::vector<std::shared_ptr<tReseedJob>> fThreads;
+  std::vector<std::shared_ptr<tReseedObject>> fThreads;
   std::uint32_t fSourceCount = 1;
   std::uint32_t fSlowReseedTime = 500;
   std::uint32_t fFastReseedTime = 1;

@@ -25,6 +25,7 @@ struct tStartedWithSHA1 {
 };
 
 /// Polls `aDone` until it holds or `aLimit` has passed; its last answer.
-bool WaitFor(const std::function<bool()>& aDone, std::chrono::milliseconds aLimit = std::chrono::seconds(10));
+/// Reseed threads run at idle priority: on a busy machine they wait long.
+bool WaitFor(const std::function<bool()>& aDone, std::chrono::milliseconds aLimit = std::chrono::seconds(60));
 
 }  // namespace Kvarn::SecureStorage::Testing
