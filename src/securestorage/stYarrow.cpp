@@ -398,10 +398,6 @@ void tEntropy::StartReseed(std::uint32_t aTicks, bool aSlow) {
 }
 
 void tEntropy::ReseedDone(tReseedObject& aJob) {
-  {
-    std::lock_guard lock(fThreadsLock);
-    std::erase_if(fThreads, [&](const std::shared_ptr<tReseedObject>& j) { return j.get() == &aJob; });
-  }
   std::unique_ptr<tHash> hash = YarrowHashClass().Create();
   hash->HashData(aJob.Digests.data(), std::int64_t(aJob.Digests.size()));
   tGenerator& generator = *fOwner.fGenerator;
@@ -411,10 +407,14 @@ void tEntropy::ReseedDone(tReseedObject& aJob) {
     if (!key.empty()) hash->HashData(key.data(), std::int64_t(key.size()));
     hash->Done(aJob.Digests.data());
     generator.Rekey(aJob.Digests.data(), kReseedKeySize);
+    WipeBytes(aJob.Digests);
+    // Under the lock: the seed file may be changed on another thread.
+    fOwner.WriteSeedFile();
   }
-  WipeBytes(aJob.Digests);
-  fOwner.WriteSeedFile();
   if (OnReseeded) OnReseeded(this, aJob.Slow);
+  // Listed to the end: a destruction meanwhile waits for this completion.
+  std::lock_guard lock(fThreadsLock);
+  std::erase_if(fThreads, [&](const std::shared_ptr<tReseedObject>& j) { return j.get() == &aJob; });
 }
 
 void tEntropy::CancelReseeds() {
@@ -487,17 +487,22 @@ void tYarrow::CloseSeedFile() noexcept {
 }
 
 void tYarrow::SetSeedFilePath(const std::string& aPath) {
-  fSeedFilePath = aPath;
-  CloseSeedFile();
-  if (aPath.empty()) return;
-  const int file = ::open(aPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (file < 0) throw eStreamError("Cannot open file \"" + aPath + "\". " + std::strerror(errno));
-  if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(file);
-    throw eStreamError("Cannot open file \"" + aPath + "\". " + std::strerror(error));
+  {
+    // A reseed completing on its own thread writes the seed under this lock.
+    std::lock_guard lock(fGenerator->Mutex());
+    fSeedFilePath = aPath;
+    CloseSeedFile();
+    if (aPath.empty()) return;
+    const int file = ::open(aPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (file < 0) throw eStreamError("Cannot open file \"" + aPath + "\". " + std::strerror(errno));
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(file);
+      throw eStreamError("Cannot open file \"" + aPath + "\". " + std::strerror(error));
+    }
+    fSeedFile = file;
   }
-  fSeedFile = file;
+  const int file = fSeedFile;
   tBytes seed(kSeedSize);
   if (::pread(file, seed.data(), seed.size(), 0) == kSeedSize) fEntropy->ForceSlowReseed(seed.data(), kSeedSize, 1000);
   WipeBytes(seed);
