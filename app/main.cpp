@@ -16,13 +16,17 @@
 #include "VeskFileUtils.h"
 #include "VeskUiServices.h"
 #include "stLifecycle.h"
+#include "stYarrow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMetaObject>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -96,6 +100,14 @@ int main(int argc, char* argv[]) {
   // The QApplication outlives the application object, which owns widgets and
   // installs a translator; the forms go after the application object.
   QApplication app(argc, argv);
+  // The random generator's reseeds complete on this thread, in the message
+  // loop; the poster is taken back before the QApplication goes.
+  Kvarn::SecureStorage::SetReseedCompletionPoster([](std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+  });
+  struct TReseedPosterReset {
+    ~TReseedPosterReset() { Kvarn::SecureStorage::SetReseedCompletionPoster({}); }
+  } reseedPosterReset;
   // The control library's units outlive the forms, whose controls use them.
   KV::ARN::TKVControlUnits controlUnits;
   KV::ARN::TKVUiApplication ui;

@@ -3,8 +3,10 @@
 #include "stBlockCipher.h"
 #include "stBlowFish.h"
 #include "stDERUtils.h"
+#include "stGlobalYarrow.h"
 #include "stMemoryMapFiler.h"
 #include "stRegistries.h"
+#include "stYarrow.h"
 
 #include <cstddef>
 #include <exception>
@@ -22,14 +24,14 @@ struct tUnitBlocks {
 
 // In start-up order.
 constexpr tUnitBlocks kUnits[] = {
-    {"stYarrow", nullptr, nullptr},
+    {"stYarrow", &detail::StartUpYarrow, &detail::ShutDownYarrow},
     {"stSecUtils", nullptr, &detail::ShutDownRegistries},
     {"stBlockCipher", &detail::StartUpBlockCipher, &detail::ShutDownBlockCipher},
     {"stBlowFish", &detail::StartUpBlowFish, &detail::ShutDownBlowFish},
     {"stCustomProtoComp", nullptr, nullptr},
     {"stMemoryMapFiler", &detail::StartUpMemoryMapFiler, &detail::ShutDownMemoryMapFiler},
     {"stDERUtils", &detail::StartUpDERUtils, &detail::ShutDownDERUtils},
-    {"stGlobalYarrow", nullptr, nullptr},
+    {"stGlobalYarrow", &detail::StartUpGlobalYarrow, &detail::ShutDownGlobalYarrow},
 };
 
 // How many units have begun their start-up; their shut-down is owed.

@@ -276,5 +276,7 @@ void SetProvider(tRef<iProvider> aProvider) { gProvider = std::move(aProvider); 
 
 void RegisterHashClass(tHashClass aClass) { gHashes.Register(aClass, "hash"); }
 
+void UnregisterHashClass(tHashClass aClass) { gHashes.Unregister(aClass); }
+
 }  // namespace TestHooks
 }  // namespace Kvarn::SecureStorage

@@ -32,5 +32,7 @@ void SetProvider(tRef<iProvider> aProvider);
 
 /// Registers a hash class, as the padding registry registers its classes.
 void RegisterHashClass(tHashClass aClass);
+/// Takes it out again, as UnregisterCipherClass does.
+void UnregisterHashClass(tHashClass aClass);
 
 }  // namespace Kvarn::SecureStorage::TestHooks
