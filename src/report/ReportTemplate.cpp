@@ -199,6 +199,9 @@ public:
       style.Font.setPointSizeF(Number(object, QStringLiteral("size"), place, 10));
       style.Font.setBold(Flag(object, QStringLiteral("bold"), place));
       style.Font.setItalic(Flag(object, QStringLiteral("italic"), place));
+      // No ligatures: a PDF reader copies and finds "fi" and "ti" as the two
+      // letters they are.
+      style.Font.setStyleStrategy(QFont::PreferNoShaping);
       style.Alignment = Alignment(Text(object, QStringLiteral("align"), place), place + QStringLiteral(".align"));
       styles.insert(it.key(), style);
     }

@@ -2,6 +2,7 @@
 
 #include "ARNHTMLReportView.h"
 #include "ARNMain.h"
+#include "ARNRapportSaisie.h"
 #include "ARNUiApplication.h"
 
 namespace KV::ARN {

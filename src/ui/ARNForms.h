@@ -21,6 +21,7 @@ namespace KV::ARN {
 
 class TfrmARNMain;
 class TfrmHTMLReportView;  // ARNHTMLReportView.h
+class TfrmRapportSaisie;   // ARNRapportSaisie.h
 class TKVUiApplication;
 
 /// The shared looks of the windows: the skin controller.
@@ -49,13 +50,6 @@ class TfrmAjoutMesure final : public TKVFormShell {
   Q_OBJECT
 public:
   TfrmAjoutMesure() : TKVFormShell("frmAjoutMesure", QStringLiteral("Ajout d’une mesure")) {}
-};
-
-/// The entry report.
-class TfrmRapportSaisie final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmRapportSaisie() : TKVFormShell("frmRapportSaisie", QStringLiteral("Rapport de saisie")) {}
 };
 
 /// The confirmation of completion and submission.

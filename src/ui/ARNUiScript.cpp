@@ -50,6 +50,13 @@ QWidget* WidgetNamed(const TfrmARNMain& window, const QString& name) {
   return found;
 }
 
+// The window that the commands "grab" and "close" act on: the modal window
+// open, else the main window.
+QWidget* TopWindow(TfrmARNMain& window) {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return &window;
+}
+
 // A caption as it shows: "&&" one "&", a single "&" (the mnemonic) none.
 QString ShownText(const QString& caption) {
   QString shown;
@@ -282,12 +289,16 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
   } else if (command == QLatin1String("grab")) {
-    if (!m_window->grab().save(FromStartFolder(argument), "PNG"))
+    if (!TopWindow(*m_window)->grab().save(FromStartFolder(argument), "PNG"))
       throw Morvex::EVeskException(QStringLiteral("écriture impossible : ") + argument);
   } else if (command == QLatin1String("click")) {
-    auto* button = m_window->findChild<QAbstractButton*>(argument);
+    QAbstractButton* button = nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget()) button = modal->findChild<QAbstractButton*>(argument);
+    if (!button) button = m_window->findChild<QAbstractButton*>(argument);
     if (!button) throw Morvex::EVeskException(QStringLiteral("bouton inconnu : ") + argument);
-    button->click();
+    // Queued, as the trigger below: a modal window it opens runs the next
+    // commands in its own event loop.
+    QTimer::singleShot(0, button, &QAbstractButton::click);
   } else if (command == QLatin1String("activate")) {
     const QStringList parts = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     auto* list = parts.size() == 2 ? m_window->findChild<QListWidget*>(parts[0]) : nullptr;
@@ -308,7 +319,10 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
   } else if (command == QLatin1String("trigger")) {
     QAction* action = ActionNamed(*m_window, argument);
     if (!action) throw Morvex::EVeskException(QStringLiteral("action inconnue : ") + argument);
-    action->trigger();
+    // Runs before the next command, which a modal window the action opens
+    // (the entry report...) then runs in its own event loop instead of
+    // waiting for it to close.
+    QTimer::singleShot(0, action, &QAction::trigger);
   } else if (command == QLatin1String("focus")) {
     WidgetNamed(*m_window, argument)->setFocus(Qt::OtherFocusReason);
   } else if (command == QLatin1String("type")) {
@@ -360,7 +374,7 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     const bool ticked = model->data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
     model->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
   } else if (command == QLatin1String("close")) {
-    m_window->close();
+    TopWindow(*m_window)->close();
   } else {
     throw Morvex::EVeskException(QStringLiteral("commande inconnue : ") + command);
   }
