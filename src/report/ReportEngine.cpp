@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -247,11 +249,21 @@ private:
     return block;
   }
 
+  // Fits when it is no taller than its object and no word had to be broken
+  // over two lines: a line wrapped at a word boundary is still a fit.
   static void ShrinkToFit(TReportItem& item) {
     const auto fits = [&] {
       const auto document = MakeDocument(item);
-      return document->size().height() <= item.Rect.height() + 0.01 &&
-             document->idealWidth() <= item.Rect.width() + 0.01;
+      if (document->size().height() > item.Rect.height() + 0.01) return false;
+      for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+          const QTextLine line = layout->lineAt(i);
+          const int end = line.textStart() + line.textLength();
+          if (end > 0 && end < block.length() && !block.text().at(end - 1).isSpace()) return false;
+        }
+      }
+      return true;
     };
     double size = item.Font.pointSizeF();
     while (size > kShrinkFloorPoints && !fits()) {
