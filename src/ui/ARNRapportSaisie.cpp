@@ -22,6 +22,10 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+// The template is a resource of this library, which a program may link
+// without the units that register its resources otherwise.
+static void RegisterReportResources() { Q_INIT_RESOURCE(kvarn_ui); }
+
 namespace KV::ARN {
 
 namespace {
@@ -47,8 +51,10 @@ void ReportRefusedTemplate(const QString& message) {
 }  // namespace
 
 const TReportTemplate& BuiltInEntryReportTemplate() {
-  static const TReportTemplate builtIn =
-      TReportTemplate::FromFile(QStringLiteral(":/reports/RapportSaisie.json"));
+  static const TReportTemplate builtIn = [] {
+    RegisterReportResources();
+    return TReportTemplate::FromFile(QStringLiteral(":/reports/RapportSaisie.json"));
+  }();
   return builtIn;
 }
 
