@@ -6,7 +6,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -23,6 +26,10 @@ namespace {
 constexpr QChar kPageMarker(0xE000);
 
 double Points(double millimetres) { return millimetres * 72.0 / 25.4; }
+
+// The smallest size a shrunk text takes: below it a text is no longer read,
+// and one that still does not fit is clipped instead.
+constexpr double kShrinkFloorPoints = 5.0;
 
 // Texts are measured and drawn against one device of 72 dots an inch, the
 // PDF writer's resolution too, so a point is a unit everywhere and a layout
@@ -225,7 +232,14 @@ private:
       item.Rich = object.Rich;
       const TReportStyle style = m_report.Styles.value(object.Style);
       item.Font = object.Style.isEmpty() ? QFont() : style.Font;
-      item.Alignment = style.Alignment;
+      item.Alignment = object.Alignment.value_or(style.Alignment);
+      item.Picture = object.Picture;
+      item.Rule = object.Rule;
+      if (object.Shrink) ShrinkToFit(item);
+      if (object.Rule || !object.Picture.isEmpty()) {
+        block.Items.push_back(std::move(item));
+        continue;
+      }
       if (object.Grow) {
         item.Rect.setHeight(std::max(item.Rect.height(), MakeDocument(item)->size().height()));
         block.Height = std::max(block.Height, item.Rect.bottom());
@@ -233,6 +247,29 @@ private:
       block.Items.push_back(std::move(item));
     }
     return block;
+  }
+
+  // Fits when it is no taller than its object and no word had to be broken
+  // over two lines: a line wrapped at a word boundary is still a fit.
+  static void ShrinkToFit(TReportItem& item) {
+    const auto fits = [&] {
+      const auto document = MakeDocument(item);
+      if (document->size().height() > item.Rect.height() + 0.01) return false;
+      for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+          const QTextLine line = layout->lineAt(i);
+          const int end = line.textStart() + line.textLength();
+          if (end > 0 && end < block.length() && !block.text().at(end - 1).isSpace()) return false;
+        }
+      }
+      return true;
+    };
+    double size = item.Font.pointSizeF();
+    while (size > kShrinkFloorPoints && !fits()) {
+      size = std::max(kShrinkFloorPoints, size - 0.5);
+      item.Font.setPointSizeF(size);
+    }
   }
 
   void Add(TBlock block, double top) {
@@ -379,6 +416,20 @@ private:
   bool m_fresh = true;
 };
 
+// Drawings stay vectors in a PDF; other pictures are drawn at their pixels.
+void DrawPicture(QPainter& painter, const TReportItem& item) {
+  if (item.Picture.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+    QSvgRenderer renderer(item.Picture);
+    const QSizeF size = QSizeF(renderer.defaultSize()).scaled(item.Rect.size(), Qt::KeepAspectRatio);
+    renderer.render(&painter, QRectF(item.Rect.topLeft(), size));
+    return;
+  }
+  const QImage image(item.Picture);
+  if (image.isNull()) return;
+  const QSizeF size = QSizeF(image.size()).scaled(item.Rect.size(), Qt::KeepAspectRatio);
+  painter.drawImage(QRectF(item.Rect.topLeft(), size), image);
+}
+
 }  // namespace
 
 QString TReportPage::PlainText() const {
@@ -389,6 +440,7 @@ QString TReportPage::PlainText() const {
   });
   QStringList lines;
   for (const TReportItem* item : order) {
+    if (!item->Picture.isEmpty() || item->Rule) continue;
     lines << (item->Rich ? MakeDocument(*item)->toPlainText() : item->Content);
   }
   return lines.join('\n');
@@ -396,6 +448,18 @@ QString TReportPage::PlainText() const {
 
 void TReportPage::Draw(QPainter& painter) const {
   for (const auto& item : Items) {
+    if (!item.Picture.isEmpty()) {
+      DrawPicture(painter, item);
+      continue;
+    }
+    if (item.Rule) {
+      painter.save();
+      painter.setPen(QPen(QColor(0x0b, 0x66, 0x80), 0.75));
+      const double y = item.Rect.center().y();
+      painter.drawLine(QPointF(item.Rect.left(), y), QPointF(item.Rect.right(), y));
+      painter.restore();
+      continue;
+    }
     const auto document = MakeDocument(item);
     painter.save();
     painter.translate(item.Rect.topLeft());

@@ -25,6 +25,10 @@ struct TReportItem {
   bool Rich = false;
   QFont Font;
   Qt::Alignment Alignment = Qt::AlignLeft;
+  /// A resource picture drawn in `Rect` instead of `Content`.
+  QString Picture;
+  /// A horizontal rule across `Rect` instead of `Content`.
+  bool Rule = false;
 };
 
 struct TReportPage {

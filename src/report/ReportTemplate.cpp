@@ -64,6 +64,13 @@ public:
     }
   }
 
+  Qt::Alignment Alignment(const QString& align, const QString& place) const {
+    if (align.isEmpty() || align == QLatin1String("left")) return Qt::AlignLeft;
+    if (align == QLatin1String("center")) return Qt::AlignHCenter;
+    if (align == QLatin1String("right")) return Qt::AlignRight;
+    Fail(place, QStringLiteral("left, center ou right est attendu"));
+  }
+
   std::optional<TReportCondition> Condition(const QJsonObject& parent, const QString& parentPlace) const {
     const QJsonValue value = parent.value(QStringLiteral("condition"));
     if (value.isUndefined()) return std::nullopt;
@@ -87,19 +94,47 @@ public:
   TReportObject ReportObject(const QJsonValue& value, const QString& place,
                              const QHash<QString, TReportStyle>& styles) const {
     const QJsonObject object = Object(value, place);
-    Known(object, {"x", "y", "width", "height", "text", "style", "format", "rich", "grow", "condition"}, place);
+    Known(object, {"x", "y", "width", "height", "text", "picture", "rule", "style", "format", "align", "rich", "grow", "shrink",
+                  "condition"}, place);
     TReportObject result;
     result.Rect = QRectF(Number(object, QStringLiteral("x"), place, 0), Number(object, QStringLiteral("y"), place, 0),
                          Number(object, QStringLiteral("width"), place, 0, true),
                          Number(object, QStringLiteral("height"), place, 0, true));
-    result.Text = Text(object, QStringLiteral("text"), place, true);
+    result.Picture = Text(object, QStringLiteral("picture"), place);
+    result.Rule = Flag(object, QStringLiteral("rule"), place);
+    if (result.Rule) {
+      if (object.contains(QStringLiteral("text")) || !result.Picture.isEmpty()) {
+        Fail(place + QStringLiteral(".rule"), QStringLiteral("un trait n’a ni texte ni image"));
+      }
+    } else if (!result.Picture.isEmpty()) {
+      // Only the program's own pictures: a template file never makes the
+      // report read a file of the disk.
+      if (!result.Picture.startsWith(QLatin1String(":/"))) {
+        Fail(place + QStringLiteral(".picture"), QStringLiteral("seules les images des ressources (« :/ ») sont admises"));
+      }
+      if (!QFile::exists(result.Picture)) {
+        Fail(place + QStringLiteral(".picture"), QStringLiteral("image inconnue « %1 »").arg(result.Picture));
+      }
+      if (object.contains(QStringLiteral("text"))) {
+        Fail(place + QStringLiteral(".text"), QStringLiteral("une image n’a pas de texte"));
+      }
+    } else {
+      result.Text = Text(object, QStringLiteral("text"), place, true);
+    }
     result.Style = Text(object, QStringLiteral("style"), place);
     if (!result.Style.isEmpty() && !styles.contains(result.Style)) {
       Fail(place + QStringLiteral(".style"), QStringLiteral("style inconnu « %1 »").arg(result.Style));
     }
     result.Format = Text(object, QStringLiteral("format"), place);
+    if (object.contains(QStringLiteral("align"))) {
+      result.Alignment = Alignment(Text(object, QStringLiteral("align"), place), place + QStringLiteral(".align"));
+    }
     result.Rich = Flag(object, QStringLiteral("rich"), place);
     result.Grow = Flag(object, QStringLiteral("grow"), place);
+    result.Shrink = Flag(object, QStringLiteral("shrink"), place);
+    if (result.Grow && result.Shrink) {
+      Fail(place + QStringLiteral(".shrink"), QStringLiteral("grow et shrink s’excluent"));
+    }
     result.Condition = Condition(object, place);
     result.Place = place;
     return result;
@@ -164,16 +199,10 @@ public:
       style.Font.setPointSizeF(Number(object, QStringLiteral("size"), place, 10));
       style.Font.setBold(Flag(object, QStringLiteral("bold"), place));
       style.Font.setItalic(Flag(object, QStringLiteral("italic"), place));
-      const QString align = Text(object, QStringLiteral("align"), place);
-      if (align.isEmpty() || align == QLatin1String("left")) {
-        style.Alignment = Qt::AlignLeft;
-      } else if (align == QLatin1String("center")) {
-        style.Alignment = Qt::AlignHCenter;
-      } else if (align == QLatin1String("right")) {
-        style.Alignment = Qt::AlignRight;
-      } else {
-        Fail(place + QStringLiteral(".align"), QStringLiteral("left, center ou right est attendu"));
-      }
+      // No ligatures: a PDF reader copies and finds "fi" and "ti" as the two
+      // letters they are.
+      style.Font.setStyleStrategy(QFont::PreferNoShaping);
+      style.Alignment = Alignment(Text(object, QStringLiteral("align"), place), place + QStringLiteral(".align"));
       styles.insert(it.key(), style);
     }
     return styles;

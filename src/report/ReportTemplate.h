@@ -39,6 +39,15 @@ struct TReportObject {
   QString Format;
   bool Rich = false;
   bool Grow = false;
+  /// The font is made smaller, down to a floor, until the text fits.
+  bool Shrink = false;
+  /// A picture of the program's resources (":/..."), drawn in `Rect` with
+  /// its proportions kept, in place of a text.
+  QString Picture;
+  /// A horizontal rule across `Rect`, at its middle, in place of a text.
+  bool Rule = false;
+  /// The object's own alignment, over its style's.
+  std::optional<Qt::Alignment> Alignment;
   std::optional<TReportCondition> Condition;
   QString Place;
 };

@@ -3,6 +3,7 @@
 #include "ARNAjoutMesure.h"
 #include "ARNHTMLReportView.h"
 #include "ARNMain.h"
+#include "ARNRapportSaisie.h"
 #include "ARNUiApplication.h"
 
 namespace KV::ARN {

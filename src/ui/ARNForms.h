@@ -22,6 +22,7 @@ namespace KV::ARN {
 class TfrmAjoutMesure;  // ARNAjoutMesure.h
 class TfrmARNMain;
 class TfrmHTMLReportView;  // ARNHTMLReportView.h
+class TfrmRapportSaisie;   // ARNRapportSaisie.h
 class TKVUiApplication;
 
 /// The shared looks of the windows: the skin controller.
@@ -43,13 +44,6 @@ class TKVFormShell : public QDialog {
 
 public:
   TKVFormShell(const char* name, const QString& caption);
-};
-
-/// The entry report.
-class TfrmRapportSaisie final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmRapportSaisie() : TKVFormShell("frmRapportSaisie", QStringLiteral("Rapport de saisie")) {}
 };
 
 /// The confirmation of completion and submission.

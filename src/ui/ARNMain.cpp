@@ -13,6 +13,7 @@
 #include "ARNNewVersion.h"
 #include "ARNPicture.h"
 #include "ARNProgram.h"
+#include "ARNRapportSaisie.h"
 #include "ARNRibbon.h"
 #include "ARNSkins.h"
 #include "ARNUiApplication.h"
@@ -75,6 +76,13 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
   if (!m_services.NewVersionNotice)
     m_services.NewVersionNotice = [](QWidget* owner) { return std::make_unique<TfrmCheckNewestVersion>(owner); };
   if (!m_services.OpenUrl) m_services.OpenUrl = [](const QUrl& url) { return Kvarn::Platform::Desktop().OpenUrl(url); };
+  // The entry-report form is created after this window, by the same
+  // start-up: it is looked up when the command runs.
+  if (!m_services.EntryReport) {
+    m_services.EntryReport = [](TKVARNProject& project) {
+      if (frmRapportSaisie) frmRapportSaisie->Afficher(project);
+    };
+  }
 
   setObjectName(QStringLiteral("frmARNMain"));
   resize(1200, 725);

@@ -61,7 +61,8 @@ struct TARNMainServices {
   /// Opens an address with the desktop's handler (default: the platform's
   /// desktop layer).
   std::function<bool(const QUrl&)> OpenUrl;
-  /// Shows the entry report of a saved project (default: nothing yet).
+  /// Shows the entry report of a saved project (default: the entry-report
+  /// form, frmRapportSaisie).
   std::function<void(TKVARNProject&)> EntryReport;
   /// How long after the first show the new-version check runs at start-up.
   std::chrono::milliseconds NewVersionCheckDelay{500};

@@ -34,6 +34,10 @@
 //                         grid or list of that name
 //   close                 closes the window, as its close button does
 //
+// The commands that name a widget (click, focus, type, key, select, tick)
+// look for it first in the modal window open, if any; grab and close then
+// act on that window.
+//
 // A command that fails is reported on the standard error with its line, and
 // the script stops there.
 

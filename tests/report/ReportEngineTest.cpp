@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 
 namespace KV::ARN {
@@ -187,6 +189,49 @@ TEST(ReportEngine, FormatsFieldsAndGrowsBands) {
   EXPECT_GE(page.Items[2].Rect.top(), page.Items[1].Rect.bottom());
 }
 
+// A text too long for its object is made smaller until it fits, down to a
+// floor; a text that fits keeps its size.
+TEST(ReportEngine, ShrinksATextToFitItsObject) {
+  TReportData data;
+  data.DataSets.push_back(Buildings({{1, "Appui"},
+                                     {2, QString(4, 'x').replace("x", "Montant ")},
+                                     {3, QString(200, 'x').replace("x", "Montant ")}}));
+  const QByteArray json = R"({"styles": {"Data": {"font": "DejaVu Sans", "size": 12}}, "pages": [{"body": [
+    {"dataset": "frdBatiment", "bands": [{"height": 6, "objects": [
+      {"width": 40, "height": 6, "style": "Data", "shrink": true, "text": "[frdBatiment.\"Nom\"]"}]}]}]}]})";
+  const TReportPage page = Prepare(json, data).Pages.at(0);
+  ASSERT_EQ(page.Items.size(), 3u);
+  EXPECT_EQ(page.Items[0].Font.pointSizeF(), 12);
+  EXPECT_LT(page.Items[1].Font.pointSizeF(), 12);
+  EXPECT_GT(page.Items[1].Font.pointSizeF(), 5);
+  EXPECT_EQ(page.Items[2].Font.pointSizeF(), 5);
+  EXPECT_EQ(page.Items[1].Rect.height(), 6 * 72 / 25.4);
+}
+
+// Pictures and rules are placed like texts and print no text of their own.
+TEST(ReportEngine, PlacesResourcePicturesAndRules) {
+  const QByteArray json = R"({"pages": [{"header": [{"height": 20, "objects": [
+      {"x": 5, "width": 20, "height": 10, "picture": ":/test/mark.svg"},
+      {"y": 12, "width": 100, "height": 2, "rule": true},
+      {"x": 30, "width": 60, "height": 6, "align": "right", "text": "Page [PAGE#]"}]}]}]})";
+  const TReportPage page = Prepare(json, TReportData()).Pages.at(0);
+  ASSERT_EQ(page.Items.size(), 3u);
+  EXPECT_EQ(page.Items[0].Picture, ":/test/mark.svg");
+  EXPECT_TRUE(page.Items[1].Rule);
+  EXPECT_EQ(page.Items[2].Alignment, Qt::AlignRight);
+  EXPECT_EQ(page.PlainText(), "Page 1");
+  QImage image(page.SizePoints.toSize(), QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(2835);
+  image.setDotsPerMeterY(2835);
+  QPainter painter(&image);
+  page.Draw(painter);
+  painter.end();
+  // The drawing keeps its proportions: 20 x 10 mm from the left margin.
+  const QPoint inside(static_cast<int>((10 + 15) * 72 / 25.4), static_cast<int>((10 + 5) * 72 / 25.4));
+  EXPECT_EQ(image.pixelColor(inside), QColor(0x0b, 0x66, 0x80));
+}
+
 struct TErrorCase {
   const char* Name;
   const char* Json;
@@ -224,6 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "Modèle de rapport « test.json », pages[0].body[0].bands[0].objects[0] : champ inconnu « frdBatiment.\"Adresse\" »"},
         TErrorCase{"UnknownVariable", R"({"pages": [{"body": [{"bands": [{"height": 1, "objects": [{"width": 1, "height": 1, "text": "[varTitreProjet]"}]}]}]}]})",
                    "Modèle de rapport « test.json », pages[0].body[0].bands[0].objects[0] : variable inconnue « varTitreProjet »"},
+        TErrorCase{"PictureFromDisk", R"({"pages": [{"header": [{"height": 1, "objects": [{"width": 1, "height": 1, "picture": "/tmp/logo.png"}]}]}]})",
+                   "Modèle de rapport « test.json », pages[0].header[0].objects[0].picture : seules les images des ressources (« :/ ») sont admises"},
+        TErrorCase{"UnknownPicture", R"({"pages": [{"header": [{"height": 1, "objects": [{"width": 1, "height": 1, "picture": ":/test/logo.png"}]}]}]})",
+                   "Modèle de rapport « test.json », pages[0].header[0].objects[0].picture : image inconnue « :/test/logo.png »"},
         TErrorCase{"TextConditionField", R"({"pages": [{"condition": {"dataset": "frdBatiment", "field": "Nom"}}]})",
                    "Modèle de rapport « test.json », pages[0].condition : le champ « Nom » n’est pas booléen"}),
     [](const auto& info) { return std::string(info.param.Name); });

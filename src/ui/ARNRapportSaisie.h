@@ -1,0 +1,84 @@
+#pragma once
+
+// The entry report ("Rapport de saisie"): fills the report tables from the
+// project, prepares the report from its template, shows it in a preview and
+// exports it as a PDF file. Created at start-up with the other forms; its
+// widgets are made the first time it is shown.
+//
+// The template is the built-in one, unless a file "RapportSaisie.fr3" (a
+// template of ReportTemplate.md's form) lies in the template folder, the
+// executable's by default. A file that cannot be read or prepared is
+// reported through the dialog service, with its name and the place of the
+// fault, and the built-in template is used.
+
+#include "ARNRapportSaisieData.h"
+#include "ReportEngine.h"
+#include "ReportTemplate.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QProgressBar;
+class QPushButton;
+
+namespace KV::ARN {
+
+class TKVARNProject;
+class TKVReportPreview;
+
+/// The built-in template of the entry report, from the program's resources.
+const TReportTemplate& BuiltInEntryReportTemplate();
+
+class TfrmRapportSaisie final : public QDialog {
+  Q_OBJECT
+
+public:
+  /// `templateFolder`: where "RapportSaisie.fr3" is looked for (empty: the
+  /// executable's folder).
+  explicit TfrmRapportSaisie(QString templateFolder = {});
+  ~TfrmRapportSaisie() override;
+
+  /// Fills the tables from `xProjet`, prepares the report and shows the form
+  /// modally; the tables are closed when it closes. Always true.
+  bool Afficher(TKVARNProject& xProjet);
+
+  /// "Enregistrer": the PDF export.
+  void btnEnvoyerClick();
+  /// "Annuler": closes the form.
+  void cxButton1Click();
+  /// The wheel's handlers: scroll the preview by a delta of -20 and +20.
+  void FormMouseWheelDown();
+  void FormMouseWheelUp();
+
+  /// Null until the form is first shown.
+  TKVReportPreview* Preview() const { return frxPreview1; }
+  /// The report prepared, or none (no project, no participation option).
+  const std::optional<TPreparedReport>& PreparedReport() const { return m_report; }
+  /// The tables of the report prepared, or none.
+  const std::optional<TReportData>& ReportTables() const { return m_tables; }
+
+protected:
+  void wheelEvent(QWheelEvent* event) override;
+
+private:
+  void CreateWidgets();
+  void FillEntryReportData(TKVARNProject& xProjet, bool bPreview);
+  void ExportEntryReportPdf();
+  void CloseReportTables();
+  /// The override of the template folder, or none (absent or refused).
+  std::optional<TReportTemplate> LoadOverride() const;
+
+  QString m_templateFolder;
+  TKVARNProject* FxProjet = nullptr;
+  std::optional<TReportTemplate> m_override;
+  std::optional<TReportData> m_tables;
+  std::optional<TPreparedReport> m_report;
+  TKVReportPreview* frxPreview1 = nullptr;
+  QPushButton* btnEnvoyer = nullptr;
+  QPushButton* cxButton1 = nullptr;
+  QProgressBar* m_progress = nullptr;
+};
+
+}  // namespace KV::ARN
