@@ -8,7 +8,8 @@
 #include "ARNWebEnvironment.h"
 #include "KVCtrlUnits.h"
 #include "DevLog.h"
-#include "KVDesktop.h"
+#include "KVQtClipboard.h"
+#include "KVQtDesktop.h"
 #include "VelorApplication.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
@@ -59,7 +60,8 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
   ui.SetStartFolder(QDir::currentPath());
   // The desktop too is made here: a relative KVARN_DESKTOP_LOG is the start
   // folder's.
-  Kvarn::Platform::Desktop();
+  Kvarn::Platform::SetDesktop(Kvarn::Platform::DesktopFromEnvironment(std::make_shared<Kvarn::Platform::TKVQtDesktop>()));
+  Kvarn::Platform::SetClipboard(std::make_shared<Kvarn::Platform::TKVQtClipboard>());
   QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
   ui.SetTitle(QStringLiteral("ARN"));
 

@@ -15,7 +15,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_LINE("$Header: src/framework/VelorApplication.cpp,v 1.0 kvarn Exp $")
+VESK_REGISTER_LINE(Application, VESK_HEADER_LINE("KV.Application"))
 
 TVeskComponentLocalizerFactory& LocalizerFactory() {
   static TVeskComponentLocalizerFactory factory;

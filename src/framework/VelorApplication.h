@@ -132,6 +132,14 @@ public:
   /// The wait window made at construction; null without a factory.
   IVeskWaitDisplay* WaitDisplay() const { return FWaitFrm.get(); }
 
+  /// The edition flags: this program is no beta, tester or developer
+  /// edition, so all three stay false.
+  bool IsBetaVersion() const { return FIsBetaVersion; }
+  bool IsTesterVersion() const { return FIsTesterVersion; }
+  bool IsDeveloperVersion() const { return FIsDeveloperVersion; }
+  /// The several-buildings flag of a sibling product; false in this one.
+  bool TOLVAMultiBatiment() const { return FTOLVAMultiBatiment; }
+
   /// The base of new temporary folders: the system's temporary folder.
   const QString& TempFolder() const { return FTempFolder; }
   /// A new self-deleting temporary folder inside `InFolder`, or inside
@@ -146,7 +154,11 @@ private:
   std::unique_ptr<IVeskComponentLocalizer> m_Localizer;
   std::vector<std::pair<QString, QString>> FslOptions;
   TKVMeasuringUnitsMode FUnitMode = TKVMeasuringUnitsMode::kmumImperial;
+  bool FIsBetaVersion = false;
+  bool FIsDeveloperVersion = false;
+  bool FIsTesterVersion = false;
   QString FTempFolder;
+  bool FTOLVAMultiBatiment = false;
   std::unique_ptr<IVeskWaitDisplay> FWaitFrm;
   std::int32_t FWaitCount = 0;
   TVeskListenerList<IKVAppListener> FLstListener;

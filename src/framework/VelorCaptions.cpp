@@ -25,7 +25,7 @@ constexpr TCaptionEntry kTable[] = {VELOR_CAPTIONS(VELOR_CAPTION_ENTRY)
                                         VELOR_UNIT_CAPTIONS(VELOR_UNIT_CAPTION_ENTRIES)};
 
 // The identification line first, then every caption, when the program starts.
-VESK_REGISTER_LINE("$Header: src/framework/VelorCaptions.cpp,v 1.0 kvarn Exp $")
+VESK_REGISTER_LINE(CaptionsRes, VESK_HEADER_LINE("KV.PX.CaptionsRes"))
 
 const bool kRegistered = [] {
   TVelorLocalizer& loc = KVLoc();

@@ -17,7 +17,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_LINE("$Header: src/framework/VelorLocalizer.cpp,v 1.0 kvarn Exp $")
+VESK_REGISTER_LINE(Localization, VESK_HEADER_LINE("KV.Localization"))
 
 using namespace Captions;
 

@@ -7,7 +7,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_UNIT("$Header: src/framework/VeskApp.cpp,v 1.0 kvarn Exp $", "VCLUI.Morvex.App")
+VESK_REGISTER_UNIT(UiApp, "VCLUI.Morvex.App", "VCLUI.Morvex.App")
 
 TVeskUpdatesFactory& UpdatesFactory() {
   static TVeskUpdatesFactory factory;

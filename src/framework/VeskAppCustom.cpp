@@ -13,7 +13,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_UNIT("$Header: src/framework/VeskAppCustom.cpp,v 1.0 kvarn Exp $", "System.Vesk")
+VESK_REGISTER_UNIT(Vesk, "System.Morvex", "System.Vesk")
 
 struct TAppState {
   TVeskAppCustom* app = nullptr;
@@ -65,7 +65,7 @@ void TVeskAppCustom::Construct(const IVeskApplicationCreateParam* params) {
   TVeskSettings::SetSourceFromOptions(FConfigOptions);
 
   FCmdLineParamOptions = std::make_shared<TVeskOptions>();
-  ParseCommandLine(ProcessArguments(), *FCmdLineParamOptions, FParams);
+  ParseCommandLine(WithoutQtOptions(ProcessArguments()), *FCmdLineParamOptions, FParams);
 
   auto versions = std::make_shared<TVeskVersionsInfo>();
   versions->CheckLatestVersion(FConfigOptions.get());

@@ -4,7 +4,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_UNIT("$Header: src/framework/VeskAppPackageVersion.cpp,v 1.0 kvarn Exp $", "System.VeskApp.PackageVersion")
+VESK_REGISTER_UNIT(AppPackageVersion, "System.MorvexApp.PackageVersion", "System.VeskApp.PackageVersion")
 
 }  // namespace
 }  // namespace Morvex

@@ -10,12 +10,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_UNIT("$Header: src/framework/VeskDebug.cpp,v 1.0 kvarn Exp $", "System.Vesk.Debug")
+VESK_REGISTER_UNIT(Debug, "System.Morvex.Debug", "System.Vesk.Debug")
 
 // Not a QString: the registry may be created before this file's globals are.
 constexpr QStringView kSwitch = u"/VDPATH";
@@ -28,6 +29,14 @@ struct StartupMessages {
 StartupMessages& Messages() {
   static StartupMessages messages;
   return messages;
+}
+
+constexpr int kAfterUnits = static_cast<int>(TVeskUnitPlace::ARNApp) + 1;
+
+// Where a line of `place` goes: after every entry of its place or an
+// earlier one.
+std::size_t InsertionPoint(const std::vector<int>& places, int place) {
+  return static_cast<std::size_t>(std::upper_bound(places.begin(), places.end(), place) - places.begin());
 }
 
 std::unique_ptr<TVeskDebugInfo>& Registry() {
@@ -58,8 +67,27 @@ TVeskDebugInfo::TVeskDebugInfo(const QString& exeFolder, const QStringList& argu
   }
 }
 
+void TVeskDebugInfo::LogUnitUsed(const QString& aStr) {
+  FUnitList.append(aStr);
+  m_linePlaces.push_back(kAfterUnits);
+}
+
 void TVeskDebugInfo::AddVersion(const QString& nomUnit, const QString& nomModule, const QString& version) {
   FVersionList.push_back(std::make_shared<TVersionListRecord>(nomUnit, nomModule, version));
+  m_versionPlaces.push_back(kAfterUnits);
+}
+
+void TVeskDebugInfo::RegisterUnit(TVeskUnitPlace place, const QString& line, const QString& unitName) {
+  const int at = static_cast<int>(place);
+  const std::size_t lineIndex = InsertionPoint(m_linePlaces, at);
+  FUnitList.insert(static_cast<qsizetype>(lineIndex), line);
+  m_linePlaces.insert(m_linePlaces.begin() + static_cast<std::ptrdiff_t>(lineIndex), at);
+  if (unitName.isEmpty()) return;
+  const std::size_t versionIndex = InsertionPoint(m_versionPlaces, at);
+  FVersionList.insert(FVersionList.begin() + static_cast<std::ptrdiff_t>(versionIndex),
+                      std::make_shared<TVersionListRecord>(unitName, QStringLiteral("System.VeskApp.D25"),
+                                                           QStringLiteral("1.0")));
+  m_versionPlaces.insert(m_versionPlaces.begin() + static_cast<std::ptrdiff_t>(versionIndex), at);
 }
 
 QStringList TVeskDebugInfo::GetVersionModulesColl() const {
@@ -120,11 +148,9 @@ void SetStartupMessageHandler(std::function<void(const QString&)> handler) {
   for (const QString& text : pending) m.handler(text);
 }
 
-TVeskUnitRegistration::TVeskUnitRegistration(const char* line, const char* unitName) {
-  IVeskDebugInfo& registry = GetDebugInfo();
-  registry.LogUnitUsed(QString::fromUtf8(line));
-  if (unitName)
-    registry.AddVersion(QString::fromUtf8(unitName), QStringLiteral("System.VeskApp.D25"), QStringLiteral("1.0"));
+TVeskUnitRegistration::TVeskUnitRegistration(TVeskUnitPlace place, const char* line, const char* unitName) {
+  GetDebugInfo();  // creates the registry
+  Registry()->RegisterUnit(place, QString::fromUtf8(line), unitName ? QString::fromUtf8(unitName) : QString());
 }
 
 }  // namespace Morvex

@@ -57,6 +57,35 @@ public:
   virtual QStringList GetVersionModulesColl() const = 0;
 };
 
+/// The place of each registering unit in the start-up order, in which a unit
+/// starts after the units it uses. Lines are listed in this order whatever
+/// order the static initialisation of the program's files runs in.
+enum class TVeskUnitPlace : int {
+  FileUtils,          // System.Morvex.FileUtils: creates the registry
+  Debug,              // System.Morvex.Debug
+  AppPackageVersion,  // System.MorvexApp.PackageVersion
+  Database,           // System.Morvex.Database
+  SystemUtils,        // System.Morvex.SystemUtils
+  Localisation,       // System.Morvex.Localisation
+  Version,            // System.Morvex.Version
+  Vesk,               // System.Morvex
+  UiPackageVersion,   // VCL.Morvex.PackageVersion
+  Dialogs,            // VCL.Morvex.Dialogs
+  Updates,            // VCL.Morvex.Updates
+  UiApp,              // VCLUI.Morvex.App: uses the dialogs and the updates
+  CaptionsRes,        // KV.PX.CaptionsRes: starts before the localiser's unit
+  Localization,       // KV.Localization
+  Wait,               // KV.Wait
+  Application,        // KV.Application: creates the wait window
+  CtrlBase,           // KV.PX.Ctrl.Base
+  CtrlCustomLabels,   // KV.PX.Ctrl.dxCustomLabels
+  CtrlLabels,         // KV.PX.Ctrl.dxLabels
+  CtrlEdit,           // KV.PX.Ctrl.dxEdit
+  CtrlMeasureImage,   // KV.PX.Ctrl.MeasureImage
+  Gavlib,             // KV.PX.gavlib
+  ARNApp,             // KV.PX.ARN.App: the program's own unit, last
+};
+
 class TVeskDebugInfo final : public IVeskDebugInfo {
 public:
   /// Reads the activation: "VeskDebug.ini" in `exeFolder`, then the
@@ -69,8 +98,12 @@ public:
   const QStringList& GetUnitColl() const override { return FUnitList; }
   const VersionRecordList& GetVersionColl() const override { return FVersionList; }
   QString GetFolder() const override { return FFolder; }
-  void LogUnitUsed(const QString& aStr) override { FUnitList.append(aStr); }
+  /// Appends after every line of a unit's place.
+  void LogUnitUsed(const QString& aStr) override;
   void AddVersion(const QString& nomUnit, const QString& nomModule, const QString& version) override;
+  /// A unit's registration: its line after the lines of the places up to
+  /// its own, its version record likewise.
+  void RegisterUnit(TVeskUnitPlace place, const QString& line, const QString& unitName);
   QStringList GetVersionModulesColl() const override;
 
   /// Writes the identification lines to "VeskDebug.Output" in the output
@@ -83,6 +116,10 @@ private:
   QString FFolder;
   QStringList FUnitList;
   VersionRecordList FVersionList;
+  // The place of each line and record, in the same order; lines appended
+  // without a place come after every unit's.
+  std::vector<int> m_linePlaces;
+  std::vector<int> m_versionPlaces;
 };
 
 /// The process-wide registry, created on first use from the executable's
@@ -100,16 +137,20 @@ void SetStartupMessageHandler(std::function<void(const QString&)> handler);
 
 /// Registers a unit's identification line, and optionally its version record
 /// (unit name, module "System.VeskApp.D25", version "1.0"), when the unit's
-/// static initialisation runs. Registration only appends.
+/// static initialisation runs, at the unit's place in the start-up order.
 struct TVeskUnitRegistration {
-  explicit TVeskUnitRegistration(const char* line, const char* unitName = nullptr);
+  TVeskUnitRegistration(TVeskUnitPlace place, const char* line, const char* unitName = nullptr);
 };
+
+/// The expanded version-control line of a unit's source at revision 1.0.
+#define VESK_HEADER_LINE(source) "$Header: " source ",v 1.0 2026/12/01 09:00:00 kvarn Exp $"
 
 #define VESK_CONCAT_INNER(a, b) a##b
 #define VESK_CONCAT(a, b) VESK_CONCAT_INNER(a, b)
-#define VESK_REGISTER_UNIT(line, unitName) \
-  const ::Morvex::TVeskUnitRegistration VESK_CONCAT(veskUnitRegistration_, __LINE__){line, unitName};
-#define VESK_REGISTER_LINE(line) \
-  const ::Morvex::TVeskUnitRegistration VESK_CONCAT(veskUnitRegistration_, __LINE__){line};
+#define VESK_REGISTER_UNIT(place, source, unitName)                                              \
+  const ::Morvex::TVeskUnitRegistration VESK_CONCAT(veskUnitRegistration_, __LINE__){ \
+      ::Morvex::TVeskUnitPlace::place, VESK_HEADER_LINE(source), unitName};
+#define VESK_REGISTER_LINE(place, line) \
+  const ::Morvex::TVeskUnitRegistration VESK_CONCAT(veskUnitRegistration_, __LINE__){::Morvex::TVeskUnitPlace::place, line};
 
 }  // namespace Morvex

@@ -7,7 +7,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_UNIT("$Header: src/framework/VeskDialogs.cpp,v 1.0 kvarn Exp $", "VCL.Morvex.Dialogs")
+VESK_REGISTER_UNIT(Dialogs, "VCL.Morvex.Dialogs", "VCL.Morvex.Dialogs")
 
 // The six buttons a box can show, in the order it shows them.
 constexpr TMsgDlgButton kShownOrder[] = {TMsgDlgButton::mbYes,    TMsgDlgButton::mbNo,

@@ -16,7 +16,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_UNIT("$Header: src/framework/VeskFileUtils.cpp,v 1.0 kvarn Exp $", "System.Vesk.FileUtils")
+VESK_REGISTER_UNIT(FileUtils, "System.Morvex.FileUtils", "System.Vesk.FileUtils")
 
 constexpr std::uint32_t kVersionNoteType = 0x4B56;
 constexpr char kVersionNoteOwner[] = "KV-ARN";

@@ -9,7 +9,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_UNIT("$Header: src/framework/VeskLocalisation.cpp,v 1.0 kvarn Exp $", "System.Vesk.Localisation")
+VESK_REGISTER_UNIT(Localisation, "System.Morvex.Localisation", "System.Vesk.Localisation")
 
 constexpr int kLangEnglish = 9;
 constexpr int kLangFrench = 12;

@@ -26,10 +26,27 @@ QJsonObject NewRoot() {
   return root;
 }
 
+// The root's compact JSON text with its sections first, in the order a new
+// root has them, then any other member. Qt's JSON object keeps its members
+// sorted by name, so each member is written alone and the braces trimmed.
+QByteArray RootText(const QJsonObject& root) {
+  QStringList order = {kSwitches, kValues, kDBConfigs};
+  for (const QString& key : root.keys())
+    if (!order.contains(key)) order.append(key);
+  QByteArray text = "{";
+  for (const QString& key : order) {
+    if (!root.contains(key)) continue;
+    const QByteArray member = QJsonDocument(QJsonObject{{key, root.value(key)}}).toJson(QJsonDocument::Compact);
+    if (text.size() > 1) text += ',';
+    text += member.mid(1, member.size() - 2);
+  }
+  return text + '}';
+}
+
 bool WriteRoot(const QJsonObject& root, const QString& filename) {
   QSaveFile file(filename);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Compact) + "\r\n";
+  const QByteArray text = RootText(root) + "\r\n";
   return file.write(text) == text.size() && file.commit();
 }
 

@@ -23,7 +23,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_UNIT("$Header: src/framework/VeskSystemUtils.cpp,v 1.0 kvarn Exp $", "System.Vesk.SystemUtils")
+VESK_REGISTER_UNIT(SystemUtils, "System.Morvex.SystemUtils", "System.Vesk.SystemUtils")
 
 QString StandardFolder(QStandardPaths::StandardLocation location) {
   QString path = QStandardPaths::writableLocation(location);
@@ -59,6 +59,42 @@ QStringList ProcessArguments() {
   }
   if (!args.isEmpty()) args.removeFirst();
   return args;
+}
+
+QStringList WithoutQtOptions(const QStringList& arguments) {
+  // As Qt reads them: one leading dash or two, the value in the next
+  // argument, or after "=" for the options that allow it.
+  static const QStringList withValue = {
+      QStringLiteral("platform"),       QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+      QStringLiteral("plugin"),         QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+      QStringLiteral("qwindowtitle"),   QStringLiteral("session"),            QStringLiteral("display"),
+      QStringLiteral("geometry"),       QStringLiteral("title"),              QStringLiteral("icon"),
+      QStringLiteral("style"),          QStringLiteral("stylesheet")};
+  static const QStringList alone = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                    QStringLiteral("testability")};
+  static const QStringList withEquals = {QStringLiteral("style"), QStringLiteral("stylesheet"),
+                                         QStringLiteral("qmljsdebugger"), QStringLiteral("dialogs"),
+                                         QStringLiteral("fontengine")};
+  QStringList kept;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    QStringView name(arg);
+    if (name.startsWith(u"--")) name = name.mid(2);
+    else if (name.startsWith(u'-')) name = name.mid(1);
+    else {
+      kept.append(arg);
+      continue;
+    }
+    const qsizetype equals = name.indexOf(u'=');
+    if (equals > 0 && withEquals.contains(name.left(equals))) continue;
+    if (alone.contains(name)) continue;
+    if (withValue.contains(name)) {
+      ++i;  // its value, when there is one
+      continue;
+    }
+    kept.append(arg);
+  }
+  return kept;
 }
 
 QString TVeskOSUtils::PrintLastError() { return QString::fromLocal8Bit(std::strerror(errno)); }

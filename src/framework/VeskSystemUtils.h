@@ -12,6 +12,12 @@ namespace Morvex {
 /// kernel keeps them; usable before main() and without a QCoreApplication.
 QStringList ProcessArguments();
 
+/// `arguments` without the options that Qt's application objects take for
+/// themselves ("-platform offscreen", "-style=Fusion", "--reverse"...), with
+/// the value that follows an option that takes one, so that the program's
+/// parameters are those its window reads from QCoreApplication::arguments().
+QStringList WithoutQtOptions(const QStringList& arguments);
+
 enum class TProcessPriority : int { Idle, Normal, High, RealTime };
 
 /// Class operations over the operating system.

@@ -4,7 +4,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_UNIT("$Header: src/framework/VeskUiPackageVersion.cpp,v 1.0 kvarn Exp $", "VCL.Morvex.PackageVersion")
+VESK_REGISTER_UNIT(UiPackageVersion, "VCL.Morvex.PackageVersion", "VCL.Morvex.PackageVersion")
 
 }  // namespace
 }  // namespace Morvex

@@ -21,7 +21,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_UNIT("$Header: src/framework/VeskVersion.cpp,v 1.0 kvarn Exp $", "System.Vesk.Version")
+VESK_REGISTER_UNIT(Version, "System.Morvex.Version", "System.Vesk.Version")
 
 constexpr std::uint16_t kUnset = 65535;
 

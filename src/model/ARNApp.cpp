@@ -17,7 +17,7 @@
 
 namespace KV::ARN {
 
-VESK_REGISTER_LINE("$Header: src/model/ARNApp.cpp,v 1.0 kvarn Exp $")
+VESK_REGISTER_LINE(ARNApp, "$Header: KV.PX.ARN.App")
 
 const Morvex::TVeskSetting kProjectFilePasswordSetting{"ProjectFilePassword", "TarnWisp", true};
 const Morvex::TVeskSetting kCalculatorProgramSetting{"CalculatorProgram",

@@ -2,10 +2,8 @@
 
 #include "DevLog.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,7 +28,6 @@ bool IsMimeType(const QString& mimeType) {
 
 bool TKVSystemDesktop::OpenUrl(const QUrl& url) {
   if (!url.isValid()) return false;
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QDesktopServices::openUrl(url);
   return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
@@ -96,10 +93,10 @@ bool TKVDesktopJournal::Record(QJsonObject call) {
   return m_accepts;
 }
 
-std::shared_ptr<IKVDesktop> DesktopFromEnvironment() {
+std::shared_ptr<IKVDesktop> DesktopFromEnvironment(std::shared_ptr<IKVDesktop> system) {
   const QString log = qEnvironmentVariable(kDesktopLogVariable);
   const bool refuses = qEnvironmentVariable(kDesktopRefuseVariable) == QLatin1String("1");
-  if (log.isEmpty() && !refuses) return std::make_shared<TKVSystemDesktop>();
+  if (log.isEmpty() && !refuses) return system ? std::move(system) : std::make_shared<TKVSystemDesktop>();
   return std::make_shared<TKVDesktopJournal>(log.isEmpty() ? QString() : QDir::current().absoluteFilePath(log),
                                              !refuses);
 }

@@ -40,9 +40,9 @@ public:
   virtual bool HasHandlerFor(const QString& mimeType) = 0;
 };
 
-/// The real desktop: QDesktopServices while a GUI application runs,
-/// otherwise "xdg-open" started directly. The default handlers are those
-/// that "xdg-mime query default" names.
+/// The real desktop without Qt Gui: "xdg-open" started directly. The
+/// default handlers are those that "xdg-mime query default" names. The
+/// program's own (gui/KVQtDesktop.h) opens through Qt Gui instead.
 class TKVSystemDesktop final : public IKVDesktop {
 public:
   bool OpenUrl(const QUrl& url) override;
@@ -75,8 +75,8 @@ inline constexpr char kDesktopRefuseVariable[] = "KVARN_DESKTOP_REFUSE";
 
 /// The desktop that the environment asks for: a journal when one of the two
 /// variables is set (a relative log name is taken from the current folder
-/// now), otherwise the system's.
-std::shared_ptr<IKVDesktop> DesktopFromEnvironment();
+/// now), otherwise `system` (null: a TKVSystemDesktop).
+std::shared_ptr<IKVDesktop> DesktopFromEnvironment(std::shared_ptr<IKVDesktop> system = nullptr);
 
 /// A desktop that opens and starts nothing: it records each call and gives
 /// the answer it was told to give.

@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-VESK_REGISTER_UNIT("$Header: src/ui/KVCtrlBase.cpp,v 1.0 kvarn Exp $", "KV.PX.Ctrl.Base")
+VESK_REGISTER_UNIT(CtrlBase, "KV.PX.Ctrl.Base", "KV.PX.Ctrl.Base")
 
 namespace KV::ARN {
 

@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
-VESK_REGISTER_UNIT("$Header: src/ui/KVCtrlEdit.cpp,v 1.0 kvarn Exp $", "KV.PX.Ctrl.dxEdit")
+VESK_REGISTER_UNIT(CtrlEdit, "KV.PX.Ctrl.dxEdit", "KV.PX.Ctrl.dxEdit")
 
 namespace KV::ARN {
 namespace {

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QPalette>
 
-VESK_REGISTER_UNIT("$Header: src/ui/KVCtrlLabels.cpp,v 1.0 kvarn Exp $", "KV.PX.Ctrl.dxCustomLabels")
-VESK_REGISTER_UNIT("$Header: src/ui/KVCtrlLabels.cpp,v 1.0 kvarn Exp $", "KV.PX.Ctrl.dxLabels")
+VESK_REGISTER_UNIT(CtrlCustomLabels, "KV.PX.Ctrl.dxCustomLabels", "KV.PX.Ctrl.dxCustomLabels")
+VESK_REGISTER_UNIT(CtrlLabels, "KV.PX.Ctrl.dxLabels", "KV.PX.Ctrl.dxLabels")
 
 namespace KV::ARN {
 

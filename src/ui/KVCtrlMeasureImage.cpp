@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-VESK_REGISTER_UNIT("$Header: src/ui/KVCtrlMeasureImage.cpp,v 1.0 kvarn Exp $", "KV.PX.Ctrl.MeasureImage")
+VESK_REGISTER_UNIT(CtrlMeasureImage, "KV.PX.Ctrl.MeasureImage", "KV.PX.Ctrl.MeasureImage")
 
 namespace KV::ARN {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-VESK_REGISTER_UNIT("$Header: src/ui/KVGavLib.cpp,v 1.0 kvarn Exp $", "KV.PX.gavlib")
+VESK_REGISTER_UNIT(Gavlib, "KV.PX.gavlib", "KV.PX.gavlib")
 
 namespace KV::ARN {
 

@@ -15,7 +15,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_LINE("$Header: src/ui/KVWait.cpp,v 1.0 kvarn Exp $")
+VESK_REGISTER_LINE(Wait, VESK_HEADER_LINE("KV.Wait"))
 
 constexpr QSize kClientSize(339, 84);
 constexpr QSize kLabelSize(307, 18);

@@ -19,7 +19,7 @@
 namespace Morvex {
 namespace {
 
-VESK_REGISTER_UNIT("$Header: src/ui/VeskInstallerUpdates.cpp,v 1.0 kvarn Exp $", "VCL.Morvex.Updates")
+VESK_REGISTER_UNIT(Updates, "VCL.Morvex.Updates", "VCL.Morvex.Updates")
 
 // A detached Ed25519 signature is 64 bytes; anything much larger is not one.
 constexpr qint64 kSignatureMaxBytes = 1024;

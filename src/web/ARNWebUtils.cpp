@@ -5,7 +5,6 @@
 #include "ARNWebText.h"
 #include "AsciiCase.h"
 #include "DevLog.h"
-#include "VeskDebug.h"
 #include "VeskException.h"
 
 #include <QFile>
@@ -22,8 +21,6 @@ using Morvex::SameTextAscii;
 using Morvex::TVeskSettings;
 
 namespace {
-
-VESK_REGISTER_LINE("$Header: src/web/ARNWebUtils.cpp,v 1.0 kvarn Exp $")
 
 // The lighting answers are read with the minimum version 4.4 of the
 // technical requirements.

@@ -153,6 +153,10 @@ TEST_F(Application, TestClassWithoutCreationParameters) {
   EXPECT_EQ(App().Accounting(), nullptr);
   EXPECT_EQ(App().UnitMode(), TKVMeasuringUnitsMode::kmumImperial);
   EXPECT_EQ(App().TempFolder(), TVeskOSUtils::TempFolder());
+  EXPECT_FALSE(App().IsBetaVersion());
+  EXPECT_FALSE(App().IsTesterVersion());
+  EXPECT_FALSE(App().IsDeveloperVersion());
+  EXPECT_FALSE(App().TOLVAMultiBatiment());
   EXPECT_FALSE(App().UIEventsDisabled());
   EXPECT_EQ(App().WaitCount(), 0);
   EXPECT_FALSE(App().GetConfigOptions()->GetSwitchState(QStringLiteral("CHECK_IS_LATEST_VERSION"), false));
@@ -225,8 +229,7 @@ TEST_F(Application, ConfigurationFileNamedByTheCreationParameters) {
     EXPECT_EQ(TVeskSettings::Get(kLatestVersionInfoTimeoutMsSetting), QStringLiteral("10000"));
   }
   // The missing file asked to be created now holds the three empty members.
-  EXPECT_EQ(QJsonDocument::fromJson(ReadAll(created)).object().keys(),
-            QStringList({QStringLiteral("DBConfigs"), QStringLiteral("Switches"), QStringLiteral("Values")}));
+  EXPECT_EQ(ReadAll(created), QByteArray(R"({"Switches":{},"Values":{},"DBConfigs":[]})" "\r\n"));
   EXPECT_FALSE(QFileInfo::exists(absent));
 }
 

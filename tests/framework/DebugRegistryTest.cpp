@@ -94,8 +94,28 @@ TEST(DebugRegistry, VersionModulesKeepTheFirstRecordOfEachModule) {
 
 TEST(DebugRegistry, FrameworkUnitsRegisterAtStartUp) {
   const QStringList& lines = GetDebugInfo().GetUnitColl();
-  for (const char* unit : {"VeskFileUtils", "VeskDebug", "VeskSystemUtils", "VeskLocalisation"})
+  for (const char* unit : {"System.Morvex.FileUtils,", "System.Morvex.Debug,", "System.Morvex.SystemUtils,",
+                           "System.Morvex.Localisation,"})
     EXPECT_EQ(lines.filter(QString::fromLatin1(unit)).size(), 1) << unit;
+}
+
+TEST(DebugRegistry, UnitsTakeTheirPlaceWhateverOrderTheyRegisterIn) {
+  TVeskDebugInfo info(QDir::tempPath(), {}, {});
+  info.LogUnitUsed(QStringLiteral("sans place 1"));
+  info.RegisterUnit(TVeskUnitPlace::ARNApp, QStringLiteral("programme"), {});
+  info.RegisterUnit(TVeskUnitPlace::Vesk, QStringLiteral("vesk"), QStringLiteral("System.Vesk"));
+  info.RegisterUnit(TVeskUnitPlace::FileUtils, QStringLiteral("fichiers"), QStringLiteral("System.Vesk.FileUtils"));
+  info.RegisterUnit(TVeskUnitPlace::CtrlLabels, QStringLiteral("libellés 1"), {});
+  info.LogUnitUsed(QStringLiteral("sans place 2"));
+  info.RegisterUnit(TVeskUnitPlace::CtrlLabels, QStringLiteral("libellés 2"), {});
+  EXPECT_EQ(info.GetUnitColl(), QStringList({QStringLiteral("fichiers"), QStringLiteral("vesk"),
+                                             QStringLiteral("libellés 1"), QStringLiteral("libellés 2"),
+                                             QStringLiteral("programme"), QStringLiteral("sans place 1"),
+                                             QStringLiteral("sans place 2")}));
+  ASSERT_EQ(info.GetVersionColl().size(), 2u);
+  EXPECT_EQ(info.GetVersionColl()[0]->GetNomUnite(), QStringLiteral("System.Vesk.FileUtils"));
+  EXPECT_EQ(info.GetVersionColl()[1]->GetNomUnite(), QStringLiteral("System.Vesk"));
+  EXPECT_EQ(info.GetVersionColl()[1]->GetNomModule(), QStringLiteral("System.VeskApp.D25"));
 }
 
 // The whole process: a copy of the probe program in a folder of its own,
@@ -121,8 +141,9 @@ protected:
     ASSERT_TRUE(bytes.endsWith("$Header: probe \xe9t\xe9 \x80\r\n"));
     const QList<QByteArray> lines = bytes.split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(lines[i].endsWith('\r')) << lines[i].toStdString();
-    EXPECT_EQ(bytes.count("$Header: src/framework/VeskDebug.cpp"), 1);
-    EXPECT_EQ(bytes.count("$Header: src/framework/VeskFileUtils.cpp"), 1);
+    EXPECT_TRUE(bytes.startsWith("$Header: System.Morvex.FileUtils,v 1.0 2026/12/01 09:00:00 kvarn Exp $\r\n"
+                                 "$Header: System.Morvex.Debug,v 1.0 2026/12/01 09:00:00 kvarn Exp $\r\n"))
+        << bytes.left(200).toStdString();
   }
 
   QTemporaryDir exe;
@@ -175,7 +196,7 @@ TEST_F(DebugRegistryProcess, ApplicationObjectUnitsRegisterLinesAndVersions) {
        {"System.Vesk", "VCLUI.Morvex.App", "System.VeskApp.PackageVersion", "VCL.Morvex.PackageVersion"})
     EXPECT_EQ(output.count(QStringLiteral("VERSION:%1|System.VeskApp.D25|1.0\n").arg(QLatin1String(unit))), 1) << unit;
   const QByteArray lines = ReadAll(exe.path() + QStringLiteral("/VeskDebug.Output"));
-  for (const char* file : {"VeskAppCustom.cpp", "VeskApp.cpp", "VelorApplication.cpp", "VeskAppPackageVersion.cpp",
-                           "VeskUiPackageVersion.cpp"})
-    EXPECT_EQ(lines.count(QByteArray("$Header: src/framework/") + file), 1) << file;
+  for (const char* unit : {"System.Morvex,", "VCLUI.Morvex.App,", "KV.Application,", "System.MorvexApp.PackageVersion,",
+                           "VCL.Morvex.PackageVersion,"})
+    EXPECT_EQ(lines.count(QByteArray("$Header: ") + unit), 1) << unit;
 }

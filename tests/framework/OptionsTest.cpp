@@ -23,14 +23,7 @@ TEST(Options, NewRootAndConfigurationFileRoundTrip) {
   const QString path = dir.path() + QStringLiteral("/Vesk.Application.Config");
 
   ASSERT_TRUE(TVeskOptions::CreateNewConfigFile(path));
-  const QByteArray fresh = ReadAll(path);
-  EXPECT_TRUE(fresh.endsWith("}\r\n"));
-  EXPECT_EQ(fresh.count('\n'), 1);
-  const QJsonObject root = QJsonDocument::fromJson(fresh).object();
-  EXPECT_EQ(root.keys(), (QStringList{QStringLiteral("DBConfigs"), QStringLiteral("Switches"), QStringLiteral("Values")}));
-  EXPECT_TRUE(root.value(QStringLiteral("Switches")).toObject().isEmpty());
-  EXPECT_TRUE(root.value(QStringLiteral("Values")).toObject().isEmpty());
-  EXPECT_EQ(root.value(QStringLiteral("DBConfigs")).toArray(), QJsonArray());
+  EXPECT_EQ(ReadAll(path), QByteArray("{\"Switches\":{},\"Values\":{},\"DBConfigs\":[]}\r\n"));
 
   TVeskOptions options;
   EXPECT_EQ(options.GetRootDbConfig(), QJsonArray());
@@ -43,9 +36,11 @@ TEST(Options, NewRootAndConfigurationFileRoundTrip) {
   options.SetSwitchState(QStringLiteral("CHECK_IS_LATEST_VERSION"), false);
   ASSERT_TRUE(options.SaveToFile(path));
 
-  const QByteArray saved = ReadAll(path);
-  EXPECT_TRUE(saved.contains("C:\\\\\\\\Donn\xC3\xA9" "es\\\\\\\\\xC3\x89t\xC3\xA9 \xC2\xAB 2024 \xC2\xBB"));
-  EXPECT_EQ(QJsonDocument::fromJson(saved).object().value(QStringLiteral("Values")).toObject().size(), 3);
+  // The sections in the order of a new root; their members by name.
+  EXPECT_EQ(ReadAll(path), QByteArray("{\"Switches\":{\"CHECK_IS_LATEST_VERSION\":false},"
+                                      "\"Values\":{\"Dossier\":\"C:\\\\\\\\Donn\xC3\xA9" "es\\\\\\\\\xC3\x89t\xC3\xA9 \xC2\xAB 2024 \xC2\xBB\","
+                                      "\"UNC\":\"\\\\\\\\\\\\\\\\serveur\\\\\\\\partage\",\"web.host\":\"h.local\"},"
+                                      "\"DBConfigs\":[]}\r\n"));
 
   TVeskOptions loaded;
   ASSERT_TRUE(loaded.SetRootByFile(path));
@@ -64,6 +59,11 @@ TEST(Options, NewRootAndConfigurationFileRoundTrip) {
   EXPECT_EQ(loaded.GetParamValue(QStringLiteral("C"), QString()), QStringLiteral("\\\\srv"));
   EXPECT_TRUE(loaded.GetSwitchState(QStringLiteral("S"), false));
   EXPECT_EQ(loaded.GetRootDbConfig(), std::nullopt);
+  // Members of the root that are not sections follow them.
+  Write(path, R"({"Z":1,"DBConfigs":[{"x":"y"}],"A":[2],"Values":{}})");
+  ASSERT_TRUE(loaded.SetRootByFile(path));
+  ASSERT_TRUE(loaded.SaveToFile(path));
+  EXPECT_EQ(ReadAll(path), QByteArray(R"({"Values":{},"DBConfigs":[{"x":"y"}],"A":[2],"Z":1})" "\r\n"));
 
   EXPECT_FALSE(loaded.SetRootByFile(dir.path() + QStringLiteral("/absent")));
   EXPECT_FALSE(options.SaveToFile(dir.path() + QStringLiteral("/absent/x.config")));

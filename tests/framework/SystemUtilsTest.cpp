@@ -98,3 +98,33 @@ TEST(OSUtils, FoldersNamesAndPriority) {
   EXPECT_FALSE(TVeskOSUtils::GetCurrentUserName().isEmpty());
   EXPECT_FALSE(TVeskOSUtils::IsWindows64());
 }
+
+TEST(ProcessArgumentsTest, QtOptionsAreNoParameters) {
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    QStringList kept;
+  };
+  const auto l = [](std::initializer_list<const char*> items) {
+    QStringList list;
+    for (const char* item : items) list.append(QString::fromUtf8(item));
+    return list;
+  };
+  const Case cases[] = {
+      {"platform and its value", l({"-platform", "offscreen", "x.kvarn"}), l({"x.kvarn"})},
+      {"two dashes", l({"--platform", "xcb", "--reverse", "x.kvarn"}), l({"x.kvarn"})},
+      {"style, both forms", l({"-style", "Fusion", "-style=Fusion", "-stylesheet=a.qss", "y"}), l({"y"})},
+      {"flags alone", l({"-reverse", "-widgetcount", "-testability", "a", "b"}), l({"a", "b"})},
+      {"value options", l({"-platformtheme", "gtk3", "-session", "s1", "-display", ":0", "-geometry", "10x10",
+                           "-qwindowtitle", "T", "-plugin", "p", "z"}),
+       l({"z"})},
+      {"the value may look like a file", l({"-qwindowicon", "icone.kvarn", "x.kvarn"}), l({"x.kvarn"})},
+      {"debugger port", l({"-qmljsdebugger=port:1234", "x"}), l({"x"})},
+      {"an option last without its value", l({"x", "-platform"}), l({"x"})},
+      {"the program's own switches stay", l({"/VDPATH:/tmp", "-TRACE", "-platforms", "-style:x", "p.kvarn"}),
+       l({"/VDPATH:/tmp", "-TRACE", "-platforms", "-style:x", "p.kvarn"})},
+      {"case counts", l({"-Platform", "x"}), l({"-Platform", "x"})},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithoutQtOptions(c.arguments), c.kept) << c.name;
+}

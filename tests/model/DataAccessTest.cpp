@@ -2,6 +2,7 @@
 // project-file connection, the project-file dialogs and the template queries.
 #include "ARNDataAccess.h"
 #include "ARNErrors.h"
+#include "KVClipboard.h"
 #include "ModelTestHelpers.h"
 #include "RefFixture.h"
 #include "ScriptedDialogs.h"
@@ -159,9 +160,15 @@ TEST(DataModule, TemplateQueriesReadTheReferenceDatabase) {
   EXPECT_EQ(rtf, QStringLiteral("{\\rtf1 Points de validation}"));
   EXPECT_FALSE(dm.GetPtsValidationRTFTextFromTemplateDB(26, rtf));
   EXPECT_EQ(rtf, QString());
+  auto clipboard = std::make_shared<Kvarn::Platform::TKVMemoryClipboard>();
+  const auto previous = Kvarn::Platform::SetClipboard(clipboard);
   EXPECT_TRUE(dm.CopyPtsValidationRTFTextFromTemplateDB(25));
+  EXPECT_EQ(clipboard->Data(QStringLiteral("text/rtf")), QByteArray("{\\rtf1 Points de validation}"));
   EXPECT_TRUE(dm.CopyVocationRTFTextFromTemplateDB(3));
   EXPECT_FALSE(dm.CopyVocationRTFTextFromTemplateDB(4));
+  EXPECT_EQ(clipboard->Formats(), QStringList{QStringLiteral("text/rtf")});
+  EXPECT_EQ(clipboard->Data(QStringLiteral("text/rtf")), QByteArray("{\\rtf1 Vocation}"));  // 4 has none
+  Kvarn::Platform::SetClipboard(previous);
 }
 
 namespace {

@@ -161,4 +161,9 @@ TEST(DesktopJournal, WithoutEitherVariableTheDesktopIsTheSystems) {
   EXPECT_NE(dynamic_cast<TKVSystemDesktop*>(DesktopFromEnvironment().get()), nullptr);
   environment.Set(kDesktopRefuseVariable, "0");
   EXPECT_NE(dynamic_cast<TKVSystemDesktop*>(DesktopFromEnvironment().get()), nullptr);
+  // The program's own system desktop, unless a variable asks for the journal.
+  const auto program = std::make_shared<TKVDesktopRecorder>();
+  EXPECT_EQ(DesktopFromEnvironment(program), program);
+  environment.Set(kDesktopRefuseVariable, "1");
+  EXPECT_NE(DesktopFromEnvironment(program), program);
 }

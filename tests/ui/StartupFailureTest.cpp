@@ -91,3 +91,28 @@ TEST(StartupFailure, EachCauseIsShownAndTheStatusIsAFailure) {
     EXPECT_EQ(QFile::exists(ref.File()), c.sql.has_value());
   }
 }
+
+// "VeskDebug.Output" of the program: the identification line of each unit,
+// in the order the units start, each line ended by CR LF.
+TEST(StartupFailure, TheDebugOutputListsTheUnitsInStartUpOrder) {
+  const char* const units[] = {
+      "System.Morvex.FileUtils",   "System.Morvex.Debug",     "System.MorvexApp.PackageVersion",
+      "System.Morvex.Database",    "System.Morvex.SystemUtils", "System.Morvex.Localisation",
+      "System.Morvex.Version",     "System.Morvex",           "VCL.Morvex.PackageVersion",
+      "VCL.Morvex.Dialogs",        "VCL.Morvex.Updates",      "VCLUI.Morvex.App",
+      "KV.PX.CaptionsRes",         "KV.Localization",         "KV.Wait",
+      "KV.Application",            "KV.PX.Ctrl.Base",         "KV.PX.Ctrl.dxCustomLabels",
+      "KV.PX.Ctrl.dxLabels",       "KV.PX.Ctrl.dxEdit",       "KV.PX.Ctrl.MeasureImage",
+      "KV.PX.gavlib",
+  };
+  QByteArray expected;
+  for (const char* unit : units) expected += QByteArray("$Header: ") + unit + ",v 1.0 2026/12/01 09:00:00 kvarn Exp $\r\n";
+  expected += "$Header: KV.PX.ARN.App\r\n";
+
+  RefFixture::TRefFolder ref;  // no reference database: the program stops at once
+  QFile(ref.Folder() + QStringLiteral("VeskDebug.ini")).open(QIODevice::WriteOnly);
+  StartIn(ref.Folder());
+  QFile output(ref.Folder() + QStringLiteral("VeskDebug.Output"));
+  ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+  EXPECT_EQ(output.readAll().toStdString(), expected.toStdString());
+}

@@ -7,10 +7,10 @@
 
 namespace Morvex {
 
-/// Rich text on the clipboard, as the bytes of the system's ANSI code page
-/// under the MIME type "text/rtf" (the desktop's name for the "Rich Text
-/// Format" clipboard format). Without a running GUI application there is no
-/// clipboard: every operation then does nothing and reads give nothing.
+/// Rich text on the process's clipboard (Kvarn::Platform::Clipboard()), as
+/// the bytes of the system's ANSI code page under the MIME type "text/rtf"
+/// (the desktop's name for the "Rich Text Format" clipboard format). Without
+/// a clipboard every operation does nothing and reads give nothing.
 /// User-interface thread only.
 class TVESKClipboardRTF {
 public:

@@ -1,0 +1,12 @@
+// The database-connection service's unit. The program creates no connection
+// through it (the project and reference files have their own, in storage),
+// but the unit takes its place among the framework's units at start-up.
+#include "VeskDebug.h"
+
+namespace Morvex {
+namespace {
+
+VESK_REGISTER_UNIT(Database, "System.Morvex.Database", "System.Vesk.Database")
+
+}  // namespace
+}  // namespace Morvex
