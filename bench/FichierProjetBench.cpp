@@ -133,11 +133,11 @@ public:
 
 private:
   std::unique_ptr<TKVARNProject> NouveauProjet() {
-    return std::make_unique<TKVARNProject>(TKVARNProjetReference{roles, options, dialogs});
+    return std::make_unique<TKVARNProject>(TKVARNProjetReference{roles, options, dialogs, {}, false, {}});
   }
 
   TKVARNFichierProjet Store() {
-    return TKVARNFichierProjet({cnx, QStringLiteral("TarnWisp"), QStringLiteral("KV-ARN"), QStringLiteral("5.1"),
+    return TKVARNFichierProjet({cnx, [] { return QStringLiteral("TarnWisp"); }, QStringLiteral("KV-ARN"), QStringLiteral("5.1"),
                                 QStringLiteral("5.1.0.1"), familles, fournisseurs, roles, options, identifications,
                                 dialogs, false, [] { return false; }, {}});
   }

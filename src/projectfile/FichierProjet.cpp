@@ -26,9 +26,14 @@ using Kvarn::Storage::TDbTransaction;
 
 namespace {
 
-QStringList Parametres(const QString& fichier, const char* mode, const QString& motDePasse) {
-  return {QStringLiteral("DriverID=SQLite"), QStringLiteral("OpenMode=") + QLatin1String(mode),
-          QStringLiteral("Database=") + fichier, QStringLiteral("Password=") + motDePasse};
+// The connection's parameters: the password goes into its list, the one
+// place that holds it while the connection lives, and nowhere else.
+QStringList Parametres(const QString& fichier, const char* mode, const std::function<QString()>& motDePasse) {
+  QString secret = motDePasse ? motDePasse() : QString();
+  QStringList parametres{QStringLiteral("DriverID=SQLite"), QStringLiteral("OpenMode=") + QLatin1String(mode),
+                         QStringLiteral("Database=") + fichier, QStringLiteral("Password=") + secret};
+  Kvarn::Storage::WipeText(secret);
+  return parametres;
 }
 
 void SupprimerSansErreur(const QString& fichier) {
@@ -60,24 +65,27 @@ QString MessageMesuresNonLues(int nombre) {
 
 }  // namespace
 
-TKVARNFichierProjetEnv FichierProjetEnvApplication() {
-  TKVAppARN* app = AppARN();
-  TARNDM* dm = ARNDM();
-  if (!app || !dm) throw EKVARNAssertionFailed(QStringLiteral("Application non initialisée"));
-  return {dm->FDProject(),
-          app->DBPassword(),
-          app->ProgExeName(),
-          app->ProgVersion(),
-          app->GetVersionsInfo()->GetApplication()->GetVersionNoMMRB(),
-          app->ListeFamilleMesure(),
-          app->ListeFourniseurElectricite(),
-          app->ListeRoleResponsable(),
-          app->ListeOptionParticipation(),
-          app->ListeIdentificationParticipant(),
-          app->Dialogs(),
-          app->ModeRapport(),
+TKVARNFichierProjetEnv FichierProjetEnvApplication(TKVAppARN& app, TARNDM& dm) {
+  return {dm.FDProject(),
+          [&app] { return app.DBPassword(); },
+          app.ProgExeName(),
+          app.ProgVersion(),
+          app.GetVersionsInfo()->GetApplication()->GetVersionNoMMRB(),
+          app.ListeFamilleMesure(),
+          app.ListeFourniseurElectricite(),
+          app.ListeRoleResponsable(),
+          app.ListeOptionParticipation(),
+          app.ListeIdentificationParticipant(),
+          app.Dialogs(),
+          app.ModeRapport(),
           {},
           {}};
+}
+
+TKVARNProjetReference ContexteProjetAvecFichier(TKVAppARN& app, TARNDM& dm) {
+  TKVARNProjetReference contexte = app.ContexteProjet();
+  contexte.Stockage = std::make_shared<TKVARNFichierProjet>(FichierProjetEnvApplication(app, dm));
+  return contexte;
 }
 
 QStringList SchemaFichierProjet() {
@@ -232,18 +240,6 @@ bool TKVARNFichierProjet::ExporterFinal(TKVARNProject& prj, const QString& nomEx
   Charger(prj, relire, false);
   if (erreur) std::rethrow_exception(erreur);
   return true;
-}
-
-bool TKVARNProject::SaveToFile(const QString& fileName) {
-  return TKVARNFichierProjet(FichierProjetEnvApplication()).Enregistrer(*this, fileName);
-}
-
-bool TKVARNProject::LoadFromFile(const QString& fileName, bool ignoreProgAndVersion) {
-  return TKVARNFichierProjet(FichierProjetEnvApplication()).Charger(*this, fileName, ignoreProgAndVersion);
-}
-
-bool TKVARNProject::ExportFinal(const QString& fileName) {
-  return TKVARNFichierProjet(FichierProjetEnvApplication()).ExporterFinal(*this, fileName);
 }
 
 }  // namespace KV::ARN
