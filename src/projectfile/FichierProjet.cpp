@@ -117,7 +117,7 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
   std::vector<std::pair<TKVARNBatiment*, std::int64_t>> batiments;
   // A failed save leaves the connection pointing where it pointed before,
   // never at the temporary file it deletes (opening that would create it).
-  const QStringList parametresAvant = cnx.Params();
+  QStringList parametresAvant = cnx.Params();
   try {
     // Over the project's own file, a second name keeps the previous version
     // until the new file is in place; the file itself stays under its name.
@@ -158,7 +158,7 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
     ArriveA(TKVARNEtapeEnregistrement::SurDisque);
     S::ReplaceFile(temporaire, cible);
   } catch (const std::exception& e) {
-    cnx.SetParams(parametresAvant);
+    cnx.SetParams(std::move(parametresAvant));
     if (!temporaire.isEmpty()) {
       SupprimerSansErreur(temporaire);
       SupprimerSansErreur(temporaire + QStringLiteral("-journal"));
@@ -166,6 +166,9 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
     throw Morvex::EVeskException(QStringLiteral("Le projet n’a pas pu être enregistré dans « %1 » : %2")
                                      .arg(cible, Morvex::ExceptionMessage(e)));
   }
+  // The previous lines are this list's alone now: its password goes with it.
+  for (QString& ligne : parametresAvant)
+    if (ligne.startsWith(QLatin1String("Password="), Qt::CaseInsensitive)) Kvarn::Storage::WipeText(ligne);
   ArriveA(TKVARNEtapeEnregistrement::Remplace);
 
   prj.SetDBID(static_cast<int>(projetID));
