@@ -5,6 +5,7 @@
 // machine falls on both alike; the ratio is the median of the pairs' ratios.
 #include "ARNApp.h"
 #include "ARNDataAccess.h"
+#include "ARNProjet.h"
 #include "Batiment.h"
 #include "CourbesCalcul.h"
 #include "Database.h"
@@ -88,12 +89,23 @@ private:
   std::unique_ptr<TARNDM> dm;
 };
 
+// The buildings' project: the application's context, its curve lookups.
+class ProjetBanc final : public IKVARNProjet {
+public:
+  explicit ProjetBanc(TKVARNProjetReference contexte) : m_contexte(std::move(contexte)) {}
+  bool GetRemunerationIncitativeAdmissible() const override { return false; }
+  const TKVARNProjetReference& Reference() const override { return m_contexte; }
+
+private:
+  TKVARNProjetReference m_contexte;
+};
+
 class Banc {
 public:
   Banc() {
     Kvarn::Storage::TDbConnection& db = *AppARN()->DBConnection();
     for (const Batiment& caracteristiques : kBatiments) {
-      auto b = std::make_unique<TKVARNBatiment>(nullptr);
+      auto b = std::make_unique<TKVARNBatiment>(&projet);
       b->SetNatureDetaillee(caracteristiques.nature);
       b->SetMarcheDetaille(caracteristiques.marche);
       b->SetTarifDetaille(caracteristiques.tarif);
@@ -160,6 +172,7 @@ public:
   }
 
 private:
+  ProjetBanc projet{AppARN()->ContexteProjet()};
   std::vector<std::unique_ptr<TKVARNBatiment>> sites;
   std::vector<std::unique_ptr<TDbQuery>> nues;
 };

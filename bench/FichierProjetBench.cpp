@@ -120,7 +120,7 @@ public:
 
 private:
   TKVARNFichierProjet Store() {
-    return TKVARNFichierProjet({cnx, QStringLiteral("TarnWisp"), QStringLiteral("KV-ARN"), QStringLiteral("5.1"),
+    return TKVARNFichierProjet({cnx, [] { return QStringLiteral("TarnWisp"); }, QStringLiteral("KV-ARN"), QStringLiteral("5.1"),
                                 QStringLiteral("5.1.0.1"), familles, fournisseurs, roles, options, identifications,
                                 dialogs, false, [] { return false; }, {}});
   }

@@ -23,7 +23,7 @@ constexpr int kResponsables = 10;
 class Banc : private TReferenceBanc {
 public:
   Banc() {
-    projet = std::make_unique<TKVARNProject>(TKVARNProjetReference{roles, options, dialogs});
+    projet = std::make_unique<TKVARNProject>(TKVARNProjetReference{roles, options, dialogs, {}, false, {}});
     TKVARNProject& p = *projet;
     for (int b = 0; b < kBatiments; ++b) {
       auto site = BatimentCommercial(p, b, fournisseurs.Items(1), QStringLiteral("Bâtiment"));

@@ -149,6 +149,11 @@ void TKVAppARN::SetDisplayingData(bool value) {
   --FDisplayingDataCount;
 }
 
+TKVARNProjetReference TKVAppARN::ContexteProjet() {
+  return {ListeRoleResponsable(), ListeOptionParticipation(), Dialogs(),
+          [this]() -> TKVARNCourbesCalculDb& { return CourbesCalcul(); }, FModeRapport, {}};
+}
+
 TKVAppARN* AppARN() {
   Morvex::TVeskAppCustom* app = Morvex::VeskApp();
   if (!app) return nullptr;

@@ -12,6 +12,7 @@
 
 #include "ARNCatalogueChoix.h"
 #include "ARNReferenceData.h"
+#include "ContexteProjet.h"
 #include "CourbesCalcul.h"
 #include "CurveExistenceDb.h"
 #include "VelorApplication.h"
@@ -134,6 +135,10 @@ public:
   /// (TKVARNMesureImplantee::UpdateEconomie), each prepared on first use and
   /// kept until the next Initialize; raises before Initialize.
   TKVARNCourbesCalculDb& CourbesCalcul();
+  /// The context of a project made now: the reference dictionaries, the
+  /// dialog service, this object's curve lookups and report mode; no
+  /// project-file store (the user interface adds the data module's).
+  TKVARNProjetReference ContexteProjet();
   const QString& ProgExeName() const { return FProgExeName; }
   const QString& ProgVersion() const { return FProgVersion; }
 

@@ -15,14 +15,15 @@ enum class TKVZEPDictionnaryType { Master, Reference };
 
 /// A dictionary of objects keyed by their 32-bit database id. It keeps the
 /// order in which items were added: "the first met" in a look-up means the
-/// first added. A `Master` dictionary frees its items with itself; the
-/// reference data of the application is held in `Master` dictionaries and
-/// shared by pointer with every project.
+/// first added. A `Master` dictionary owns its items (each through a unique
+/// pointer, freed with the dictionary or by Clear); a `Reference` dictionary
+/// is a view that lists items another owns. The index and the listing are
+/// non-owning views in both. The reference data of the application is held
+/// in `Master` dictionaries and shared by pointer with every project.
 template <typename T>
 class TKVARNObjectDict {
 public:
   explicit TKVARNObjectDict(TKVZEPDictionnaryType type = TKVZEPDictionnaryType::Master) : m_type(type) {}
-  ~TKVARNObjectDict() { Clear(); }
 
   TKVARNObjectDict(const TKVARNObjectDict&) = delete;
   TKVARNObjectDict& operator=(const TKVARNObjectDict&) = delete;
@@ -36,7 +37,12 @@ public:
     if (m_type != TKVZEPDictionnaryType::Master)
       throw Morvex::EVeskException(QStringLiteral("Add: a reference dictionary takes no ownership"));
     T& stored = Store(id, item.get());
-    item.release();
+    try {
+      m_owned.push_back(std::move(item));
+    } catch (...) {
+      Unstore(id);
+      throw;
+    }
     return stored;
   }
 
@@ -64,10 +70,9 @@ public:
   const std::vector<T*>& Values() const { return m_values; }
 
   void Clear() {
-    if (m_type == TKVZEPDictionnaryType::Master)
-      for (T* item : m_values) delete item;
     m_values.clear();
     m_index.clear();
+    m_owned.clear();
   }
 
 private:
@@ -83,7 +88,14 @@ private:
     return *item;
   }
 
+  void Unstore(int id) {
+    m_index.remove(id);
+    m_values.pop_back();
+  }
+
   TKVZEPDictionnaryType m_type;
+  // Declared first, freed last: the views never point at a freed item.
+  std::vector<std::unique_ptr<T>> m_owned;
   std::vector<T*> m_values;
   QHash<int, T*> m_index;
 };

@@ -1,6 +1,6 @@
 #include "Batiment.h"
 
-#include "ARNApp.h"
+#include "ContexteProjet.h"
 #include "ARNErrors.h"
 #include "ARNProjet.h"
 #include "ARNUtils.h"
@@ -13,12 +13,6 @@
 
 namespace KV::ARN {
 namespace {
-
-// The application's report mode; without an application, not.
-bool ModeRapport() {
-  const TKVAppARN* app = AppARN();
-  return app && app->ModeRapport();
-}
 
 // Stores `valeur` and reports whether it differed; texts compare with
 // regard to case, so a correction of capitals is a change.
@@ -177,6 +171,8 @@ QString TKVARNBatiment::GetKVNoCompteurTexte(const QString& sNonApplicable) cons
 QString TKVARNBatiment::GetNoEtNom() const {
   return (QStringLiteral("  ") + QString::number(FNo)).right(2) + QStringLiteral(" - ") + FNom;
 }
+
+bool TKVARNBatiment::ModeRapport() const { return FxProj && FxProj->Reference().ModeRapport; }
 
 QString TKVARNBatiment::GetSourceTXT() const { return ModeRapport() ? FSourceTXT : SourceEnergieTXT(FSource); }
 

@@ -174,6 +174,8 @@ public:
   void ValiderMesures();
 
 private:
+  // The report mode of the project's context; without a project, not.
+  bool ModeRapport() const;
   bool FValeurModifiee = false;
   IKVARNProjet* FxProj;
   int FDBID = 0;

@@ -16,7 +16,9 @@
 // (0.30 × 17 gives 5.0999…), so the same 0.0001 as the savings formula's is
 // added to the cents before the truncation.
 
-#include "ARNApp.h"
+#include "ARNProjet.h"
+#include "ContexteProjet.h"
+#include "CourbesCalcul.h"
 #include "ARNErrors.h"
 #include "Batiment.h"
 #include "DevLog.h"
@@ -60,13 +62,14 @@ QString MessageNegatif(TKVARNTypeCourbe type) {
 
 }  // namespace
 
-void TKVARNMesureImplantee::UpdateEconomie(IKVARNProjet* /*prj*/) {
+void TKVARNMesureImplantee::UpdateEconomie(IKVARNProjet* prj) {
   const TKVARNBatiment* site = FaLst ? FaLst->Site() : nullptr;
   if (!site) throw EKVARNAssertionFailed(QStringLiteral("Mesure sans bâtiment : économies non calculables"));
-  // Every computation asks the application's reference connection.
-  TKVAppARN* app = AppARN();
-  if (!app) throw Morvex::EVeskException(QStringLiteral("Base de données de référence non ouverte"));
-  TKVARNCourbesCalculDb& courbes = app->CourbesCalcul();
+  // Every computation asks the reference connection of the project's context.
+  const IKVARNProjet* projet = prj ? prj : site->Projet();
+  if (!projet || !projet->Reference().Courbes)
+    throw Morvex::EVeskException(QStringLiteral("Base de données de référence non ouverte"));
+  TKVARNCourbesCalculDb& courbes = projet->Reference().Courbes();
   for (TKVARNTypeCourbe type : {TKVARNTypeCourbe::Energie, TKVARNTypeCourbe::Puissance, TKVARNTypeCourbe::PuissanceGDP})
     Calculer(type, courbes, *site);
 }

@@ -1,6 +1,5 @@
 #include "Projet.h"
 
-#include "ARNApp.h"
 #include "ARNErrors.h"
 #include "SiteRapport.h"
 #include "Sommes.h"
@@ -126,20 +125,25 @@ bool TKVARNProject::AvantVersion(TVERSION version) const {
 // ---------------------------------------------------------------------------
 // Life cycle, flags, numbering
 
-TKVARNProjetReference TKVARNProjetReference::Application() {
-  const TKVAppARN* app = AppARN();
-  if (!app) throw EKVARNAssertionFailed(QStringLiteral("Objet application non disponible"));
-  return {app->ListeRoleResponsable(), app->ListeOptionParticipation(), app->Dialogs()};
-}
-
-TKVARNProject::TKVARNProject() : TKVARNProject(TKVARNProjetReference::Application()) {}
-
 TKVARNProject::TKVARNProject(TKVARNProjetReference reference)
     : FReference(std::move(reference)), FResponsables(FReference.Roles) {
   if (!FReference.Dialogs) throw EKVARNAssertionFailed(QStringLiteral("Projet sans service de dialogue"));
 }
 
 TKVARNProject::~TKVARNProject() { ClearValidations(); }
+
+IKVARNStockageProjet& TKVARNProject::Stockage() const {
+  if (!FReference.Stockage) throw EKVARNAssertionFailed(QStringLiteral("Application non initialisée"));
+  return *FReference.Stockage;
+}
+
+bool TKVARNProject::SaveToFile(const QString& fileName) { return Stockage().Enregistrer(*this, fileName); }
+
+bool TKVARNProject::LoadFromFile(const QString& fileName, bool ignoreProgAndVersion) {
+  return Stockage().Charger(*this, fileName, ignoreProgAndVersion);
+}
+
+bool TKVARNProject::ExportFinal(const QString& fileName) { return Stockage().ExporterFinal(*this, fileName); }
 
 void TKVARNProject::Clear() {
   FSites.Clear();

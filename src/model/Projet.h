@@ -2,6 +2,7 @@
 
 #include "ARNEnums.h"
 #include "ARNProjet.h"
+#include "ContexteProjet.h"
 #include "Batiment.h"
 #include "Monnaie.h"
 #include "ReferenceItems.h"
@@ -59,19 +60,6 @@ private:
   std::vector<std::unique_ptr<TKVARNBatiment>> FItems;
 };
 
-/// What a project takes from the application object: the reference
-/// dictionaries it refers to (which must outlive it) and the dialog service
-/// through which it reports a refusal.
-struct TKVARNProjetReference {
-  const TKVARNRoleResponsableDict& Roles;
-  const TKVARNOptionParticipationDict& Options;
-  std::shared_ptr<Morvex::IVeskDialogs> Dialogs;
-
-  /// Those of the application object (AppARN);
-  /// EKVARNAssertionFailed("Objet application non disponible") without one.
-  static TKVARNProjetReference Application();
-};
-
 /// The project being edited: the participant and partner, the people
 /// responsible, the buildings with their measures, the participation option
 /// and the support programme. It totals savings and support, decides the
@@ -95,14 +83,10 @@ public:
   /// The version written `texte` (compared without regard to case), or none.
   static std::optional<TVERSION> VersionDeTexte(QStringView texte);
 
-  /// A new project over the application object's reference data and dialog
-  /// service: file version 5.1, no building, no person, last numbers 0, not
-  /// valid, not modified. The main window gives a new project its default
-  /// option, identification kinds, first building and people.
-  /// EKVARNAssertionFailed("Objet application non disponible") without an
-  /// application object.
-  TKVARNProject();
-  /// The same over `reference`; EKVARNAssertionFailed when it has no dialog
+  /// A new project over `reference`: file version 5.1, no building, no
+  /// person, last numbers 0, not valid, not modified. The main window gives
+  /// a new project its default option, identification kinds, first building
+  /// and people. EKVARNAssertionFailed when `reference` has no dialog
   /// service.
   explicit TKVARNProject(TKVARNProjetReference reference);
   ~TKVARNProject() override;
@@ -156,9 +140,9 @@ public:
   const QString& Filename() const { return FFilename; }
   void SetFilename(const QString& value) { FFilename = value; }
 
-  // The project file, through the application's environment (the data
-  // module's project connection, reference data and dialog service); see
-  // TKVARNFichierProjet in FichierProjet.h.
+  // The project file, through the context's store (TKVARNFichierProjet);
+  // without one, each raises EKVARNAssertionFailed("Application non
+  // initialisée").
   /// Writes the project to `fileName` (".kvarn" appended unless it ends
   /// so): true; every failure raises and leaves the previous file intact.
   bool SaveToFile(const QString& fileName);
@@ -293,6 +277,7 @@ public:
   /// programme is agricultural; 5.0 and 5.1 the stored flag. Another version
   /// raises EKVARNAssertionFailed("Error Message").
   bool GetRemunerationIncitativeAdmissible() const override;
+  const TKVARNProjetReference& Reference() const override { return FReference; }
   /// "Admissible" or "Non admissible".
   QString GetRemunerationIncitativeAdmissibleTXT() const;
   /// Reads the computed admissibility; writes the stored flag.
@@ -360,6 +345,7 @@ public:
   QString GetSeuilAdmissibiliteString() const;
 
 private:
+  IKVARNStockageProjet& Stockage() const;
   bool AvantVersion(TVERSION version) const;
   bool DonneesProjetCompletes() const;
   bool TousLesBatimentsCompletes(bool& ContientDonneesErronees) const;

@@ -14,13 +14,21 @@
 namespace Kvarn::Storage {
 namespace {
 
+bool IsParam(const QString& line, const QString& name) {
+  const qsizetype eq = line.indexOf(QLatin1Char('='));
+  return eq >= 0 && QStringView(line).first(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+const QString* FindLine(const QStringList& params, const QString& name) {
+  for (const QString& line : params)
+    if (IsParam(line, name)) return &line;
+  return nullptr;
+}
+
 std::optional<QString> FindParam(const QStringList& params, const QString& name) {
-  for (const QString& line : params) {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0) continue;
-    if (QStringView(line).first(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) return line.mid(eq + 1);
-  }
-  return std::nullopt;
+  const QString* line = FindLine(params, name);
+  if (!line) return std::nullopt;
+  return line->mid(line->indexOf(QLatin1Char('=')) + 1);
 }
 
 QString Utf8Text(const unsigned char* text, int bytes) {
@@ -102,16 +110,33 @@ QString DateTimeText(const QDateTime& moment) {
 
 }  // namespace
 
+void WipeText(QString& text) {
+  if (!text.isDetached()) {
+    text = QString();
+    return;
+  }
+  OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+  text = QString();
+}
+
 /* ---- TDbConnection ------------------------------------------------------- */
 
 TDbConnection::~TDbConnection() {
   Close();
   for (TDbQuery* query : m_queries) query->m_connection = nullptr;
+  WipePassword();
 }
 
 void TDbConnection::SetParams(QStringList params) {
   Close();
+  WipePassword();
   m_params = std::move(params);
+}
+
+void TDbConnection::WipePassword() {
+  if (!m_params.isDetached()) return;  // another list holds the same lines
+  for (QString& line : m_params)
+    if (IsParam(line, QStringLiteral("Password"))) WipeText(line);
 }
 
 QString TDbConnection::Param(const QString& name) const { return FindParam(m_params, name).value_or(QString()); }
@@ -149,8 +174,9 @@ void TDbConnection::Open() {
   sqlite3_extended_result_codes(db, 1);
   m_db = db;
   try {
-    if (std::optional<QString> password = FindParam(m_params, QStringLiteral("Password"))) {
-      QByteArray material = password->toUtf8();
+    if (const QString* line = FindLine(m_params, QStringLiteral("Password"))) {
+      // Encoded straight from the parameter line: no other copy of the text.
+      QByteArray material = QStringView(*line).sliced(line->indexOf(QLatin1Char('=')) + 1).toUtf8();
       const TCipherError error = CipherVfs::Key(db, material);
       OPENSSL_cleanse(material.data(), material.size());
       if (error != TCipherError::None) throw EDbError(CipherErrorText(error));

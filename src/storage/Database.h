@@ -65,9 +65,19 @@ class TDbQuery;
 ///   stays part of the key). Present but empty: "Cipher: Password must be
 ///   not empty". Without the line the file is plain SQLite.
 ///
+/// The parameter list is the one place that holds the password while the
+/// connection lives: it is wiped there when the list is replaced and when
+/// the connection is destroyed, and Open derives the key from it without
+/// keeping a copy.
+///
 /// `Open` reads the database's schema, so a wrong password or a file that is
 /// no database fails there. An encrypted connection works in rollback-journal
 /// mode (DELETE), keeps its temporary storage in memory and maps no page.
+/// Overwrites the characters of `text` with zeros and empties it; a text
+/// that shares its characters with another string is only emptied (the
+/// other keeps them).
+void WipeText(QString& text);
+
 class TDbConnection {
 public:
   TDbConnection() = default;
@@ -121,6 +131,7 @@ private:
   void Attach(TDbQuery* query);
   void Detach(TDbQuery* query);
   sqlite3* EnsureOpen();
+  void WipePassword();
 
   QStringList m_params;
   sqlite3* m_db = nullptr;

@@ -2,7 +2,9 @@
 
 #include "ARNApp.h"
 #include "ARNDataAccess.h"
+#include "ARNErrors.h"
 #include "Batiment.h"
+#include "FichierProjet.h"
 #include "Projet.h"
 #include "VeskDialogs.h"
 #include "VeskException.h"
@@ -25,6 +27,15 @@ TARNDM& DataModule() {
   TARNDM* dm = ARNDM();
   if (!dm) throw Morvex::EVeskException(QStringLiteral("Module de données non disponible"));
   return *dm;
+}
+
+// A project over the application's context and, once there is a data
+// module, its project-file store.
+std::unique_ptr<TKVARNProject> NewProjectObject() {
+  TKVAppARN* app = AppARN();
+  if (!app) throw EKVARNAssertionFailed(QStringLiteral("Objet application non disponible"));
+  TARNDM* dm = ARNDM();
+  return std::make_unique<TKVARNProject>(dm ? ContexteProjetAvecFichier(*app, *dm) : app->ContexteProjet());
 }
 
 }  // namespace
@@ -76,7 +87,7 @@ void TARNFileCommands::NewProject() {
   CloseFile(true, false);
 
   TKVAppARN& app = *AppARN();
-  auto prj = std::make_unique<TKVARNProject>();
+  auto prj = NewProjectObject();
   prj->SetOptionParticipation(&app.ListeOptionParticipation().ChoixParDefaut());
   prj->SetIdentificationParticipant(&app.ListeIdentificationParticipant().ChoixParDefaut());
   prj->SetIdentificationPartenaire(&app.ListeIdentificationParticipant().ChoixParDefaut());
@@ -114,7 +125,7 @@ void TARNFileCommands::OpenProject(const QString& fileName) {
   CloseFile(true, false);
   if (m_project) return;
 
-  auto prj = std::make_unique<TKVARNProject>();
+  auto prj = NewProjectObject();
   bool loaded = false;
   QString failure;
   try {

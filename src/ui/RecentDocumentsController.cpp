@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace KV::ARN {
@@ -215,7 +216,9 @@ QListWidgetItem* TdxRibbonRecentDocumentsController::AddItem(QListWidget* galler
     if (!item) return nullptr;
     gallery->insertItem(0, item);
   }
-  while (gallery->count() > kMaxEntries) delete gallery->takeItem(gallery->count() - 1);
+  while (gallery->count() > kMaxEntries) {
+    const std::unique_ptr<QListWidgetItem> dropped(gallery->takeItem(gallery->count() - 1));
+  }
   return item;
 }
 

@@ -278,51 +278,6 @@ TEST_F(ApplicationARN, CalculatorIsTheFirstProgramFoundOnThePath) {
   qputenv("PATH", path);
 }
 
-// The project's own save and load go through the application: the data
-// module's project connection, the password setting, the program's names
-// and the executable's version, the catalogue of the reference data.
-TEST_F(ApplicationARN, TheProjectFileGoesThroughTheApplication) {
-  InitialiserSur(QString::fromUtf8(RefFixture::kCatalogue));
-  const TKVARNProjetReference reference{App().ListeRoleResponsable(), App().ListeOptionParticipation(), App().Dialogs()};
-  TKVARNProject prj(reference);
-  TKVARNBatiment& site = prj.Sites().Add(std::make_unique<TKVARNBatiment>(&prj));
-  site.SetNo(prj.GetProchainNoBatiment());
-  site.SetNom(QStringLiteral("Entrepôt"));
-  auto mesure = std::make_unique<TKVARNMesureImplantee>(prj.GetProchainNoMesure());
-  mesure->SetNoMesureID(10);
-  mesure->SetMesureInfo(App().ListeFamilleMesure().FindMesureByID(10));
-  site.MesuresImplantees().Add(std::move(mesure));
-
-  QTemporaryDir dir;
-  const QString fichier = QDir(dir.path()).filePath(QStringLiteral("projet"));
-  const QString kvarn = fichier + QStringLiteral(".kvarn");
-  ASSERT_TRUE(prj.SaveToFile(fichier));
-  EXPECT_EQ(prj.Filename(), kvarn);
-  Kvarn::Storage::TDbConnection& cnx = ARNDM()->FDProject();
-  EXPECT_TRUE(cnx.IsOpen());
-  EXPECT_EQ(cnx.Params(), QStringList({QStringLiteral("DriverID=SQLite"), QStringLiteral("OpenMode=CreateUTF8"),
-                                       QStringLiteral("Database=") + kvarn, QStringLiteral("Password=TarnWisp")}));
-  {
-    Kvarn::Storage::TDbQuery entete(cnx, QStringLiteral("SELECT KV_PROG, KV_Version, KV_ExeVersion FROM tblVelorMaudin"));
-    entete.Open();
-    EXPECT_EQ(entete.AsString(0), QStringLiteral("KV-ARN"));
-    EXPECT_EQ(entete.AsString(1), QStringLiteral("5.1"));
-    EXPECT_EQ(entete.AsString(2), Morvex::TVeskFileUtils::GetExeVersion(Morvex::TVeskFileUtils::GetDllorAppPath()));
-    EXPECT_EQ(entete.AsString(2), QStringLiteral("5.1.0.1"));
-  }
-
-  TKVARNProject relu(reference);
-  ASSERT_TRUE(relu.LoadFromFile(kvarn, false));
-  EXPECT_EQ(cnx.Param(QStringLiteral("OpenMode")), QStringLiteral("ReadWrite"));
-  ASSERT_EQ(relu.Sites().Count(), 1);
-  const TKVARNMesureImplantee& lue = *relu.Sites().Items(0).MesuresImplantees().Values().front();
-  EXPECT_EQ(lue.MesureInfo(), App().ListeFamilleMesure().FindMesureByID(10));
-  EXPECT_TRUE(Boxes().isEmpty());
-  EXPECT_TRUE(relu.ExportFinal(QDir(dir.path()).filePath(QStringLiteral("copie"))));
-  EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("copie.kvarn"))));
-  EXPECT_EQ(relu.Filename(), kvarn);
-}
-
 TEST(ForceExtension, AddsTheExtensionUnlessTheNameHasIt) {
   const QString ext = QStringLiteral(".kvarn");
   struct Case {

@@ -19,10 +19,9 @@ namespace {
 
 using B = TKVARNBatiment;
 
-// An application in report mode while it lives.
-struct ModeRapportEssai {
-  ModeRapportEssai() { application.App().SetModeRapport(true); }
-  ApplicationEssai application;
+// A project whose context is in report mode.
+struct ModeRapportEssai : ProjetEssai {
+  ModeRapportEssai() { reference.ModeRapport = true; }
 };
 
 const TKVARNFournisseurElectricite kKV(1, QStringLiteral("Velor"), true, 1);
@@ -270,11 +269,11 @@ TEST(BatimentTest, AdministrativeCompleteness) {
       {"the maker, a big customer needs no contract or meter", &kKV, false, "", kCompteGrosClient, vide, vide, "", true,
        false, false},
   };
-  ApplicationEssai application;
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    application.App().SetModeRapport(c.modeRapport);
-    B b(nullptr);
+    ProjetEssai projet;
+    projet.reference.ModeRapport = c.modeRapport;
+    B b(&projet);
     b.SetFournisseurElectricite(c.fournisseur);
     b.SetFournisseurElectriciteTXT(QString::fromUtf8(c.fournisseurTXT));
     b.SetNoCompteFournElec(c.compte);
@@ -301,7 +300,10 @@ TEST(BatimentTest, DisplayTexts) {
   EXPECT_EQ(b.GetSourceTXT(), QStringLiteral("Électricité"));
   {
     ModeRapportEssai rapport;
-    EXPECT_EQ(b.GetSourceTXT(), QStringLiteral("Électrique (fichier)"));
+    B enRapport(&rapport);
+    enRapport.SetSource(TKVARNSourceEnergie::Electrique);
+    enRapport.SetSourceTXT(QStringLiteral("Électrique (fichier)"));
+    EXPECT_EQ(enRapport.GetSourceTXT(), QStringLiteral("Électrique (fichier)"));
   }
 
   const QString na = QStringLiteral("non requis");
@@ -341,7 +343,7 @@ protected:
   CatalogueBuilder cat;
   TKVARNMesureInfo* a = nullptr;
   TKVARNMesureInfo* exclue = nullptr;
-  ProjetEssai projet;
+  ProjetEssai projet{ref.Contexte()};
 };
 
 TEST_F(BatimentMesuresTest, TotalsAndIncentive) {

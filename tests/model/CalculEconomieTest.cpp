@@ -108,7 +108,7 @@ protected:
   JournalEssai journal;
   CatalogueBuilder cat;
   TKVARNMesureInfo* mesure10 = nullptr;
-  ProjetEssai projet;
+  ProjetEssai projet{ref.Contexte()};
 };
 
 // Every row of a case is for measure 10 and, unless it says otherwise, any
@@ -351,9 +351,14 @@ TEST(CalculSansReferenceTest, WithoutAReferenceConnectionTheComputationFails) {
   TKVARNBatiment site(&projet);
   const QString attendu = QStringLiteral("Base de données de référence non ouverte");
   EXPECT_EQ(MessageOf([&] { site.MesuresImplantees().Ajouter(std::make_unique<TKVARNMesureImplantee>(1)); }), attendu);
-  ApplicationEssai application;  // not initialised: no data module yet
-  EXPECT_EQ(MessageOf([&] { site.MesuresImplantees().Ajouter(std::make_unique<TKVARNMesureImplantee>(1)); }), attendu);
   EXPECT_EQ(site.MesuresImplantees().Count(), 0);
+  // The application's lookups, before its initialisation: no data module yet.
+  ApplicationEssai application;
+  ProjetEssai projetApplication(application.App().ContexteProjet());
+  TKVARNBatiment siteApplication(&projetApplication);
+  EXPECT_EQ(MessageOf([&] { siteApplication.MesuresImplantees().Ajouter(std::make_unique<TKVARNMesureImplantee>(1)); }),
+            attendu);
+  EXPECT_EQ(siteApplication.MesuresImplantees().Count(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -526,7 +531,7 @@ protected:
 
   ApplicationEssai application;
   JournalEssai journal;
-  ProjetEssai projet;
+  ProjetEssai projet{application.App().ContexteProjet()};
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "../framework/LogTestSupport.h"
 #include "ARNProjet.h"
+#include "ContexteProjet.h"
+#include "ReferenceItems.h"
 #include "ARNApp.h"
 #include "ARNDataAccess.h"
 #include "RefFixture.h"
@@ -109,6 +111,10 @@ public:
     db.Execute(QStringLiteral("INSERT INTO tbl%1 VALUES (%2)").arg(Entite(l.type), valeurs.join(u',')));
   }
 
+  /// The application's project context: its curve lookups over `db`'s
+  /// database.
+  KV::ARN::TKVARNProjetReference Contexte() { return application.App().ContexteProjet(); }
+
   void Vider() {
     for (auto type : kTypes) db.Execute(QStringLiteral("DELETE FROM tbl%1").arg(Entite(type)));
   }
@@ -122,10 +128,19 @@ public:
   ApplicationEssai application;
 };
 
-/// A project whose incentive admissibility the test chooses.
+/// A project whose incentive admissibility the test chooses, over a context
+/// of the test: by default no reference data, no curve lookups, no report
+/// mode.
 struct ProjetEssai : KV::ARN::IKVARNProjet {
-  bool admissible = false;
+  ProjetEssai() : reference{roles, options, nullptr, {}, false, {}} {}
+  explicit ProjetEssai(const KV::ARN::TKVARNProjetReference& contexte) : reference(contexte) {}
   bool GetRemunerationIncitativeAdmissible() const override { return admissible; }
+  const KV::ARN::TKVARNProjetReference& Reference() const override { return reference; }
+
+  bool admissible = false;
+  KV::ARN::TKVARNRoleResponsableDict roles;
+  KV::ARN::TKVARNOptionParticipationDict options;
+  KV::ARN::TKVARNProjetReference reference;
 };
 
 /// Records what reaches the developer log while it lives.

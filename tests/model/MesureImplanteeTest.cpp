@@ -392,7 +392,7 @@ protected:
   }
 
   ReferenceCourbesEssai ref;
-  ProjetEssai projet;
+  ProjetEssai projet{ref.Contexte()};
   TKVARNBatiment site{&projet};
   TKVARNMesureImplanteeList& liste = site.MesuresImplantees();
 };

@@ -5,6 +5,7 @@
 
 #include "ModelTestHelpers.h"
 #include "ProjetTestFixture.h"
+#include "ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST_F(ProjetTest, NewProjectAndClear) {
   EXPECT_EQ(prj->GetProchainNoMesure(), 1);
 
   EXPECT_EQ(MessageOf<EKVARNAssertionFailed>([&] {
-              TKVARNProject sansDialogues({ref.Roles(), ref.App().ListeOptionParticipation(), nullptr});
+              TKVARNProject sansDialogues({ref.Roles(), ref.App().ListeOptionParticipation(), nullptr, {}, false, {}});
             }),
             QStringLiteral("Projet sans service de dialogue"));
 }
@@ -106,10 +107,15 @@ TEST_F(ProjetTest, ModifiedFlag) {
   EXPECT_FALSE(prj->IsModified());
 }
 
-TEST(ProjetSansApplicationTest, NeedsTheApplicationObject) {
+// The project takes everything from its context: no application object is
+// needed.
+TEST(ProjetSansApplicationTest, NeedsNoApplicationObject) {
   ASSERT_EQ(AppARN(), nullptr);
-  EXPECT_EQ(MessageOf<EKVARNAssertionFailed>([] { TKVARNProject projet; }),
-            QStringLiteral("Objet application non disponible"));
+  TKVARNRoleResponsableDict roles;
+  TKVARNOptionParticipationDict options;
+  ScriptedDialogs dialogs;
+  TKVARNProject projet({roles, options, dialogs.service, {}, false, {}});
+  EXPECT_EQ(projet.Sites().Count(), 0);
 }
 
 TEST(ProjetVersionTest, NumbersAndTexts) {

@@ -39,8 +39,11 @@ public:
   ReferenceExpediee& operator=(const ReferenceExpediee&) = delete;
 
   static KV::ARN::TKVAppARN& App() { return *KV::ARN::AppARN(); }
-  /// A project as the main window creates one.
-  static std::unique_ptr<KV::ARN::TKVARNProject> NouveauProjet() { return std::make_unique<KV::ARN::TKVARNProject>(); }
+  /// A project over the application's context, as the main window creates
+  /// one (without the project-file store, which the file tests give).
+  static std::unique_ptr<KV::ARN::TKVARNProject> NouveauProjet() {
+    return std::make_unique<KV::ARN::TKVARNProject>(App().ContexteProjet());
+  }
 
   static const KV::ARN::TKVARNMesureInfo& Mesure(int id) { return *App().ListeFamilleMesure().FindMesureByID(id); }
   static const KV::ARN::TKVARNOptionParticipation& Option(int id) { return App().ListeOptionParticipation().Items(id); }

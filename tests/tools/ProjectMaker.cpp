@@ -1,6 +1,8 @@
 #include "ProjectMaker.h"
 
 #include "ARNApp.h"
+#include "ARNDataAccess.h"
+#include "FichierProjet.h"
 #include "Batiment.h"
 #include "MesureImplantee.h"
 #include "Projet.h"
@@ -77,7 +79,9 @@ TKVARNResponsable& AddPerson(TKVARNProject& prj, const TKVARNRoleResponsable& ro
 
 std::unique_ptr<TKVARNProject> Build(const TExampleProject& example, int thermostats) {
   TKVAppARN& app = *AppARN();
-  auto prj = std::make_unique<TKVARNProject>();
+  TARNDM* dm = ARNDM();
+  if (!dm) throw std::runtime_error("no data module");
+  auto prj = std::make_unique<TKVARNProject>(ContexteProjetAvecFichier(app, *dm));
   prj->SetTitre(example.Title);
   prj->ChangerOptionParticipation(&app.ListeOptionParticipation().Items(2));
   prj->SetIdentificationParticipant(&app.ListeIdentificationParticipant().Items(1));

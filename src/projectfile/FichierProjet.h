@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+#include "ContexteProjet.h"
 #include "MesureCatalogue.h"
 #include "ReferenceItems.h"
 
@@ -35,6 +36,8 @@ class IVeskDialogs;
 
 namespace KV::ARN {
 
+class TARNDM;
+class TKVAppARN;
 class TKVARNProject;
 
 /// The extension of project files.
@@ -51,13 +54,15 @@ enum class TKVARNEtapeEnregistrement {
 };
 
 /// What the file store takes from the application object. The application's
-/// own is FichierProjetEnvApplication(); tests build theirs.
+/// own is FichierProjetEnvApplication; tests build theirs.
 struct TKVARNFichierProjetEnv {
   /// The project-file connection (the data module's FDProject); it stays
   /// open on the file after a save or a load.
   Kvarn::Storage::TDbConnection& Connexion;
-  /// The project-file password. Secret: never logged or shown.
-  QString MotDePasse;
+  /// The project-file password, asked at each opening so that the store
+  /// keeps no copy (the application's is its FDBPassword). Secret: never
+  /// logged or shown.
+  std::function<QString()> MotDePasse;
   /// Program name and version written into and checked against the header
   /// row ("KV-ARN", "5.1"), and the executable's four-part version.
   QString ProgName;
@@ -82,15 +87,20 @@ struct TKVARNFichierProjetEnv {
 };
 
 /// The application's environment: the data module's project connection, the
-/// application object's password, names, version and dictionaries, and its
-/// dialog service. Raises when there is no application object or data module.
-TKVARNFichierProjetEnv FichierProjetEnvApplication();
+/// application object's password, names, version and dictionaries, its
+/// dialog service and report mode.
+TKVARNFichierProjetEnv FichierProjetEnvApplication(TKVAppARN& app, TARNDM& dm);
+
+/// The application's project context (TKVAppARN::ContexteProjet) with the
+/// store over FichierProjetEnvApplication: the context of the program's
+/// projects.
+TKVARNProjetReference ContexteProjetAvecFichier(TKVAppARN& app, TARNDM& dm);
 
 /// The five CREATE TABLE statements of a project file, in creation order.
 QStringList SchemaFichierProjet();
 
 /// Saves and loads projects through one environment.
-class TKVARNFichierProjet {
+class TKVARNFichierProjet final : public IKVARNStockageProjet {
 public:
   explicit TKVARNFichierProjet(TKVARNFichierProjetEnv env);
 
@@ -100,7 +110,7 @@ public:
   /// new file is in place (reopening it) raises too, with the project bound
   /// to the new file. The ids of the project and building rows become their
   /// `DBID`.
-  bool Enregistrer(TKVARNProject& prj, const QString& nomFichier);
+  bool Enregistrer(TKVARNProject& prj, const QString& nomFichier) override;
 
   /// Reads `nomFichier` into `prj`, which the caller created or emptied.
   /// False after a refusal shown through the dialog service: not a project
@@ -109,14 +119,14 @@ public:
   /// version (no message). A failure reading the project, people or
   /// building rows raises. A measure that cannot be read is left out and
   /// logged, and the user is told how many were; the rest loads.
-  bool Charger(TKVARNProject& prj, const QString& nomFichier, bool ignoreProgAndVersion);
+  bool Charger(TKVARNProject& prj, const QString& nomFichier, bool ignoreProgAndVersion) override;
 
   /// Saves `prj` under `nomExport`, then in every case clears the modified
   /// flag, empties the project and loads it back from its own file name
   /// (for a project never saved, from the file just written); true, or the
   /// save's exception once the project is reloaded. A project never saved
   /// whose export fails is left as it is.
-  bool ExporterFinal(TKVARNProject& prj, const QString& nomExport);
+  bool ExporterFinal(TKVARNProject& prj, const QString& nomExport) override;
 
 private:
   void ArriveA(TKVARNEtapeEnregistrement etape) const;

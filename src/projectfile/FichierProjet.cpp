@@ -26,9 +26,14 @@ using Kvarn::Storage::TDbTransaction;
 
 namespace {
 
-QStringList Parametres(const QString& fichier, const char* mode, const QString& motDePasse) {
-  return {QStringLiteral("DriverID=SQLite"), QStringLiteral("OpenMode=") + QLatin1String(mode),
-          QStringLiteral("Database=") + fichier, QStringLiteral("Password=") + motDePasse};
+// The connection's parameters: the password goes into its list, the one
+// place that holds it while the connection lives, and nowhere else.
+QStringList Parametres(const QString& fichier, const char* mode, const std::function<QString()>& motDePasse) {
+  QString secret = motDePasse ? motDePasse() : QString();
+  QStringList parametres{QStringLiteral("DriverID=SQLite"), QStringLiteral("OpenMode=") + QLatin1String(mode),
+                         QStringLiteral("Database=") + fichier, QStringLiteral("Password=") + secret};
+  Kvarn::Storage::WipeText(secret);
+  return parametres;
 }
 
 void SupprimerSansErreur(const QString& fichier) {
@@ -60,24 +65,27 @@ QString MessageMesuresNonLues(int nombre) {
 
 }  // namespace
 
-TKVARNFichierProjetEnv FichierProjetEnvApplication() {
-  TKVAppARN* app = AppARN();
-  TARNDM* dm = ARNDM();
-  if (!app || !dm) throw EKVARNAssertionFailed(QStringLiteral("Application non initialisée"));
-  return {dm->FDProject(),
-          app->DBPassword(),
-          app->ProgExeName(),
-          app->ProgVersion(),
-          app->GetVersionsInfo()->GetApplication()->GetVersionNoMMRB(),
-          app->ListeFamilleMesure(),
-          app->ListeFourniseurElectricite(),
-          app->ListeRoleResponsable(),
-          app->ListeOptionParticipation(),
-          app->ListeIdentificationParticipant(),
-          app->Dialogs(),
-          app->ModeRapport(),
+TKVARNFichierProjetEnv FichierProjetEnvApplication(TKVAppARN& app, TARNDM& dm) {
+  return {dm.FDProject(),
+          [&app] { return app.DBPassword(); },
+          app.ProgExeName(),
+          app.ProgVersion(),
+          app.GetVersionsInfo()->GetApplication()->GetVersionNoMMRB(),
+          app.ListeFamilleMesure(),
+          app.ListeFourniseurElectricite(),
+          app.ListeRoleResponsable(),
+          app.ListeOptionParticipation(),
+          app.ListeIdentificationParticipant(),
+          app.Dialogs(),
+          app.ModeRapport(),
           {},
           {}};
+}
+
+TKVARNProjetReference ContexteProjetAvecFichier(TKVAppARN& app, TARNDM& dm) {
+  TKVARNProjetReference contexte = app.ContexteProjet();
+  contexte.Stockage = std::make_shared<TKVARNFichierProjet>(FichierProjetEnvApplication(app, dm));
+  return contexte;
 }
 
 QStringList SchemaFichierProjet() {
@@ -109,7 +117,7 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
   std::vector<std::pair<TKVARNBatiment*, std::int64_t>> batiments;
   // A failed save leaves the connection pointing where it pointed before,
   // never at the temporary file it deletes (opening that would create it).
-  const QStringList parametresAvant = cnx.Params();
+  QStringList parametresAvant = cnx.Params();
   try {
     // Over the project's own file, a second name keeps the previous version
     // until the new file is in place; the file itself stays under its name.
@@ -150,7 +158,7 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
     ArriveA(TKVARNEtapeEnregistrement::SurDisque);
     S::ReplaceFile(temporaire, cible);
   } catch (const std::exception& e) {
-    cnx.SetParams(parametresAvant);
+    cnx.SetParams(std::move(parametresAvant));
     if (!temporaire.isEmpty()) {
       SupprimerSansErreur(temporaire);
       SupprimerSansErreur(temporaire + QStringLiteral("-journal"));
@@ -158,6 +166,9 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
     throw Morvex::EVeskException(QStringLiteral("Le projet n’a pas pu être enregistré dans « %1 » : %2")
                                      .arg(cible, Morvex::ExceptionMessage(e)));
   }
+  // The previous lines are this list's alone now: its password goes with it.
+  for (QString& ligne : parametresAvant)
+    if (ligne.startsWith(QLatin1String("Password="), Qt::CaseInsensitive)) Kvarn::Storage::WipeText(ligne);
   ArriveA(TKVARNEtapeEnregistrement::Remplace);
 
   prj.SetDBID(static_cast<int>(projetID));
@@ -232,18 +243,6 @@ bool TKVARNFichierProjet::ExporterFinal(TKVARNProject& prj, const QString& nomEx
   Charger(prj, relire, false);
   if (erreur) std::rethrow_exception(erreur);
   return true;
-}
-
-bool TKVARNProject::SaveToFile(const QString& fileName) {
-  return TKVARNFichierProjet(FichierProjetEnvApplication()).Enregistrer(*this, fileName);
-}
-
-bool TKVARNProject::LoadFromFile(const QString& fileName, bool ignoreProgAndVersion) {
-  return TKVARNFichierProjet(FichierProjetEnvApplication()).Charger(*this, fileName, ignoreProgAndVersion);
-}
-
-bool TKVARNProject::ExportFinal(const QString& fileName) {
-  return TKVARNFichierProjet(FichierProjetEnvApplication()).ExporterFinal(*this, fileName);
 }
 
 }  // namespace KV::ARN

@@ -30,7 +30,7 @@ public:
   KV::ARN::TKVARNFichierProjetEnv Env(const KV::ARN::TKVARNFamilleMesureList* familles = nullptr) {
     KV::ARN::TKVAppARN& app = ReferenceExpediee::App();
     return {cnx,
-            kMotDePasseEssai,
+            [] { return kMotDePasseEssai; },
             QStringLiteral("KV-ARN"),
             QStringLiteral("5.1"),
             QStringLiteral("5.1.0.1"),

@@ -532,7 +532,7 @@ TEST_F(FichierProjetTest, FilesThatAreNotProjectsOfThisVersionAreRefused) {
   for (const Cas& c : cas) {
     ScriptedDialogs dialogs;
     auto env = f.Env();
-    env.MotDePasse = c.motDePasse;
+    env.MotDePasse = [motDePasse = c.motDePasse] { return motDePasse; };
     env.Dialogs = dialogs.service;
     auto relu = f.ref.NouveauProjet();
     EXPECT_EQ(TKVARNFichierProjet(env).Charger(*relu, c.fichier, false), c.resultat) << c.fichier.toStdString();
