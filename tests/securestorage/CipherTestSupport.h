@@ -16,6 +16,10 @@ tBytes FromHex(std::string_view aHex);
 std::string ToHex(const tBytes& aBytes);
 /// `aCount` bytes of a generator seeded with `aSeed`.
 tBytes RandomBytes(std::size_t aCount, std::uint32_t aSeed);
+/// `aCount` bytes of `aBytes` from `aFrom`.
+inline tBytes Slice(const tBytes& aBytes, std::size_t aFrom, std::size_t aCount) {
+  return tBytes(aBytes.begin() + std::ptrdiff_t(aFrom), aBytes.begin() + std::ptrdiff_t(aFrom + aCount));
+}
 
 /// The bytes cut into pieces of 0 to 20 bytes, the cuts drawn from `aSeed`.
 std::vector<tBytes> Pieces(const tBytes& aData, std::uint32_t aSeed);

@@ -302,10 +302,6 @@ tBytes XorBytes(tBytes a, const tBytes& b) {
   return a;
 }
 
-tBytes Slice(const tBytes& a, std::size_t aFrom, std::size_t aCount) {
-  return tBytes(a.begin() + std::ptrdiff_t(aFrom), a.begin() + std::ptrdiff_t(aFrom + aCount));
-}
-
 // CBC over the whole blocks; the chaining value after them goes to aLast.
 tBytes CBCReference(const tBytes& aData, std::size_t aBlocks, tBytes& aLast) {
   tBytes out;

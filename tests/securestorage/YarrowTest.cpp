@@ -41,10 +41,6 @@ tBytes KeyStream(const tBytes& aKey, std::size_t aCount) {
   return stream;
 }
 
-tBytes Slice(const tBytes& aBytes, std::size_t aFrom, std::size_t aCount) {
-  return tBytes(aBytes.begin() + std::ptrdiff_t(aFrom), aBytes.begin() + std::ptrdiff_t(aFrom + aCount));
-}
-
 TEST(YarrowGeneratorTest, AHundredBytesRekeyAfterTheEightiethAndGoOnWithTheNewKey) {
   tStartedWithSHA1 started;
   tGenerator generator(&tBlowFish_CTR::Class);
