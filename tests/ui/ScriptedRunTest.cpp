@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -430,6 +431,65 @@ TEST(ScriptedRun, ArnShowsASealedProjectOfTheTestTool) {
                          QStringLiteral("btnSiteSourceElec"), QStringLiteral("btnTarifGroupe1")}));
   for (const QJsonValue& group : etape1.value("groups").toObject()) EXPECT_FALSE(group.toObject().value("enabled").toBool());
   EXPECT_FALSE(run.state.value("project").toObject().value("modified").toBool());
+}
+
+// The entry report in the real executable: a project made through the
+// model is opened and edited, so the report first asks to save it; the
+// preview is grabbed, the PDF saved through the save dialog's script, and
+// the file read back with poppler's tools.
+TEST(ScriptedRun, ArnSavesTheEntryReportOfAProject) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("Usine A.kvarn"));
+  QStringList buildings;
+  {
+    ReferenceExpediee ref;
+    const auto prj = KV::ARN::BuildExampleProject({});
+    for (const auto& site : prj->Sites()) buildings << site->Nom();
+    ASSERT_TRUE(prj->SaveToFile(file));
+  }
+  const ArnRun run = RunArn(dir, {file},
+                            {QStringLiteral("trigger actEtape1"), QStringLiteral("type edSiteTitle  (rapport)"),
+                             QStringLiteral("trigger ActRappSaisie"), QStringLiteral("wait 300"),
+                             QStringLiteral("grab preview.png"), QStringLiteral("file rapport.pdf"),
+                             QStringLiteral("click btnEnvoyer"), QStringLiteral("wait 200"), QStringLiteral("close"),
+                             QStringLiteral("state %1"), QStringLiteral("close")},
+                            {}, QStringLiteral("yes\n"));
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+  EXPECT_TRUE(run.dialogLog.contains(
+      QStringLiteral("La production du rapport de saisie nécessite une sauvegarde de votre fichier projet.\\n"
+                     "Souhaitez-vous poursuivre?")))
+      << run.dialogLog.toStdString();
+  EXPECT_FALSE(run.state.value("project").toObject().value("modified").toBool());
+  EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("preview.png"))).isNull());
+
+  const QString pdf = dir.filePath(QStringLiteral("rapport.pdf"));
+  ASSERT_TRUE(QFileInfo::exists(pdf)) << run.dialogLog.toStdString();
+  const auto tool = [](const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000) && process.exitCode() == 0) << program.toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+  };
+  const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("^Title: +Rapport de saisie$"),
+                                               QRegularExpression::MultilineOption)))
+      << info.toStdString();
+  for (const QString& font : tool(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2)) {
+    const QStringList columns = font.split(u' ', Qt::SkipEmptyParts);
+    ASSERT_GE(columns.size(), 5);
+    EXPECT_EQ(columns[columns.size() - 5], "yes") << font.toStdString();
+  }
+  QStringList pages = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).split(u'\f');
+  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  // Summary, people, a page per building, complementary information.
+  ASSERT_EQ(pages.size(), 3 + buildings.size());
+  for (int i = 0; i < pages.size(); ++i)
+    EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1 de %2").arg(i + 1).arg(pages.size()))) << i;
+  EXPECT_TRUE(pages[2].contains(buildings[0] + QStringLiteral(" (rapport)"))) << pages[2].toStdString();
+  for (int b = 1; b < buildings.size(); ++b) EXPECT_TRUE(pages[2 + b].contains(buildings[b])) << b;
+  EXPECT_TRUE(pages.last().contains(QStringLiteral("Usine A.kvarn")));
 }
 
 // The measure wizard in the real executable: a sealed project of three
