@@ -61,6 +61,81 @@ std::unique_ptr<QTextDocument> MakeDocument(const TReportItem& item) {
   return document;
 }
 
+// A text laid out over its item's width. A plain text is laid out as a
+// document without margins lays it out (a paragraph a line break, lines one
+// under the other), without the document's own objects, which cost more
+// than the layout of a label; a rich text goes through a document.
+class TTextBox {
+public:
+  explicit TTextBox(const TReportItem& item) : m_item(item) {
+    if (item.Rich) {
+      m_document = MakeDocument(item);
+      m_height = m_document->size().height();
+      return;
+    }
+    QTextOption option(item.Alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QString text = item.Content;
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+      auto layout = std::make_unique<QTextLayout>(paragraph, item.Font, &MeasureDevice());
+      layout->setTextOption(option);
+      layout->setCacheEnabled(true);
+      layout->beginLayout();
+      for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(item.Rect.width());
+        line.setPosition(QPointF(0, m_height));
+        m_height += line.height();
+      }
+      layout->endLayout();
+      m_paragraphs.push_back(std::move(layout));
+    }
+  }
+
+  double Height() const { return m_height; }
+
+  // A line that ends inside a word: the text was too narrow for it.
+  bool BreaksAWord() const {
+    const auto broken = [](const QTextLayout& layout, int textLength) {
+      for (int i = 0; i + 1 < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const int end = line.textStart() + line.textLength();
+        if (end > 0 && end <= textLength && !layout.text().at(end - 1).isSpace()) return true;
+      }
+      return false;
+    };
+    if (m_document) {
+      for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        if (broken(*block.layout(), static_cast<int>(block.text().size()))) return true;
+      return false;
+    }
+    for (const auto& layout : m_paragraphs)
+      if (broken(*layout, static_cast<int>(layout->text().size()))) return true;
+    return false;
+  }
+
+  // Drawn at the item's place, clipped to it.
+  void Draw(QPainter& painter) const {
+    painter.save();
+    painter.translate(m_item.Rect.topLeft());
+    const QRectF clip(QPointF(0, 0), m_item.Rect.size());
+    if (m_document) {
+      m_document->drawContents(&painter, clip);
+    } else {
+      painter.setClipRect(clip, Qt::IntersectClip);
+      painter.setPen(Qt::black);
+      for (const auto& layout : m_paragraphs) layout->draw(&painter, QPointF(0, 0));
+    }
+    painter.restore();
+  }
+
+private:
+  const TReportItem& m_item;
+  std::unique_ptr<QTextDocument> m_document;
+  std::vector<std::unique_ptr<QTextLayout>> m_paragraphs;
+  double m_height = 0;
+};
+
 struct TBlock {
   double Height = 0;
   std::vector<TReportItem> Items;
@@ -241,7 +316,7 @@ private:
         continue;
       }
       if (object.Grow) {
-        item.Rect.setHeight(std::max(item.Rect.height(), MakeDocument(item)->size().height()));
+        item.Rect.setHeight(std::max(item.Rect.height(), TTextBox(item).Height()));
         block.Height = std::max(block.Height, item.Rect.bottom());
       }
       block.Items.push_back(std::move(item));
@@ -253,17 +328,8 @@ private:
   // over two lines: a line wrapped at a word boundary is still a fit.
   static void ShrinkToFit(TReportItem& item) {
     const auto fits = [&] {
-      const auto document = MakeDocument(item);
-      if (document->size().height() > item.Rect.height() + 0.01) return false;
-      for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
-          const QTextLine line = layout->lineAt(i);
-          const int end = line.textStart() + line.textLength();
-          if (end > 0 && end < block.length() && !block.text().at(end - 1).isSpace()) return false;
-        }
-      }
-      return true;
+      const TTextBox box(item);
+      return box.Height() <= item.Rect.height() + 0.01 && !box.BreaksAWord();
     };
     double size = item.Font.pointSizeF();
     while (size > kShrinkFloorPoints && !fits()) {
@@ -460,11 +526,7 @@ void TReportPage::Draw(QPainter& painter) const {
       painter.restore();
       continue;
     }
-    const auto document = MakeDocument(item);
-    painter.save();
-    painter.translate(item.Rect.topLeft());
-    document->drawContents(&painter, QRectF(QPointF(0, 0), item.Rect.size()));
-    painter.restore();
+    TTextBox(item).Draw(painter);
   }
 }
 

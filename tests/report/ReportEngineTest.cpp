@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 
 namespace KV::ARN {
 namespace {
@@ -187,6 +189,43 @@ TEST(ReportEngine, FormatsFieldsAndGrowsBands) {
   EXPECT_EQ(page.Items[0].Content, QStringLiteral("5 %1 2024 @ 09:07").arg(QLocale(QLocale::French, QLocale::Canada).monthName(3, QLocale::ShortFormat)));
   EXPECT_GT(page.Items[1].Rect.height(), 4 * 6 * 72 / 25.4);
   EXPECT_GE(page.Items[2].Rect.top(), page.Items[1].Rect.bottom());
+}
+
+// A growing plain text takes the height that a document without margins
+// gives the same text, font and width at 72 dots an inch.
+TEST(ReportEngine, APlainTextGrowsAsADocumentLaysItOut) {
+  QImage device(1, 1, QImage::Format_ARGB32);
+  device.setDotsPerMeterX(2835);
+  device.setDotsPerMeterY(2835);
+  const QString longWord(120, QLatin1Char('m'));
+  for (const char* align : {"left", "right", "center"}) {
+    for (const QString& text : {QString(), QStringLiteral("Un"), QString(30, 'x').replace("x", "mot "),
+                                QStringLiteral("Première ligne\nseconde ligne\n\nquatrième"), longWord,
+                                QStringLiteral("Bâtiment\u2029« Entrepôt » : 12 345,67 $")}) {
+      TReportDataSet set(QStringLiteral("frdProjet"), {{QStringLiteral("Note"), TReportFieldType::Text}});
+      set.AppendRow();
+      set.Set(0, QStringLiteral("Note"), text);
+      TReportData data;
+      data.DataSets.push_back(std::move(set));
+      const QByteArray json = QByteArray(R"({"styles": {"Data": {"font": "Liberation Sans", "size": 9, "align": ")") +
+                              align +
+                              R"("}}, "pages": [{"body": [{"bands": [{"height": 1, "objects": [
+        {"width": 45, "height": 1, "style": "Data", "grow": true, "text": "[frdProjet.\"Note\"]"}]}]}]}]})";
+      const TReportPage page = Prepare(json, data).Pages.at(0);
+      ASSERT_EQ(page.Items.size(), 1u);
+      QTextDocument document;
+      document.documentLayout()->setPaintDevice(&device);
+      document.setDocumentMargin(0);
+      document.setDefaultFont(page.Items[0].Font);
+      QTextOption option(page.Items[0].Alignment);
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      document.setDefaultTextOption(option);
+      document.setPlainText(text);
+      document.setTextWidth(page.Items[0].Rect.width());
+      EXPECT_DOUBLE_EQ(page.Items[0].Rect.height(), std::max(72 / 25.4, document.size().height()))
+          << align << " " << text.toStdString();
+    }
+  }
 }
 
 // A text too long for its object is made smaller until it fits, down to a
