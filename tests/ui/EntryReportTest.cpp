@@ -7,6 +7,7 @@
 #include "ARNRapportSaisie.h"
 #include "ARNReportPreview.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
 #include "ProjectMaker.h"
 #include "Projet.h"
 #include "VeskDialogs.h"
@@ -26,6 +27,8 @@
 #include <deque>
 
 using namespace KV::ARN;
+using kvarn::test::PdfPages;
+using kvarn::test::RunTool;
 using kvarn::test::WithModal;
 
 namespace {
@@ -50,26 +53,6 @@ public:
   std::deque<std::optional<QString>> answers;
   std::vector<TShownFileDialog> shown;
 };
-
-QString RunTool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-    ADD_FAILURE() << program.toStdString() << " (poppler-utils) failed: "
-                  << process.readAllStandardError().toStdString();
-    return {};
-  }
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The PDF's pages as text, in reading order.
-QStringList PdfPages(const QString& pdf) {
-  QStringList pages = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"),
-                                                        QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
-                          .split(QChar('\f'));
-  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-  return pages;
-}
 
 const TReportDataSet& Table(const TReportData& data, const char* name) {
   const TReportDataSet* set = data.Find(QString::fromLatin1(name));
