@@ -16,7 +16,7 @@
 #include "KVDesktop.h"
 #include "KVMail.h"
 #include "ModalDriver.h"
-#include "PdfText.h"
+#include "ReportFormSupport.h"
 #include "ProjectMaker.h"
 #include "Projet.h"
 #include "SystemInformation.h"
@@ -33,7 +33,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
-#include <QScrollBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -222,6 +222,23 @@ protected:
     return result;
   }
 
+  // Confirms with every warning ticked when the submission fails: the form
+  // comes back and is cancelled. True when it was still open then, with
+  // nothing sent.
+  bool SubmitFailing() {
+    bool stillShown = false;
+    TModalScript script;
+    script.On(kForm, [](QWidget* w) { Click(w, "btnEnvoyer"); });
+    script.On(kWarnings, AcceptWarnings);
+    script.On(kForm, [&](QWidget* w) {
+      stillShown = w->isVisible() && !Form().Envoyer();
+      Click(w, "cxButton1");
+    });
+    EXPECT_FALSE(Show(script));
+    EXPECT_EQ(script.Seen(), QStringList({kForm, kWarnings, kForm}));
+    return stillShown;
+  }
+
   // The texts of the boxes shown, from the `from`th one.
   QString Messages(size_t from = 0) const {
     QStringList lines;
@@ -382,7 +399,11 @@ TEST_F(Confirmation, EachOptionWritesItsSubmissionFolder) {
     EXPECT_EQ(ReadAll(folder + "Instruction.HTML"), InstructionsPageBytes(page));
     ExpectSameProject(*Load(folder + "Usine A.kvarn"));
     EXPECT_FALSE(project->IsModified());
-    const QStringList pages = PdfPages(folder + "Confirmation de la réalisation du projet.pdf");
+    const QString pdf = folder + "Confirmation de la réalisation du projet.pdf";
+    EXPECT_TRUE(kvarn::test::RunTool(QStringLiteral("pdfinfo"), {pdf})
+                    .contains(QRegularExpression(QStringLiteral("^Title: +Confirmation de la réalisation du projet$"),
+                                                 QRegularExpression::MultilineOption)));
+    const QStringList pages = PdfPages(pdf);
     ASSERT_EQ(pages.size(), id == 2 ? 2 : 1);
     EXPECT_TRUE(pages.last().contains(id == 1 ? "Déclaration du Participant"
                                       : id == 2 ? "Déclaration du Partenaire ou du Participant"
@@ -539,20 +560,10 @@ TEST_F(Confirmation, UnwritableSubmissionFolderKeepsTheFormOpen) {
     QFile::remove(QDir::cleanPath(SubmissionDir()));
     QDir(SubmissionDir()).removeRecursively();
     const size_t from = boxes->Records().size();
-    bool stillShown = false;
     {
       const std::shared_ptr<void> blocked = c.block();
-      TModalScript script;
-      script.On(kForm, [](QWidget* w) { Click(w, "btnEnvoyer"); });
-      script.On(kWarnings, AcceptWarnings);
-      script.On(kForm, [&](QWidget* w) {
-        stillShown = w->isVisible() && !Form().Envoyer();
-        Click(w, "cxButton1");
-      });
-      EXPECT_FALSE(Show(script));
-      EXPECT_EQ(script.Seen(), QStringList({kForm, kWarnings, kForm}));
+      EXPECT_TRUE(SubmitFailing());
     }
-    EXPECT_TRUE(stillShown);
     ASSERT_EQ(boxes->Records().size(), from + 1) << Messages(from).toStdString();
     EXPECT_EQ(boxes->Records()[from].kind, "error");
     EXPECT_TRUE(Messages(from).contains(QDir::toNativeSeparators(QDir::cleanPath(SubmissionDir()))))
@@ -565,6 +576,19 @@ TEST_F(Confirmation, UnwritableSubmissionFolderKeepsTheFormOpen) {
       EXPECT_TRUE(entry == "Usine A.kvarn" || entry.startsWith("Usine A(")) << entry.toStdString();
     }
   }
+}
+
+// An option of none of the three kinds writes no instructions page: the
+// internal error is shown and the form stays open.
+TEST_F(Confirmation, UnknownOptionWritesNoInstructionsPage) {
+  shift = true;
+  // Saved so: the copy's reload reads the option back from the file.
+  const TKVARNOptionParticipation inconnue(4, QStringLiteral("Option inconnue"), false, 4);
+  project->SetOptionParticipation(&inconnue);
+  ASSERT_TRUE(project->SaveToFile(projectFile));
+  EXPECT_TRUE(SubmitFailing());
+  EXPECT_TRUE(Messages().contains("Ne devrait pas arriver !")) << Messages().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(SubmissionDir() + "Instruction.HTML"));
 }
 
 // A title with a quote prints that quote once in the footer.
@@ -589,29 +613,9 @@ TEST_F(Confirmation, FormShowsThePreview) {
   TModalScript script;
   script.On(kForm, [](QWidget* w) {
     auto& shown = *static_cast<TfrmConfirmationRealisation*>(w);
-    EXPECT_EQ(shown.windowTitle(), "Confirmation de la réalisation du projet");
-    EXPECT_EQ(shown.size(), QSize(1063, 556));
-    EXPECT_TRUE(shown.windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_TRUE(shown.windowFlags() & Qt::WindowSystemMenuHint);
-    auto* send = shown.findChild<QPushButton*>(QStringLiteral("btnEnvoyer"));
-    auto* cancel = shown.findChild<QPushButton*>(QStringLiteral("cxButton1"));
-    ASSERT_TRUE(send && cancel);
-    EXPECT_EQ(send->text(), "Confirmer et Envoyer");
-    EXPECT_EQ(send->width(), 150);
-    EXPECT_EQ(cancel->text(), "Annuler");
-    EXPECT_EQ(cancel->width(), 75);
-    EXPECT_GT(send->geometry().top(), shown.Preview()->geometry().bottom());
-    EXPECT_LT(send->geometry().right(), cancel->geometry().left());
-    ASSERT_TRUE(shown.PreparedReport().has_value());
-    EXPECT_EQ(shown.Preview()->Report(), &*shown.PreparedReport());
+    kvarn::test::ExpectReportFormLayout(shown, "Confirmation de la réalisation du projet", "Confirmer et Envoyer");
     EXPECT_EQ(shown.ReportTables()->Variables.value("varDateConfirmation"), " ");
     EXPECT_TRUE(AllPages(*shown.PreparedReport()).contains("Date de confirmation :"));
-    QScrollBar* bar = shown.Preview()->verticalScrollBar();
-    EXPECT_EQ(bar->value(), 0);
-    shown.FormMouseWheelDown();
-    EXPECT_EQ(bar->value(), 20);
-    shown.FormMouseWheelUp();
-    EXPECT_EQ(bar->value(), 0);
     shown.close();
   });
   EXPECT_FALSE(Show(script));
@@ -624,6 +628,11 @@ TEST_F(Confirmation, FormShowsThePreview) {
 // programme's mailbox with the copies, its PDF stamped to the minute with
 // the option's page, its project copy the same project.
 TEST_F(Confirmation, MailDraftAsTheMailProgramGetsIt) {
+  TExampleProject complete;
+  complete.Sealed = true;
+  MakeProject(complete);
+  bool erronees = false;
+  ASSERT_TRUE(project->ValidePourEnvoi(erronees)) << "a project complete for the submission";
   const QString drafts = dir.filePath(QStringLiteral("Courriels"));
   const QString log = dir.filePath(QStringLiteral("bureau.jsonl"));
   Kvarn::Platform::SetMail(std::make_shared<Kvarn::Platform::TKVDraftMail>(drafts));

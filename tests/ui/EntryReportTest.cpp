@@ -7,7 +7,7 @@
 #include "ARNRapportSaisie.h"
 #include "ARNReportPreview.h"
 #include "ModalDriver.h"
-#include "PdfText.h"
+#include "ReportFormSupport.h"
 #include "ProjectMaker.h"
 #include "Projet.h"
 #include "VeskDialogs.h"
@@ -16,10 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -262,25 +260,7 @@ TEST_F(EntryReport, NoOptionNoReport) {
 TEST_F(EntryReport, FormShowsThePreview) {
   EXPECT_EQ(form->Preview(), nullptr);
   Show([](TfrmRapportSaisie& shown) {
-    EXPECT_EQ(shown.windowTitle(), "Rapport de saisie");
-    EXPECT_EQ(shown.size(), QSize(1063, 556));
-    EXPECT_TRUE(shown.windowFlags() & Qt::WindowMaximizeButtonHint);
-    auto* save = shown.findChild<QPushButton*>(QStringLiteral("btnEnvoyer"));
-    auto* cancel = shown.findChild<QPushButton*>(QStringLiteral("cxButton1"));
-    ASSERT_TRUE(save && cancel);
-    EXPECT_EQ(save->text(), "Enregistrer");
-    EXPECT_EQ(save->width(), 150);
-    EXPECT_EQ(cancel->text(), "Annuler");
-    EXPECT_EQ(cancel->width(), 75);
-    EXPECT_GT(save->geometry().top(), shown.Preview()->geometry().bottom());
-    ASSERT_TRUE(shown.PreparedReport().has_value());
-    EXPECT_EQ(shown.Preview()->Report(), &*shown.PreparedReport());
-    QScrollBar* bar = shown.Preview()->verticalScrollBar();
-    EXPECT_EQ(bar->value(), 0);
-    shown.FormMouseWheelDown();
-    EXPECT_EQ(bar->value(), 20);
-    shown.FormMouseWheelUp();
-    EXPECT_EQ(bar->value(), 0);
+    kvarn::test::ExpectReportFormLayout(shown, "Rapport de saisie", "Enregistrer");
   });
   EXPECT_FALSE(form->PreparedReport().has_value());
 }
