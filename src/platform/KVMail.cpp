@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 
 namespace Kvarn::Platform {
-namespace {
 
 // Only the user reads the drafts: they hold the project and its people.
 bool MakePrivateFolder(const QString& folder) {
@@ -27,8 +26,6 @@ bool MakePrivateFolder(const QString& folder) {
   }
   return ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
 }
-
-}  // namespace
 
 const QString TKVDraftMail::kMimeType = QStringLiteral("message/rfc822");
 

@@ -70,6 +70,11 @@ private:
   bool m_refuses = false;
 };
 
+/// Makes `folder` (with its missing parents) a folder that only the user
+/// may read, write and enter (mode 0700), as the drafts' folder is: false
+/// when it cannot be made or is not a folder.
+bool MakePrivateFolder(const QString& folder);
+
 /// The process's mail: the real one until SetMail installs another.
 IKVMail& Mail();
 /// Installs `mail` (null: the real one again) and returns the one it

@@ -1,6 +1,7 @@
 #include "ARNForms.h"
 
 #include "ARNAjoutMesure.h"
+#include "ARNConfirmationRealisation.h"
 #include "ARNHTMLReportView.h"
 #include "ARNMain.h"
 #include "ARNRapportSaisie.h"

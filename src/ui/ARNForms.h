@@ -20,6 +20,7 @@
 namespace KV::ARN {
 
 class TfrmAjoutMesure;  // ARNAjoutMesure.h
+class TfrmConfirmationRealisation;  // ARNConfirmationRealisation.h
 class TfrmARNMain;
 class TfrmHTMLReportView;  // ARNHTMLReportView.h
 class TfrmRapportSaisie;   // ARNRapportSaisie.h
@@ -44,14 +45,6 @@ class TKVFormShell : public QDialog {
 
 public:
   TKVFormShell(const char* name, const QString& caption);
-};
-
-/// The confirmation of completion and submission.
-class TfrmConfirmationRealisation final : public TKVFormShell {
-  Q_OBJECT
-public:
-  TfrmConfirmationRealisation()
-      : TKVFormShell("frmConfirmationRealisation", QStringLiteral("Confirmation de la réalisation du projet")) {}
 };
 
 inline TDMVisualRes* DMVisualRes = nullptr;

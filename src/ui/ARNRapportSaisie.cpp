@@ -2,7 +2,6 @@
 
 #include "ARNApp.h"
 #include "ARNFileDialog.h"
-#include "ARNGuard.h"
 #include "ARNReportPreview.h"
 #include "Projet.h"
 #include "ReportPdf.h"
@@ -14,13 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QVBoxLayout>
-#include <QWheelEvent>
 
 // The template is a resource of this library, which a program may link
 // without the units that register its resources otherwise.
@@ -58,46 +52,21 @@ const TReportTemplate& BuiltInEntryReportTemplate() {
   return builtIn;
 }
 
-TfrmRapportSaisie::TfrmRapportSaisie(QString templateFolder) : m_templateFolder(std::move(templateFolder)) {
-  setObjectName(QStringLiteral("frmRapportSaisie"));
-  setWindowTitle(kTitle);
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  resize(1063, 556);
-}
+TfrmRapportSaisie::TfrmRapportSaisie(QString templateFolder)
+    : TKVReportForm("frmRapportSaisie", kTitle, QStringLiteral("Enregistrer")),
+      m_templateFolder(std::move(templateFolder)) {}
 
 TfrmRapportSaisie::~TfrmRapportSaisie() = default;
 
 void TfrmRapportSaisie::CreateWidgets() {
-  if (frxPreview1) return;
-  frxPreview1 = new TKVReportPreview(this);
-  btnEnvoyer = new QPushButton(QStringLiteral("Enregistrer"), this);
-  btnEnvoyer->setObjectName(QStringLiteral("btnEnvoyer"));
-  btnEnvoyer->setFixedWidth(150);
-  cxButton1 = new QPushButton(QStringLiteral("Annuler"), this);
-  cxButton1->setObjectName(QStringLiteral("cxButton1"));
-  cxButton1->setFixedWidth(75);
-  // Return in the preview must not close the form: no default button.
-  btnEnvoyer->setAutoDefault(false);
-  cxButton1->setAutoDefault(false);
+  if (m_progress) return;
+  TKVReportForm::CreateWidgets();
   m_progress = new QProgressBar(this);
   m_progress->setObjectName(QStringLiteral("pbExport"));
   m_progress->setFixedWidth(200);
   m_progress->setFormat(QStringLiteral("Page %v de %m"));
   m_progress->hide();
-  connect(btnEnvoyer, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnEnvoyerClick(); }); });
-  connect(cxButton1, &QPushButton::clicked, this, [this] { GuardedCall([this] { cxButton1Click(); }); });
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(m_progress);
-  buttons->addWidget(btnEnvoyer);
-  buttons->addWidget(cxButton1);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(frxPreview1, 1);
-  layout->addLayout(buttons);
-  setTabOrder(frxPreview1, btnEnvoyer);
-  setTabOrder(btnEnvoyer, cxButton1);
+  ButtonRow()->insertWidget(1, m_progress);
 }
 
 std::optional<TReportTemplate> TfrmRapportSaisie::LoadOverride() const {
@@ -118,11 +87,8 @@ bool TfrmRapportSaisie::Afficher(TKVARNProject& xProjet) {
   m_override = LoadOverride();
   CreateWidgets();
   FillEntryReportData(xProjet, true);
-  frxPreview1->SetReport(m_report ? &*m_report : nullptr);
-  if (QWidget* owner = QApplication::activeWindow(); owner && owner != this) {
-    move(owner->frameGeometry().center() - rect().center());
-  }
-  frxPreview1->setFocus(Qt::OtherFocusReason);
+  CentreOnOwner();
+  Preview()->setFocus(Qt::OtherFocusReason);
   exec();
   CloseReportTables();
   return true;
@@ -135,48 +101,24 @@ void TfrmRapportSaisie::FillEntryReportData(TKVARNProject& xProjet, bool /*bPrev
   // is not left on show either.
   CloseReportTables();
   if (!tables) return;
-  m_tables = std::move(tables);
   if (m_override) {
     try {
-      m_report = PrepareReport(*m_override, *m_tables);
+      TPreparedReport report = PrepareReport(*m_override, *tables);
+      ShowReport(std::move(*tables), std::move(report));
       return;
     } catch (const Morvex::EVeskException& e) {
       m_override.reset();
       ReportRefusedTemplate(e.Message());
     }
   }
-  m_report = PrepareReport(BuiltInEntryReportTemplate(), *m_tables);
-}
-
-void TfrmRapportSaisie::CloseReportTables() {
-  if (frxPreview1) frxPreview1->SetReport(nullptr);
-  m_report.reset();
-  m_tables.reset();
+  TPreparedReport report = PrepareReport(BuiltInEntryReportTemplate(), *tables);
+  ShowReport(std::move(*tables), std::move(report));
 }
 
 void TfrmRapportSaisie::btnEnvoyerClick() { ExportEntryReportPdf(); }
 
-void TfrmRapportSaisie::cxButton1Click() { reject(); }
-
-void TfrmRapportSaisie::FormMouseWheelDown() {
-  if (frxPreview1) frxPreview1->ScrollByWheel(-20);
-}
-
-void TfrmRapportSaisie::FormMouseWheelUp() {
-  if (frxPreview1) frxPreview1->ScrollByWheel(20);
-}
-
-void TfrmRapportSaisie::wheelEvent(QWheelEvent* event) {
-  if (event->angleDelta().y() < 0) {
-    FormMouseWheelDown();
-  } else if (event->angleDelta().y() > 0) {
-    FormMouseWheelUp();
-  }
-  event->accept();
-}
-
 void TfrmRapportSaisie::ExportEntryReportPdf() {
-  if (!FxProjet || !m_report) return;
+  if (!FxProjet || !PreparedReport()) return;
   TKVARNFileDialog::TOptions options;
   options.OverwritePrompt = true;
   options.PathMustExist = true;
@@ -190,11 +132,11 @@ void TfrmRapportSaisie::ExportEntryReportPdf() {
   // The project's folder: the program's own is often not writable.
   if (!FxProjet->Filename().isEmpty()) dialog.SetInitialDir(project.absolutePath());
   if (!dialog.Execute()) return;
-  m_progress->setRange(0, static_cast<int>(m_report->Pages.size()));
+  m_progress->setRange(0, static_cast<int>(PreparedReport()->Pages.size()));
   m_progress->setValue(0);
   m_progress->show();
   QString error;
-  const bool written = ExportReportPdf(*m_report, dialog.FileName(), kTitle, error, [this](int done, int) {
+  const bool written = ExportReportPdf(*PreparedReport(), dialog.FileName(), kTitle, error, [this](int done, int) {
     m_progress->setValue(done);
     m_progress->repaint();
   });

@@ -12,26 +12,23 @@
 // fault, and the built-in template is used.
 
 #include "ARNRapportSaisieData.h"
-#include "ReportEngine.h"
+#include "ARNReportForm.h"
 #include "ReportTemplate.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <optional>
 
 class QProgressBar;
-class QPushButton;
 
 namespace KV::ARN {
 
 class TKVARNProject;
-class TKVReportPreview;
 
 /// The built-in template of the entry report, from the program's resources.
 const TReportTemplate& BuiltInEntryReportTemplate();
 
-class TfrmRapportSaisie final : public QDialog {
+class TfrmRapportSaisie final : public TKVReportForm {
   Q_OBJECT
 
 public:
@@ -45,39 +42,18 @@ public:
   bool Afficher(TKVARNProject& xProjet);
 
   /// "Enregistrer": the PDF export.
-  void btnEnvoyerClick();
-  /// "Annuler": closes the form.
-  void cxButton1Click();
-  /// The wheel's handlers: scroll the preview by a delta of -20 and +20.
-  void FormMouseWheelDown();
-  void FormMouseWheelUp();
-
-  /// Null until the form is first shown.
-  TKVReportPreview* Preview() const { return frxPreview1; }
-  /// The report prepared, or none (no project, no participation option).
-  const std::optional<TPreparedReport>& PreparedReport() const { return m_report; }
-  /// The tables of the report prepared, or none.
-  const std::optional<TReportData>& ReportTables() const { return m_tables; }
-
-protected:
-  void wheelEvent(QWheelEvent* event) override;
+  void btnEnvoyerClick() override;
 
 private:
   void CreateWidgets();
   void FillEntryReportData(TKVARNProject& xProjet, bool bPreview);
   void ExportEntryReportPdf();
-  void CloseReportTables();
   /// The override of the template folder, or none (absent or refused).
   std::optional<TReportTemplate> LoadOverride() const;
 
   QString m_templateFolder;
   TKVARNProject* FxProjet = nullptr;
   std::optional<TReportTemplate> m_override;
-  std::optional<TReportData> m_tables;
-  std::optional<TPreparedReport> m_report;
-  TKVReportPreview* frxPreview1 = nullptr;
-  QPushButton* btnEnvoyer = nullptr;
-  QPushButton* cxButton1 = nullptr;
   QProgressBar* m_progress = nullptr;
 };
 

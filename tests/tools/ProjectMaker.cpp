@@ -83,7 +83,9 @@ std::unique_ptr<TKVARNProject> Build(const TExampleProject& example, int thermos
   if (!dm) throw std::runtime_error("no data module");
   auto prj = std::make_unique<TKVARNProject>(ContexteProjetAvecFichier(app, *dm));
   prj->SetTitre(example.Title);
-  prj->ChangerOptionParticipation(&app.ListeOptionParticipation().Items(2));
+  // The option alone: fitting the people to it now would add an empty
+  // partner, and the people made below fit it already.
+  prj->SetOptionParticipation(&app.ListeOptionParticipation().Items(2));
   prj->SetIdentificationParticipant(&app.ListeIdentificationParticipant().Items(1));
   prj->SetIdentificationPartenaire(&app.ListeIdentificationParticipant().Items(1));
   prj->SetParticipantNomEntreprise(QStringLiteral("Fermes & Usines Beaulieu inc."));

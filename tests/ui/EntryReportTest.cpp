@@ -7,6 +7,7 @@
 #include "ARNRapportSaisie.h"
 #include "ARNReportPreview.h"
 #include "ModalDriver.h"
+#include "ReportFormSupport.h"
 #include "ProjectMaker.h"
 #include "Projet.h"
 #include "VeskDialogs.h"
@@ -15,10 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,6 +25,8 @@
 #include <deque>
 
 using namespace KV::ARN;
+using kvarn::test::PdfPages;
+using kvarn::test::RunTool;
 using kvarn::test::WithModal;
 
 namespace {
@@ -50,26 +51,6 @@ public:
   std::deque<std::optional<QString>> answers;
   std::vector<TShownFileDialog> shown;
 };
-
-QString RunTool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-    ADD_FAILURE() << program.toStdString() << " (poppler-utils) failed: "
-                  << process.readAllStandardError().toStdString();
-    return {};
-  }
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The PDF's pages as text, in reading order.
-QStringList PdfPages(const QString& pdf) {
-  QStringList pages = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"),
-                                                        QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
-                          .split(QChar('\f'));
-  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-  return pages;
-}
 
 const TReportDataSet& Table(const TReportData& data, const char* name) {
   const TReportDataSet* set = data.Find(QString::fromLatin1(name));
@@ -279,25 +260,7 @@ TEST_F(EntryReport, NoOptionNoReport) {
 TEST_F(EntryReport, FormShowsThePreview) {
   EXPECT_EQ(form->Preview(), nullptr);
   Show([](TfrmRapportSaisie& shown) {
-    EXPECT_EQ(shown.windowTitle(), "Rapport de saisie");
-    EXPECT_EQ(shown.size(), QSize(1063, 556));
-    EXPECT_TRUE(shown.windowFlags() & Qt::WindowMaximizeButtonHint);
-    auto* save = shown.findChild<QPushButton*>(QStringLiteral("btnEnvoyer"));
-    auto* cancel = shown.findChild<QPushButton*>(QStringLiteral("cxButton1"));
-    ASSERT_TRUE(save && cancel);
-    EXPECT_EQ(save->text(), "Enregistrer");
-    EXPECT_EQ(save->width(), 150);
-    EXPECT_EQ(cancel->text(), "Annuler");
-    EXPECT_EQ(cancel->width(), 75);
-    EXPECT_GT(save->geometry().top(), shown.Preview()->geometry().bottom());
-    ASSERT_TRUE(shown.PreparedReport().has_value());
-    EXPECT_EQ(shown.Preview()->Report(), &*shown.PreparedReport());
-    QScrollBar* bar = shown.Preview()->verticalScrollBar();
-    EXPECT_EQ(bar->value(), 0);
-    shown.FormMouseWheelDown();
-    EXPECT_EQ(bar->value(), 20);
-    shown.FormMouseWheelUp();
-    EXPECT_EQ(bar->value(), 0);
+    kvarn::test::ExpectReportFormLayout(shown, "Rapport de saisie", "Enregistrer");
   });
   EXPECT_FALSE(form->PreparedReport().has_value());
 }
