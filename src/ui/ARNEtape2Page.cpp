@@ -68,7 +68,10 @@ TARNEtape2Page::TARNEtape2Page(QWidget* parent)
   });
   connect(grdMesure->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
     // A column keeps at least its fitted width.
-    if (m_applyingWidths || size >= m_minimum[static_cast<size_t>(section)]) return;
+    // Hiding a column resizes it to nothing: that stays.
+    if (m_applyingWidths || grdMesure->header()->isSectionHidden(section) ||
+        size >= m_minimum[static_cast<size_t>(section)])
+      return;
     const QScopedValueRollback applying(m_applyingWidths, true);
     grdMesure->header()->resizeSection(section, m_minimum[static_cast<size_t>(section)]);
   });
@@ -213,7 +216,15 @@ void TARNEtape2Page::Ungroup(TMesureColonne column) {
 void TARNEtape2Page::ApplyVisibility() {
   const TARNGridVisibility v =
       GridVisibility(m_mode, [this](C c) { return m_model->ColumnHasPositiveValue(c); }, m_elements);
-  for (int c = 0; c < kNbMesureColonnes; ++c) grdMesure->setColumnHidden(c, !v.Columns[static_cast<size_t>(c)]);
+  QHeaderView* header = grdMesure->header();
+  for (int c = 0; c < kNbMesureColonnes; ++c) {
+    const bool hidden = !v.Columns[static_cast<size_t>(c)];
+    // The header keeps its hidden sections through a reset by the first
+    // row: without rows one may come back hidden yet still take its width.
+    // Shown and hidden again, it takes none.
+    if (hidden && header->isSectionHidden(c)) header->setSectionHidden(c, false);
+    header->setSectionHidden(c, hidden);
+  }
   for (int b = 0; b < kNbMesureBandes; ++b) m_bands->SetBandVisible(static_cast<TMesureBande>(b), v.Bands[static_cast<size_t>(b)]);
 }
 
@@ -221,8 +232,9 @@ bool TARNEtape2Page::IsColumnShown(TMesureColonne column) const { return !grdMes
 
 int TARNEtape2Page::FittedWidth(TMesureColonne column) const {
   const QStyle* style = grdMesure->style();
-  // The item delegate's text margin on each side.
-  const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdMesure) + 1);
+  // The item delegate's text margin on each side, and a little air so that
+  // the widest text is never elided.
+  const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdMesure) + 1) + 6;
   const TFormatCellule format = ColonneInfo(column).Format;
   int width = m_model->WidestText(column) + margin;
   if (format == TFormatCellule::Etat || format == TFormatCellule::Note)

@@ -22,7 +22,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QDir>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +372,14 @@ TEST_F(MeasureGrid, GroupsByBuildingThenCategoryWithTheirTotals) {
             Grid().fontMetrics().horizontalAdvance(QStringLiteral("Récupérateur de chaleur sur l’air évacué")));
   EXPECT_EQ(Page().MinimumWidth(C::CatMain), 0);
   EXPECT_TRUE(Page().AutoColumnWidth());
+  // The shown columns fill the grid's width, one after the other.
+  int right = 0;
+  for (int c = 0; c < kNbMesureColonnes; ++c)
+    if (!Grid().isColumnHidden(c)) {
+      EXPECT_EQ(Grid().header()->sectionViewportPosition(c), right) << ColonneInfo(c).Name;
+      right += Grid().header()->sectionSize(c);
+    }
+  EXPECT_EQ(right, Grid().viewport()->width());
 }
 
 TEST_F(MeasureGrid, PicturesHintsAndNotes) {
@@ -396,6 +407,26 @@ TEST_F(MeasureGrid, PicturesHintsAndNotes) {
   EXPECT_EQ(Grid().HintAt(index(waiting, C::NoteMesure)), QString());
   EXPECT_EQ(Grid().HintAt(index(both, C::MesureNom)), QString());
   EXPECT_EQ(Grid().HintAt(Model().GroupIndexes().first()), QString());
+
+  // Shown, the state hint starts 300 pixels left of where the view puts a
+  // hint; it wraps over several lines.
+  window->move(600, 40);
+  QApplication::processEvents();
+  const QRect cell = Grid().visualRect(index(both, C::EtatMesure));
+  QHelpEvent help(QEvent::ToolTip, cell.center(), Grid().viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(Grid().viewport(), &help);
+  QWidget* tip = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+  ASSERT_NE(tip, nullptr);
+  EXPECT_LT(tip->geometry().left(), help.globalPos().x() - 250);
+  EXPECT_GT(tip->height(), 2 * tip->fontMetrics().height());
+  const QString snapshots = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
+  if (!snapshots.isEmpty()) {
+    tip->grab().save(QDir(snapshots).filePath(QStringLiteral("grid-state-hint.png")));
+    window->grab().save(QDir(snapshots).filePath(QStringLiteral("grid-pictures.png")));
+  }
+  QToolTip::hideText();
 
   // Pictures: the state's, and the note's for the two with a note.
   EXPECT_FALSE(index(both, C::EtatMesure).data(Qt::DecorationRole).value<QIcon>().isNull());
@@ -603,7 +634,8 @@ TEST_F(MeasureGrid, SupprimerAsksThenRemovesTheRowBeforeTheMeasure) {
   EXPECT_FALSE(Enabled(&TARNMainActions::actMesureSupprimer));
   EXPECT_FALSE(Enabled(&TARNMainActions::actGrilleExpandAll));
   EXPECT_FALSE(Enabled(&TARNMainActions::actGrilleCollapseAll));
-  Grid().grab();  // paints the empty grid
+  const QString snapshots = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
+  if (!snapshots.isEmpty()) window->grab().save(QDir(snapshots).filePath(QStringLiteral("grid-empty.png")));
 }
 
 TEST_F(MeasureGrid, ABuildingRemovedOnStep1TakesItsRows) {
