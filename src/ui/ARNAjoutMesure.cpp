@@ -1022,4 +1022,13 @@ void TfrmAjoutMesure::reject() {
   if (CanClose()) TKVFormShell::reject();
 }
 
+// Placeholder until the wizard's input pages land, which replace it: the
+// measure stays as it is.
+bool TfrmAjoutMesure::Modifier(TKVARNProject& project, TKVARNBatiment& building, TKVARNMesureImplantee& measure) {
+  Q_UNUSED(project);
+  Q_UNUSED(building);
+  Q_UNUSED(measure);
+  return false;
+}
+
 }  // namespace KV::ARN

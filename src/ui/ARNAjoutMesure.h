@@ -294,6 +294,11 @@ private:
   QButtonGroup* m_catalogueGroup = nullptr;
 
   QLabel* lblNomMesure = nullptr;
+
+  // Placeholder until the wizard's input pages land, which replace it.
+public:
+  /// Edits `measure` of `building` in `project`: true when it changed it.
+  bool Modifier(TKVARNProject& project, TKVARNBatiment& building, TKVARNMesureImplantee& measure);
 };
 
 }  // namespace KV::ARN

@@ -1,16 +1,307 @@
 #include "ARNEtape2Page.h"
 
+#include "ARNMeasureGridView.h"
+#include "Batiment.h"
+#include "Monnaie.h"
+#include "Projet.h"
+#include "ReferenceItems.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
 namespace KV::ARN {
+namespace {
 
-TARNEtape2Page::TARNEtape2Page(QWidget* parent) : TARNStepPage(parent, "tsEtape2", "lcMesures", 10354) {}
+using C = TMesureColonne;
 
-// The grid has no rows until it shows measures: nothing to expand, fill or
-// drop yet.
-void TARNEtape2Page::ExpandAll(bool expand) { Q_UNUSED(expand); }
-void TARNEtape2Page::RebuildMeasureRows() {}
-void TARNEtape2Page::FillMeasureGrid(TKVARNMesureImplantee* focus) { Q_UNUSED(focus); }
-void TARNEtape2Page::ShowBuildingName(const TKVARNBatiment& site) { Q_UNUSED(site); }
-void TARNEtape2Page::RemoveBuildingRows(const TKVARNBatiment& site) { Q_UNUSED(site); }
-void TARNEtape2Page::Clear() {}
+bool IsGroupingColumn(C c) { return c == C::MesureBatiment || c == C::MesureCategorie; }
+
+}  // namespace
+
+void UpdateRemunerationIncitative(TKVARNProject& project) {
+  const TKVARNOptionParticipation* option = project.OptionParticipation();
+  project.SetRemunerationIncitativeAdmissible(option && option->EstAdmissibleRenumerationIncitative());
+  project.SetRemunerationIncitativeMontant(
+      project.GetRemunerationIncitativeAdmissible() ? project.GetRemunerationIncitative().EnReel() : 0.0);
+}
+
+TARNEtape2Page::TARNEtape2Page(QWidget* parent)
+    : TARNStepPage(parent, "tsEtape2", "lcMesures", 10354), m_model(new TARNMeasureGridModel(this)) {
+  grdMesure = new TKVMeasureGridView(Layout());
+  m_bands = new TKVBandHeader(grdMesure, Layout());
+  m_groupBy = new TKVGroupByBox(Layout());
+  auto* layout = new QVBoxLayout(Layout());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_groupBy);
+  layout->addWidget(m_bands);
+  layout->addWidget(grdMesure, 1);
+
+  grdMesure->SetGridModel(m_model);
+  m_model->SetLocale(QLocale::system());
+  m_model->SetFont(grdMesure->font());
+  grdMesure->installEventFilter(this);
+  // Band captions off; the grouping columns hidden.
+  m_bands->hide();
+  m_groupBy->hide();
+  ApplyVisibility();
+
+  // A reset closes every group and forgets the focused row: both come back.
+  connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_keep = SelectedMeasure(); });
+  connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+    grdMesure->expandAll();
+    if (m_keep) FocusMeasure(m_keep);
+    m_keep = nullptr;
+  });
+  connect(grdMesure, &TKVMeasureGridView::MeasureActivated, this, [this](const QModelIndex& index) {
+    grdMesure->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+    emit ModifyRequested();
+  });
+  connect(grdMesure, &TKVMeasureGridView::ViewportResized, this, [this] {
+    if (m_autoWidth) ApplyWidths();
+  });
+  connect(grdMesure->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    // A column keeps at least its fitted width.
+    // Hiding a column resizes it to nothing: that stays.
+    if (m_applyingWidths || grdMesure->header()->isSectionHidden(section) ||
+        size >= m_minimum[static_cast<size_t>(section)])
+      return;
+    const QScopedValueRollback applying(m_applyingWidths, true);
+    grdMesure->header()->resizeSection(section, m_minimum[static_cast<size_t>(section)]);
+  });
+  connect(grdMesure->GridHeader(), &TKVGridHeader::SectionDropped, this, [this](int section, const QPoint& at) {
+    if (m_groupBy->isVisible() && m_groupBy->rect().contains(m_groupBy->mapFromGlobal(at)))
+      GroupBy(static_cast<C>(section));
+  });
+  connect(m_groupBy, &TKVGroupByBox::UngroupRequested, this, [this](C column) { Ungroup(column); });
+}
+
+TARNEtape2Page::~TARNEtape2Page() = default;
+
+void TARNEtape2Page::SetLocale(const QLocale& locale) { m_model->SetLocale(locale); }
+
+void TARNEtape2Page::FocusEntry() { grdMesure->setFocus(Qt::TabFocusReason); }
+
+bool TARNEtape2Page::eventFilter(QObject* watched, QEvent* event) {
+  // The skin gives the grid its font once shown: the widths follow it.
+  if (watched == grdMesure && event->type() == QEvent::FontChange) {
+    m_model->SetFont(grdMesure->font());
+    FitMeasureColumns();
+  }
+  return TARNStepPage::eventFilter(watched, event);
+}
+
+void TARNEtape2Page::AppendMeasureRow(TKVARNMesureImplantee& mesure) {
+  m_model->AppendRow(mesure.Liste() ? mesure.Liste()->Site() : nullptr, &mesure);
+}
+
+void TARNEtape2Page::RebuildMeasureRows() {
+  m_model->BeginUpdate();
+  m_model->ClearRows();
+  if (m_project) {
+    int count = 0;
+    for (const auto& site : m_project->Sites()) count += site->MesuresImplantees().Count();
+    m_model->ReserveRows(count);
+    for (const auto& site : m_project->Sites())
+      for (TKVARNMesureImplantee* m : site->MesuresImplantees().GetEnumerator()) m_model->AppendRow(site.get(), m);
+  }
+  m_model->EndUpdate();
+}
+
+void TARNEtape2Page::FillMeasureGrid(TKVARNMesureImplantee* focus) {
+  // The fill's reset opens every group ("Tout développer") and brings back
+  // the focused measure; `focus` takes its place.
+  m_elements = m_model->Fill();
+  if (focus) FocusMeasure(focus);
+  if (m_mode.ModeAnalyse)
+    ModeAnalyseCommand(m_mode);
+  else
+    ApplyVisibility();
+  FitMeasureColumns();
+}
+
+void TARNEtape2Page::ShowBuildingName(const TKVARNBatiment& site) {
+  for (int row = 0; row < m_model->MeasureRowCount(); ++row)
+    if (m_model->SiteOfRow(row) == &site) {
+      FillMeasureGrid(nullptr);
+      return;
+    }
+}
+
+void TARNEtape2Page::RemoveBuildingRows(const TKVARNBatiment& site) { m_model->RemoveBuildingRows(&site); }
+
+void TARNEtape2Page::RemoveMeasureRow(const TKVARNMesureImplantee& mesure) {
+  // The row above in the grid's order, else the one below.
+  const QModelIndex at = m_model->IndexOf(&mesure);
+  const TKVARNMesureImplantee* next = nullptr;
+  if (at.isValid()) {
+    for (const bool up : {true, false}) {
+      for (QModelIndex i = up ? grdMesure->indexAbove(at) : grdMesure->indexBelow(at); i.isValid() && !next;
+           i = up ? grdMesure->indexAbove(i) : grdMesure->indexBelow(i)) {
+        const int row = m_model->RowOf(i);
+        if (row >= 0) next = m_model->MesureOfRow(row);
+      }
+      if (next) break;
+    }
+  }
+  m_model->RemoveMeasureRow(&mesure);
+  FocusMeasure(next);
+}
+
+void TARNEtape2Page::Clear() {
+  m_project = nullptr;
+  m_model->ClearRows();
+}
+
+void TARNEtape2Page::ExpandAll(bool expand) {
+  if (!GridHasRows()) return;
+  if (expand)
+    grdMesure->expandAll();
+  else
+    grdMesure->collapseAll();
+}
+
+std::vector<TMesureColonne> TARNEtape2Page::EffectiveGrouping() const {
+  if (!m_mode.ModeAnalyse) return {C::MesureBatiment, C::MesureCategorie};
+  std::vector<TMesureColonne> grouping = m_userGrouping;
+  std::erase_if(grouping, IsGroupingColumn);
+  return grouping;
+}
+
+void TARNEtape2Page::ModeAnalyseCommand(const TARNGridMode& mode) {
+  m_mode = mode;
+  m_bands->setVisible(mode.ActionChecked);
+  ApplyVisibility();
+  // The sort and the grouping change in one reset.
+  const TMesureColonne sort = mode.ModeAnalyse ? C::NumSeqMesure : C::MesureNom;
+  if (m_model->SortColumn() != sort || m_model->Grouping() != EffectiveGrouping()) {
+    m_model->BeginUpdate();
+    m_model->SetSortColumn(sort);
+    m_model->SetGrouping(EffectiveGrouping());
+    m_model->EndUpdate();
+  }
+  RegroupMeasureGrid();
+}
+
+void TARNEtape2Page::RegroupMeasureGrid() {
+  m_model->SetGrouping(EffectiveGrouping());
+  m_groupBy->SetColumns(EffectiveGrouping());
+  m_groupBy->setVisible(m_mode.ModeAnalyse);
+  grdMesure->GridHeader()->SetDragEnabled(m_mode.ModeAnalyse);
+  // The layout follows at once: no pending window messages are processed
+  // here, so no queued click can act on rows being rebuilt.
+  ApplyVisibility();
+  FitMeasureColumns();
+}
+
+void TARNEtape2Page::GroupBy(TMesureColonne column) {
+  if (!m_mode.ModeAnalyse || IsGroupingColumn(column) ||
+      std::find(m_userGrouping.begin(), m_userGrouping.end(), column) != m_userGrouping.end())
+    return;
+  m_userGrouping.push_back(column);
+  RegroupMeasureGrid();
+}
+
+void TARNEtape2Page::Ungroup(TMesureColonne column) {
+  std::erase(m_userGrouping, column);
+  RegroupMeasureGrid();
+}
+
+void TARNEtape2Page::ApplyVisibility() {
+  const TARNGridVisibility v =
+      GridVisibility(m_mode, [this](C c) { return m_model->ColumnHasPositiveValue(c); }, m_elements);
+  QHeaderView* header = grdMesure->header();
+  for (int c = 0; c < kNbMesureColonnes; ++c) {
+    const bool hidden = !v.Columns[static_cast<size_t>(c)];
+    // The header keeps its hidden sections through a reset by the first
+    // row: without rows one may come back hidden yet still take its width.
+    // Shown and hidden again, it takes none.
+    if (hidden && header->isSectionHidden(c)) header->setSectionHidden(c, false);
+    header->setSectionHidden(c, hidden);
+  }
+  for (int b = 0; b < kNbMesureBandes; ++b) m_bands->SetBandVisible(static_cast<TMesureBande>(b), v.Bands[static_cast<size_t>(b)]);
+}
+
+bool TARNEtape2Page::IsColumnShown(TMesureColonne column) const { return !grdMesure->isColumnHidden(Col(column)); }
+
+int TARNEtape2Page::FittedWidth(TMesureColonne column) const {
+  const QStyle* style = grdMesure->style();
+  // The item delegate's text margin on each side, and a little air so that
+  // the widest text is never elided.
+  const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdMesure) + 1) + 6;
+  const TFormatCellule format = ColonneInfo(column).Format;
+  int width = m_model->WidestText(column) + margin;
+  if (format == TFormatCellule::Etat || format == TFormatCellule::Note)
+    width = std::max(width, style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, grdMesure) + margin);
+  // The first column carries the tree's indentation.
+  if (Col(column) == 0)
+    width += grdMesure->indentation() * (static_cast<int>(m_model->Grouping().size()) + 1);
+  // The caption wraps: its longest word stays whole.
+  const QFontMetrics header = grdMesure->header()->fontMetrics();
+  int word = 0;
+  for (const QString& w : QString::fromUtf8(ColonneInfo(column).Caption).split(QLatin1Char(' ')))
+    word = std::max(word, header.horizontalAdvance(w));
+  const int headerMargin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grdMesure->header());
+  return std::max(width, word + headerMargin + 2);
+}
+
+void TARNEtape2Page::FitMeasureColumns() {
+  for (int c = 0; c < kNbMesureColonnes; ++c) {
+    const auto column = static_cast<C>(c);
+    m_minimum[static_cast<size_t>(c)] = grdMesure->isColumnHidden(c) ? 0 : FittedWidth(column);
+  }
+  m_autoWidth = !m_mode.ActionChecked;
+  ApplyWidths();
+}
+
+void TARNEtape2Page::ApplyWidths() {
+  const QScopedValueRollback applying(m_applyingWidths, true);
+  QHeaderView* header = grdMesure->header();
+  int sum = 0;
+  int last = -1;
+  for (int c = 0; c < kNbMesureColonnes; ++c)
+    if (!grdMesure->isColumnHidden(c)) {
+      sum += m_minimum[static_cast<size_t>(c)];
+      last = c;
+    }
+  const int available = grdMesure->viewport()->width();
+  // The automatic width spreads the room left over the columns, as their
+  // widths stand; it never takes a column below its fitted width.
+  const bool spread = m_autoWidth && sum > 0 && sum < available;
+  int used = 0;
+  for (int c = 0; c < kNbMesureColonnes; ++c) {
+    if (grdMesure->isColumnHidden(c)) continue;
+    const int fitted = m_minimum[static_cast<size_t>(c)];
+    int width = spread ? static_cast<int>(qint64(fitted) * available / sum) : fitted;
+    if (spread && c == last) width = available - used;
+    used += width;
+    header->resizeSection(c, width);
+  }
+}
+
+TKVARNMesureImplantee* TARNEtape2Page::SelectedMeasure() const {
+  const QModelIndex current = grdMesure->currentIndex();
+  const int row = m_model->RowOf(current);
+  if (row < 0 || !grdMesure->selectionModel()->isSelected(current)) return nullptr;
+  return m_model->MesureOfRow(row);
+}
+
+TKVARNBatiment* TARNEtape2Page::SelectedSite() const {
+  const int row = m_model->RowOfMeasure(SelectedMeasure());
+  return row < 0 ? nullptr : m_model->SiteOfRow(row);
+}
+
+void TARNEtape2Page::FocusMeasure(const TKVARNMesureImplantee* mesure) {
+  const QModelIndex at = m_model->IndexOf(mesure);
+  if (!at.isValid()) return;
+  grdMesure->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  grdMesure->scrollTo(at);
+}
 
 }  // namespace KV::ARN

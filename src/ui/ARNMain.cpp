@@ -83,6 +83,14 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
       if (frmRapportSaisie) frmRapportSaisie->Afficher(project);
     };
   }
+  if (!m_services.AjouterMesure)
+    m_services.AjouterMesure = [this](TKVARNProject& project, bool& multiple) {
+      return AjoutMesure().Afficher(project, multiple);
+    };
+  if (!m_services.ModifierMesure)
+    m_services.ModifierMesure = [this](TKVARNProject& project, TKVARNBatiment& building, TKVARNMesureImplantee& measure) {
+      return AjoutMesure().Modifier(project, building, measure);
+    };
 
   setObjectName(QStringLiteral("frmARNMain"));
   resize(1200, 725);
@@ -172,6 +180,7 @@ void TfrmARNMain::FormCreate() {
   FModeAnalyseAllowed = KV::ARN::ModeAnalyseAllowed(system, Kvarn::Platform::UserSettings());
 
   FFormatSettings = QLocale::system();
+  tsEtape2->SetLocale(FFormatSettings);
 
   m_ribbon->SetBarVisible(QStringLiteral("bmbarValidation"), FModeAnalyseAllowed);
   m_a.actModeAnalyse->setVisible(FModeAnalyseAllowed);
@@ -423,6 +432,7 @@ void TfrmARNMain::ModeAnalyseCommand() {
   FModeAnalyse = FModeAnalyseAllowed && m_a.actModeAnalyse->isChecked();
   FModeDEBUG = m_a.btnModeProg->isChecked() && Kvarn::Platform::SystemInformation().DebuggerAttached();
   m_ribbon->SetBarVisible(QStringLiteral("bmbarValidation"), FModeAnalyseAllowed);
+  tsEtape2->ModeAnalyseCommand({m_a.actModeAnalyse->isChecked(), FModeAnalyse, m_a.btnModeProg->isChecked()});
 }
 
 void TfrmARNMain::ShowBackstage(const QString& tab) {

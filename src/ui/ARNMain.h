@@ -45,6 +45,8 @@ namespace KV::ARN {
 class TARNEtape1Page;
 class TARNEtape2Page;
 class TARNEtape3Page;
+class TKVARNBatiment;
+class TKVARNMesureImplantee;
 class TKVARNProject;
 class TfrmAjoutMesure;
 class TKVBackstageView;
@@ -64,6 +66,13 @@ struct TARNMainServices {
   /// Shows the entry report of a saved project (default: the entry-report
   /// form, frmRapportSaisie).
   std::function<void(TKVARNProject&)> EntryReport;
+  /// The measure wizard adding a measure to the project: the new measure,
+  /// or null when cancelled; `multiple` true when copies went to further
+  /// buildings (default: the wizard's Afficher).
+  std::function<TKVARNMesureImplantee*(TKVARNProject&, bool& multiple)> AjouterMesure;
+  /// The measure wizard editing `measure` of `building`: true when it
+  /// changed it (default: the wizard's Modifier).
+  std::function<bool(TKVARNProject&, TKVARNBatiment& building, TKVARNMesureImplantee& measure)> ModifierMesure;
   /// How long after the first show the new-version check runs at start-up.
   std::chrono::milliseconds NewVersionCheckDelay{500};
 };
@@ -261,6 +270,11 @@ private:
   void BatimentSupprimerCommand();
   /// "Ajouter" of the "Mesures" bar: the measure wizard on the open project.
   void MesureAjoutCommand();
+  /// "Modifier" (and a double-click or Enter on a measure row): the wizard
+  /// on the selected measure.
+  void MesureModifierCommand();
+  /// "Supprimer": removes the selected measure, once confirmed.
+  void MesureSupprimerCommand();
   void RapportSaisieCommand();
   void ShowCalculatorCommand();
   /// "GES": the greenhouse-gas notice, modally.

@@ -63,6 +63,9 @@ void TfrmARNMain::ConnectCommands() {
   on(m_a.actBatimentAjout, [this] { BatimentAjoutCommand(); });
   on(m_a.actBatimentSupprimer, [this] { BatimentSupprimerCommand(); });
   on(m_a.actMesureAjout, [this] { MesureAjoutCommand(); });
+  on(m_a.actMesureModifier, [this] { MesureModifierCommand(); });
+  on(m_a.actMesureSupprimer, [this] { MesureSupprimerCommand(); });
+  On(tsEtape2, &TARNEtape2Page::ModifyRequested, [this] { MesureModifierCommand(); });
   on(m_a.actGrilleExpandAll, [this] { tsEtape2->ExpandAll(true); });
   on(m_a.actGrilleCollapseAll, [this] { tsEtape2->ExpandAll(false); });
   QObject::connect(tsEtape1, &TARNEtape1Page::DataChanged, this, [this] { MarkDataChanged(); });
@@ -149,6 +152,8 @@ void TfrmARNMain::ShowProject() {
   const TUpdatesLock lock(this);
   tsEtape1->SetProject(Project());
   Etape1Command();
+  tsEtape2->SetProject(Project());
+  tsEtape2->RebuildMeasureRows();
   tsEtape2->FillMeasureGrid(nullptr);
   Project()->ClearValidations();
   Project()->SetIsValid(true);
@@ -257,14 +262,44 @@ void TfrmARNMain::MesureAjoutCommand() {
   if (!Project()) return;
   PostPendingEdit();
   bool multiple = false;
-  if (!AjoutMesure().Afficher(*Project(), multiple)) return;
+  TKVARNMesureImplantee* added = m_services.AjouterMesure(*Project(), multiple);
+  if (!added) return;
   Project()->SetIsConfirmedByUser(true);
+  if (multiple)
+    tsEtape2->RebuildMeasureRows();
+  else
+    tsEtape2->AppendMeasureRow(*added);
+  tsEtape2->FocusMeasure(added);
+  RefreshAfterMeasureChange();
+}
+
+void TfrmARNMain::MesureModifierCommand() {
+  TKVARNMesureImplantee* measure = tsEtape2->SelectedMeasure();
+  TKVARNBatiment* building = tsEtape2->SelectedSite();
+  if (!Project() || !measure || !building) return;
+  PostPendingEdit();
+  if (!m_services.ModifierMesure(*Project(), *building, *measure)) return;
+  Project()->SetIsConfirmedByUser(true);
+  RefreshAfterMeasureChange();
+}
+
+void TfrmARNMain::MesureSupprimerCommand() {
+  TKVARNMesureImplantee* measure = tsEtape2->SelectedMeasure();
+  TKVARNBatiment* building = tsEtape2->SelectedSite();
+  if (!Project() || !measure || !building) return;
+  PostPendingEdit();
+  if (!AppARN()->AskUserConfirmation(QStringLiteral("Supprimer la mesure ?"))) return;
+  // The row goes before the measure is freed: nothing shows a freed one.
+  const QUuid id = measure->ID();
+  tsEtape2->RemoveMeasureRow(*measure);
+  building->MesuresImplantees().Remove(id);
   RefreshAfterMeasureChange();
 }
 
 void TfrmARNMain::RefreshAfterMeasureChange() {
   if (!Project()) return;
   for (const auto& site : Project()->Sites()) site->ValiderMesures();
+  UpdateRemunerationIncitative(*Project());
   tsEtape2->FillMeasureGrid(nullptr);
   tsEtape3->FillBatimentAdmGrid();
   tsEtape3->UpdateAppuiTotal();
@@ -328,6 +363,8 @@ void TfrmARNMain::ActionUpdate() {
   in.Step = CurrentStep();
   in.ModeAnalyseAllowed = FModeAnalyseAllowed;
   in.SiteShown = tsEtape1->CurrentSite() != nullptr;
+  in.MeasureRowSelected = tsEtape2->MeasureRowSelected();
+  in.GridHasRows = tsEtape2->GridHasRows();
   const TARNActionStates s = ComputeActionStates(in);
   const struct {
     QAction* action;

@@ -2,10 +2,13 @@
 
 #include "ARNAjoutMesure.h"
 #include "ARNEtape1Page.h"
+#include "ARNEtape2Page.h"
+#include "ARNMeasureGridView.h"
 #include "ARNMain.h"
 #include "ARNSkins.h"
 #include "ARNRibbon.h"
 #include "ARNUiApplication.h"
+#include "MesureImplantee.h"
 #include "Projet.h"
 #include "VeskException.h"
 
@@ -187,6 +190,49 @@ QJsonObject DescribeEtape1(const TARNEtape1Page& page) {
                      {QStringLiteral("buttons"), buttons}};
 }
 
+QJsonObject DescribeEtape2(const TARNEtape2Page& page) {
+  const TARNMeasureGridModel& model = page.Model();
+  const TKVMeasureGridView& grid = *page.Grid();
+  QJsonArray columns;
+  for (int c = 0; c < kNbMesureColonnes; ++c)
+    if (page.IsColumnShown(static_cast<TMesureColonne>(c))) columns.append(QString::fromLatin1(ColonneInfo(c).Name));
+  QJsonArray bands;
+  if (page.Bands()->isVisibleTo(&page))
+    for (const auto& [band, rect] : page.Bands()->BandRects()) bands.append(BandeCaption(band));
+  // The rows as they show, groups open or closed.
+  QJsonArray rows;
+  for (QModelIndex i = model.index(0, 0); i.isValid(); i = grid.indexBelow(i)) {
+    const int row = model.RowOf(i);
+    if (row < 0) {
+      rows.append(QJsonObject{{QStringLiteral("group"), i.data().toString()},
+                              {QStringLiteral("depth"), model.Depth(i)},
+                              {QStringLiteral("expanded"), grid.isExpanded(i)}});
+      continue;
+    }
+    QJsonObject cells;
+    for (const QJsonValue& name : columns) {
+      for (int c = 0; c < kNbMesureColonnes; ++c)
+        if (name.toString() == QLatin1String(ColonneInfo(c).Name)) {
+          const TARNMeasureGridModel::TCell& cell = model.Cell(row, static_cast<TMesureColonne>(c));
+          const TFormatCellule format = ColonneInfo(c).Format;
+          cells.insert(name.toString(), format == TFormatCellule::Etat || format == TFormatCellule::Note
+                                            ? QJsonValue(cell.Value.toInt())
+                                            : QJsonValue(cell.Text));
+        }
+    }
+    rows.append(QJsonObject{{QStringLiteral("depth"), model.Depth(i)}, {QStringLiteral("cells"), cells}});
+  }
+  const TKVARNMesureImplantee* selected = page.SelectedMeasure();
+  return QJsonObject{{QStringLiteral("columns"), columns},
+                     {QStringLiteral("bands"), bands},
+                     {QStringLiteral("groupByBox"), page.GroupByBox()->isVisibleTo(&page)
+                                                        ? QJsonValue(QJsonArray::fromStringList(page.GroupByBox()->Captions()))
+                                                        : QJsonValue()},
+                     {QStringLiteral("rows"), rows},
+                     {QStringLiteral("empty"), model.rowCount() == 0 ? TKVMeasureGridView::EmptyText() : QString()},
+                     {QStringLiteral("selected"), selected ? selected->NoSequentiel() : -1}};
+}
+
 }  // namespace
 
 QJsonObject DescribeWindowState(TfrmARNMain& window) {
@@ -218,6 +264,7 @@ QJsonObject DescribeWindowState(TfrmARNMain& window) {
       {QStringLiteral("project"), project},
       {QStringLiteral("focus"), focused ? focused->objectName() : QString()},
       {QStringLiteral("etape1"), DescribeEtape1(window.Etape1Page())},
+      {QStringLiteral("etape2"), DescribeEtape2(window.Etape2Page())},
       {QStringLiteral("enabled"), enabled},
       {QStringLiteral("recentDocuments"), entries(window.RecentDocumentsGallery())},
       {QStringLiteral("recentPaths"), entries(window.RecentPathsGallery())},

@@ -1,5 +1,6 @@
 // kvarn_make_project FICHIER [--programme principal|agricole|mixte] [--scelle]
 //                            [--seuil atteint|non-atteint] [--titre TEXTE]
+//                            [--mesures-nombreuses]
 //
 // Builds an example project through the model (ProjectMaker.h) over the
 // reference database beside the executable and saves it to FICHIER as the
@@ -51,6 +52,8 @@ int main(int argc, char* argv[]) {
         return Fail(QStringLiteral("seuil inconnu : ") + value);
       example.ThresholdReached = value == QLatin1String("atteint");
       ++i;
+    } else if (a == QLatin1String("--mesures-nombreuses")) {
+      example.ManyMeasures = true;
     } else if (a == QLatin1String("--titre")) {
       example.Title = value;
       ++i;

@@ -53,7 +53,7 @@ const std::vector<TSiteRow>& Sites(TProgramme programme) {
 }
 
 TKVARNMesureImplantee& AddMeasure(TKVARNProject& prj, TKVARNBatiment& site, int id, double x, TKVARNEtatMesure etat,
-                                  const QString& note) {
+                                  const QString& note, const QString& justification = {}) {
   const TKVARNMesureInfo* info = AppARN()->ListeFamilleMesure().FindMesureByID(id);
   if (!info) throw std::runtime_error("mesure absente des données de référence : " + std::to_string(id));
   auto m = std::make_unique<TKVARNMesureImplantee>(prj.GetProchainNoMesure());
@@ -61,10 +61,34 @@ TKVARNMesureImplantee& AddMeasure(TKVARNProject& prj, TKVARNBatiment& site, int 
   m->SetMesureInfo(info);
   m->ViderTousLesValeurs();
   m->SetValeurX(x);
+  m->SetValeurXDesc(QString::number(x));
   m->SetNoteComplementaire(note);
+  m->SetWizDLCNoteJustificative(justification);
   m->SetEtat(etat);
   return site.MesuresImplantees().Ajouter(std::move(m));
 }
+
+// The further measures of ManyMeasures: catalogue measure, building (by
+// position, wrapped), X, state, note, justification.
+struct TMeasureRow {
+  int id;
+  size_t site;
+  double x;
+  TKVARNEtatMesure etat;
+  const char* note;
+  const char* justification;
+};
+const TMeasureRow kMoreMeasures[] = {
+    {30, 0, 4000, TKVARNEtatMesure::Valide, "Gradation & détecteurs", ""},
+    {40, 0, 120, TKVARNEtatMesure::Valide, "", ""},
+    {220, 0, 2000, TKVARNEtatMesure::NonValide, "", ""},
+    {222, 0, 4, TKVARNEtatMesure::DLCWizSuggestionRefusee, "", "Produit équivalent, fiche jointe"},
+    {230, 0, 21, TKVARNEtatMesure::Valide, "", ""},
+    {214, 1, 300, TKVARNEtatMesure::Valide, "", ""},
+    {232, 1, 4, TKVARNEtatMesure::DLCWizNonVerifiee, "", ""},
+    {241, 2, 10000, TKVARNEtatMesure::Valide, "", ""},
+    {501, 2, 10, TKVARNEtatMesure::Valide, "Remplace la chaudière de 1998", ""},
+};
 
 TKVARNResponsable& AddPerson(TKVARNProject& prj, const TKVARNRoleResponsable& role, const QString& name,
                              const QString& mail) {
@@ -126,6 +150,10 @@ std::unique_ptr<TKVARNProject> Build(const TExampleProject& example, int thermos
   AddMeasure(*prj, *sites[1], 40, 20, TKVARNEtatMesure::EnAttente, QStringLiteral("Attend la gradation"));
   AddMeasure(*prj, *sites[1], 230, 50, TKVARNEtatMesure::NonValide, {});
   if (sites.size() > 2) AddMeasure(*prj, *sites[2], 41, 200, TKVARNEtatMesure::Valide, {});
+  if (example.ManyMeasures)
+    for (const TMeasureRow& row : kMoreMeasures)
+      AddMeasure(*prj, *sites[row.site % sites.size()], row.id, row.x, row.etat, QString::fromUtf8(row.note),
+                 QString::fromUtf8(row.justification));
   for (TKVARNBatiment* site : sites) site->ValiderMesures();
   prj->ClearModified();
   return prj;

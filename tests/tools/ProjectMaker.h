@@ -23,6 +23,9 @@ struct TExampleProject {
   /// The total support reaches the threshold (else it stays below).
   bool ThresholdReached = true;
   QString Title = QStringLiteral("Projet d’exemple");
+  /// Nine more measures (thirteen in all) of further families, in every
+  /// state the grid pictures, several with a note or a justification.
+  bool ManyMeasures = false;
 };
 
 /// The programme named `text` ("principal", "agricole", "mixte"); false

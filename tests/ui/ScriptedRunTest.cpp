@@ -1,9 +1,11 @@
 // The real executable answers its boxes from a script and records them, so
 // that it runs without a person and without a display.
+#include "ARNModeAnalyse.h"
 #include "Batiment.h"
 #include "ProjectMaker.h"
 #include "ProjetTestFixture.h"
 #include "VeskDialogs.h"
+#include "VeskSystemUtils.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +22,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -574,4 +579,89 @@ TEST(ScriptedRun, ArnRunsTheMeasureWizardOnAProject) {
   EXPECT_EQ(run.dialogLog.count(QStringLiteral("Annuler l’ajout de la mesure ?")), 2) << run.dialogLog.toStdString();
   EXPECT_EQ(run.dialogLog.count(QStringLiteral("\"answer\":\"no\"")), 1);
   EXPECT_EQ(run.dialogLog.count(QStringLiteral("\"answer\":\"yes\"")), 1);
+}
+
+// Step 2 in the real executable on a saved project of the test tool (three
+// buildings, thirteen measures of several families, states and notes): the
+// grouped grid, the analysis mode on and off (permitted by the run's
+// settings file), a measure row reached by the keyboard and removed with
+// "yes", the project saved; a second run shows the measure gone and every
+// other row as it was.
+TEST(ScriptedRun, ArnRemovesAMeasureOnStep2AndSavesIt) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("mesures.kvarn"));
+  QProcess maker;
+  maker.start(QStringLiteral(KVARN_MAKE_PROJECT_PATH), {file, QStringLiteral("--programme"), QStringLiteral("principal"),
+                                                         QStringLiteral("--scelle"), QStringLiteral("--mesures-nombreuses")});
+  ASSERT_TRUE(maker.waitForFinished(60000));
+  ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+  {
+    QSettings settings(dir.filePath(QStringLiteral("config/Velor-Maudin/ARN.ini")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("5.1/ModeSuperUser"),
+                      KV::ARN::ComputeSuperUserCode(Morvex::TVeskOSUtils::GetCurrentComputerName()));
+  }
+
+  const ArnRun first = RunArn(
+      dir, {file},
+      {QStringLiteral("# %1 unused"), QStringLiteral("trigger actEtape2"), QStringLiteral("state -"),
+       QStringLiteral("trigger actModeAnalyse"), QStringLiteral("state -"), QStringLiteral("trigger actModeAnalyse"),
+       QStringLiteral("focus grdMesure"), QStringLiteral("key grdMesure Down"), QStringLiteral("key grdMesure Down"),
+       QStringLiteral("key grdMesure Down"), QStringLiteral("state -"), QStringLiteral("trigger actMesureSupprimer"),
+       QStringLiteral("state -"), QStringLiteral("trigger SaveProjectACT"), QStringLiteral("close")},
+      {}, QStringLiteral("yes\n"));
+  ASSERT_TRUE(first.finished) << first.standardError.toStdString();
+  std::vector<QJsonObject> states;
+  for (const QString& line : first.standardOutput.split(u'\n', Qt::SkipEmptyParts))
+    states.push_back(QJsonDocument::fromJson(line.toUtf8()).object().value("etape2").toObject());
+  ASSERT_EQ(states.size(), 4u) << first.standardOutput.toStdString();
+  const auto measures = [](const QJsonObject& etape2) {
+    std::map<int, QJsonObject> rows;
+    for (const QJsonValue& r : etape2.value("rows").toArray())
+      if (r.toObject().contains("cells")) {
+        const QJsonObject cells = r.toObject().value("cells").toObject();
+        rows[cells.value("grdMesureColNumSeqMesure").toString().toInt()] = cells;
+      }
+    return rows;
+  };
+  const auto groups = [](const QJsonObject& etape2) {
+    QStringList texts;
+    for (const QJsonValue& r : etape2.value("rows").toArray())
+      if (r.toObject().contains("group")) texts << r.toObject().value("group").toString();
+    return texts;
+  };
+
+  // Grouped by the three buildings, then category; every state pictured.
+  const std::map<int, QJsonObject> before = measures(states[0]);
+  ASSERT_EQ(before.size(), 13u);
+  EXPECT_EQ(groups(states[0]).filter(QRegularExpression(QStringLiteral("^Bâtiment : "))).size(), 3);
+  std::set<int> codes;
+  for (const auto& [id, cells] : before) codes.insert(cells.value("gcColEtatMesure").toInt());
+  EXPECT_EQ(codes, (std::set<int>{1, 2, 3, 4}));
+  EXPECT_TRUE(states[0].value("columns").toArray().contains(QStringLiteral("gcColElementSaisi1")));
+  EXPECT_TRUE(states[0].value("bands").toArray().isEmpty());
+  // The analysis mode: a flat list by "Id.", its box and its bands.
+  EXPECT_TRUE(groups(states[1]).isEmpty());
+  EXPECT_EQ(states[1].value("groupByBox").toArray(), QJsonArray());
+  EXPECT_EQ(states[1].value("bands").toArray().last().toString(), QStringLiteral("TOTAL"));
+  EXPECT_EQ(states[1].value("rows").toArray()[0].toObject().value("cells").toObject().value("grdMesureColNumSeqMesure"),
+            QStringLiteral("1"));
+  // Back off, three rows down: the first measure of the first group.
+  const int removed = states[2].value("selected").toInt();
+  ASSERT_TRUE(before.count(removed)) << removed;
+  EXPECT_TRUE(states[2].value("groupByBox").isNull());
+  EXPECT_EQ(measures(states[3]).size(), 12u);
+  EXPECT_EQ(measures(states[3]).count(removed), 0u);
+  EXPECT_EQ(first.dialogLog.count(QStringLiteral("Supprimer la mesure ?")), 1) << first.dialogLog.toStdString();
+
+  const ArnRun second = RunArn(dir, {file}, {QStringLiteral("# %1 unused"), QStringLiteral("trigger actEtape2"),
+                                             QStringLiteral("state -"), QStringLiteral("close")});
+  ASSERT_TRUE(second.finished) << second.standardError.toStdString();
+  const std::map<int, QJsonObject> after =
+      measures(QJsonDocument::fromJson(second.standardOutput.split(u'\n', Qt::SkipEmptyParts).value(0).toUtf8())
+                   .object()
+                   .value("etape2")
+                   .toObject());
+  std::map<int, QJsonObject> expected = before;
+  expected.erase(removed);
+  EXPECT_EQ(after, expected);
 }
