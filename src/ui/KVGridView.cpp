@@ -137,6 +137,8 @@ TKVGridView::TKVGridView(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  // A caption wider than its column ends with an ellipsis, its start shown.
+  horizontalHeader()->setTextElideMode(Qt::ElideRight);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     const auto inside = [this](const QWidget* w) { return w && (w == this || isAncestorOf(w)); };

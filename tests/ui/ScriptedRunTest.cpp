@@ -103,6 +103,17 @@ ArnRun RunArn(const QTemporaryDir& dir, const QStringList& arguments, const QStr
   return run;
 }
 
+// A sealed project of the main programme made by the test tool into
+// `file`; `made` receives what the tool says of it.
+void MakeSealedProject(const QString& file, QJsonObject& made) {
+  QProcess maker;
+  maker.start(QStringLiteral(KVARN_MAKE_PROJECT_PATH),
+              {file, QStringLiteral("--programme"), QStringLiteral("principal"), QStringLiteral("--scelle")});
+  ASSERT_TRUE(maker.waitForFinished(60000));
+  ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+  made = QJsonDocument::fromJson(maker.readAllStandardOutput()).object();
+}
+
 }  // namespace
 
 TEST(ScriptedRun, ArnStartsOnTheBackgroundPageAndCloses) {
@@ -411,12 +422,8 @@ TEST(ScriptedRun, ArnEditsTheBuildingsByKeyboardAndKeepsThem) {
 TEST(ScriptedRun, ArnShowsASealedProjectOfTheTestTool) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("scelle.kvarn"));
-  QProcess maker;
-  maker.start(QStringLiteral(KVARN_MAKE_PROJECT_PATH),
-              {file, QStringLiteral("--programme"), QStringLiteral("principal"), QStringLiteral("--scelle")});
-  ASSERT_TRUE(maker.waitForFinished(60000));
-  ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
-  const QJsonObject made = QJsonDocument::fromJson(maker.readAllStandardOutput()).object();
+  QJsonObject made;
+  ASSERT_NO_FATAL_FAILURE(MakeSealedProject(file, made));
   EXPECT_TRUE(made.value("sealed").toBool());
   EXPECT_GE(made.value("total").toDouble(), made.value("threshold").toDouble());
 
@@ -439,11 +446,8 @@ TEST(ScriptedRun, ArnShowsASealedProjectOfTheTestTool) {
 TEST(ScriptedRun, ArnFillsStepThreeByKeyboardAndReadsItBack) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("etape3.kvarn"));
-  QProcess maker;
-  maker.start(QStringLiteral(KVARN_MAKE_PROJECT_PATH),
-              {file, QStringLiteral("--programme"), QStringLiteral("principal"), QStringLiteral("--scelle")});
-  ASSERT_TRUE(maker.waitForFinished(60000));
-  ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+  QJsonObject made;
+  ASSERT_NO_FATAL_FAILURE(MakeSealedProject(file, made));
 
   const ArnRun filled = RunArn(dir, {file}, {
       QStringLiteral("trigger actEtape3"),
