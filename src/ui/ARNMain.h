@@ -47,6 +47,7 @@ class TARNEtape2Page;
 class TARNEtape3Page;
 class TKVARNBatiment;
 class TKVARNMesureImplantee;
+struct TARNAppuiTotal;
 class TKVARNProject;
 class TfrmAjoutMesure;
 class TKVBackstageView;
@@ -73,6 +74,10 @@ struct TARNMainServices {
   /// The measure wizard editing `measure` of `building`: true when it
   /// changed it (default: the wizard's Modifier).
   std::function<bool(TKVARNProject&, TKVARNBatiment& building, TKVARNMesureImplantee& measure)> ModifierMesure;
+  /// The confirmation of completion of a saved project that validates for
+  /// submission: true when the submission was prepared (default: answers
+  /// false).
+  std::function<bool(TKVARNProject&)> ConfirmationRealisation;
   /// How long after the first show the new-version check runs at start-up.
   std::chrono::milliseconds NewVersionCheckDelay{500};
 };
@@ -234,6 +239,7 @@ private:
   void ShowNoProject() override;
   void ShowProjectState(const QString& stateText) override;
   void PostPendingEdit() override;
+  void ProjectSaved() override;
   void FileOpened(const QString& fileName) override;
 
   // Creation (ARNMainLayout.cpp).
@@ -266,6 +272,10 @@ private:
   void Etape1Command();
   void Etape2Command();
   void Etape3Command();
+  /// The submission: saved, confirmed, then reopened from disk on the step
+  /// that was shown.
+  void EtapeEnvoiCommand();
+  void ShowAppuiTotal(const TARNAppuiTotal& total);
   void BatimentAjoutCommand();
   void BatimentSupprimerCommand();
   /// "Ajouter" of the "Mesures" bar: the measure wizard on the open project.
@@ -338,6 +348,9 @@ private:
   QLabel* lliErreur = nullptr;
   QLabel* lgProgressionPossible = nullptr;
   QLabel* lgProgressionImpossible = nullptr;
+  QLabel* lliMontantAppui = nullptr;
+  QWidget* lgRemunerationIncitative = nullptr;
+  QLabel* lliRemunerationIncitative = nullptr;
 
   QList<QLabel*> m_statusPanels;
   // The measure wizard of a window made without the program's forms.
