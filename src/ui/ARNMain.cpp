@@ -1,6 +1,7 @@
 #include "ARNMain.h"
 
 #include "ARNAjoutMesure.h"
+#include "ARNConfirmationRealisation.h"
 #include "ARNApp.h"
 #include "ARNDataAccess.h"
 #include "ARNEtape1Page.h"
@@ -91,9 +92,10 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
     m_services.ModifierMesure = [this](TKVARNProject& project, TKVARNBatiment& building, TKVARNMesureImplantee& measure) {
       return AjoutMesure().Modifier(project, building, measure);
     };
-
   if (!m_services.ConfirmationRealisation)
-    m_services.ConfirmationRealisation = [](TKVARNProject&) { return false; };
+    m_services.ConfirmationRealisation = [](TKVARNProject& project) {
+      return frmConfirmationRealisation && frmConfirmationRealisation->Afficher(project);
+    };
 
   setObjectName(QStringLiteral("frmARNMain"));
   resize(1200, 725);

@@ -75,8 +75,8 @@ struct TARNMainServices {
   /// changed it (default: the wizard's Modifier).
   std::function<bool(TKVARNProject&, TKVARNBatiment& building, TKVARNMesureImplantee& measure)> ModifierMesure;
   /// The confirmation of completion of a saved project that validates for
-  /// submission: true when the submission was prepared (default: answers
-  /// false).
+  /// submission: true when the submission was prepared (default: the
+  /// confirmation form, frmConfirmationRealisation).
   std::function<bool(TKVARNProject&)> ConfirmationRealisation;
   /// How long after the first show the new-version check runs at start-up.
   std::chrono::milliseconds NewVersionCheckDelay{500};
