@@ -23,13 +23,6 @@ bool IsGroupingColumn(C c) { return c == C::MesureBatiment || c == C::MesureCate
 
 }  // namespace
 
-void UpdateRemunerationIncitative(TKVARNProject& project) {
-  const TKVARNOptionParticipation* option = project.OptionParticipation();
-  project.SetRemunerationIncitativeAdmissible(option && option->EstAdmissibleRenumerationIncitative());
-  project.SetRemunerationIncitativeMontant(
-      project.GetRemunerationIncitativeAdmissible() ? project.GetRemunerationIncitative().EnReel() : 0.0);
-}
-
 TARNEtape2Page::TARNEtape2Page(QWidget* parent)
     : TARNStepPage(parent, "tsEtape2", "lcMesures", 10354), m_model(new TARNMeasureGridModel(this)) {
   grdMesure = new TKVMeasureGridView(Layout());

@@ -29,12 +29,6 @@ class TKVBandHeader;
 class TKVGroupByBox;
 class TKVMeasureGridView;
 
-/// The project's stored admissibility of the incentive remuneration becomes
-/// that of its participation option (false without one); its incentive
-/// amount becomes the computed incentive when the computed admissibility
-/// holds, 0 otherwise.
-void UpdateRemunerationIncitative(TKVARNProject& project);
-
 /// What the analysis-mode command decides the grid shows.
 struct TARNGridMode {
   /// The action "Mode Analyse" is checked: the band captions show, and the

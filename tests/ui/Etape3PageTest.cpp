@@ -31,7 +31,7 @@ using namespace KV::ARN;
 
 namespace {
 
-using C = TARNEtape3Page::TCote;
+using Cote = TARNEtape3Page::TCote;
 using BA = TARNBatimentAdmModel;
 using RM = TARNResponsablesModel;
 
@@ -140,7 +140,7 @@ TEST_F(Etape3, AnOptionChangeGivesTheInternalRoleToPeopleWithout) {
   for (const auto& person : Prj().Responsables())
     if (person->NomPrenom() == QStringLiteral("Sans rôle")) {
       EXPECT_TRUE(person->ARoleInterne());
-      EXPECT_GE(Page().ResponsablesModel(C::Participant).RowOf(person.get()), 0);
+      EXPECT_GE(Page().ResponsablesModel(Cote::Participant).RowOf(person.get()), 0);
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(Etape3, TheIdentificationKindsFollowTheProgramme) {
   Open({}, {}, [](TKVARNProject& prj) {
     prj.SetIdentificationParticipant(&ReferenceExpediee::Identification(3));
   }, TExampleProject::TProgramme::Agricole);
-  for (const C cote : {C::Participant, C::Partenaire}) {
+  for (const Cote cote : {Cote::Participant, Cote::Partenaire}) {
     QComboBox* lookup = Page().IdentificationLookup(cote);
     EXPECT_EQ(Page().IdentificationRows(cote).size(), 1);
     EXPECT_EQ(lookup->currentData().toInt(), 1);
@@ -164,9 +164,9 @@ TEST_F(Etape3, TheIdentificationKindsFollowTheProgramme) {
 
 TEST_F(Etape3, AKindChosenSetsTheMaskAndEmptiesTheIdentifier) {
   Open();
-  QComboBox* lookup = Page().IdentificationLookup(C::Participant);
-  QLineEdit* edit = Page().NoIdentificationEdit(C::Participant);
-  EXPECT_EQ(Page().IdentificationRows(C::Participant).size(), 3);
+  QComboBox* lookup = Page().IdentificationLookup(Cote::Participant);
+  QLineEdit* edit = Page().NoIdentificationEdit(Cote::Participant);
+  EXPECT_EQ(Page().IdentificationRows(Cote::Participant).size(), 3);
   EXPECT_TRUE(lookup->isEnabled());
   EXPECT_EQ(edit->text(), QStringLiteral("9999999999"));
   lookup->setCurrentIndex(lookup->findData(3));
@@ -186,7 +186,7 @@ TEST_F(Etape3, AKindChosenSetsTheMaskAndEmptiesTheIdentifier) {
 // check digit the validation message; each keeps the focus in the editor.
 TEST_F(Etape3, LeavingTheIdentifierChecksIt) {
   Open();
-  QLineEdit* edit = Page().NoIdentificationEdit(C::Participant);
+  QLineEdit* edit = Page().NoIdentificationEdit(Cote::Participant);
   const struct {
     const char* typed;
     const char* box;  // none: left without a word
@@ -300,13 +300,13 @@ TEST_F(Etape3, TheTitleAndCompaniesGoToTheProject) {
   Page().DisplayAdministrativeData(&Prj());
   EXPECT_EQ(titre->text().size(), 90);
 
-  Type(Page().NomEntrepriseEdit(C::Partenaire), QStringLiteral(" inc."));
+  Type(Page().NomEntrepriseEdit(Cote::Partenaire), QStringLiteral(" inc."));
   EXPECT_EQ(Prj().PartenaireNomEntreprise(), QStringLiteral("Conseils Énergie Lavoie inc."));
   for (const auto& person : Prj().Responsables())
     if (person->ARoleExterne()) {
       EXPECT_EQ(person->NomEntrepriseExterne(), QStringLiteral("Conseils Énergie Lavoie inc."));
     }
-  Page().ExemptImpotBox(C::Participant)->click();
+  Page().ExemptImpotBox(Cote::Participant)->click();
   EXPECT_TRUE(Prj().OrganismeExemptImpot());
 }
 
@@ -315,8 +315,8 @@ TEST_F(Etape3, TheTitleAndCompaniesGoToTheProject) {
 // question, never for the principal row nor for the last person of a side.
 TEST_F(Etape3, TheResponsiblesGridsEditTheProjectsPeople) {
   Open(QStringLiteral("no\nyes\n"));
-  TKVGridView* grid = Page().ResponsablesGrid(C::Participant);
-  TARNResponsablesModel& model = Page().ResponsablesModel(C::Participant);
+  TKVGridView* grid = Page().ResponsablesGrid(Cote::Participant);
+  TARNResponsablesModel& model = Page().ResponsablesModel(Cote::Participant);
   ASSERT_EQ(model.rowCount(), 1);
   const auto removable = [&](int row) {
     FocusCell(grid, row, RM::colNomPrenom);
@@ -346,7 +346,7 @@ TEST_F(Etape3, TheResponsiblesGridsEditTheProjectsPeople) {
   EXPECT_TRUE(added->EstPrincipal());
   EXPECT_FALSE(model.GetRowResponsable(0)->EstPrincipal());
   EXPECT_FALSE(model.PrincipalCell(0));
-  EXPECT_EQ(Page().ResponsablesModel(C::Partenaire).rowCount(), 2);  // the other side keeps its principal
+  EXPECT_EQ(Page().ResponsablesModel(Cote::Partenaire).rowCount(), 1);  // the other side keeps its principal
   EXPECT_NE(Prj().Responsables().ResponsableExternePrincipal(), nullptr);
 
   FocusCell(grid, 0, RM::colNomPrenom);
@@ -599,9 +599,9 @@ TEST_F(Etape3, TheKeyboardFollowsTheLayout) {
   Key(Qt::Key_M, Qt::AltModifier);
   EXPECT_EQ(FocusName(), QStringLiteral("edParticipantNomEntreprise"));
   // Alt+Down opens a lookup.
-  Page().IdentificationLookup(C::Participant)->setFocus();
+  Page().IdentificationLookup(Cote::Participant)->setFocus();
   Key(Qt::Key_Down, Qt::AltModifier);
-  EXPECT_TRUE(Page().IdentificationLookup(C::Participant)->view()->isVisible());
+  EXPECT_TRUE(Page().IdentificationLookup(Cote::Participant)->view()->isVisible());
   Key(Qt::Key_Escape);
 }
 

@@ -556,7 +556,8 @@ TEST(ScriptedRun, ArnFillsStepThreeByKeyboardAndReadsItBack) {
       QStringLiteral("type edPartenaireNoIdentification 2244668804"),
       QStringLiteral("key - Tab"),
       QStringLiteral("key - Space"),
-      QStringLiteral("select tvProjetPartenaireResponsable 0"),
+      QStringLiteral("trigger actPartenaireResponsableAjouter"),
+      QStringLiteral("select tvProjetPartenaireResponsable 1"),
       QStringLiteral("key tvProjetPartenaireResponsable Right"),
       QStringLiteral("key tvProjetPartenaireResponsable Right"),
       QStringLiteral("type tvProjetPartenaireResponsable 418 555-0100"),
@@ -587,7 +588,7 @@ TEST(ScriptedRun, ArnFillsStepThreeByKeyboardAndReadsItBack) {
       QStringLiteral("type tvBatimentInfoAdm 412345678"),
       QStringLiteral("key - Return"),
       QStringLiteral("key - Ctrl+Tab"),
-      QStringLiteral("select tvProjetPartenaireResponsable 0"),
+      QStringLiteral("select tvProjetPartenaireResponsable 1"),
       QStringLiteral("type tvProjetPartenaireResponsable Gagnon, Luc"),
       QStringLiteral("key - Ctrl+S"),
       QStringLiteral("wait 100"),
@@ -622,8 +623,8 @@ TEST(ScriptedRun, ArnFillsStepThreeByKeyboardAndReadsItBack) {
             QJsonDocument::fromJson(R"([["Lavoie, Hélène",false,"819 555-0142","h.lavoie@exemple.qc"],
                                        ["Roy, Anne",true,"819 555-0199","a.roy@exemple.qc"]])").array());
   EXPECT_EQ(after.value("partner").toObject().value("people").toArray(),
-            QJsonDocument::fromJson(R"([["Gagnon, Luc",false,"418 555-0100","l.gagnon@exemple.qc"],
-                                       ["Tremblay, Marc",true,"819 555-0142","m.tremblay@exemple.qc"]])").array());
+            QJsonDocument::fromJson(R"([["Tremblay, Marc",true,"819 555-0142","m.tremblay@exemple.qc"],
+                                       ["Gagnon, Luc",false,"418 555-0100","l.gagnon@exemple.qc"]])").array());
   EXPECT_EQ(after.value("buildings").toArray()[1].toArray(),
             QJsonDocument::fromJson(R"(["Usine Nord","Coopérative régionale d’électricité de Saint-Aurèle","ABC-42",
                                        "8 rue des Érables","non requis","non requis"])").array());
