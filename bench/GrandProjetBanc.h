@@ -30,7 +30,7 @@ struct TGrandProjetBanc : TReferenceBanc {
 
   std::unique_ptr<KV::ARN::TKVARNProject> NouveauProjet() {
     using namespace KV::ARN;
-    return std::make_unique<TKVARNProject>(TKVARNProjetReference{roles, options, dialogs});
+    return std::make_unique<TKVARNProject>(TKVARNProjetReference{roles, options, dialogs, {}, false, {}});
   }
 
   /// Fills `p` with the buildings and measures, every field filled.
