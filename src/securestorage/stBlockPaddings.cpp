@@ -611,11 +611,11 @@ bool tBlockPaddingCompoundMode::BeforeEncrypt(const std::uint8_t*&, std::int32_t
   return fRecursion || BeforeMessage(aSrcCount, aDstCount);
 }
 
+// Every True moves the counter on: the final call's, and a NewMessage's
+// after it once more.
 void tBlockPaddingCompoundMode::SetMustInitialize(bool aValue) {
-  // Once a message: a final call and a NewMessage after it move it once.
-  const bool advance = aValue && !fMustInitialize;
   tCustomBlockPadding::SetMustInitialize(aValue);
-  if (advance) AdvanceCounter(fMessageCounterLength);
+  if (aValue) AdvanceCounter(fMessageCounterLength);
 }
 
 void tBlockPaddingCompoundMode::AdvanceCounter(std::int32_t aFitBytes) {

@@ -31,7 +31,6 @@ tKeyStreamGenerator::tKeyStreamGenerator() {
     fThreadId.notify_all();
     Execute();
   });
-  fThreadId.wait(0, std::memory_order_acquire);
 }
 
 tKeyStreamGenerator::~tKeyStreamGenerator() { Stop(); }

@@ -53,8 +53,12 @@ public:
   /// Returns once Rounds differs from `aSeen`.
   void AwaitRound(std::uint32_t aSeen) const noexcept { fRounds.wait(aSeen, std::memory_order_acquire); }
 
-  /// The system's id of the thread (as in /proc/self/task).
-  long ThreadId() const noexcept { return fThreadId.load(std::memory_order_acquire); }
+  /// The system's id of the thread (as in /proc/self/task), once the thread
+  /// has begun: the start-up does not wait for it to be scheduled.
+  long ThreadId() const noexcept {
+    fThreadId.wait(0, std::memory_order_acquire);
+    return fThreadId.load(std::memory_order_acquire);
+  }
 
 private:
   void Execute();

@@ -3,14 +3,20 @@
 #include "stTestHooks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
+#include <thread>
 
 namespace {
 
-// One watch at a time; plain globals, read from the allocation functions.
-bool gOn = false;
+// One watch at a time, of the thread that made it: the allocation functions
+// run on every thread, and a block another thread frees meanwhile (a thread
+// of an earlier test ending late) is none of the watched code's. The other
+// globals are that thread's alone.
+std::atomic<std::thread::id> gWatcher{};
+bool Watching() noexcept { return gWatcher.load(std::memory_order_acquire) == std::this_thread::get_id(); }
 std::string_view gSecret;
 int gWipedBlocks = 0;
 int gUnwipedBlocks = 0;
@@ -18,7 +24,7 @@ std::size_t gWipedBytes = 0;
 int gHoldingTheSecret = 0;
 
 void OnWipedBlock(const void* aBlock, std::size_t aBytes) {
-  if (!gOn) return;
+  if (!Watching()) return;
   const auto* bytes = static_cast<const unsigned char*>(aBlock);
   ++gWipedBlocks;
   gWipedBytes += aBytes;
@@ -31,7 +37,7 @@ void OnWipedBlock(const void* aBlock, std::size_t aBytes) {
 namespace {
 
 void ScanFreedBlock(void* aBlock) {
-  if (!gOn || !aBlock || gSecret.empty()) return;
+  if (!aBlock || !Watching() || gSecret.empty()) return;
   const auto* bytes = static_cast<const char*>(aBlock);
   const std::size_t size = malloc_usable_size(aBlock);
   if (std::search(bytes, bytes + size, gSecret.begin(), gSecret.end()) != bytes + size) ++gHoldingTheSecret;
@@ -53,13 +59,13 @@ tFreedMemoryWatch::tFreedMemoryWatch(std::string_view aSecret) {
   gWipedBlocks = gUnwipedBlocks = gHoldingTheSecret = 0;
   gWipedBytes = 0;
   Kvarn::SecureStorage::TestHooks::SetReleaseHook(&OnWipedBlock);
-  gOn = true;
+  gWatcher.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
 tFreedMemoryWatch::~tFreedMemoryWatch() { Stop(); }
 
 void tFreedMemoryWatch::Stop() {
-  gOn = false;
+  gWatcher.store(std::thread::id(), std::memory_order_release);
   Kvarn::SecureStorage::TestHooks::SetReleaseHook(nullptr);
 }
 

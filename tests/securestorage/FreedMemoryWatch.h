@@ -1,10 +1,10 @@
 #pragma once
 
-// Watches the memory given up while it is on: every block that the wiping
-// allocator frees must be all zero over its whole size, and no block freed
-// by anyone (the global operator delete of this test binary) may still hold
-// the secret. Without the global replacement (AddressSanitizer builds) only
-// the first check is made.
+// Watches the memory that the thread which made the watch gives up while it
+// is on: every block that the wiping allocator frees must be all zero over
+// its whole size, and no block freed by anyone (the global operator delete of
+// this test binary) may still hold the secret. Without the global
+// replacement (AddressSanitizer builds) only the first check is made.
 
 #include <cstddef>
 #include <string_view>

@@ -247,19 +247,26 @@ TEST(PaddingsTest, CCMMatchesOpenSSLsAESCCMForEachWayOfFormingTheNonce) {
   }
 }
 
-TEST(PaddingsTest, TheCCMCounterAdvancesOnceAMessageAndFormsTheNextNonce) {
+TEST(PaddingsTest, TheCCMCounterAdvancesAtTheFinalCallAndAtNewMessageAndFormsTheNextNonce) {
   tSecureStorageGuard guard;
   tRef<tBlockCipher> cipher = kAES_CCM.Make(tBlockPaddingMode::bpmCCM);
   iSSHParameters& ccm = Compound(*cipher);
   const tBytes data = RandomBytes(20, 7);
-  for (std::int64_t message = 0; message < 3; ++message) {
-    EXPECT_EQ(ccm.GetMessageCounter(), message);
+  struct tStep {
+    bool NewMessageAfter;
+    std::int64_t CounterAfter;
+  };
+  std::int64_t counter = 0;
+  for (const tStep& step : {tStep{false, 1}, tStep{true, 3}, tStep{false, 4}}) {
+    SCOPED_TRACE(counter);
     ccm.SetMessageLength(20);
     ccm.StartMessage();
     tBytes nonce = FromHex("00000000000000");
-    nonce.back() = std::uint8_t(message);
+    nonce.back() = std::uint8_t(counter);
     EXPECT_EQ(ToHex(Seal(*cipher, data, 1)), ToHex(OpenSSLCCM(kPadKey, nonce, data, 16)));
-    ccm.NewMessage();  // after the final call: no second advance
+    if (step.NewMessageAfter) ccm.NewMessage();
+    EXPECT_EQ(ccm.GetMessageCounter(), step.CounterAfter);
+    counter = step.CounterAfter;
   }
 }
 
