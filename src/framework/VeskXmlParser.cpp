@@ -256,10 +256,20 @@ void TsdXmlParser::MoveBack() {
 char TsdXmlParser::NextCharSkipBlanks(QByteArray& blanks) {
   blanks.truncate(0);  // keeps the capacity for the next call
   for (;;) {
-    const char c = NextChar();
-    if (c == 0 && m_pastEnd) return 0;
-    if (!IsBlankChar(c)) return c;
-    blanks.append(c);
+    if (Ahead() == 0 && MakeDataAvailable() == 0) {
+      m_pastEnd = true;
+      return 0;
+    }
+    // Reading a chunk may move the buffer: its address is taken anew.
+    const char* data = m_utf8.constData();
+    const qsizetype end = m_utf8.size();
+    const qsizetype start = m_current;
+    while (m_current < end && IsBlankChar(data[m_current])) ++m_current;
+    if (m_current > start) blanks.append(data + start, m_current - start);
+    if (m_current < end) {
+      m_pastEnd = false;
+      return data[m_current++];
+    }
   }
 }
 
@@ -615,7 +625,7 @@ TVeskXMLNode* TsdXmlParser::ParseElement(TsdElement* element, int depth) {
 
 char TsdXmlParser::ReadAttributes(TsdContainerNode* container) {
   const bool preserve = m_document->XmlFormat() == TVeskXMLFormatType::Preserve;
-  QByteArray blanks;
+  QByteArray& blanks = m_blanks;
   for (;;) {
     const char c = NextCharSkipBlanks(blanks);
     if (!blanks.isEmpty() && blanks != " ") {
@@ -678,8 +688,7 @@ void TsdXmlParser::ParseAttribute(TsdAttribute* attribute) {
 }
 
 void TsdXmlParser::ParseQuotedText(TsdQuotedText* text) {
-  QByteArray blanks;
-  const char quote = NextCharSkipBlanks(blanks);
+  const char quote = NextCharSkipBlanks(m_blanks);
   if (quote == '"' || quote == '\'') {
     text->SetQuoteStyle(quote == '"' ? TsdQuoteCharStyle::Quote : TsdQuoteCharStyle::Apos);
     text->SetStoredValue(ViewUntilChar(quote));

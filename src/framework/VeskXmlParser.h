@@ -168,6 +168,9 @@ private:
   DecodeState m_chunkStartState;
   std::unique_ptr<TsdAnsiDecoder> m_ansi;
   std::vector<QByteArray> m_singleTagNames;  // sorted; only while reading with FixStructuralErrors
+  // The blanks before the next character of a start tag; a member so that
+  // its capacity serves every tag. Used only until the next read of a tag.
+  QByteArray m_blanks;
 };
 
 }  // namespace Morvex
