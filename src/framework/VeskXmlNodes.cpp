@@ -158,6 +158,9 @@ int TsdNodeList::Add(TVeskXMLNode* node) {
 void TsdNodeList::Insert(int index, TVeskXMLNode* node) {
   if (index < 0 || index > Count()) Raise("list index out of bounds");
   CheckAddable(node);
+  // Most lists hold a few nodes (an element's attributes, a text): they
+  // start with room for four rather than grow from one.
+  if (m_items.capacity() == 0) m_items.reserve(4);
   m_items.insert(m_items.begin() + index, node);
   node->m_indexHint = index;
   node->m_list = this;
