@@ -292,10 +292,11 @@ void TVelorLocalizer::LoadFromXMLStream(TsdStream& ms) {
     throw EVeskException(QStringLiteral("Le fichier de textes traduisibles n’a pas d’élément « CaptionsRes »"));
   }
   // Element by element: the file is indented, so a caption's next sibling
-  // node is the whitespace before the next caption.
+  // node is the whitespace before the next caption. Each step goes on from
+  // the last caption, so the whole file is read in one pass.
   const int count = captions->ElementCount();
-  for (int i = 0; i < count; ++i) {
-    const TVeskXMLNode* caption = captions->Elements(i);
+  TVeskXMLNode* caption = captions->Elements(0);
+  for (int i = 0; i < count && caption; ++i) {
     const auto childText = [&](QByteArrayView name) {
       const TVeskXMLNode* child = caption->NodeByName(name);
       if (!child) {
@@ -309,6 +310,9 @@ void TVelorLocalizer::LoadFromXMLStream(TsdStream& ms) {
     const QString en = childText("En");
     SetRessString(TVeskLangue::FR, name, fr);
     SetRessString(TVeskLangue::EN, name, en);
+    do {
+      caption = captions->NextSibling(caption);
+    } while (caption && caption->ElementType() != TsdElementType::Element);
   }
 }
 

@@ -262,35 +262,54 @@ std::uint32_t TsdBinaryXml::ReadCardinalChecked(TsdStream& stream) {
   return 0;
 }
 
-QByteArray TsdBinaryXml::ReadReference(TsdStream& stream) {
-  const std::uint32_t reference = ReadCardinalChecked(stream);
-  if (m_failed) return {};
+std::uint32_t TsdBinaryXml::Cardinal() {
+  if (m_failed) return 0;
+  std::uint32_t value = 0;
+  for (int index = 0; index < 5; ++index) {
+    if (m_at == m_end) {
+      Fail("unexpected end of binary stream");
+      return 0;
+    }
+    const unsigned char byte = *m_at++;
+    // The fifth byte carries the top four bits; what lies above them is lost.
+    value |= std::uint32_t(byte & 0x7F) << (7 * index);
+    if ((byte & 0x80) == 0) return value;
+  }
+  // A sixth byte: the value counts as 0 and reading goes on after the five.
+  DoDebugOut(this, TsdWarnStyle::Fail, "invalid cardinal reader");
+  return 0;
+}
+
+std::int32_t TsdBinaryXml::ReadSymbolID() {
+  const std::uint32_t reference = Cardinal();
+  if (m_failed) return 0;
   TsdSymbolTable& table = m_document->SymbolTable();
   if (reference == 0) {
-    const std::uint32_t style = ReadCardinalChecked(stream);
-    const std::uint32_t length = ReadCardinalChecked(stream);
-    (void)style;
-    if (m_failed) return {};
-    if (length > BytesLeft(stream)) {
+    Cardinal();  // the style of a text, which only the table keeps
+    const std::uint32_t length = Cardinal();
+    if (m_failed) return 0;
+    if (length > Left()) {
       Fail("symbol length beyond the data");
-      return {};
+      return 0;
     }
-    return ReadStreamText(stream, length);
+    const char* bytes = reinterpret_cast<const char*>(m_at);
+    m_at += length;
+    return table.AddString(QByteArrayView(bytes, qsizetype(length)));
   }
   if (reference - 1 > std::uint32_t(table.SymbolCount())) {
     Fail(Format("symbol reference %u beyond the table", reference));
-    return {};
+    return 0;
   }
-  return table.GetString(std::int32_t(reference - 1));
+  return std::int32_t(reference - 1);
 }
 
-bool TsdBinaryXml::ReadContainerData(TsdStream& stream, ContainerData& data) {
-  data.childCount = ReadCardinalChecked(stream);
-  data.directCount = ReadCardinalChecked(stream);
-  data.valueIndex = std::int64_t(ReadCardinalChecked(stream)) - 1;
+bool TsdBinaryXml::ReadContainerData(ContainerData& data) {
+  data.childCount = Cardinal();
+  data.directCount = Cardinal();
+  data.valueIndex = std::int64_t(Cardinal()) - 1;
   if (m_failed) return false;
   // Every record takes two bytes at least.
-  if (data.childCount > BytesLeft(stream) / 2) {
+  if (data.childCount > Left() / 2) {
     Fail("child count beyond the data");
     return false;
   }
@@ -305,85 +324,85 @@ bool TsdBinaryXml::ReadContainerData(TsdStream& stream, ContainerData& data) {
   return true;
 }
 
-bool TsdBinaryXml::LoadSymbols(TsdStream& stream) {
+bool TsdBinaryXml::LoadSymbols() {
   TsdSymbolTable& table = m_document->SymbolTable();
-  const std::uint32_t count = ReadCardinalChecked(stream);
+  const std::uint32_t count = Cardinal();
   if (m_failed) return false;
-  if (count > BytesLeft(stream) / 2) {
+  if (count > Left() / 2) {
     Fail("symbol count beyond the data");
     return false;
   }
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::int64_t start = stream.Position();
-    ReadCardinalChecked(stream);
-    const std::uint32_t length = ReadCardinalChecked(stream);
+    const std::uint32_t style = Cardinal();
+    const std::uint32_t length = Cardinal();
     if (m_failed) return false;
-    if (length > BytesLeft(stream)) {
+    if (length > Left()) {
       Fail("symbol length beyond the data");
       return false;
     }
-    stream.Seek(start, TsdStream::SeekOrigin::Beginning);
-    table.LoadSymbol(stream);
+    table.AddLoadedSymbol(QByteArrayView(reinterpret_cast<const char*>(m_at), qsizetype(length)), style);
+    m_at += length;
   }
   return true;
 }
 
-TVeskXMLNode* TsdBinaryXml::ReadNode(TsdStream& stream, std::uint32_t type, ContainerData& data) {
+TVeskXMLNode* TsdBinaryXml::ReadNode(std::uint32_t type, ContainerData& data) {
   const auto elementType = TsdElementType(type);
   std::unique_ptr<TVeskXMLNode> node = NodeClassForType(elementType)(m_document);
   const auto readStyle = [&](std::uint32_t limit) {
-    const std::uint32_t style = ReadCardinalChecked(stream);
+    const std::uint32_t style = Cardinal();
     if (style > limit && !m_failed) Fail(Format("invalid style %u", style));
     return style;
   };
-  if (IsContainerType(elementType) && !ReadContainerData(stream, data)) return nullptr;
+  // The IDs read are checked against the table, so they are set as they are.
+  if (IsContainerType(elementType) && !ReadContainerData(data)) return nullptr;
   if (IsNamedContainerType(elementType)) {
-    const QByteArray name = ReadReference(stream);
+    const std::int32_t name = ReadSymbolID();
     const std::uint32_t closing = readStyle(2);
     if (m_failed) return nullptr;
     auto* element = static_cast<TsdElement*>(node.get());
-    element->SetName(name);
+    element->m_nameID = name;
     element->SetNodeClosingStyle(TsdNodeClosingStyle(closing));
   } else if (elementType == TsdElementType::Attribute) {
-    const QByteArray name = ReadReference(stream);
-    const QByteArray value = ReadReference(stream);
+    const std::int32_t name = ReadSymbolID();
+    const std::int32_t value = ReadSymbolID();
     const std::uint32_t quote = readStyle(1);
     if (m_failed) return nullptr;
     auto* attribute = static_cast<TsdAttribute*>(node.get());
-    attribute->SetName(name);
-    attribute->CoreValue()->SetStoredValue(value);
-    attribute->CoreValue()->SetQuoteStyle(TsdQuoteCharStyle(quote));
+    attribute->m_nameID = name;
+    attribute->m_coreValue.m_valueID = value;
+    attribute->m_coreValue.SetQuoteStyle(TsdQuoteCharStyle(quote));
   } else if (elementType == TsdElementType::DocType) {
-    const QByteArray name = ReadReference(stream);
-    const QByteArray externalID = ReadReference(stream);
-    const QByteArray system = ReadReference(stream);
+    const std::int32_t name = ReadSymbolID();
+    const std::int32_t externalID = ReadSymbolID();
+    const std::int32_t system = ReadSymbolID();
     const std::uint32_t systemQuote = readStyle(1);
-    const QByteArray pubID = ReadReference(stream);
+    const std::int32_t pubID = ReadSymbolID();
     const std::uint32_t pubIDQuote = readStyle(1);
     if (m_failed) return nullptr;
     auto* docType = static_cast<TsdDocType*>(node.get());
-    docType->SetName(name);
-    docType->ExternalID()->SetStoredValue(externalID);
-    docType->SystemLiteral()->SetStoredValue(system);
-    docType->SystemLiteral()->SetQuoteStyle(TsdQuoteCharStyle(systemQuote));
-    docType->PubIDLiteral()->SetStoredValue(pubID);
-    docType->PubIDLiteral()->SetQuoteStyle(TsdQuoteCharStyle(pubIDQuote));
+    docType->m_nameID = name;
+    docType->m_externalID->m_valueID = externalID;
+    docType->m_systemLiteral->m_valueID = system;
+    docType->m_systemLiteral->SetQuoteStyle(TsdQuoteCharStyle(systemQuote));
+    docType->m_pubIDLiteral->m_valueID = pubID;
+    docType->m_pubIDLiteral->SetQuoteStyle(TsdQuoteCharStyle(pubIDQuote));
   } else if (elementType == TsdElementType::QuotedText) {
-    const QByteArray value = ReadReference(stream);
+    const std::int32_t value = ReadSymbolID();
     const std::uint32_t quote = readStyle(1);
     if (m_failed) return nullptr;
     auto* text = static_cast<TsdQuotedText*>(node.get());
-    text->SetStoredValue(value);
+    text->m_valueID = value;
     text->SetQuoteStyle(TsdQuoteCharStyle(quote));
   } else if (auto* text = dynamic_cast<TsdCharData*>(node.get())) {
-    const QByteArray value = ReadReference(stream);
+    const std::int32_t value = ReadSymbolID();
     if (m_failed) return nullptr;
-    text->SetStoredValue(value);
+    text->m_valueID = value;
   }
   return node.release();
 }
 
-void TsdBinaryXml::LoadTree(TsdStream& stream) {
+void TsdBinaryXml::LoadTree() {
   struct Open {
     TsdContainerNode* container;
     ContainerData data;
@@ -393,14 +412,14 @@ void TsdBinaryXml::LoadTree(TsdStream& stream) {
   const auto finish = [](Open& level) { level.container->SetValueIndex(int(level.data.valueIndex)); };
   m_nodeCount = 0;
   while (!m_failed) {
-    const std::uint32_t type = ReadCardinalChecked(stream);
+    const std::uint32_t type = Cardinal();
     if (m_failed || type == kEndMarker) break;
     if (type > kEndMarker) {
       Fail(Format("unknown element type %u", type));
       break;
     }
     ContainerData data;
-    TVeskXMLNode* node = ReadNode(stream, type, data);
+    TVeskXMLNode* node = ReadNode(type, data);
     if (!node) break;
     std::unique_ptr<TVeskXMLNode> owned(node);
     if (open.empty()) {
@@ -418,7 +437,7 @@ void TsdBinaryXml::LoadTree(TsdStream& stream) {
       parent.container->InsertAt(index, owned.release(), direct);
       --parent.remaining;
     }
-    if (++m_nodeCount % kProgressInterval == 0) m_document->DoProgress(stream.Position());
+    if (++m_nodeCount % kProgressInterval == 0) m_document->DoProgress(PayloadPosition());
     if (IsContainerType(TsdElementType(type)) && data.childCount > 0) {
       if (open.size() >= std::size_t(kMaxDepth)) {
         Fail(Format("containers nested deeper than %d levels", kMaxDepth));
@@ -461,6 +480,8 @@ void TsdBinaryXml::LoadFromStream(TsdStream& stream) {
     DoDebugOut(this, TsdWarnStyle::Fail, "unexpected end of binary stream");
     return;
   }
+  // The payload is read as bytes: in place from a stream in memory, else
+  // from a copy. The stream is left after what was read.
   TsdStream* payload = &stream;
   TsdFastMemStream decoded;
   if (std::memcmp(coder, kPlainCoder, 4) != 0) {
@@ -484,11 +505,25 @@ void TsdBinaryXml::LoadFromStream(TsdStream& stream) {
     decoded.Seek(0, TsdStream::SeekOrigin::Beginning);
     payload = &decoded;
   }
+  QByteArray copy;
+  m_base = payload->Position();
+  if (auto* memory = dynamic_cast<TsdFastMemStream*>(payload)) {
+    m_begin = reinterpret_cast<const unsigned char*>(memory->Memory()) + m_base;
+    m_end = m_begin + BytesLeft(*payload);
+  } else {
+    copy = ReadStreamText(*payload, BytesLeft(*payload));
+    m_begin = reinterpret_cast<const unsigned char*>(copy.constData());
+    m_end = m_begin + copy.size();
+  }
+  m_at = m_begin;
 
   m_document->ResetContent(false, false, false);
-  if (!LoadSymbols(*payload)) return;
-  m_document->DoProgress(payload->Position());
-  LoadTree(*payload);
+  if (LoadSymbols()) {
+    m_document->DoProgress(PayloadPosition());
+    LoadTree();
+  }
+  payload->Seek(PayloadPosition(), TsdStream::SeekOrigin::Beginning);
+  m_begin = m_at = m_end = nullptr;
 }
 
 void TsdBinaryXml::LoadFromFile(const QString& fileName) {

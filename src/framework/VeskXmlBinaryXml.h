@@ -65,12 +65,18 @@ private:
     std::uint32_t directCount = 0;
     std::int64_t valueIndex = -1;
   };
+  /// The header's cardinals, read from the stream.
   std::uint32_t ReadCardinalChecked(TsdStream& stream);
-  QByteArray ReadReference(TsdStream& stream);
-  bool ReadContainerData(TsdStream& stream, ContainerData& data);
-  bool LoadSymbols(TsdStream& stream);
-  void LoadTree(TsdStream& stream);
-  TVeskXMLNode* ReadNode(TsdStream& stream, std::uint32_t type, ContainerData& data);
+  // The payload is read from the bytes between `m_at` and `m_end`.
+  std::uint32_t Cardinal();
+  std::int64_t Left() const { return m_end - m_at; }
+  std::int64_t PayloadPosition() const { return m_base + (m_at - m_begin); }
+  /// A symbol reference, or an inline symbol added to the table: its ID.
+  std::int32_t ReadSymbolID();
+  bool ReadContainerData(ContainerData& data);
+  bool LoadSymbols();
+  void LoadTree();
+  TVeskXMLNode* ReadNode(std::uint32_t type, ContainerData& data);
   void Fail(const QByteArray& message);
 
   TVeskXMLDoc* m_document;
@@ -83,6 +89,10 @@ private:
   std::int32_t m_pluralCount = 0;
   bool m_failed = false;
   std::int64_t m_nodeCount = 0;
+  const unsigned char* m_begin = nullptr;
+  const unsigned char* m_at = nullptr;
+  const unsigned char* m_end = nullptr;
+  std::int64_t m_base = 0;  // the payload stream's position at m_begin
 };
 
 }  // namespace Morvex

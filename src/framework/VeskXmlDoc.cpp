@@ -7,6 +7,7 @@
 #include "VeskXmlErrors.h"
 #include "VeskXmlWriter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -488,6 +489,11 @@ std::int64_t TVeskXMLDoc::LoadFromURL(const QString& url) {
   if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
       address.host().isEmpty())
     return fail();
+  // Requests need the event loop of the application object.
+  if (!QCoreApplication::instance()) {
+    DoDebugOut(this, TsdWarnStyle::Fail, "Unable to initialize WinInet");
+    return 0;
+  }
   QNetworkAccessManager manager;
   QNetworkRequest request(address);
   request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("nativexml"));

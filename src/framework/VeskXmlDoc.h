@@ -91,7 +91,8 @@ public:
   /// Fetches an http or https address from the server (no cache, with a
   /// time and a size limit) and loads it; the number of bytes read. On
   /// failure the Fail message "Cannot open URL %s", 0, and the document as it
-  /// was.
+  /// was; without the application object, whose event loop a request needs,
+  /// the Fail message "Unable to initialize WinInet" and 0.
   virtual std::int64_t LoadFromURL(const QString& url);
   /// Writes the document in `ExternalEncoding` (a mark before UTF-16 only);
   /// an encoding it cannot write gives the Fail message "unsupported

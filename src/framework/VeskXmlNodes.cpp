@@ -10,6 +10,7 @@
 #include "VeskXmlWriter.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 namespace Morvex {
@@ -157,6 +158,9 @@ int TsdNodeList::Add(TVeskXMLNode* node) {
 void TsdNodeList::Insert(int index, TVeskXMLNode* node) {
   if (index < 0 || index > Count()) Raise("list index out of bounds");
   CheckAddable(node);
+  // Most lists hold a few nodes (an element's attributes, a text): they
+  // start with room for four rather than grow from one.
+  if (m_items.capacity() == 0) m_items.reserve(4);
   m_items.insert(m_items.begin() + index, node);
   node->m_indexHint = index;
   node->m_list = this;
@@ -232,8 +236,19 @@ TVeskXMLNode* TsdNodeList::FindNext(TVeskXMLNode* node) const {
 
 // ---- TVeskXMLNode ---------------------------------------------------------
 
-TVeskXMLNode::TVeskXMLNode(TDebugComponent* owner)
-    : TDebugPersistent(owner), m_document(dynamic_cast<TVeskXMLDoc*>(owner)) {
+namespace {
+
+// Every node of a document is made with it as owner: the exact class is
+// checked before the cast that has to search the hierarchy.
+TVeskXMLDoc* DocumentOf(TDebugComponent* owner) {
+  if (!owner) return nullptr;
+  if (typeid(*owner) == typeid(TVeskXMLDoc)) return static_cast<TVeskXMLDoc*>(owner);
+  return dynamic_cast<TVeskXMLDoc*>(owner);
+}
+
+}  // namespace
+
+TVeskXMLNode::TVeskXMLNode(TDebugComponent* owner) : TDebugPersistent(owner), m_document(DocumentOf(owner)) {
   if (!m_document) Raise("XML owner is not assigned");
 }
 
@@ -992,22 +1007,22 @@ std::unique_ptr<TVeskXMLNode> TsdQuotedText::CreateLike() const { return Make<Ts
 // ---- attribute ------------------------------------------------------------
 
 TsdAttribute::TsdAttribute(TDebugComponent* owner)
-    : TVeskXMLNode(owner), m_coreValue(std::make_unique<TsdQuotedText>(owner)) {
-  m_coreValue->m_parent = this;
+    : TVeskXMLNode(owner), m_coreValue(owner) {
+  m_coreValue.m_parent = this;
 }
 
 QByteArray TsdAttribute::Name() const { return Symbols().GetString(m_nameID); }
 void TsdAttribute::SetName(QByteArrayView name) { m_nameID = Symbols().AddString(name); }
-QByteArray TsdAttribute::Value() const { return UnescapeText(m_coreValue->StoredValue()); }
-void TsdAttribute::SetValue(QByteArrayView value) { m_coreValue->SetStoredValue(EscapeText(value)); }
+QByteArray TsdAttribute::Value() const { return UnescapeText(m_coreValue.StoredValue()); }
+void TsdAttribute::SetValue(QByteArrayView value) { m_coreValue.SetStoredValue(EscapeText(value)); }
 
 std::unique_ptr<TVeskXMLNode> TsdAttribute::CreateLike() const { return Make<TsdAttribute>(Document()); }
 
 void TsdAttribute::CopyOwnFields(const TVeskXMLNode& node) {
   if (const auto* source = dynamic_cast<const TsdAttribute*>(&node)) {
     m_nameID = source->m_nameID;
-    m_coreValue->SetStoredValue(source->m_coreValue->StoredValue());
-    m_coreValue->SetQuoteStyle(source->m_coreValue->QuoteStyle());
+    m_coreValue.SetStoredValue(source->m_coreValue.StoredValue());
+    m_coreValue.SetQuoteStyle(source->m_coreValue.QuoteStyle());
   }
 }
 

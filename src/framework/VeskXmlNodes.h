@@ -436,6 +436,7 @@ protected:
   void CopyOwnFields(const TVeskXMLNode& node) override;
 
 private:
+  friend class TsdBinaryXml;  // sets the IDs it has checked against the table
   std::int32_t m_valueID = 0;
 };
 
@@ -519,7 +520,7 @@ public:
   /// The quoted text's core value unescaped, line breaks as stored.
   QByteArray Value() const override;
   void SetValue(QByteArrayView value) override;
-  TsdQuotedText* CoreValue() const { return m_coreValue.get(); }
+  TsdQuotedText* CoreValue() const { return &m_coreValue; }
   std::int32_t NameID() const { return m_nameID; }
 
 protected:
@@ -527,7 +528,10 @@ protected:
   void CopyOwnFields(const TVeskXMLNode& node) override;
 
 private:
-  std::unique_ptr<TsdQuotedText> m_coreValue;
+  // Part of the attribute, which owns it; const readers reach it mutable as
+  // they reach the children of a container.
+  friend class TsdBinaryXml;  // sets the IDs it has checked against the table
+  mutable TsdQuotedText m_coreValue;
   std::int32_t m_nameID = 0;
 };
 
@@ -596,6 +600,7 @@ protected:
   void CopyOwnFields(const TVeskXMLNode& node) override;
 
 private:
+  friend class TsdBinaryXml;  // sets the IDs it has checked against the table
   std::int32_t m_nameID = 0;
 };
 
@@ -687,6 +692,7 @@ protected:
   void CopyOwnFields(const TVeskXMLNode& node) override;
 
 private:
+  friend class TsdBinaryXml;  // sets the IDs it has checked against the table
   std::int32_t m_nameID = 0;
   std::unique_ptr<TsdCharData> m_externalID;
   std::unique_ptr<TsdQuotedText> m_systemLiteral;

@@ -57,6 +57,19 @@ QByteArrayView TrimmedView(QByteArrayView text) {
   return text.sliced(first, end - first);
 }
 
+std::int64_t CountLineFeeds(QByteArrayView text) {
+  std::int64_t count = 0;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const void* hit = std::memchr(at, '\n', std::size_t(end - at));
+    if (!hit) break;
+    ++count;
+    at = static_cast<const char*>(hit) + 1;
+  }
+  return count;
+}
+
 // Appends UTF-8 under the line-break rule: CR becomes LF, an LF after a CR
 // is dropped.
 void CopyLineBroken(const char* src, qsizetype count, QByteArray& out, bool& lastWasCR) {
@@ -100,7 +113,7 @@ TsdXmlParser::~TsdXmlParser() = default;
 void TsdXmlParser::Report(TsdWarnStyle style, const QByteArray& message) { DoDebugOut(this, style, message); }
 
 std::int64_t TsdXmlParser::LineNumber() const {
-  return m_baseLineNumber + std::count(m_utf8.constBegin(), m_utf8.constBegin() + m_current, '\n');
+  return m_baseLineNumber + CountLineFeeds(QByteArrayView(m_utf8).first(m_current));
 }
 
 bool TsdXmlParser::IsBinaryXml() const { return m_raw.size() > 4 && m_raw.startsWith("$BXM"); }
@@ -254,12 +267,28 @@ void TsdXmlParser::MoveBack() {
 }
 
 char TsdXmlParser::NextCharSkipBlanks(QByteArray& blanks) {
-  blanks.truncate(0);  // keeps the capacity for the next call
+  const char c = SkipBlanks();
+  blanks = LastBlanks().toByteArray();
+  return c;
+}
+
+char TsdXmlParser::SkipBlanks() {
+  m_blankStart = m_current;
   for (;;) {
-    const char c = NextChar();
-    if (c == 0 && m_pastEnd) return 0;
-    if (!IsBlankChar(c)) return c;
-    blanks.append(c);
+    if (Ahead() == 0 && MakeDataAvailable() == 0) {
+      m_pastEnd = true;
+      m_blankEnd = m_current;
+      return 0;
+    }
+    // Reading a chunk may move the buffer: its address is taken anew.
+    const char* data = m_utf8.constData();
+    const qsizetype end = m_utf8.size();
+    while (m_current < end && IsBlankChar(data[m_current])) ++m_current;
+    if (m_current < end) {
+      m_pastEnd = false;
+      m_blankEnd = m_current;
+      return data[m_current++];
+    }
   }
 }
 
@@ -380,7 +409,7 @@ TsdElementType TsdXmlParser::ReadOpenTag() {
 
 void TsdXmlParser::Flush() {
   if (m_current < m_utf8FirstIdx || m_utf8FirstIdx == 0) return;
-  m_baseLineNumber += std::count(m_utf8.constBegin(), m_utf8.constBegin() + m_utf8FirstIdx, '\n');
+  m_baseLineNumber += CountLineFeeds(QByteArrayView(m_utf8).first(m_utf8FirstIdx));
   m_utf8BasePosition += m_utf8FirstIdx;
   m_utf8.remove(0, m_utf8FirstIdx);
   m_current -= m_utf8FirstIdx;
@@ -615,9 +644,9 @@ TVeskXMLNode* TsdXmlParser::ParseElement(TsdElement* element, int depth) {
 
 char TsdXmlParser::ReadAttributes(TsdContainerNode* container) {
   const bool preserve = m_document->XmlFormat() == TVeskXMLFormatType::Preserve;
-  QByteArray blanks;
   for (;;) {
-    const char c = NextCharSkipBlanks(blanks);
+    const char c = SkipBlanks();
+    const QByteArrayView blanks = LastBlanks();
     if (!blanks.isEmpty() && blanks != " ") {
       Report(TsdWarnStyle::Hint, Format("non-default chardata at line %lld (pos %lld)", qlonglong(LineNumber()),
                                         qlonglong(Position())));
@@ -678,8 +707,7 @@ void TsdXmlParser::ParseAttribute(TsdAttribute* attribute) {
 }
 
 void TsdXmlParser::ParseQuotedText(TsdQuotedText* text) {
-  QByteArray blanks;
-  const char quote = NextCharSkipBlanks(blanks);
+  const char quote = SkipBlanks();
   if (quote == '"' || quote == '\'') {
     text->SetQuoteStyle(quote == '"' ? TsdQuoteCharStyle::Quote : TsdQuoteCharStyle::Apos);
     text->SetStoredValue(ViewUntilChar(quote));

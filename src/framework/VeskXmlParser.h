@@ -118,6 +118,13 @@ private:
   };
 
   void Report(TsdWarnStyle style, const QByteArray& message);
+  /// `NextCharSkipBlanks` without a copy of the blanks.
+  char SkipBlanks();
+  /// The blanks the last `SkipBlanks` passed: they hold until the next
+  /// `Flush`, which is the only call that drops bytes from the buffer.
+  QByteArrayView LastBlanks() const {
+    return QByteArrayView(m_utf8.constData() + m_blankStart, m_blankEnd - m_blankStart);
+  }
   qsizetype Ahead() const { return m_utf8.size() - m_current; }
   bool EnsureAhead(qsizetype count);
   /// No byte is left: none ahead and the source gives no more.
@@ -168,6 +175,9 @@ private:
   DecodeState m_chunkStartState;
   std::unique_ptr<TsdAnsiDecoder> m_ansi;
   std::vector<QByteArray> m_singleTagNames;  // sorted; only while reading with FixStructuralErrors
+  // Where the blanks `SkipBlanks` passed lie in the buffer.
+  qsizetype m_blankStart = 0;
+  qsizetype m_blankEnd = 0;
 };
 
 }  // namespace Morvex

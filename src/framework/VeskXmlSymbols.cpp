@@ -4,22 +4,60 @@
 #include "VeskXmlSort.h"
 #include "VeskXmlStreams.h"
 
+#include <QHashFunctions>
+
+#include <cstring>
+
 namespace Morvex {
 
-std::int32_t TsdSymbolTable::Append(QByteArray bytes, std::uint32_t style) {
+namespace {
+
+// Seeded per process, so that no text can be made to collide on purpose.
+std::size_t HashOf(QByteArrayView text) { return qHash(text, QHashSeed::globalSeed()); }
+
+}  // namespace
+
+std::int32_t TsdSymbolTable::Append(QByteArray bytes, std::uint32_t style, std::size_t hash) {
   const auto id = static_cast<std::int32_t>(m_byID.size() + 1);
-  m_byID.push_back(std::make_unique<TsdSymbol>(std::move(bytes), id, style));
+  m_byID.emplace_back(std::move(bytes), id, style);
+  m_byID.back().m_hash = hash;
   return id;
+}
+
+std::size_t TsdSymbolTable::FindSlot(QByteArrayView text, std::size_t hash) const {
+  const std::size_t mask = m_slots.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::int32_t id = m_slots[slot];
+    if (id == 0) return slot;
+    const TsdSymbol& symbol = m_byID[std::size_t(id - 1)];
+    if (symbol.m_hash == hash && symbol.m_first.size() == text.size() &&
+        std::memcmp(symbol.m_first.constData(), text.data(), std::size_t(text.size())) == 0)
+      return slot;
+  }
+}
+
+void TsdSymbolTable::Reserve() {
+  if ((m_indexed + 1) * 2 <= m_slots.size()) return;
+  std::vector<std::int32_t> old(std::max<std::size_t>(m_slots.size() * 2, 64), 0);
+  old.swap(m_slots);
+  const std::size_t mask = m_slots.size() - 1;
+  for (const std::int32_t id : old) {
+    if (id == 0) continue;
+    std::size_t slot = m_byID[std::size_t(id - 1)].m_hash & mask;
+    while (m_slots[slot] != 0) slot = (slot + 1) & mask;
+    m_slots[slot] = id;
+  }
 }
 
 std::int32_t TsdSymbolTable::AddString(QByteArrayView text) {
   if (text.isEmpty()) return 0;
-  // Most texts are there already: the look-up key borrows the bytes.
-  const auto found = m_bySymbol.constFind(QByteArray::fromRawData(text.data(), text.size()));
-  if (found != m_bySymbol.constEnd()) return found.value();
-  const QByteArray bytes = text.toByteArray();
-  const std::int32_t id = Append(bytes, 0);
-  m_bySymbol.insert(bytes, id);
+  Reserve();
+  const std::size_t hash = HashOf(text);
+  const std::size_t slot = FindSlot(text, hash);
+  if (m_slots[slot] != 0) return m_slots[slot];
+  const std::int32_t id = Append(text.toByteArray(), 0, hash);
+  m_slots[slot] = id;
+  ++m_indexed;
   return id;
 }
 
@@ -29,25 +67,26 @@ QByteArray TsdSymbolTable::GetString(std::int32_t id) {
     DoDebugOut(this, TsdWarnStyle::Warn, "string ID not found");
     return {};
   }
-  return m_byID[id - 1]->m_first;
+  return m_byID[std::size_t(id - 1)].m_first;
 }
 
 const TsdSymbol* TsdSymbolTable::Symbol(std::int32_t id) const {
-  return id > 0 && id <= SymbolCount() ? m_byID[id - 1].get() : nullptr;
+  return id > 0 && id <= SymbolCount() ? &m_byID[std::size_t(id - 1)] : nullptr;
 }
 
 void TsdSymbolTable::Clear() {
   m_byID.clear();
-  m_bySymbol.clear();
+  m_slots.clear();
+  m_indexed = 0;
   m_pluralSymbolCount = 0;
 }
 
 void TsdSymbolTable::ClearFrequency() {
-  for (auto& symbol : m_byID) symbol->m_freq = 0;
+  for (TsdSymbol& symbol : m_byID) symbol.m_freq = 0;
 }
 
 void TsdSymbolTable::IncrementFrequency(std::int32_t id) {
-  if (id > 0 && id <= SymbolCount()) ++m_byID[id - 1]->m_freq;
+  if (id > 0 && id <= SymbolCount()) ++m_byID[std::size_t(id - 1)].m_freq;
 }
 
 std::vector<std::int32_t> TsdSymbolTable::SortByFrequency() {
@@ -56,20 +95,21 @@ std::vector<std::int32_t> TsdSymbolTable::SortByFrequency() {
       count,
       [this](std::int64_t a, std::int64_t b) {
         // Descending use: a symbol used more sorts first.
-        const std::uint32_t fa = m_byID[a]->m_freq;
-        const std::uint32_t fb = m_byID[b]->m_freq;
+        const std::uint32_t fa = m_byID[std::size_t(a)].m_freq;
+        const std::uint32_t fb = m_byID[std::size_t(b)].m_freq;
         return fa > fb ? -1 : fa < fb ? 1 : 0;
       },
-      [this](std::int64_t a, std::int64_t b) { std::swap(m_byID[a], m_byID[b]); });
+      [this](std::int64_t a, std::int64_t b) { std::swap(m_byID[std::size_t(a)], m_byID[std::size_t(b)]); });
   std::vector<std::int32_t> newIDs(m_byID.size() + 1, 0);
   m_pluralSymbolCount = 0;
-  while (m_pluralSymbolCount < count && m_byID[m_pluralSymbolCount]->m_freq > 1) ++m_pluralSymbolCount;
+  while (m_pluralSymbolCount < count && m_byID[std::size_t(m_pluralSymbolCount)].m_freq > 1) ++m_pluralSymbolCount;
   for (std::int64_t i = 0; i < count; ++i) {
-    TsdSymbol& symbol = *m_byID[i];
-    newIDs[symbol.m_id] = static_cast<std::int32_t>(i + 1);
+    TsdSymbol& symbol = m_byID[std::size_t(i)];
+    newIDs[std::size_t(symbol.m_id)] = static_cast<std::int32_t>(i + 1);
     symbol.m_id = static_cast<std::int32_t>(i + 1);
   }
-  for (auto it = m_bySymbol.begin(); it != m_bySymbol.end(); ++it) it.value() = newIDs[it.value()];
+  for (std::int32_t& id : m_slots)
+    if (id != 0) id = newIDs[std::size_t(id)];
   return newIDs;
 }
 
@@ -82,7 +122,7 @@ void TsdSymbolTable::SaveSymbol(TsdStream& stream, std::int32_t id) {
     DoDebugOut(this, TsdWarnStyle::Fail, "symbol ID not found");
     return;
   }
-  const TsdSymbol& symbol = *m_byID[id - 1];
+  const TsdSymbol& symbol = m_byID[std::size_t(id - 1)];
   WriteCardinal(stream, symbol.m_symbolStyle);
   WriteCardinal(stream, static_cast<std::uint32_t>(symbol.m_first.size()));
   WriteStreamText(stream, symbol.m_first);
@@ -102,12 +142,21 @@ void TsdSymbolTable::SaveToFile(const QString& fileName) {
 std::int32_t TsdSymbolTable::LoadSymbol(TsdStream& stream) {
   const std::uint32_t style = ReadCardinal(stream);
   const std::uint32_t length = ReadCardinal(stream);
-  QByteArray bytes = ReadStreamText(stream, length);
-  const std::int32_t id = Append(bytes, style);
-  if (m_bySymbol.contains(bytes))
+  return AddLoadedSymbol(ReadStreamText(stream, length), style);
+}
+
+std::int32_t TsdSymbolTable::AddLoadedSymbol(QByteArrayView bytes, std::uint32_t style) {
+  Reserve();
+  const std::size_t hash = HashOf(bytes);
+  const std::size_t slot = FindSlot(bytes, hash);
+  const bool duplicate = m_slots[slot] != 0;
+  const std::int32_t id = Append(bytes.toByteArray(), style, hash);
+  if (duplicate) {
     DoDebugOut(this, TsdWarnStyle::Fail, "duplicate symbol!");
-  else
-    m_bySymbol.insert(std::move(bytes), id);
+  } else {
+    m_slots[slot] = id;
+    ++m_indexed;
+  }
   return id;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -33,6 +32,7 @@ private:
   std::int32_t m_id;
   std::uint32_t m_freq = 0;
   std::uint32_t m_symbolStyle;
+  std::size_t m_hash = 0;
 };
 
 /// `TsdSymbolTable`: every name and text of a document, stored once. IDs are
@@ -49,6 +49,7 @@ public:
   /// text above `SymbolCount`.
   QByteArray GetString(std::int32_t id);
   std::int32_t SymbolCount() const { return static_cast<std::int32_t>(m_byID.size()); }
+  /// Valid until the next symbol is added.
   const TsdSymbol* Symbol(std::int32_t id) const;
 
   void Clear();
@@ -71,15 +72,26 @@ public:
   /// Reads one symbol and appends it; a text already present gives the Fail
   /// message "duplicate symbol!". Returns the new ID.
   std::int32_t LoadSymbol(TsdStream& stream);
+  /// Appends a symbol read from a stream, as `LoadSymbol` does.
+  std::int32_t AddLoadedSymbol(QByteArrayView bytes, std::uint32_t style);
   /// Replaces the table by the count and symbols of `stream`.
   void LoadFromStream(TsdStream& stream);
   void LoadFromFile(const QString& fileName);
 
 private:
-  std::int32_t Append(QByteArray bytes, std::uint32_t style);
+  std::int32_t Append(QByteArray bytes, std::uint32_t style, std::size_t hash);
+  /// The slot of `text`: the one holding its first ID, or the empty one
+  /// where it would go.
+  std::size_t FindSlot(QByteArrayView text, std::size_t hash) const;
+  /// Makes room for one more text in the index.
+  void Reserve();
 
-  std::vector<std::unique_ptr<TsdSymbol>> m_byID;  // symbol n at n - 1
-  QHash<QByteArray, std::int32_t> m_bySymbol;      // the first ID of each text
+  std::vector<TsdSymbol> m_byID;  // symbol n at n - 1
+  // The first ID of each text, by hash, in open addressing with linear
+  // probing; 0 is an empty slot. Its size is a power of two, at most half
+  // full. A text loaded twice keeps its second ID out of it.
+  std::vector<std::int32_t> m_slots;
+  std::size_t m_indexed = 0;
   std::int32_t m_pluralSymbolCount = 0;
 };
 

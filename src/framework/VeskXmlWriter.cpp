@@ -35,11 +35,6 @@ const char* DtdKeyword(TsdElementType type) {
   }
 }
 
-QByteArray Quoted(const TsdQuotedText& text) {
-  const char quote = text.QuoteStyle() == TsdQuoteCharStyle::Apos ? '\'' : '"';
-  return quote + text.StoredValueForOutput() + quote;
-}
-
 }  // namespace
 
 TsdXmlWriter::TsdXmlWriter(TVeskXMLDoc* owner, TsdStream& target, std::int64_t chunkSize)
@@ -138,6 +133,32 @@ void TsdXmlWriter::Progress() {
   if (m_owner) m_owner->DoProgress(m_written);
 }
 
+void TsdXmlWriter::WriteStored(const TsdCharData& text) {
+  // Texts are written piece by piece, each line break in the document's
+  // style, without a copy of the text.
+  const QByteArray stored = text.StoredValue();
+  const TsdEolStyle style = m_owner ? m_owner->EolStyle() : TsdEolStyle::LF;
+  if (style == TsdEolStyle::LF) {
+    WriteText(stored);
+    return;
+  }
+  const QByteArrayView lineBreak = style == TsdEolStyle::CRLF ? QByteArrayView("\r\n") : QByteArrayView("\r");
+  QByteArrayView rest(stored);
+  for (qsizetype at = rest.indexOf('\n'); at >= 0; at = rest.indexOf('\n')) {
+    WriteText(rest.first(at));
+    WriteText(lineBreak);
+    rest = rest.sliced(at + 1);
+  }
+  WriteText(rest);
+}
+
+void TsdXmlWriter::WriteQuoted(const TsdQuotedText& text) {
+  const QByteArrayView quote = text.QuoteStyle() == TsdQuoteCharStyle::Apos ? QByteArrayView("'") : QByteArrayView("\"");
+  WriteText(quote);
+  WriteStored(text);
+  WriteText(quote);
+}
+
 void TsdXmlWriter::WriteDocument() {
   if (!m_owner) return;
   Progress();
@@ -163,7 +184,7 @@ void TsdXmlWriter::WriteAttributes(const TsdContainerNode& container, int count)
       if (i == 0 || !IsCharDataKind(container.Nodes(i - 1)->ElementType())) WriteText(" ");
       WriteLeaf(*child, 0);
     } else if (IsCharDataKind(child->ElementType())) {
-      WriteText(static_cast<const TsdCharData*>(child)->StoredValueForOutput());
+      WriteStored(*static_cast<const TsdCharData*>(child));
     }
   }
 }
@@ -172,30 +193,39 @@ void TsdXmlWriter::WriteLeaf(const TVeskXMLNode& node, int depth) {
   switch (node.ElementType()) {
     case TsdElementType::CharData:
     case TsdElementType::WhiteSpace:
-      WriteText(static_cast<const TsdCharData&>(node).StoredValueForOutput());
+      WriteStored(static_cast<const TsdCharData&>(node));
       return;
     case TsdElementType::Comment:
-      WriteText("<!--" + static_cast<const TsdCharData&>(node).StoredValue() + "-->");
+      WriteText("<!--");
+      WriteText(static_cast<const TsdCharData&>(node).StoredValue());
+      WriteText("-->");
       break;
     case TsdElementType::CData: {
       // "]]>" would end the section: it is split across two.
       QByteArray text = static_cast<const TsdCharData&>(node).StoredValue();
       text.replace("]]>", "]]]]><![CDATA[>");
-      WriteText("<![CDATA[" + text + "]]>");
+      WriteText("<![CDATA[");
+      WriteText(text);
+      WriteText("]]>");
       break;
     }
     case TsdElementType::Instruction:
       // From the stored text: its unescaped value would change it at every
       // round trip.
-      WriteText(Indent(depth) + "<?" + static_cast<const TsdCharData&>(node).StoredValueForOutput() + "?>" +
-                LineBreak());
+      WriteText(Indent(depth));
+      WriteText("<?");
+      WriteStored(static_cast<const TsdCharData&>(node));
+      WriteText("?>");
+      WriteText(LineBreak());
       break;
     case TsdElementType::QuotedText:
-      WriteText(Quoted(static_cast<const TsdQuotedText&>(node)));
+      WriteQuoted(static_cast<const TsdQuotedText&>(node));
       break;
     case TsdElementType::Attribute: {
       const auto& attribute = static_cast<const TsdAttribute&>(node);
-      WriteText(attribute.Name() + "=" + Quoted(*attribute.CoreValue()));
+      WriteText(attribute.Name());
+      WriteText("=");
+      WriteQuoted(*attribute.CoreValue());
       break;
     }
     case TsdElementType::Declaration:
@@ -213,9 +243,13 @@ void TsdXmlWriter::WriteLeaf(const TVeskXMLNode& node, int depth) {
       WriteText(Indent(depth) + "<!DOCTYPE " + docType.Name());
       const QByteArray externalID = docType.ExternalID()->StoredValue();
       if (externalID == "SYSTEM") {
-        WriteText(" SYSTEM " + Quoted(*docType.SystemLiteral()));
+        WriteText(" SYSTEM ");
+        WriteQuoted(*docType.SystemLiteral());
       } else if (externalID == "PUBLIC") {
-        WriteText(" PUBLIC " + Quoted(*docType.PubIDLiteral()) + " " + Quoted(*docType.SystemLiteral()));
+        WriteText(" PUBLIC ");
+        WriteQuoted(*docType.PubIDLiteral());
+        WriteText(" ");
+        WriteQuoted(*docType.SystemLiteral());
       }
       WriteText(" ");
       if (docType.NodeCount() > 0) {
@@ -243,7 +277,9 @@ void TsdXmlWriter::WriteLeaf(const TVeskXMLNode& node, int depth) {
 }
 
 bool TsdXmlWriter::OpenElement(const TsdContainerNode& element, int depth, bool& hasContainers) {
-  WriteText(Indent(depth) + "<" + element.Name());
+  WriteText(Indent(depth));
+  WriteText("<");
+  WriteText(element.Name());
   WriteAttributes(element, element.DirectNodeCount());
   const bool hasContent = element.NodeCount() > element.DirectNodeCount();
   hasContainers = false;
@@ -253,7 +289,8 @@ bool TsdXmlWriter::OpenElement(const TsdContainerNode& element, int depth, bool&
   const TsdNodeClosingStyle style =
       documentStyle != TsdNodeClosingStyle::Default ? documentStyle : element.NodeClosingStyle();
   if (!hasContent && style == TsdNodeClosingStyle::Close) {
-    WriteText(m_owner->DirectCloseTag() + LineBreak());
+    WriteText(m_owner->DirectCloseTag());
+    WriteText(LineBreak());
     Progress();
     return false;
   }
@@ -267,7 +304,10 @@ bool TsdXmlWriter::OpenElement(const TsdContainerNode& element, int depth, bool&
 
 void TsdXmlWriter::CloseElement(const TsdContainerNode& element, int depth, bool hasContainers) {
   if (hasContainers) WriteText(Indent(depth));
-  WriteText("</" + element.Name() + ">" + LineBreak());
+  WriteText("</");
+  WriteText(element.Name());
+  WriteText(">");
+  WriteText(LineBreak());
   Progress();
 }
 

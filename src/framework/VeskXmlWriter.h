@@ -14,7 +14,9 @@ namespace Morvex {
 
 class TVeskXMLDoc;
 class TVeskXMLNode;
+class TsdCharData;
 class TsdContainerNode;
+class TsdQuotedText;
 
 /// `TsdXmlWriter`: writes nodes as XML text to a stream, in chunks. Nodes
 /// give it UTF-8; it passes their bytes on in its encoding: UTF-8
@@ -55,6 +57,9 @@ private:
   QByteArray Indent(int depth) const;
   QByteArray LineBreak() const;
   void Progress();
+  /// A stored text in the document's line-break style.
+  void WriteStored(const TsdCharData& text);
+  void WriteQuoted(const TsdQuotedText& text);
   void WriteAttributes(const TsdContainerNode& container, int count);
   void WriteLeaf(const TVeskXMLNode& node, int depth);
   /// Writes the start of an element; true when its content follows.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <typeinfo>
 #include <vector>
 
 using namespace Morvex;
@@ -132,6 +133,22 @@ TEST_F(BinaryXmlTest, TextThroughTheBinaryFormComesBackIdentical) {
     }
     EXPECT_TRUE(TreeIsSound(loaded));
   }
+}
+
+TEST_F(BinaryXmlTest, AConditionalSectionComesBackAsAComment) {
+  doc.ReadFromString("<r>t</r>");
+  std::unique_ptr<TVeskXMLNode> section = doc.NodeNewTextType("", " INCLUDE[ x ] ", TsdElementType::CondSection);
+  ASSERT_NE(section, nullptr);
+  doc.Root()->NodeAdd(section.release());
+  const QByteArray written = doc.WriteToLocalString();
+  TVeskXMLDoc loaded;
+  TsdStringStream stream(BinaryOf(doc));
+  loaded.LoadFromBinaryStream(stream);
+  const TVeskXMLNode* back = loaded.Root()->Nodes(1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(typeid(*back), typeid(TsdComment));
+  EXPECT_EQ(back->Value(), " INCLUDE[ x ] ");
+  EXPECT_EQ(loaded.WriteToLocalString(), written);
 }
 
 TEST_F(BinaryXmlTest, SavingLeavesTheSymbolsAndEveryNodesIDsAsTheyWere) {

@@ -239,6 +239,19 @@ TEST_F(XmlParserTest, AnAnsiDeclarationReadsAndWritesItsCodePage) {
             diagnostics.end());
 }
 
+TEST_F(XmlParserTest, ATextWithoutDeclarationAfterItsFirstTagIsWrittenBackAsItCame) {
+  // "<?xm" reads as ANSI without a page: its bytes are taken as UTF-8.
+  const QByteArray text = "<?xml-model href='m'?><r a=\"\xC3\xA9\">\xE2\x82\xAC</r>";
+  Load(text);
+  EXPECT_EQ(doc.ExternalEncoding(), TsdStringEncoding::Ansi);
+  EXPECT_EQ(doc.ExternalCodepage(), 0);
+  EXPECT_EQ(doc.Root()->Value(), "\xE2\x82\xAC");
+  TsdStringStream saved;
+  doc.SaveToStream(saved);
+  EXPECT_EQ(saved.DataString(), text);
+  EXPECT_EQ(doc.WriteToString(), QString::fromUtf8(text));
+}
+
 TEST_F(XmlParserTest, TheUnitsOfUtf16WinOverADeclarationNamingAnotherEncoding) {
   const QByteArray text = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>\xE9</r>";
   QByteArray bytes("\xFF\xFE", 2);
@@ -400,6 +413,25 @@ TEST_F(XmlParserTest, SubstitutedTextIsReadIntoTheParentWhereTheNodeStood) {
   EXPECT_EQ(first->Value(), "a & b");
   EXPECT_EQ(Dump(doc), "E r\n  E k /\n  T[a &amp; b]\n  E n v1\n    A x[1]\n    T[t]\n  E k /\n");
   EXPECT_EQ(doc.ParseSubstituteContentFromNode(doc.Root(), "<x/>"), nullptr);
+
+  // Markup that makes no node ends the reading, after what was read before it.
+  const struct {
+    QByteArray substitute;
+    Diagnostic said;
+    std::string tree;
+  } stops[] = {
+      {"a<!x>b", {TsdWarnStyle::Warn, "illegal tag (\"<\") at pos 1"}, "E r\n  T[a]\n  E k /\n"},
+      {"a</k>b", {TsdWarnStyle::Warn, "unsupported tag (\"EndTag\") at pos 1"}, "E r\n  T[a]\n  E k /\n"},
+  };
+  for (const auto& c : stops) {
+    SCOPED_TRACE(c.substitute.constData());
+    Load("<r><old/><k/></r>");
+    TVeskXMLNode* read = doc.ParseSubstituteContentFromNode(doc.Root()->Nodes(0), c.substitute);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Value(), "a");
+    EXPECT_NE(std::find(diagnostics.begin(), diagnostics.end(), c.said), diagnostics.end());
+    EXPECT_EQ(Dump(doc), c.tree);
+  }
 }
 
 
