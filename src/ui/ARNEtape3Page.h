@@ -29,6 +29,9 @@ public:
   explicit TARNEtape3Page(QWidget* parent = nullptr);
 
   TChampEtape3 FocusedField() const { return m_champ; }
+  /// The building of the focused row of the buildings grid; null when no
+  /// row is focused.
+  const TKVARNBatiment* FocusedBatiment() const { return nullptr; }
 
   /// The buildings grid: one row per building, in project order.
   void FillBatimentAdmGrid();

@@ -330,6 +330,8 @@ void TfrmARNMain::EnsureTaskHelp() {
   reAideALaTache->setObjectName(QStringLiteral("reAideALaTache"));
   reAideALaTache->setFrameShape(QFrame::NoFrame);
   reAideALaTache->setOpenLinks(false);
+  QObject::connect(reAideALaTache, &QTextBrowser::anchorClicked, this,
+                   [this](const QUrl& url) { GuardedCall([&] { TaskHelpLinkClicked(url); }); });
   help->addWidget(reAideALaTache, 1);
   lliErreur = new QLabel(lcAideTache);
   lliErreur->setObjectName(QStringLiteral("lliErreur"));
