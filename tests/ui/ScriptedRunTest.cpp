@@ -1,6 +1,7 @@
 // The real executable answers its boxes from a script and records them, so
 // that it runs without a person and without a display.
 #include "Batiment.h"
+#include "KVDesktop.h"
 #include "ProjectMaker.h"
 #include "ProjetTestFixture.h"
 #include "VeskDialogs.h"
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -514,4 +516,43 @@ TEST(ScriptedRun, ArnRunsTheMeasureWizardOnAProject) {
   EXPECT_EQ(run.dialogLog.count(QStringLiteral("Annuler l’ajout de la mesure ?")), 2) << run.dialogLog.toStdString();
   EXPECT_EQ(run.dialogLog.count(QStringLiteral("\"answer\":\"no\"")), 1);
   EXPECT_EQ(run.dialogLog.count(QStringLiteral("\"answer\":\"yes\"")), 1);
+}
+
+// The task help and F1 in the real executable, on a project of the test
+// tool that mixes the two programmes; the desktop only records what it
+// would open.
+TEST(ScriptedRun, ArnShowsTheTaskHelpAndOpensTheHelpOfTheFocus) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("mixte.kvarn"));
+  QProcess maker;
+  maker.start(QStringLiteral(KVARN_MAKE_PROJECT_PATH), {file, QStringLiteral("--programme"), QStringLiteral("mixte")});
+  ASSERT_TRUE(maker.waitForFinished(60000));
+  ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+  const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
+  qputenv(Kvarn::Platform::kDesktopLogVariable, desktopLog.toLocal8Bit());
+  const ArnRun run = RunArn(dir, {file},
+                            {QStringLiteral("wait 200"), QStringLiteral("state %1"), QStringLiteral("key edSiteTitle F1"),
+                             QStringLiteral("key nbSites F1"), QStringLiteral("close")});
+  qunsetenv(Kvarn::Platform::kDesktopLogVariable);
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+  EXPECT_EQ(run.state.value("step").toInt(), 1);
+  EXPECT_EQ(run.state.value("taskHelp").toString(),
+            QStringLiteral("- Le tarif d’électricité sera validé par Velor-Maudin lors de l’analyse du Projet.\n"
+                           "- Votre projet comporte des bâtiments associés à deux programmes distincts. Vous devez "
+                           "créer un fichier projet par programme."));
+  EXPECT_EQ(run.state.value("taskError").toString(), QString());
+
+  QFile log(desktopLog);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  QStringList pages;
+  for (const QByteArray& line : log.readAll().split('\n')) {
+    if (line.isEmpty()) continue;
+    const QJsonObject call = QJsonDocument::fromJson(line).object();
+    EXPECT_EQ(call.value("kind").toString(), QStringLiteral("OpenUrl"));
+    const QUrl url(call.value("url").toString());
+    pages << QFileInfo(url.toLocalFile()).fileName() + (url.hasFragment() ? u'#' + url.fragment() : QString());
+  }
+  // The name's context, then the page's (the bar has none).
+  EXPECT_EQ(pages, (QStringList{QStringLiteral("etape1.html#nom"), QStringLiteral("etape1.html")}));
 }
