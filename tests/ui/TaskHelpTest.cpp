@@ -12,6 +12,10 @@
 #include "VeskFileUtils.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -541,4 +545,42 @@ TEST_F(TaskHelpWindow, F1OpensTheHelpOfTheFocusOrOfThePage) {
   const QDir aide(Morvex::TVeskFileUtils::GetAppFolder() + Kvarn::Platform::TKVHelpFolder::kFolderName);
   EXPECT_EQ(Opened(), (std::vector<QUrl>{PageOf(11003), PageOf(11004), PageOf(10999), PageOf(11009), PageOf(11286),
                                          Address(aide, QStringLiteral("index.html"))}));
+}
+
+// The inner editor of a field answers for the field: a date editor's line
+// edit, an editable list's line edit, a grid's cell editor.
+TEST_F(TaskHelpWindow, InnerEditorsAnswerForTheirField) {
+  TfrmARNMain& w = Shown();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.ShowStep(3);
+  QWidget& page = *w.Etape3Page().Layout();
+  auto* date = new QDateEdit(&page);
+  date->setObjectName(QStringLiteral("deProjetDebutTravaux"));
+  auto* kind = new QComboBox(&page);
+  kind->setObjectName(QStringLiteral("lcboIdentificationParticipant"));
+  kind->setEditable(true);
+  auto* grid = new QTableWidget(1, 1, &page);
+  grid->setObjectName(QStringLiteral("tvBatimentInfoAdm"));
+  for (QWidget* field : std::initializer_list<QWidget*>{date, kind, grid}) field->show();
+
+  date->findChild<QLineEdit*>()->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(w.FocusedControl(), date);
+  Caracteriser(w.Project()->Sites().Items(0), Exemple::B2);  // the main programme
+  w.Project()->SetDateDebutTravaux(QDate(2020, 6, 8));
+  w.IdlePass().RunNow();
+  EXPECT_TRUE(w.TaskHelp().endsWith(QStringLiteral("progiciel ARN 1.0"))) << w.TaskHelp().toStdString();
+
+  kind->lineEdit()->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(w.FocusedControl(), kind);
+
+  grid->setCurrentCell(0, 0);
+  grid->editItem(grid->item(0, 0) ? grid->item(0, 0) : (grid->setItem(0, 0, new QTableWidgetItem), grid->item(0, 0)));
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_NE(editor, grid);
+  EXPECT_EQ(w.FocusedControl(), grid);
+  // The grid has no help context: F1 there opens the focused field's page.
+  w.Actions().HelpACT->trigger();
+  EXPECT_EQ(Opened(), std::vector<QUrl>{PageOf(11286)});
 }
