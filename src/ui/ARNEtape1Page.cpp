@@ -22,7 +22,6 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -119,19 +118,6 @@ QList<QAction*> TARNEtape1Actions::All() const {
   QList<QAction*> all;
   for (const TActionRow& row : kActions) all << this->*row.member;
   return all;
-}
-
-TKVSiteTitleEdit::TKVSiteTitleEdit(QWidget* parent) : QLineEdit(parent) {
-  // QLineEdit's own length limit would cut a longer text set by code.
-  struct TLimit final : QValidator {
-    explicit TLimit(TKVSiteTitleEdit* edit) : QValidator(edit), edit(edit) {}
-    State validate(QString& input, int&) const override {
-      return input.size() <= kMaxTyped || input.size() <= edit->m_accepted.size() ? Acceptable : Invalid;
-    }
-    TKVSiteTitleEdit* edit;
-  };
-  setValidator(new TLimit(this));
-  connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_accepted = text; });
 }
 
 TARNEtape1Page::TARNEtape1Page(QWidget* parent) : TARNStepPage(parent, "tsEtape1", "lcSites", 10340) {

@@ -19,6 +19,7 @@
 
 #include "ARNEnums.h"
 #include "ARNStepPage.h"
+#include "KVLimitedEdit.h"
 
 #include <QLineEdit>
 #include <QList>
@@ -74,15 +75,12 @@ struct TARNEtape1Actions {
 
 /// The name editor: typing stops at 100 characters, but a longer name set
 /// by code (a file's) is kept whole, so that storing it back never cuts it.
-class TKVSiteTitleEdit final : public QLineEdit {
+class TKVSiteTitleEdit final : public TKVLimitedEdit {
   Q_OBJECT
 
 public:
   static constexpr int kMaxTyped = 100;
-  explicit TKVSiteTitleEdit(QWidget* parent = nullptr);
-
-private:
-  QString m_accepted;  // the text before the change being validated
+  explicit TKVSiteTitleEdit(QWidget* parent = nullptr) : TKVLimitedEdit(kMaxTyped, parent) {}
 };
 
 class TARNEtape1Page final : public TARNStepPage {

@@ -162,6 +162,7 @@ bool TARNFileCommands::SaveProject(bool saveAs, const QString& proposedName) {
   } else {
     m_project->SaveToFile(m_project->Filename());
   }
+  m_view.ProjectSaved();
   m_view.ShowProjectState({});
   return true;
 }

@@ -31,6 +31,8 @@ public:
   virtual void ShowProjectState(const QString& stateText) = 0;
   /// Posts the value that an editor still holds, before a save.
   virtual void PostPendingEdit() = 0;
+  /// The project was saved: what the pages show of it is read again.
+  virtual void ProjectSaved() {}
 };
 
 /// The recent lists, fed with the files opened.

@@ -94,6 +94,9 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
     };
   }
 
+  if (!m_services.ConfirmationRealisation)
+    m_services.ConfirmationRealisation = [](TKVARNProject&) { return false; };
+
   setObjectName(QStringLiteral("frmARNMain"));
   resize(1200, 725);
   m_root = new QStackedWidget(this);
@@ -195,6 +198,8 @@ void TfrmARNMain::FormCreate() {
   m_idle->AddHandler([this] { AppIdle(); });
   m_idle->AddHandler([this] { ActionUpdate(); });
 
+  tsEtape3->FillLookupTables();
+
   m_bStartup = true;
   ShowStep(0);
   UpdateCaption();
@@ -289,6 +294,7 @@ void TfrmARNMain::ShowStep(int step) {
     pcEtapes->setCurrentWidget(StepPage(step));
     m_statusPanels[2]->setText(step == 1 ? kProgrammeTremvalis : ProjectProgrammeText());
     if (step == 1) tsEtape1->SelectFirstLinkIfNone();
+    if (step == 3) tsEtape3->PrepareShow();
   }
   UpdateProgressionLine();
   m_idle->Arm();

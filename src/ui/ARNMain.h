@@ -45,6 +45,7 @@ namespace KV::ARN {
 class TARNEtape1Page;
 class TARNEtape2Page;
 class TARNEtape3Page;
+struct TARNAppuiTotal;
 class TKVARNProject;
 class TfrmAjoutMesure;
 class TKVBackstageView;
@@ -64,6 +65,10 @@ struct TARNMainServices {
   /// Shows the entry report of a saved project (default: the entry-report
   /// form, frmRapportSaisie).
   std::function<void(TKVARNProject&)> EntryReport;
+  /// The confirmation of completion of a saved project that validates for
+  /// submission: true when the submission was prepared (default: answers
+  /// false).
+  std::function<bool(TKVARNProject&)> ConfirmationRealisation;
   /// How long after the first show the new-version check runs at start-up.
   std::chrono::milliseconds NewVersionCheckDelay{500};
 };
@@ -240,6 +245,7 @@ private:
   void ShowNoProject() override;
   void ShowProjectState(const QString& stateText) override;
   void PostPendingEdit() override;
+  void ProjectSaved() override;
   void FileOpened(const QString& fileName) override;
 
   // Creation (ARNMainLayout.cpp).
@@ -274,6 +280,10 @@ private:
   void Etape1Command();
   void Etape2Command();
   void Etape3Command();
+  /// The submission: saved, confirmed, then reopened from disk on the step
+  /// that was shown.
+  void EtapeEnvoiCommand();
+  void ShowAppuiTotal(const TARNAppuiTotal& total);
   void BatimentAjoutCommand();
   void BatimentSupprimerCommand();
   /// "Ajouter" of the "Mesures" bar: the measure wizard on the open project.
@@ -341,6 +351,9 @@ private:
   QLabel* lliErreur = nullptr;
   QLabel* lgProgressionPossible = nullptr;
   QLabel* lgProgressionImpossible = nullptr;
+  QLabel* lliMontantAppui = nullptr;
+  QWidget* lgRemunerationIncitative = nullptr;
+  QLabel* lliRemunerationIncitative = nullptr;
 
   QList<QLabel*> m_statusPanels;
   // The measure wizard of a window made without the program's forms.

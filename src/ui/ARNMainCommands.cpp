@@ -62,6 +62,12 @@ void TfrmARNMain::ConnectCommands() {
   on(m_a.actEtape1, [this] { Etape1Command(); });
   on(m_a.actEtape2, [this] { Etape2Command(); });
   on(m_a.actEtape3, [this] { Etape3Command(); });
+  on(m_a.actEtapeEnvoi, [this] { EtapeEnvoiCommand(); });
+  using Cote = TARNEtape3Page::TCote;
+  on(m_a.actResponsableAjouter, [this] { tsEtape3->AjouterResponsable(Cote::Participant); });
+  on(m_a.actResponsableSupprimer, [this] { tsEtape3->SupprimerResponsable(Cote::Participant); });
+  on(m_a.actPartenaireResponsableAjouter, [this] { tsEtape3->AjouterResponsable(Cote::Partenaire); });
+  on(m_a.actPartenaireResponsableSupprimer, [this] { tsEtape3->SupprimerResponsable(Cote::Partenaire); });
   on(m_a.actBatimentAjout, [this] { BatimentAjoutCommand(); });
   on(m_a.actBatimentSupprimer, [this] { BatimentSupprimerCommand(); });
   on(m_a.actMesureAjout, [this] { MesureAjoutCommand(); });
@@ -70,6 +76,10 @@ void TfrmARNMain::ConnectCommands() {
   QObject::connect(tsEtape1, &TARNEtape1Page::DataChanged, this, [this] { MarkDataChanged(); });
   QObject::connect(tsEtape1, &TARNEtape1Page::BuildingNameChanged, this,
                    [this](TKVARNBatiment* site) { tsEtape2->ShowBuildingName(*site); });
+  QObject::connect(tsEtape3, &TARNEtape3Page::DataChanged, this, [this] { MarkDataChanged(); });
+  QObject::connect(tsEtape3, &TARNEtape3Page::TitleChanged, this, [this] { UpdateCaption(); });
+  QObject::connect(tsEtape3, &TARNEtape3Page::AppuiTotalChanged, this,
+                   [this](const TARNAppuiTotal& total) { ShowAppuiTotal(total); });
   for (const bool forward : {true, false}) {
     auto* shortcut = new QShortcut(forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
     shortcut->setContext(Qt::WindowShortcut);
@@ -154,9 +164,12 @@ void TfrmARNMain::ShowProject() {
   tsEtape2->FillMeasureGrid(nullptr);
   Project()->ClearValidations();
   Project()->SetIsValid(true);
-  // Showing the administrative data begins with the building bar on the
-  // first building.
+  // DisplayAdministrativeData: the building bar on the first building and
+  // the measures rows, the step-3 page, then the measures grid.
   tsEtape1->FillBuildingNavBar(nullptr);
+  tsEtape2->RebuildMeasureRows();
+  tsEtape3->DisplayAdministrativeData(Project());
+  tsEtape2->FillMeasureGrid(nullptr);
   UpdateCaption();
   UpdateStatusBar({});
   ModeAnalyseCommand();
@@ -171,6 +184,11 @@ void TfrmARNMain::ShowProjectState(const QString& stateText) {
 void TfrmARNMain::PostPendingEdit() {
   // Editors post their value when they lose the focus.
   if (QWidget* focused = focusWidget()) focused->clearFocus();
+}
+
+void TfrmARNMain::ProjectSaved() {
+  tsEtape3->FillBatimentAdmGrid();
+  tsEtape3->FillResponsablesGrids();
 }
 
 void TfrmARNMain::PostFocusedEdit() {
@@ -212,10 +230,65 @@ void TfrmARNMain::Etape2Command() {
 void TfrmARNMain::Etape3Command() {
   if (!Project()) return;
   PostPendingEdit();
+  tsEtape3->FillBatimentAdmGrid();
   Project()->ClearValidations();
   Project()->SetIsValid(true);
+  tsEtape3->UpdateAppuiTotal();
   ShowStep(3);
   m_a.actEtape3->setChecked(true);
+}
+
+void TfrmARNMain::EtapeEnvoiCommand() {
+  if (!Project()) return;
+  PostFocusedEdit();
+  PostPendingEdit();
+  const int step = CurrentStep();
+  bool erronees = false;
+  if (!Project()->ValidePourEnvoi(erronees)) {
+    Dialogs()->ShowDialogError(QStringLiteral("La transmission de la demande à Velor-Maudin n’est pas accessible."));
+    return;
+  }
+  if (Project()->IsModified()) {
+    const bool goOn = AppARN()->AskUserConfirmation(
+        QStringLiteral("La transmission de votre projet nécessite une sauvegarde de votre fichier projet.\n"
+                       "Souhaitez-vous poursuivre?"));
+    if (!goOn || !m_files.SaveProject(false)) return;
+  }
+  if (!m_services.ConfirmationRealisation(*Project())) return;
+  const QString file = Project()->Filename();
+  // What the confirmation changed is not saved: the file is read again.
+  Project()->ClearModified();
+  m_files.OpenProject(file);
+  if (!Project()) return;
+  switch (step) {
+    case 1:
+      Etape1Command();
+      break;
+    case 2:
+      Etape2Command();
+      break;
+    case 3:
+      Etape3Command();
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmARNMain::ShowAppuiTotal(const TARNAppuiTotal& total) {
+  EnsureTaskHelp();
+  lliMontantAppui->setText(total.Montant);
+  const QString look = total.SeuilAtteint ? QStringLiteral("llfStandardBig") : QStringLiteral("llfAppuiTropBas");
+  if (lliMontantAppui->property("kvLook").toString() != look) {
+    lliMontantAppui->setProperty("kvLook", look);
+    // The looks keep the application's family: the named faces are not on
+    // this system.
+    lliMontantAppui->setStyleSheet(total.SeuilAtteint
+                                       ? QStringLiteral("font-size: 19px; font-weight: 600; color: rgb(30, 57, 91);")
+                                       : QStringLiteral("font-size: 19px; font-weight: 400; color: silver;"));
+  }
+  lgRemunerationIncitative->setVisible(total.RemunerationVisible);
+  lliRemunerationIncitative->setText(total.Remuneration);
 }
 
 void TfrmARNMain::BatimentAjoutCommand() {
@@ -330,6 +403,9 @@ void TfrmARNMain::ActionUpdate() {
   in.Step = CurrentStep();
   in.ModeAnalyseAllowed = FModeAnalyseAllowed;
   in.SiteShown = tsEtape1->CurrentSite() != nullptr;
+  in.FocusedParticipant = tsEtape3->FocusedParticipant();
+  in.FocusedPartner = tsEtape3->FocusedPartner();
+  in.PartnerOptionTicked = tsEtape3->PartnerOptionTicked();
   const TARNActionStates s = ComputeActionStates(in);
   const struct {
     QAction* action;

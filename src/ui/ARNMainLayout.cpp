@@ -321,35 +321,57 @@ void TfrmARNMain::EnsureTaskHelp() {
   lcAideTache->setAttribute(Qt::WA_StyledBackground);
   lcAideTache->setFixedWidth(300);
   auto* help = new QVBoxLayout(lcAideTache);
-  help->setContentsMargins(0, 0, 0, 0);
-  help->setSpacing(0);
-  auto* helpTitle = new QLabel(QStringLiteral("Aide à la tâche"), lcAideTache);
-  helpTitle->setObjectName(QStringLiteral("lblAideTitre"));
-  help->addWidget(helpTitle);
-  reAideALaTache = new QTextBrowser(lcAideTache);
+  help->setContentsMargins(8, 4, 8, 8);
+  help->setSpacing(2);
+  const auto group = [this, help](const char* name, const QString& caption) {
+    auto* g = new QGroupBox(caption, lcAideTache);
+    g->setObjectName(QString::fromLatin1(name));
+    auto* l = new QVBoxLayout(g);
+    l->setContentsMargins(6, 6, 6, 6);
+    help->addWidget(g);
+    return g;
+  };
+  QGroupBox* montant = group("lgMontantCalcule", QStringLiteral("Montant calculé"));
+  lliMontantAppui = new QLabel(montant);
+  lliMontantAppui->setObjectName(QStringLiteral("lliMontantAppui"));
+  lliMontantAppui->setAlignment(Qt::AlignCenter);
+  montant->layout()->addWidget(lliMontantAppui);
+  QGroupBox* remuneration = group("lgRemunerationIncitative", QStringLiteral(" Rémunération incitative estimée"));
+  lgRemunerationIncitative = remuneration;
+  lliRemunerationIncitative = new QLabel(remuneration);
+  lliRemunerationIncitative->setObjectName(QStringLiteral("lliRemunerationIncitative"));
+  lliRemunerationIncitative->setAlignment(Qt::AlignCenter);
+  remuneration->layout()->addWidget(lliRemunerationIncitative);
+  remuneration->setVisible(false);
+  QGroupBox* etape = group("lgInformationEtape", QStringLiteral("Information sur l’étape"));
+  lgProgressionPossible = new QLabel(etape);
+  lgProgressionPossible->setObjectName(QStringLiteral("lgProgressionPossible"));
+  lgProgressionPossible->setProperty("kvProgression", QStringLiteral("possible"));
+  lgProgressionPossible->setWordWrap(true);
+  lgProgressionImpossible = new QLabel(etape);
+  lgProgressionImpossible->setObjectName(QStringLiteral("lgProgressionImpossible"));
+  lgProgressionImpossible->setProperty("kvProgression", QStringLiteral("impossible"));
+  lgProgressionImpossible->setWordWrap(true);
+  etape->layout()->addWidget(lgProgressionPossible);
+  etape->layout()->addWidget(lgProgressionImpossible);
+  QGroupBox* aide = group("lgAideContextuelle", QStringLiteral("Aide contextuelle"));
+  help->setStretchFactor(aide, 1);
+  reAideALaTache = new QTextBrowser(aide);
   reAideALaTache->setObjectName(QStringLiteral("reAideALaTache"));
   reAideALaTache->setFrameShape(QFrame::NoFrame);
   reAideALaTache->setOpenLinks(false);
   QObject::connect(reAideALaTache, &QTextBrowser::anchorClicked, this,
                    [this](const QUrl& url) { GuardedCall([&] { TaskHelpLinkClicked(url); }); });
-  help->addWidget(reAideALaTache, 1);
-  lliErreur = new QLabel(lcAideTache);
+  aide->layout()->addWidget(reAideALaTache);
+  lliErreur = new QLabel(aide);
   lliErreur->setObjectName(QStringLiteral("lliErreur"));
   lliErreur->setWordWrap(true);
   lliErreur->setVisible(false);
-  help->addWidget(lliErreur);
-  lgProgressionPossible = new QLabel(lcAideTache);
-  lgProgressionPossible->setObjectName(QStringLiteral("lgProgressionPossible"));
-  lgProgressionPossible->setProperty("kvProgression", QStringLiteral("possible"));
-  lgProgressionPossible->setWordWrap(true);
-  lgProgressionImpossible = new QLabel(lcAideTache);
-  lgProgressionImpossible->setObjectName(QStringLiteral("lgProgressionImpossible"));
-  lgProgressionImpossible->setProperty("kvProgression", QStringLiteral("impossible"));
-  lgProgressionImpossible->setWordWrap(true);
-  help->addWidget(lgProgressionPossible);
-  help->addWidget(lgProgressionImpossible);
+  aide->layout()->addWidget(lliErreur);
   lcAideTache->setVisible(false);
   m_body->addWidget(lcAideTache);
+  // The totals of a project shown before the area was made.
+  tsEtape3->UpdateAppuiTotal();
 }
 
 void TfrmARNMain::BuildStatusBar() {

@@ -2,6 +2,10 @@
 
 #include "ARNAjoutMesure.h"
 #include "ARNEtape1Page.h"
+#include "ARNEtape3Grids.h"
+#include "ARNEtape3Page.h"
+#include "KVDateEdit.h"
+#include "KVGridView.h"
 #include "ARNMain.h"
 #include "ARNSkins.h"
 #include "ARNRibbon.h"
@@ -13,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
@@ -187,6 +192,57 @@ QJsonObject DescribeEtape1(const TARNEtape1Page& page) {
                      {QStringLiteral("buttons"), buttons}};
 }
 
+// The step-3 page: its fields as shown, and each grid's cells as shown.
+QJsonObject DescribeEtape3(const TARNEtape3Page& page) {
+  using C = TARNEtape3Page::TCote;
+  const auto cells = [](const QAbstractItemModel& model, int columns) {
+    QJsonArray rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+      QJsonArray row;
+      for (int c = 0; c < columns; ++c) {
+        const QModelIndex at = model.index(r, c);
+        const QVariant check = model.data(at, Qt::CheckStateRole);
+        row.append(check.isValid() ? QJsonValue(check.toInt() == Qt::Checked) : QJsonValue(model.data(at).toString()));
+      }
+      rows.append(row);
+    }
+    return rows;
+  };
+  int option = 0;
+  for (int id = 1; id <= 3; ++id)
+    if (page.OptionBox(id)->isChecked()) option = id;
+  const auto side = [&](C cote) {
+    return QJsonObject{{QStringLiteral("company"), page.NomEntrepriseEdit(cote)->text()},
+                       {QStringLiteral("kind"), page.IdentificationLookup(cote)->currentText()},
+                       {QStringLiteral("kindEnabled"), page.IdentificationLookup(cote)->isEnabled()},
+                       {QStringLiteral("identifier"), page.NoIdentificationEdit(cote)->text()},
+                       {QStringLiteral("identifierEnabled"), page.NoIdentificationEdit(cote)->isEnabled()},
+                       {QStringLiteral("exempt"), page.ExemptImpotBox(cote)->isChecked()},
+                       {QStringLiteral("people"), cells(page.ResponsablesModel(cote), TARNResponsablesModel::colResponsable)}};
+  };
+  const TARNBatimentAdmModel& buildings = page.BatimentModel();
+  QJsonArray red;
+  for (int r = 0; r < buildings.rowCount(); ++r)
+    for (int c = 0; c < TARNBatimentAdmModel::tvcBatInfoAdmObjectSite; ++c)
+      if (buildings.IsRed(r, c)) red.append(QJsonArray{r, c});
+  return QJsonObject{
+      {QStringLiteral("title"), page.TitreEdit()->text()},
+      {QStringLiteral("option"), option},
+      {QStringLiteral("start"), page.DebutTravauxEdit()->text()},
+      {QStringLiteral("end"), page.FinTravauxEdit()->text()},
+      {QStringLiteral("participant"), side(C::Participant)},
+      {QStringLiteral("partner"), side(C::Partenaire)},
+      {QStringLiteral("partnerEnabled"), page.PartenaireGroup()->isEnabled()},
+      {QStringLiteral("analysis"), page.AnalyseEnergetiqueBox()->isChecked()},
+      {QStringLiteral("references"), page.NumeroReferenceEdit()->text()},
+      {QStringLiteral("referencesButton"), page.NumeroReferenceButtonShown()},
+      {QStringLiteral("buildings"), cells(buildings, TARNBatimentAdmModel::tvcBatInfoAdmObjectSite)},
+      {QStringLiteral("addressShown"), !page.BatimentGrid()->isColumnHidden(TARNBatimentAdmModel::tvcBatInfoAdmAdresse)},
+      {QStringLiteral("red"), red},
+      {QStringLiteral("field"), int(page.FocusedField())},
+  };
+}
+
 }  // namespace
 
 QJsonObject DescribeWindowState(TfrmARNMain& window) {
@@ -218,6 +274,7 @@ QJsonObject DescribeWindowState(TfrmARNMain& window) {
       {QStringLiteral("project"), project},
       {QStringLiteral("focus"), focused ? focused->objectName() : QString()},
       {QStringLiteral("etape1"), DescribeEtape1(window.Etape1Page())},
+      {QStringLiteral("etape3"), DescribeEtape3(window.Etape3Page())},
       {QStringLiteral("enabled"), enabled},
       {QStringLiteral("recentDocuments"), entries(window.RecentDocumentsGallery())},
       {QStringLiteral("recentPaths"), entries(window.RecentPathsGallery())},

@@ -32,8 +32,8 @@ using namespace KV::ARN;
 
 namespace {
 
-using C = TARNControleAide;
-using F = TChampEtape3;
+using Ctl = TARNControleAide;
+using Chp = TChampEtape3;
 using Texte = std::optional<QString>;
 
 const QString kUrl = QStringLiteral("https://aide.example/formulaire");
@@ -129,8 +129,8 @@ struct Ligne {
   const TKVARNProject* project;
   int step;
   bool possible;
-  C focused;
-  F champ;
+  Ctl focused;
+  Chp champ;
   int focusedBuilding;  // index of the focused row's building; -1 none
   Texte help;           // nullopt: left as it was
   Texte error;
@@ -159,123 +159,123 @@ TEST(TaskHelp, FollowsThePageTheFocusAndTheProject) {
   const QString vide;
   const auto* complet = p.complet.get();
   const Ligne lignes[] = {
-      {"sans projet", nullptr, 1, false, C::Autre, F::TitreProjet, -1, rien, rien},
-      {"page de fond", p.complet.get(), 0, false, C::Autre, F::TitreProjet, -1, rien, rien},
+      {"sans projet", nullptr, 1, false, Ctl::Autre, Chp::TitreProjet, -1, rien, rien},
+      {"page de fond", p.complet.get(), 0, false, Ctl::Autre, Chp::TitreProjet, -1, rien, rien},
 
       // Step 1.
-      {"1 : bonifié, incomplet", p.bonifieIncomplet.get(), 1, false, C::Autre, F::TitreProjet, -1,
+      {"1 : bonifié, incomplet", p.bonifieIncomplet.get(), 1, false, Ctl::Autre, Chp::TitreProjet, -1,
        kTarif + u'\n' + kCaracteristiques, rien},
-      {"1 : incomplet", p.incomplet.get(), 1, false, C::Autre, F::TitreProjet, -1, kCaracteristiques, rien},
-      {"1 : deux programmes", p.bonifieMixte.get(), 1, false, C::Autre, F::TitreProjet, -1,
+      {"1 : incomplet", p.incomplet.get(), 1, false, Ctl::Autre, Chp::TitreProjet, -1, kCaracteristiques, rien},
+      {"1 : deux programmes", p.bonifieMixte.get(), 1, false, Ctl::Autre, Chp::TitreProjet, -1,
        kTarif + u'\n' + kDeuxProgrammes, rien},
-      {"1 : accessible, bonifié", p.bonifie.get(), 1, true, C::Autre, F::TitreProjet, -1, kTarif, rien},
-      {"1 : accessible, non bonifié", p.nonBonifie.get(), 1, true, C::Autre, F::TitreProjet, -1, rien, rien},
+      {"1 : accessible, bonifié", p.bonifie.get(), 1, true, Ctl::Autre, Chp::TitreProjet, -1, kTarif, rien},
+      {"1 : accessible, non bonifié", p.nonBonifie.get(), 1, true, Ctl::Autre, Chp::TitreProjet, -1, rien, rien},
 
       // Step 2.
-      {"2 : accessible", p.unSansMesure.get(), 2, true, C::Autre, F::TitreProjet, -1, vide, rien},
-      {"2 : seuil et deux bâtiments sans mesure", p.deuxSansMesure.get(), 2, false, C::Autre, F::TitreProjet, -1,
+      {"2 : accessible", p.unSansMesure.get(), 2, true, Ctl::Autre, Chp::TitreProjet, -1, vide, rien},
+      {"2 : seuil et deux bâtiments sans mesure", p.deuxSansMesure.get(), 2, false, Ctl::Autre, Chp::TitreProjet, -1,
        Seuil("2", "500") + SansMesure(1) + SansMesure(2), rien},
-      {"2 : seuil atteint, un bâtiment sans mesure", p.unSansMesure.get(), 2, false, C::Autre, F::TitreProjet, -1,
+      {"2 : seuil atteint, un bâtiment sans mesure", p.unSansMesure.get(), 2, false, Ctl::Autre, Chp::TitreProjet, -1,
        SansMesure(2), rien},
-      {"2 : seuil agricole", p.agricole.get(), 2, false, C::Autre, F::TitreProjet, -1,
+      {"2 : seuil agricole", p.agricole.get(), 2, false, Ctl::Autre, Chp::TitreProjet, -1,
        Seuil("", "100") + SansMesure(1), rien},
 
       // Step 3, controls with a text of their own (the line stays).
-      {"3 : aide à la tâche", complet, 3, false, C::reAideALaTache, F::RespAll, -1, rien, rien},
-      {"3 : agrégateur", complet, 3, false, C::chkPrjParAgregateur, F::TitreProjet, -1,
+      {"3 : aide à la tâche", complet, 3, false, Ctl::reAideALaTache, Chp::RespAll, -1, rien, rien},
+      {"3 : agrégateur", complet, 3, false, Ctl::chkPrjParAgregateur, Chp::TitreProjet, -1,
        QStringLiteral("Agrégateur : Entreprise qui présente à Velor-Maudin un Projet pour un ou plusieurs Bâtiments "
                       "admissibles que son ou ses clients, ou sa ou ses clientes possèdent, exploitent, occupent ou "
                       "construisent."),
        rien},
-      {"3 : partenaire", complet, 3, false, C::chkPrjParPartenaire, F::TitreProjet, -1,
+      {"3 : partenaire", complet, 3, false, Ctl::chkPrjParPartenaire, Chp::TitreProjet, -1,
        QStringLiteral("Participant : Personne physique ou morale qui présente à Velor-Maudin un Projet pour un ou "
                       "plusieurs Bâtiments admissibles qu’elle possède, exploite, occupe ou construit.\nPartenaire : "
                       "Entreprise dûment autorisée par le Participant qui accompagne celui-ci aux fins du Programme. "
                       "Seul le Participant peut recevoir l’Appui financier."),
        rien},
-      {"3 : participant seul", complet, 3, false, C::chkPrjParParticipant, F::TitreProjet, -1,
+      {"3 : participant seul", complet, 3, false, Ctl::chkPrjParParticipant, Chp::TitreProjet, -1,
        QStringLiteral("Participant : Personne physique ou morale qui présente à Velor-Maudin un Projet pour un ou "
                       "plusieurs Bâtiments admissibles qu’elle possède, exploite, occupe ou construit. Seul le "
                       "Participant peut recevoir l’Appui financier."),
        rien},
-      {"3 : numéros de référence", complet, 3, false, C::btnedNumeroReference, F::TitreProjet, -1,
+      {"3 : numéros de référence", complet, 3, false, Ctl::btnedNumeroReference, Chp::TitreProjet, -1,
        QStringLiteral("Veuillez inscrire comme référence le numéro de projet qui vous a été attribué par "
                       "Velor-Maudin (p. ex. : WOQ-1234567)\nPour saisir plus qu’un numéro de référence, vous devez "
                       "les séparer par un point-virgule (p. ex : WOQ-1234567;WOQ-9876573)"),
        rien},
-      {"3 : identifiant du participant", complet, 3, false, C::lcboIdentificationParticipant, F::TitreProjet, -1,
+      {"3 : identifiant du participant", complet, 3, false, Ctl::lcboIdentificationParticipant, Chp::TitreProjet, -1,
        QStringLiteral("Sélectionnez l’identifiant numérique adapté à votre entreprise. Si vous sélectionnez “Aucun” et "
                       "qu’Velor-Maudin doit émettre un formulaire fiscal (Relevé 27), Velor-Maudin vous invitera à "
                       "nous fournir votre NAS selon une procédure sécurisée."),
        rien},
-      {"3 : identifiant du partenaire", complet, 3, false, C::lcboIdentificationPartenaire, F::TitreProjet, -1,
+      {"3 : identifiant du partenaire", complet, 3, false, Ctl::lcboIdentificationPartenaire, Chp::TitreProjet, -1,
        QStringLiteral("Sélectionnez l’identifiant numérique adapté à votre entreprise. Si vous sélectionnez “Aucun” et "
                       "qu’Velor-Maudin doit émettre un formulaire fiscal (Relevé 27), Velor-Maudin vous invitera à "
                       "nous fournir votre NAS selon une procédure sécurisée."),
        rien},
-      {"3 : entreprise du participant", complet, 3, false, C::edParticipantNomEntreprise, F::TitreProjet, -1,
+      {"3 : entreprise du participant", complet, 3, false, Ctl::edParticipantNomEntreprise, Chp::TitreProjet, -1,
        QStringLiteral("Indiquez le nom de l’entreprise du participant.\nLes partenaires qui présentent le projet au "
                       "nom de leur client doivent indiquer le nom de l’entreprise de ce dernier et non celui de leur "
                       "entreprise."),
        rien},
-      {"3 : numéro du participant", complet, 3, false, C::edParticipantNoIdentification, F::TitreProjet, -1,
+      {"3 : numéro du participant", complet, 3, false, Ctl::edParticipantNoIdentification, Chp::TitreProjet, -1,
        ReferenceExpediee::Identification(1).GetAideALaTache(), rien},
       {"3 : numéro du participant sans type", p.sansIdentification.get(), 3, false,
-       C::edParticipantNoIdentification, F::TitreProjet, -1, rien, rien},
-      {"3 : exempt d’impôt", complet, 3, false, C::chkOrganismeExemptImpot, F::TitreProjet, -1,
+       Ctl::edParticipantNoIdentification, Chp::TitreProjet, -1, rien, rien},
+      {"3 : exempt d’impôt", complet, 3, false, Ctl::chkOrganismeExemptImpot, Chp::TitreProjet, -1,
        QStringLiteral("Cochez la case si votre entreprise est un organisme qui est exempt d’impôt. Dans le cadre de "
                       "ses programmes, Velor-Maudin ne produira pas de Relevé 27 – Paiements du gouvernement, en vertu "
                       "de la Loi sur les impôts du Maudin pour faire état de la remise ou d’un appui financier."),
        rien},
-      {"3 : partenaire exempt d’impôt", complet, 3, false, C::chkPartenaireOrganismeExemptImpot, F::TitreProjet, -1,
+      {"3 : partenaire exempt d’impôt", complet, 3, false, Ctl::chkPartenaireOrganismeExemptImpot, Chp::TitreProjet, -1,
        QStringLiteral("Cochez la case si votre entreprise est un organisme qui est exempt d’impôt. Dans le cadre de "
                       "ses programmes, Velor-Maudin ne produira pas de Relevé 27 – Paiements du gouvernement, en vertu "
                       "de la Loi sur les impôts du Maudin pour faire état de la remise ou d’un appui financier."),
        rien},
-      {"3 : entreprise du partenaire", complet, 3, false, C::edPartenaireNomEntreprise, F::TitreProjet, -1,
+      {"3 : entreprise du partenaire", complet, 3, false, Ctl::edPartenaireNomEntreprise, Chp::TitreProjet, -1,
        QStringLiteral("Indiquez le nom de l’entreprise du partenaire."), rien},
-      {"3 : numéro du partenaire", complet, 3, false, C::edPartenaireNoIdentification, F::TitreProjet, -1,
+      {"3 : numéro du partenaire", complet, 3, false, Ctl::edPartenaireNoIdentification, Chp::TitreProjet, -1,
        ReferenceExpediee::Identification(2).GetAideALaTache(), rien},
-      {"3 : numéro du partenaire sans type", p.sansIdentification.get(), 3, false, C::edPartenaireNoIdentification,
-       F::TitreProjet, -1, rien, rien},
+      {"3 : numéro du partenaire sans type", p.sansIdentification.get(), 3, false, Ctl::edPartenaireNoIdentification,
+       Chp::TitreProjet, -1, rien, rien},
 
       // Step 3, by the focused field, then the validation line.
-      {"3 : titre", complet, 3, false, C::Autre, F::TitreProjet, -1, QStringLiteral("Saisir le titre du projet"),
+      {"3 : titre", complet, 3, false, Ctl::Autre, Chp::TitreProjet, -1, QStringLiteral("Saisir le titre du projet"),
        vide},
-      {"3 : fournisseur", complet, 3, false, C::Autre, F::BatNoFourn, 0,
+      {"3 : fournisseur", complet, 3, false, Ctl::Autre, Chp::BatNoFourn, 0,
        QStringLiteral("Sélectionnez le nom de votre fournisseur d’électricité."), vide},
-      {"3 : compte chez Velor-Maudin", complet, 3, false, C::Autre, F::BatNoCompte, 0,
+      {"3 : compte chez Velor-Maudin", complet, 3, false, Ctl::Autre, Chp::BatNoCompte, 0,
        QStringLiteral("Le numéro de compte d’Velor-Maudin à 12 chiffres se trouve sur la facture du client. \nLes "
                       "clients souscrivant aux tarifs DM, DP, G ou M, le numéro commence par les chiffres 299 (p. ex : "
                       "299 123 456 789)"),
        vide},
-      {"3 : compte chez un autre fournisseur", complet, 3, false, C::Autre, F::BatNoCompte, 1,
+      {"3 : compte chez un autre fournisseur", complet, 3, false, Ctl::Autre, Chp::BatNoCompte, 1,
        QStringLiteral("Indiquez le numéro de compte de votre fournisseur d’électricité."), vide},
-      {"3 : compte sans fournisseur", complet, 3, false, C::Autre, F::BatNoCompte, 2,
+      {"3 : compte sans fournisseur", complet, 3, false, Ctl::Autre, Chp::BatNoCompte, 2,
        QStringLiteral("Indiquez le numéro de compte de votre fournisseur d’électricité."), vide},
-      {"3 : compte sans ligne", complet, 3, false, C::Autre, F::BatNoCompte, -1, rien, vide},
-      {"3 : contrat", complet, 3, false, C::Autre, F::BatNoContrat, 0,
+      {"3 : compte sans ligne", complet, 3, false, Ctl::Autre, Chp::BatNoCompte, -1, rien, vide},
+      {"3 : contrat", complet, 3, false, Ctl::Autre, Chp::BatNoContrat, 0,
        QStringLiteral("Le numéro de contrat d’Velor-Maudin à 9 chiffres qui commence par le chiffre 3 se trouve sur "
                       "la facture du client (p. ex. : 333 222 111)."),
        vide},
-      {"3 : compteur", complet, 3, false, C::Autre, F::BatNoCompteur, 0,
+      {"3 : compteur", complet, 3, false, Ctl::Autre, Chp::BatNoCompteur, 0,
        QStringLiteral("Le numéro du compteur d’Velor-Maudin à 11 caractères est inscrit sur la facture du client."),
        vide},
-      {"3 : fin des travaux", complet, 3, false, C::Autre, F::BatDateFinTravaux, -1,
+      {"3 : fin des travaux", complet, 3, false, Ctl::Autre, Chp::BatDateFinTravaux, -1,
        QStringLiteral("Date à laquelle les équipements nécessaires à la mise en œuvre des mesures ont été installés "
                       "et sont en état de fonctionner. Dans le cas des procédés industriels, les équipements doivent "
                       "également être mis en marche."),
        vide},
-      {"3 : adresse", complet, 3, false, C::Autre, F::BatAdresse, 1,
+      {"3 : adresse", complet, 3, false, Ctl::Autre, Chp::BatAdresse, 1,
        QStringLiteral("Saisir l’adresse civique du bâtiment."), vide},
-      {"3 : responsables", complet, 3, false, C::Autre, F::RespAll, -1,
+      {"3 : responsables", complet, 3, false, Ctl::Autre, Chp::RespAll, -1,
        QStringLiteral("Entrez les renseignements demandés pour que nous puissions communiquer avec un responsable du "
                       "projet. \nVous pouvez ajouter plusieurs responsables.\nUn responsable principal, tant chez le "
                       "Participant que le Partenaire (lorsque présent) est exigé."),
        vide},
-      {"3 : données en rouge", p.erronee.get(), 3, false, C::Autre, F::TitreProjet, -1,
+      {"3 : données en rouge", p.erronee.get(), 3, false, Ctl::Autre, Chp::TitreProjet, -1,
        QStringLiteral("Saisir le titre du projet"), kRouge},
-      {"3 : données en rouge, champ d’un bâtiment", p.erronee.get(), 3, false, C::Autre, F::BatNoContrat, 0,
+      {"3 : données en rouge, champ d’un bâtiment", p.erronee.get(), 3, false, Ctl::Autre, Chp::BatNoContrat, 0,
        QStringLiteral("Le numéro de contrat d’Velor-Maudin à 9 chiffres qui commence par le chiffre 3 se trouve sur "
                       "la facture du client (p. ex. : 333 222 111)."),
        kRouge},
@@ -319,12 +319,12 @@ TEST(TaskHelp, TransitionRulesByProgrammeAndDate) {
     SCOPED_TRACE((r.agricole ? "agricole " : "Tremvalis ") + r.debut.toString(Qt::ISODate).toStdString() + " → " +
                  r.fin.toString(Qt::ISODate).toStdString());
     const auto projet = p.Dates(r.agricole, r.debut, r.fin);
-    Verifier({"date", projet.get(), 3, false, C::deProjetDebutTravaux, F::TitreProjet, -1, r.help, rien});
+    Verifier({"date", projet.get(), 3, false, Ctl::deProjetDebutTravaux, Chp::TitreProjet, -1, r.help, rien});
   }
   // Without a programme (a building without market), no rule applies.
   const auto sansProgramme = p.Dates(false, QDate(2023, 6, 15), QDate(2023, 6, 1));
   sansProgramme->Sites().Items(0).SetMarcheDetaille(TKVARNMarcheDetaille::NonDefini);
-  Verifier({"sans programme", sansProgramme.get(), 3, false, C::deProjetDebutTravaux, F::TitreProjet, -1, rien, rien});
+  Verifier({"sans programme", sansProgramme.get(), 3, false, Ctl::deProjetDebutTravaux, Chp::TitreProjet, -1, rien, rien});
 }
 
 // The threshold is written with the separators of French (France), whatever
@@ -341,11 +341,11 @@ TEST(TaskHelp, ThresholdUsesTheFrenchSeparators) {
 }
 
 TEST(TaskHelp, ControlsAreKnownByTheirNames) {
-  EXPECT_EQ(ControleAideNomme(u"reAideALaTache"), C::reAideALaTache);
-  EXPECT_EQ(ControleAideNomme(u"deProjetDebutTravaux"), C::deProjetDebutTravaux);
-  EXPECT_EQ(ControleAideNomme(u"chkPartenaireOrganismeExemptImpot"), C::chkPartenaireOrganismeExemptImpot);
-  EXPECT_EQ(ControleAideNomme(u"edProjetTitre"), C::Autre);
-  EXPECT_EQ(ControleAideNomme(u""), C::Autre);
+  EXPECT_EQ(ControleAideNomme(u"reAideALaTache"), Ctl::reAideALaTache);
+  EXPECT_EQ(ControleAideNomme(u"deProjetDebutTravaux"), Ctl::deProjetDebutTravaux);
+  EXPECT_EQ(ControleAideNomme(u"chkPartenaireOrganismeExemptImpot"), Ctl::chkPartenaireOrganismeExemptImpot);
+  EXPECT_EQ(ControleAideNomme(u"edProjetTitre"), Ctl::Autre);
+  EXPECT_EQ(ControleAideNomme(u""), Ctl::Autre);
 }
 
 // The editor's rich text: the text escaped, its line breaks and blanks
@@ -374,14 +374,14 @@ TEST(TaskHelp, RichTextKeepsTheTextAndLinksItsAddresses) {
 TEST(TaskHelp, OnlineHelpTopicByRule) {
   const struct {
     int step, context;
-    F champ;
+    Chp champ;
     int topic;
   } cases[] = {
-      {1, 11003, F::TitreProjet, 11003}, {3, 11000, F::BatNoCompte, 11000}, {0, 11293, F::TitreProjet, 11293},
-      {1, 0, F::BatNoCompte, 10999},     {2, 0, F::TitreProjet, 11009},    {2, -1, F::TitreProjet, 11009},
-      {3, 0, F::TitreProjet, 11286},     {3, 0, F::BatNoFourn, 11295},     {3, 0, F::BatNoCompte, 11296},
-      {3, 0, F::BatNoContrat, 11300},    {3, 0, F::BatNoCompteur, 11302},  {3, 0, F::BatDateFinTravaux, 11304},
-      {3, 0, F::BatAdresse, 11423},      {3, 0, F::RespAll, 11305},        {0, 0, F::BatNoCompte, 0},
+      {1, 11003, Chp::TitreProjet, 11003}, {3, 11000, Chp::BatNoCompte, 11000}, {0, 11293, Chp::TitreProjet, 11293},
+      {1, 0, Chp::BatNoCompte, 10999},     {2, 0, Chp::TitreProjet, 11009},    {2, -1, Chp::TitreProjet, 11009},
+      {3, 0, Chp::TitreProjet, 11286},     {3, 0, Chp::BatNoFourn, 11295},     {3, 0, Chp::BatNoCompte, 11296},
+      {3, 0, Chp::BatNoContrat, 11300},    {3, 0, Chp::BatNoCompteur, 11302},  {3, 0, Chp::BatDateFinTravaux, 11304},
+      {3, 0, Chp::BatAdresse, 11423},      {3, 0, Chp::RespAll, 11305},        {0, 0, Chp::BatNoCompte, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "step " << c.step << ", context " << c.context);

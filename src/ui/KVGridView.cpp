@@ -1,0 +1,177 @@
+#include "KVGridView.h"
+
+#include "KVLimitedEdit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+
+namespace KV::ARN {
+namespace {
+
+const QColor kFocusedCell(0xdb, 0xee, 0xf5);
+
+bool IsCtrlTab(const QKeyEvent* key) {
+  return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier);
+}
+
+bool IsNextTab(const QKeyEvent* key) { return key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier); }
+
+}  // namespace
+
+QWidget* TKVGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+  auto* self = const_cast<TKVGridDelegate*>(this);
+  const QStringList choices = index.data(kChoicesRole).toStringList();
+  if (!choices.isEmpty()) {
+    auto* combo = new QComboBox(parent);
+    combo->addItems(choices);
+    connect(combo, &QComboBox::currentIndexChanged, self, [self, combo] { emit self->commitData(combo); });
+    return combo;
+  }
+  const int length = index.data(kEditorLengthRole).toInt();
+  if (length <= 0) return nullptr;
+  auto* edit = new TKVLimitedEdit(length, parent);
+  edit->SetDigitsOnly(index.data(kDigitsOnlyRole).toBool());
+  edit->setFrame(false);
+  const QVariant alignment = index.data(Qt::TextAlignmentRole);
+  if (alignment.isValid()) edit->setAlignment(Qt::Alignment(alignment.toInt()));
+  connect(edit, &QLineEdit::textEdited, self, [self, edit] { emit self->commitData(edit); });
+  return edit;
+}
+
+bool TKVGridDelegate::eventFilter(QObject* editor, QEvent* event) {
+  // Ctrl+Tab leaves the grid from an open editor too: the base filter would
+  // take it for Tab.
+  if (event->type() == QEvent::KeyPress && IsCtrlTab(static_cast<QKeyEvent*>(event))) {
+    if (auto* view = qobject_cast<TKVGridView*>(parent())) {
+      view->LeaveGrid(IsNextTab(static_cast<QKeyEvent*>(event)));
+      return true;
+    }
+  }
+  return QStyledItemDelegate::eventFilter(editor, event);
+}
+
+void TKVGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  const QString text = index.data(Qt::EditRole).toString();
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(combo->findText(text));
+  } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+    if (edit->text() != text) edit->setText(text);
+  }
+}
+
+void TKVGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  if (auto* combo = qobject_cast<QComboBox*>(editor))
+    model->setData(index, combo->currentIndex() < 0 ? QString() : combo->currentText(), Qt::EditRole);
+  else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+    model->setData(index, edit->text(), Qt::EditRole);
+}
+
+void TKVGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem opt(option);
+  // The view marks the focused cell only while it has the focus.
+  if (opt.state & QStyle::State_HasFocus) painter->fillRect(opt.rect, kFocusedCell);
+  opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+  QStyledItemDelegate::paint(painter, opt, index);
+}
+
+TKVGridView::TKVGridView(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new TKVGridDelegate(this));
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  setTabKeyNavigation(true);
+  setSortingEnabled(false);
+  setWordWrap(false);
+  setAlternatingRowColors(false);
+  verticalHeader()->setVisible(false);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(24);
+  horizontalHeader()->setSectionsMovable(false);
+  horizontalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    const auto inside = [this](const QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+    if (inside(old) && !inside(now)) emit Left();
+  });
+}
+
+void TKVGridView::SetColumnWidths(const QList<TColumnWidth>& widths) {
+  m_widths = widths;
+  m_hidden = QList<bool>(widths.size(), false);
+  for (int c = 0; c < widths.size(); ++c) m_hidden[c] = widths[c].Width <= 0;
+  FitColumns();
+}
+
+void TKVGridView::SetColumnShown(int column, bool shown) {
+  if (column < 0 || column >= m_hidden.size() || m_hidden[column] == !shown) return;
+  m_hidden[column] = !shown;
+  FitColumns();
+}
+
+void TKVGridView::FitColumns() {
+  int fixed = 0, shared = 0;
+  for (int c = 0; c < m_widths.size(); ++c) {
+    if (m_hidden[c]) continue;
+    (m_widths[c].Fixed ? fixed : shared) += m_widths[c].Width;
+  }
+  const int room = std::max(0, viewport()->width() - fixed);
+  int lastShared = -1;
+  for (int c = 0; c < m_widths.size(); ++c)
+    if (!m_hidden[c] && !m_widths[c].Fixed) lastShared = c;
+  int given = 0;
+  for (int c = 0; c < m_widths.size(); ++c) {
+    setColumnHidden(c, m_hidden[c]);
+    if (m_hidden[c]) continue;
+    int width = m_widths[c].Width;
+    if (!m_widths[c].Fixed && shared > 0) {
+      // The last shared column takes what rounding left over.
+      width = c == lastShared ? room - given : room * m_widths[c].Width / shared;
+      width = std::max(width, 40);
+      given += width;
+    }
+    setColumnWidth(c, width);
+  }
+}
+
+void TKVGridView::LeaveGrid(bool next) {
+  // An open editor posts its value and closes as it loses the focus.
+  if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+  QWidget::focusNextPrevChild(next);
+}
+
+int TKVGridView::FocusedRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+
+bool TKVGridView::HasFocusWithin() const {
+  const QWidget* focused = QApplication::focusWidget();
+  return focused && (focused == this || isAncestorOf(focused));
+}
+
+void TKVGridView::keyPressEvent(QKeyEvent* event) {
+  if (IsCtrlTab(event)) {
+    LeaveGrid(IsNextTab(event));
+    event->accept();
+    return;
+  }
+  if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && event->modifiers() == Qt::NoModifier &&
+      state() != EditingState && currentIndex().isValid()) {
+    emit ClearRequested(currentIndex());
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void TKVGridView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  FitColumns();
+}
+
+}  // namespace KV::ARN

@@ -1,0 +1,85 @@
+#pragma once
+
+// The editable grids of the program: a table over a model of ours, whose
+// cells are edited in place and posted at once, each keystroke going to the
+// model. The model says, per cell, which editor it takes (roles below): a
+// drop-down list of fixed choices, or a line whose typing is limited
+// (KVLimitedEdit.h); a cell it does not mark editable is read-only.
+//
+// Looks: the selection is not drawn, nor the focus rectangle; the focused
+// cell of a focused grid shows a light background, so that the keyboard
+// always shows where it is; a cell's own text colour (red values) holds in
+// the selected row too.
+//
+// Keyboard: Tab and Shift+Tab move between cells (and from an open editor
+// to the next editable cell); Ctrl+Tab and Ctrl+Shift+Tab leave the grid.
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace KV::ARN {
+
+/// The typing limit of a cell's line editor (int; 0 or none: read-only).
+inline constexpr int kEditorLengthRole = Qt::UserRole + 2;
+/// The cell's editor takes digits only (bool).
+inline constexpr int kDigitsOnlyRole = Qt::UserRole + 3;
+/// The fixed choices of a cell's drop-down list (QStringList).
+inline constexpr int kChoicesRole = Qt::UserRole + 4;
+
+class TKVGridDelegate final : public QStyledItemDelegate {
+  Q_OBJECT
+
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+  bool eventFilter(QObject* editor, QEvent* event) override;
+};
+
+class TKVGridView final : public QTableView {
+  Q_OBJECT
+
+public:
+  explicit TKVGridView(QWidget* parent = nullptr);
+
+  /// The columns' widths as designed; the grid fits them to its width: a
+  /// fixed column keeps its width, the others share what remains in
+  /// proportion. A width of 0 hides the column.
+  struct TColumnWidth {
+    int Width = 0;
+    bool Fixed = false;
+  };
+  void SetColumnWidths(const QList<TColumnWidth>& widths);
+  /// Shows or hides a column, the others fitted again.
+  void SetColumnShown(int column, bool shown);
+  /// The row of the focused cell; -1 when none.
+  int FocusedRow() const;
+  /// The focus is in the grid or in one of its editors.
+  bool HasFocusWithin() const;
+  /// Ctrl+Tab (`next`) and Ctrl+Shift+Tab: the focus goes to the widget
+  /// before or after the grid, an open editor posted first.
+  void LeaveGrid(bool next);
+
+signals:
+  /// The focus went from the grid (or one of its editors) to a widget
+  /// outside it.
+  void Left();
+  /// Delete or Backspace on the focused cell while no editor is open.
+  void ClearRequested(const QModelIndex& index);
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void FitColumns();
+
+  QList<TColumnWidth> m_widths;
+  QList<bool> m_hidden;
+};
+
+}  // namespace KV::ARN
