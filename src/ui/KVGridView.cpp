@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -76,11 +77,51 @@ void TKVGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   // The view marks the focused cell only while it has the focus.
   if (opt.state & QStyle::State_HasFocus) painter->fillRect(opt.rect, kFocusedCell);
   opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-  QStyledItemDelegate::paint(painter, opt, index);
+  if (!IsBoxOnly(index)) {
+    QStyledItemDelegate::paint(painter, opt, index);
+    return;
+  }
+  // A box alone in its cell stands in the middle of it.
+  initStyleOption(&opt, index);
+  const QWidget* widget = opt.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  opt.rect = BoxRect(opt);
+  opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+  opt.state &= ~(QStyle::State_On | QStyle::State_Off);
+  opt.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+  if (!(index.flags() & Qt::ItemIsUserCheckable)) opt.state &= ~QStyle::State_Enabled;
+  style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, painter, widget);
+}
+
+bool TKVGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) {
+  if (!IsBoxOnly(index) || event->type() != QEvent::MouseButtonRelease)
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() != Qt::LeftButton || !(index.flags() & Qt::ItemIsUserCheckable) ||
+      !BoxRect(option).contains(mouse->position().toPoint()))
+    return false;
+  const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+bool TKVGridDelegate::IsBoxOnly(const QModelIndex& index) {
+  return index.data(Qt::CheckStateRole).isValid() && index.data(Qt::DisplayRole).toString().isEmpty();
+}
+
+QRect TKVGridDelegate::BoxRect(const QStyleOptionViewItem& option) {
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget);
+  const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget);
+  return QRect(option.rect.center().x() - w / 2, option.rect.center().y() - h / 2, w, h);
 }
 
 TKVGridView::TKVGridView(QWidget* parent) : QTableView(parent) {
   setItemDelegate(new TKVGridDelegate(this));
+  // The view paints a selected row's panel itself: the selection shows as
+  // nothing, and a cell keeps its own text colour.
+  setStyleSheet(QStringLiteral("QTableView { selection-background-color: transparent; selection-color: palette(text); }"));
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
@@ -96,6 +137,8 @@ TKVGridView::TKVGridView(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  // A caption wider than its column ends with an ellipsis, its start shown.
+  horizontalHeader()->setTextElideMode(Qt::ElideRight);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     const auto inside = [this](const QWidget* w) { return w && (w == this || isAncestorOf(w)); };
@@ -117,10 +160,17 @@ void TKVGridView::SetColumnShown(int column, bool shown) {
 }
 
 void TKVGridView::FitColumns() {
+  // The designed widths hold digits six pixels wide: a wider font widens
+  // the fixed columns alike, so that a number shows whole.
+  const double scale = std::max(1.0, fontMetrics().horizontalAdvance(QLatin1Char('0')) / 6.0);
+  const auto fixedWidth = [scale](int width) { return int(width * scale + 0.5); };
   int fixed = 0, shared = 0;
   for (int c = 0; c < m_widths.size(); ++c) {
     if (m_hidden[c]) continue;
-    (m_widths[c].Fixed ? fixed : shared) += m_widths[c].Width;
+    if (m_widths[c].Fixed)
+      fixed += fixedWidth(m_widths[c].Width);
+    else
+      shared += m_widths[c].Width;
   }
   const int room = std::max(0, viewport()->width() - fixed);
   int lastShared = -1;
@@ -130,7 +180,7 @@ void TKVGridView::FitColumns() {
   for (int c = 0; c < m_widths.size(); ++c) {
     setColumnHidden(c, m_hidden[c]);
     if (m_hidden[c]) continue;
-    int width = m_widths[c].Width;
+    int width = m_widths[c].Fixed ? fixedWidth(m_widths[c].Width) : m_widths[c].Width;
     if (!m_widths[c].Fixed && shared > 0) {
       // The last shared column takes what rounding left over.
       width = c == lastShared ? room - given : room * m_widths[c].Width / shared;

@@ -38,6 +38,13 @@ public:
 
 protected:
   bool eventFilter(QObject* editor, QEvent* event) override;
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+private:
+  // A cell that holds a box and no text.
+  static bool IsBoxOnly(const QModelIndex& index);
+  static QRect BoxRect(const QStyleOptionViewItem& option);
 };
 
 class TKVGridView final : public QTableView {

@@ -372,7 +372,9 @@ TEST_F(Etape3, TheBuildingsGridFollowsTheKeyboard) {
   TKVARNBatiment& site = Prj().Sites().Items(0);
   EXPECT_EQ(model.rowCount(), Prj().Sites().Count());
   EXPECT_TRUE(grid->isColumnHidden(BA::tvcBatInfoAdmAdresse));
-  EXPECT_EQ(grid->columnWidth(BA::tvcBatInfoAdmKVNoCompteur), 140);
+  EXPECT_GE(grid->columnWidth(BA::tvcBatInfoAdmKVNoCompteur), 140);
+  EXPECT_NEAR(double(grid->columnWidth(BA::tvcBatInfoAdmKVNoCompteur)) /
+                  grid->columnWidth(BA::tvcBatInfoAdmNoCompteFournElec), 1.4, 0.02);
   EXPECT_TRUE(grid->isColumnHidden(BA::tvcBatInfoAdmObjectSite));
 
   // A letter typed or pasted in the contract: dropped.

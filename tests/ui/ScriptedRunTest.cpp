@@ -105,6 +105,17 @@ ArnRun RunArn(const QTemporaryDir& dir, const QStringList& arguments, const QStr
   return run;
 }
 
+// A sealed project of the main programme made by the test tool into
+// `file`; `made` receives what the tool says of it.
+void MakeSealedProject(const QString& file, QJsonObject& made) {
+  QProcess maker;
+  maker.start(QStringLiteral(KVARN_MAKE_PROJECT_PATH),
+              {file, QStringLiteral("--programme"), QStringLiteral("principal"), QStringLiteral("--scelle")});
+  ASSERT_TRUE(maker.waitForFinished(60000));
+  ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+  made = QJsonDocument::fromJson(maker.readAllStandardOutput()).object();
+}
+
 }  // namespace
 
 TEST(ScriptedRun, ArnStartsOnTheBackgroundPageAndCloses) {
@@ -413,12 +424,8 @@ TEST(ScriptedRun, ArnEditsTheBuildingsByKeyboardAndKeepsThem) {
 TEST(ScriptedRun, ArnShowsASealedProjectOfTheTestTool) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("scelle.kvarn"));
-  QProcess maker;
-  maker.start(QStringLiteral(KVARN_MAKE_PROJECT_PATH),
-              {file, QStringLiteral("--programme"), QStringLiteral("principal"), QStringLiteral("--scelle")});
-  ASSERT_TRUE(maker.waitForFinished(60000));
-  ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
-  const QJsonObject made = QJsonDocument::fromJson(maker.readAllStandardOutput()).object();
+  QJsonObject made;
+  ASSERT_NO_FATAL_FAILURE(MakeSealedProject(file, made));
   EXPECT_TRUE(made.value("sealed").toBool());
   EXPECT_GE(made.value("total").toDouble(), made.value("threshold").toDouble());
 
@@ -432,6 +439,135 @@ TEST(ScriptedRun, ArnShowsASealedProjectOfTheTestTool) {
                          QStringLiteral("btnSiteSourceElec"), QStringLiteral("btnTarifGroupe1")}));
   for (const QJsonValue& group : etape1.value("groups").toObject()) EXPECT_FALSE(group.toObject().value("enabled").toBool());
   EXPECT_FALSE(run.state.value("project").toObject().value("modified").toBool());
+}
+
+// Step 3 filled by the keyboard in the real executable, on a sealed project
+// of the test tool: every field, two people per side, the maker and another
+// supplier, a partial identifier refused on leaving, and Ctrl+S while a
+// cell is typed. A second run reads everything back from the file.
+TEST(ScriptedRun, ArnFillsStepThreeByKeyboardAndReadsItBack) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("etape3.kvarn"));
+  QJsonObject made;
+  ASSERT_NO_FATAL_FAILURE(MakeSealedProject(file, made));
+
+  const ArnRun filled = RunArn(dir, {file}, {
+      QStringLiteral("trigger actEtape3"),
+      QStringLiteral("wait 100"),
+      QStringLiteral("focus edProjetTitre"),
+      QStringLiteral("key - Ctrl+A"),
+      QStringLiteral("type edProjetTitre Rénovation 2024 & cie"),
+      QStringLiteral("focus deProjetDebutTravaux"),
+      QStringLiteral("key - Ctrl+A"),
+      QStringLiteral("type deProjetDebutTravaux 20190401"),
+      QStringLiteral("focus deProjetFinTravaux"),
+      QStringLiteral("key - Ctrl+A"),
+      QStringLiteral("type deProjetFinTravaux 20190930"),
+      QStringLiteral("focus edParticipantNomEntreprise"),
+      QStringLiteral("key - Ctrl+A"),
+      QStringLiteral("type edParticipantNomEntreprise Ferme Tremblay & fils"),
+      QStringLiteral("focus edParticipantNoIdentification"),
+      QStringLiteral("key - Ctrl+A"),
+      QStringLiteral("type edParticipantNoIdentification 11456"),
+      QStringLiteral("key - Tab"),
+      QStringLiteral("type edParticipantNoIdentification 78901"),
+      QStringLiteral("key - Tab"),
+      QStringLiteral("key - Space"),
+      QStringLiteral("trigger actResponsableAjouter"),
+      QStringLiteral("focus tvProjetResponsable"),
+      QStringLiteral("type tvProjetResponsable Roy, Anne"),
+      QStringLiteral("key - Return"),
+      QStringLiteral("key - Right"),
+      QStringLiteral("key - Right"),
+      QStringLiteral("type tvProjetResponsable 819 555-0199"),
+      QStringLiteral("key - Return"),
+      QStringLiteral("key - Right"),
+      QStringLiteral("type tvProjetResponsable a.roy@exemple.qc"),
+      QStringLiteral("key - Return"),
+      QStringLiteral("tick tvProjetResponsable 1"),
+      QStringLiteral("focus edPartenaireNomEntreprise"),
+      QStringLiteral("key - Ctrl+A"),
+      QStringLiteral("type edPartenaireNomEntreprise Conseils Gagnon"),
+      QStringLiteral("focus edPartenaireNoIdentification"),
+      QStringLiteral("key - Ctrl+A"),
+      QStringLiteral("type edPartenaireNoIdentification 2244668804"),
+      QStringLiteral("key - Tab"),
+      QStringLiteral("key - Space"),
+      QStringLiteral("select tvProjetPartenaireResponsable 0"),
+      QStringLiteral("key tvProjetPartenaireResponsable Right"),
+      QStringLiteral("key tvProjetPartenaireResponsable Right"),
+      QStringLiteral("type tvProjetPartenaireResponsable 418 555-0100"),
+      QStringLiteral("key - Return"),
+      QStringLiteral("key - Right"),
+      QStringLiteral("type tvProjetPartenaireResponsable l.gagnon@exemple.qc"),
+      QStringLiteral("key - Return"),
+      QStringLiteral("focus chkProjetSoumisAnalyseEnergetique"),
+      QStringLiteral("key - Space"),
+      QStringLiteral("type btnedNumeroReference WOQ-1234567 WOQ-7654321"),
+      QStringLiteral("key - Tab"),
+      QStringLiteral("select tvBatimentInfoAdm 1"),
+      QStringLiteral("key tvBatimentInfoAdm Right"),
+      QStringLiteral("key - F2"),
+      QStringLiteral("key - Down"),
+      QStringLiteral("key - Return"),
+      QStringLiteral("key - Right"),
+      QStringLiteral("type tvBatimentInfoAdm ABC-42"),
+      QStringLiteral("key - Return"),
+      QStringLiteral("key - Right"),
+      QStringLiteral("type tvBatimentInfoAdm 8 rue des Érables"),
+      QStringLiteral("key - Return"),
+      QStringLiteral("select tvBatimentInfoAdm 2"),
+      QStringLiteral("key tvBatimentInfoAdm Right"),
+      QStringLiteral("key - Right"),
+      QStringLiteral("key - Right"),
+      QStringLiteral("key - Right"),
+      QStringLiteral("type tvBatimentInfoAdm 412345678"),
+      QStringLiteral("key - Return"),
+      QStringLiteral("key - Ctrl+Tab"),
+      QStringLiteral("select tvProjetPartenaireResponsable 0"),
+      QStringLiteral("type tvProjetPartenaireResponsable Gagnon, Luc"),
+      QStringLiteral("key - Ctrl+S"),
+      QStringLiteral("wait 100"),
+      QStringLiteral("state %1"),
+      QStringLiteral("close")});
+  ASSERT_TRUE(filled.finished) << filled.standardError.toStdString();
+  EXPECT_FALSE(filled.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << filled.standardError.toStdString();
+  EXPECT_FALSE(filled.state.value("project").toObject().value("modified").toBool());
+  QStringList boxes;
+  for (const QString& line : filled.dialogLog.split(u'\n', Qt::SkipEmptyParts))
+    boxes << QJsonDocument::fromJson(line.toUtf8()).object().value("text").toString();
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("Le NEQ doit contenir 10 chiffres.")});
+
+  const ArnRun read = RunArn(dir, {file}, {QStringLiteral("trigger actEtape3"), QStringLiteral("state %1"),
+                                           QStringLiteral("close")});
+  ASSERT_TRUE(read.finished) << read.standardError.toStdString();
+  const QJsonObject before = filled.state.value("etape3").toObject();
+  const QJsonObject after = read.state.value("etape3").toObject();
+  // What was typed, read back from the file; the reference numbers as
+  // stored, with a semicolon.
+  for (const char* field : {"title", "option", "start", "end", "participant", "partner", "analysis", "buildings",
+                            "addressShown", "red"})
+    EXPECT_EQ(after.value(field), before.value(field)) << field;
+  EXPECT_EQ(after.value("title").toString(), QStringLiteral("Rénovation 2024 & cie"));
+  EXPECT_EQ(after.value("start").toString(), QStringLiteral("2019-04-01"));
+  EXPECT_EQ(after.value("references").toString(), QStringLiteral("WOQ-1234567;WOQ-7654321"));
+  const QJsonObject participant = after.value("participant").toObject();
+  EXPECT_EQ(participant.value("company").toString(), QStringLiteral("Ferme Tremblay & fils"));
+  EXPECT_EQ(participant.value("identifier").toString(), QStringLiteral("1145678901"));
+  EXPECT_TRUE(participant.value("exempt").toBool());
+  EXPECT_EQ(participant.value("people").toArray(),
+            QJsonDocument::fromJson(R"([["Lavoie, Hélène",false,"819 555-0142","h.lavoie@exemple.qc"],
+                                       ["Roy, Anne",true,"819 555-0199","a.roy@exemple.qc"]])").array());
+  EXPECT_EQ(after.value("partner").toObject().value("people").toArray(),
+            QJsonDocument::fromJson(R"([["Gagnon, Luc",false,"418 555-0100","l.gagnon@exemple.qc"],
+                                       ["Tremblay, Marc",true,"819 555-0142","m.tremblay@exemple.qc"]])").array());
+  EXPECT_EQ(after.value("buildings").toArray()[1].toArray(),
+            QJsonDocument::fromJson(R"(["Usine Nord","Coopérative régionale d’électricité de Saint-Aurèle","ABC-42",
+                                       "8 rue des Érables","non requis","non requis"])").array());
+  EXPECT_EQ(after.value("buildings").toArray()[2].toArray()[4].toString(), QStringLiteral("412345678"));
+  EXPECT_EQ(after.value("red").toArray(), QJsonDocument::fromJson("[[2,4]]").array());
+  EXPECT_TRUE(after.value("addressShown").toBool());
+  EXPECT_FALSE(read.state.value("project").toObject().value("modified").toBool());
 }
 
 // The measure wizard in the real executable: a sealed project of three
