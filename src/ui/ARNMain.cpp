@@ -130,7 +130,12 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
   FormCreate();
 }
 
-TfrmARNMain::~TfrmARNMain() = default;
+TfrmARNMain::~TfrmARNMain() {
+  // The project goes with the file commands, before the widgets: a page
+  // that still shows it would write into it while its widgets go (a focused
+  // grid stores its row when it loses the focus).
+  ForgetProject();
+}
 
 TdxRibbonRecentDocumentsController* TfrmARNMain::Recents() {
   if (m_recentLists) {

@@ -1,6 +1,7 @@
 // The task help, the validation line and the topic of F1, as one table of
 // page, focused control and project state, over the shipped reference data.
 #include "ARNEtape1Page.h"
+#include "ARNEtape3Grids.h"
 #include "ARNEtape3Page.h"
 #include "ARNIdle.h"
 #include "ARNTaskHelp.h"
@@ -11,6 +12,7 @@
 #include "ProjetTestFixture.h"
 #include "VeskFileUtils.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
@@ -583,4 +585,53 @@ TEST_F(TaskHelpWindow, InnerEditorsAnswerForTheirField) {
   // The grid has no help context: F1 there opens the focused field's page.
   w.Actions().HelpACT->trigger();
   EXPECT_EQ(Opened(), std::vector<QUrl>{PageOf(11286)});
+}
+
+// Step 3: the focused column of the buildings grid gives the task help and
+// the topic of F1; red data show the validation line.
+TEST_F(TaskHelpWindow, BuildingsGridColumnsGiveTheirHelp) {
+  TfrmARNMain& w = Shown();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  TKVARNBatiment& site = w.Project()->Sites().Items(0);
+  site.SetFournisseurElectricite(&ReferenceExpediee::VelorMaudin());
+  site.SetNoCompteFournElec(kCompteValide);
+  site.SetKVNoContrat(QStringLiteral("412345678"));
+  site.SetKVNoCompteur(kCompteurValide);
+  w.ShowStep(3);
+  TARNEtape3Page& page = w.Etape3Page();
+  page.FillBatimentAdmGrid();
+  QAbstractItemView* grid = page.BatimentGrid();
+  grid->setFocus(Qt::OtherFocusReason);
+  using BA = TARNBatimentAdmModel;
+  const struct {
+    int column;
+    TChampEtape3 champ;
+    const char* debut;  // the task help begins so
+    int topic;
+  } colonnes[] = {
+      {BA::tvcBatInfoAdmNoCompteFournElec, Chp::BatNoCompte, "Le numéro de compte d’Velor-Maudin à 12 chiffres", 11296},
+      {BA::tvcBatInfoAdmKVNoContrat, Chp::BatNoContrat, "Le numéro de contrat d’Velor-Maudin", 11300},
+      {BA::tvcBatInfoAdmKVNoCompteur, Chp::BatNoCompteur, "Le numéro du compteur d’Velor-Maudin", 11302},
+      {BA::tvcBatInfoAdmFournisseurElectricite, Chp::BatNoFourn, "Sélectionnez le nom de votre fournisseur", 11295},
+  };
+  std::vector<QUrl> expected;
+  for (const auto& c : colonnes) {
+    SCOPED_TRACE(c.topic);
+    grid->setCurrentIndex(grid->model()->index(0, c.column));
+    EXPECT_EQ(page.FocusedField(), c.champ);
+    w.IdlePass().RunNow();
+    EXPECT_TRUE(w.TaskHelp().startsWith(QString::fromUtf8(c.debut))) << w.TaskHelp().toStdString();
+    EXPECT_EQ(w.TaskError(),
+              QStringLiteral("Un ou plusieurs renseignements identifiés en rouge ne respectent pas les critères de "
+                             "validation."));
+    w.Actions().HelpACT->trigger();
+    expected.push_back(PageOf(c.topic));
+  }
+  EXPECT_EQ(Opened(), expected);
+  // Valid data hide the line.
+  site.SetKVNoContrat(kContratValide);
+  w.IdlePass().RunNow();
+  EXPECT_EQ(w.TaskError(), QString());
+  EXPECT_TRUE(Line()->isHidden());
 }
