@@ -692,3 +692,43 @@ TEST(ScriptedRun, ArnShowsTheTaskHelpAndOpensTheHelpOfTheFocus) {
   // The name's context, then the page's (the bar has none).
   EXPECT_EQ(pages, (QStringList{QStringLiteral("etape1.html#nom"), QStringLiteral("etape1.html")}));
 }
+
+// Step 3 in the real executable, on a sealed project of the test tool: the
+// account column of a building supplied by the maker focused, the task help
+// says what that number is, and F1 opens the page that aide.json gives its
+// context.
+TEST(ScriptedRun, ArnHelpsWithTheAccountNumberOfAMakerBuilding) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("compte.kvarn"));
+  QJsonObject made;
+  ASSERT_NO_FATAL_FAILURE(MakeSealedProject(file, made));
+  const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
+  qputenv(Kvarn::Platform::kDesktopLogVariable, desktopLog.toLocal8Bit());
+  const ArnRun run = RunArn(dir, {file},
+                            {QStringLiteral("trigger actEtape3"), QStringLiteral("wait 100"),
+                             QStringLiteral("select tvBatimentInfoAdm 0"), QStringLiteral("key tvBatimentInfoAdm Right"),
+                             QStringLiteral("key - Right"), QStringLiteral("wait 100"), QStringLiteral("state %1"),
+                             QStringLiteral("key - F1"), QStringLiteral("close")});
+  qunsetenv(Kvarn::Platform::kDesktopLogVariable);
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+  EXPECT_EQ(run.state.value("step").toInt(), 3);
+  EXPECT_EQ(run.state.value("etape3").toObject().value("field").toInt(), 2);  // BatNoCompte
+  EXPECT_EQ(run.state.value("taskHelp").toString(),
+            QStringLiteral("Le numéro de compte d’Velor-Maudin à 12 chiffres se trouve sur la facture du client. \n"
+                           "Les clients souscrivant aux tarifs DM, DP, G ou M, le numéro commence par les chiffres 299 "
+                           "(p. ex : 299 123 456 789)"));
+  EXPECT_EQ(run.state.value("taskError").toString(), QString());
+
+  const QDir aide(QFileInfo(QStringLiteral(KVARN_ARN_PATH)).dir().filePath(QStringLiteral("Aide en ligne")));
+  QFile map(aide.filePath(QStringLiteral("aide.json")));
+  ASSERT_TRUE(map.open(QIODevice::ReadOnly));
+  const QString page = QJsonDocument::fromJson(map.readAll()).object().value("contextes").toObject().value("11296").toString();
+  ASSERT_FALSE(page.isEmpty());
+  QFile log(desktopLog);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> calls = log.readAll().split('\n');
+  ASSERT_GE(calls.size(), 1);
+  const QUrl opened(QJsonDocument::fromJson(calls[0]).object().value("url").toString());
+  EXPECT_EQ(QFileInfo(opened.toLocalFile()).fileName() + u'#' + opened.fragment(), page);
+}
