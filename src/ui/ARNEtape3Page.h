@@ -25,6 +25,7 @@
 #include <QString>
 
 class QCheckBox;
+class QDate;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -182,6 +183,8 @@ private:
   void ConnectHandlers();
   void MarkDataChanged();
 
+  // A works date edited (the start date when `debut`).
+  void DateTravauxChanged(const QDate& date, bool debut);
   void OptionBoxChanged(QCheckBox* changed);
   void IdentificationKindChosen(TCote cote);
   void NoIdentificationEdited(TCote cote);
