@@ -50,6 +50,14 @@ const QString kRouge = QStringLiteral(
 const QString kNonAdmissible = QStringLiteral(
     "Selon les règles de transition en vigueur, votre projet n’est pas admissible au programme Tremvalis. Pour plus "
     "d’informations veuillez compléter le formulaire d’assistance https://aide.example/formulaire");
+const QString kIdentifiant = QStringLiteral(
+    "Sélectionnez l’identifiant numérique adapté à votre entreprise. Si vous sélectionnez “Aucun” et qu’Velor-Maudin "
+    "doit émettre un formulaire fiscal (Relevé 27), Velor-Maudin vous invitera à nous fournir votre NAS selon une "
+    "procédure sécurisée.");
+const QString kExempt = QStringLiteral(
+    "Cochez la case si votre entreprise est un organisme qui est exempt d’impôt. Dans le cadre de ses programmes, "
+    "Velor-Maudin ne produira pas de Relevé 27 – Paiements du gouvernement, en vertu de la Loi sur les impôts du "
+    "Maudin pour faire état de la remise ou d’un appui financier.");
 const QString kAntérieure =
     QStringLiteral("La date de début des travaux doit être antérieure à la date de fin des travaux");
 QString Arn(const char* version) {
@@ -206,15 +214,9 @@ TEST(TaskHelp, FollowsThePageTheFocusAndTheProject) {
                       "les séparer par un point-virgule (p. ex : WOQ-1234567;WOQ-9876573)"),
        rien},
       {"3 : identifiant du participant", complet, 3, false, Ctl::lcboIdentificationParticipant, Chp::TitreProjet, -1,
-       QStringLiteral("Sélectionnez l’identifiant numérique adapté à votre entreprise. Si vous sélectionnez “Aucun” et "
-                      "qu’Velor-Maudin doit émettre un formulaire fiscal (Relevé 27), Velor-Maudin vous invitera à "
-                      "nous fournir votre NAS selon une procédure sécurisée."),
-       rien},
+       kIdentifiant, rien},
       {"3 : identifiant du partenaire", complet, 3, false, Ctl::lcboIdentificationPartenaire, Chp::TitreProjet, -1,
-       QStringLiteral("Sélectionnez l’identifiant numérique adapté à votre entreprise. Si vous sélectionnez “Aucun” et "
-                      "qu’Velor-Maudin doit émettre un formulaire fiscal (Relevé 27), Velor-Maudin vous invitera à "
-                      "nous fournir votre NAS selon une procédure sécurisée."),
-       rien},
+       kIdentifiant, rien},
       {"3 : entreprise du participant", complet, 3, false, Ctl::edParticipantNomEntreprise, Chp::TitreProjet, -1,
        QStringLiteral("Indiquez le nom de l’entreprise du participant.\nLes partenaires qui présentent le projet au "
                       "nom de leur client doivent indiquer le nom de l’entreprise de ce dernier et non celui de leur "
@@ -225,15 +227,9 @@ TEST(TaskHelp, FollowsThePageTheFocusAndTheProject) {
       {"3 : numéro du participant sans type", p.sansIdentification.get(), 3, false,
        Ctl::edParticipantNoIdentification, Chp::TitreProjet, -1, rien, rien},
       {"3 : exempt d’impôt", complet, 3, false, Ctl::chkOrganismeExemptImpot, Chp::TitreProjet, -1,
-       QStringLiteral("Cochez la case si votre entreprise est un organisme qui est exempt d’impôt. Dans le cadre de "
-                      "ses programmes, Velor-Maudin ne produira pas de Relevé 27 – Paiements du gouvernement, en vertu "
-                      "de la Loi sur les impôts du Maudin pour faire état de la remise ou d’un appui financier."),
-       rien},
+       kExempt, rien},
       {"3 : partenaire exempt d’impôt", complet, 3, false, Ctl::chkPartenaireOrganismeExemptImpot, Chp::TitreProjet, -1,
-       QStringLiteral("Cochez la case si votre entreprise est un organisme qui est exempt d’impôt. Dans le cadre de "
-                      "ses programmes, Velor-Maudin ne produira pas de Relevé 27 – Paiements du gouvernement, en vertu "
-                      "de la Loi sur les impôts du Maudin pour faire état de la remise ou d’un appui financier."),
-       rien},
+       kExempt, rien},
       {"3 : entreprise du partenaire", complet, 3, false, Ctl::edPartenaireNomEntreprise, Chp::TitreProjet, -1,
        QStringLiteral("Indiquez le nom de l’entreprise du partenaire."), rien},
       {"3 : numéro du partenaire", complet, 3, false, Ctl::edPartenaireNoIdentification, Chp::TitreProjet, -1,
