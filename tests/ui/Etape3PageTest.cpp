@@ -469,9 +469,11 @@ TEST_F(Etape3, TheSubmissionSavesConfirmsAndReopens) {
     int step;
     int confirmations;
     bool reopened;
+    bool withoutFileName = false;  // the save asks for a name, and is cancelled
   };
   const Case cases[] = {
       {"modified, No", "no\n", true, true, 3, 0, false},
+      {"modified, Yes, the save cancelled", "yes\n", true, true, 3, 0, false, true},
       {"not modified, confirmation false", "", false, false, 3, 1, false},
       {"modified, Yes, confirmed, on step 3", "yes\n", true, true, 3, 1, true},
       {"confirmed, from step 1", "", false, true, 1, 1, true},
@@ -490,6 +492,7 @@ TEST_F(Etape3, TheSubmissionSavesConfirmsAndReopens) {
     };
     Open(QString::fromLatin1(c.answers), services, DropUnnamedPeople);
     if (c.modify) Type(Page().TitreEdit(), QStringLiteral(" modifie"));
+    if (c.withoutFileName) Prj().SetFilename({});
     if (c.step == 1) window->Actions().actEtape1->trigger();
     if (c.step == 2) window->Actions().actEtape2->trigger();
     window->ActionUpdate();
@@ -534,6 +537,17 @@ TEST_F(Etape3, TheSubmissionOfAnInvalidProjectIsRefused) {
 // the sides' shared ones going from one side to the other.
 TEST_F(Etape3, TheKeyboardFollowsTheLayout) {
   Open();
+  // F6 reaches the bars of the people responsible.
+  window->ActionUpdate();
+  Page().TitreEdit()->setFocus();
+  QStringList areas;
+  for (int i = 0; i < 8; ++i) {
+    Key(Qt::Key_F6);
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+      if (w->objectName().startsWith(QLatin1String("bmbar"))) areas << w->objectName();
+  }
+  EXPECT_TRUE(areas.contains(QStringLiteral("bmbarResponsable"))) << areas.join(u' ').toStdString();
+  EXPECT_TRUE(areas.contains(QStringLiteral("bmbarPartenaireResponsable"))) << areas.join(u' ').toStdString();
   Page().TitreEdit()->setFocus();
   QStringList path{FocusName()};
   for (int i = 0; i < 20; ++i) {
