@@ -5,9 +5,13 @@ Run it after editing the SQL:  python3 refdata/check_kvarndata.py [file.sql]
 
 It loads the SQL into an in-memory SQLite database and checks what the
 program relies on but SQLite cannot enforce here: the header row, the fixed
-ids, that every id a row refers to exists, and that no two curve rows that
+ids, that every id a row refers to exists, that no two curve rows that
 could match the same building share a limit (the calculation takes the row
-with the smallest limit, so a shared limit would make its choice arbitrary).
+with the smallest limit, so a shared limit would make its choice arbitrary),
+and that each help topic of a family or a measure is its own: never a help
+context of the windows (help_contexts.tsv beside this script), never the
+topic of another family or measure unless one measure only duplicates the
+other.
 Exit status 0 when every check passes, 1 otherwise.
 """
 
@@ -50,6 +54,19 @@ CHOICE_CODES = {
     "N": {1},
     "P": {1, 2, 3},
 }
+
+HELP_CONTEXTS = pathlib.Path(__file__).with_name("help_contexts.tsv")
+
+
+def window_help_contexts(path=HELP_CONTEXTS):
+    """The help contexts of the main window and the wizard: the first column
+    of each line that is not blank or a comment."""
+    contexts = set()
+    for line in path.read_text(encoding="utf-8").splitlines():
+        if line.strip() and not line.startswith("#"):
+            contexts.add(int(line.split("\t", 1)[0]))
+    return contexts
+
 
 # Catalogue ids that the program names.
 NAMED_MEASURES = {25, 29, 30, 34, 263, 268, 309, 310, 311, 312, 314, 315}
@@ -173,6 +190,28 @@ class Checker:
             if mid not in loaded:
                 self.fail(f"tblMesuresTemplates: measure {mid} is not in the catalogue")
 
+    def check_help_topics(self):
+        # F1 in a field opens its context's page: a topic equal to a context
+        # would send a measure's help there, or a field's help to a measure.
+        contexts = window_help_contexts()
+        owners = {}
+        for fid, topic in self.rows("SELECT id_FamilleMesure, FamilleMesure_NoHelpTopic FROM tblFamilleMesure"):
+            owners.setdefault(topic, []).append(("family", fid, 0))
+        for mid, topic, calc in self.rows(
+                "SELECT id_Mesure, Mesure_NoHelpTopic, Mesure_CalculMesureID FROM tblMesure WHERE Mesure_FamilleMesureID > 0"):
+            owners.setdefault(topic, []).append(("measure", mid, calc or 0))
+        for topic, items in sorted(owners.items()):
+            if not topic or topic <= 0:
+                continue
+            names = ", ".join(f"{kind} {ident}" for kind, ident, _ in items)
+            if topic in contexts:
+                self.fail(f"help topic {topic} of {names} is a help context of the windows")
+            # One meaning per topic: a measure that only duplicates another
+            # (its calculation measure) shares that one's page.
+            meanings = {(kind, calc if kind == "measure" and calc > 0 else ident) for kind, ident, calc in items}
+            if len(meanings) > 1:
+                self.fail(f"help topic {topic} serves {names}")
+
     def check_curves(self):
         for table in ALL_CURVE_TABLES:
             for row in self.rows(f"SELECT id_{table}, " + ", ".join(f"{table}_{c}" for c in SELECTION) + f" FROM tbl{table}"):
@@ -201,7 +240,7 @@ class Checker:
 
     def run(self):
         for check in (self.check_header, self.check_fixed_ids, self.check_families, self.check_measures,
-                      self.check_references, self.check_curves, self.check_indexes):
+                      self.check_references, self.check_help_topics, self.check_curves, self.check_indexes):
             check()
         return self.failures
 

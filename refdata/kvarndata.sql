@@ -515,15 +515,17 @@ CREATE TABLE tblMesure (
 -- market, so each building is offered only its own four. Outdoor luminaires
 -- take a flux class (X25, list 1), indoor ones the flux itself (X6, lumens);
 -- Y1 is the number of luminaires. 25 and 29 share order 1 (the shorter name
--- first). Every one activates condition 1.
+-- first). Every one activates condition 1. Help topics, here as for every
+-- family and measure, are numbers of their own, never a help context of the
+-- windows (help_contexts.tsv).
 INSERT INTO tblMesure (id_Mesure, Mesure_Nom, Mesure_Ordre, Mesure_FamilleMesureID, Mesure_NoHelpTopic,
     Mesure_XActif, Mesure_XTypeSaisiCODE, Mesure_XListeChoixID, Mesure_XValeurMin, Mesure_XValeurMax,
     Mesure_YActif, Mesure_YTypeSaisiCODE, Mesure_YValeurMin, Mesure_YValeurMax, Mesure_A1Actif) VALUES
   (25,  'Luminaire DEL extérieur homologué DLC',                    1, 10, 11301, 1, 25, 1, 0,   0,      1, 1, 1, 5000, 1),  -- X25, Y1
-  (29,  'Luminaire DEL extérieur homologué DLC Premium',            1, 10, 11302, 1, 25, 1, 0,   0,      1, 1, 1, 5000, 1),
+  (29,  'Luminaire DEL extérieur homologué DLC Premium',            1, 10, 11309, 1, 25, 1, 0,   0,      1, 1, 1, 5000, 1),
   (30,  'Luminaire DEL intérieur homologué DLC',                    2, 10, 11303, 1, 6,  0, 500, 150000, 1, 1, 1, 5000, 1),  -- X6
-  (34,  'Luminaire DEL intérieur homologué DLC Premium',            3, 10, 11304, 1, 6,  0, 500, 150000, 1, 1, 1, 5000, 1),
-  (309, 'Luminaire DEL intérieur agricole homologué DLC',           4, 10, 11305, 1, 6,  0, 500, 150000, 1, 1, 1, 5000, 1),
+  (34,  'Luminaire DEL intérieur homologué DLC Premium',            3, 10, 11312, 1, 6,  0, 500, 150000, 1, 1, 1, 5000, 1),
+  (309, 'Luminaire DEL intérieur agricole homologué DLC',           4, 10, 11313, 1, 6,  0, 500, 150000, 1, 1, 1, 5000, 1),
   (310, 'Luminaire DEL extérieur agricole homologué DLC',           5, 10, 11306, 1, 25, 1, 0,   0,      1, 1, 1, 5000, 1),
   (311, 'Luminaire DEL intérieur agricole homologué DLC Premium',   6, 10, 11307, 1, 6,  0, 500, 150000, 1, 1, 1, 5000, 1),
   (312, 'Luminaire DEL extérieur agricole homologué DLC Premium',   7, 10, 11308, 1, 25, 1, 0,   0,      1, 1, 1, 5000, 1);

@@ -316,6 +316,18 @@ void TARNEtape1Page::BuildLayout() {
   for (QToolButton* b : m_buttons)
     if (GroupOf(b) != 0) b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   for (QToolButton* b : m_buttons) TKVSkinController::ApplyTo(b, kSkin);
+
+  // The help contexts of the page's fields (F1); the other buttons have
+  // none, so F1 there opens the page's help.
+  const struct {
+    QWidget* control;
+    int context;
+  } contexts[] = {
+      {edSiteTitle, 11003},       {btnSiteMarcheCommercial, 11004}, {btnSiteMarcheIndustriel, 11004},
+      {btnNature[2], 11007},      {btnNature[4], 11007},            {btnSiteSourceComb, 11008},
+      {btnSiteSourceElec, 11008},
+  };
+  for (const auto& c : contexts) c.control->setProperty(kHelpContextProperty, c.context);
 }
 
 void TARNEtape1Page::ConnectHandlers() {

@@ -276,17 +276,13 @@ void TARNEtape3Page::ConnectHandlers() {
           }));
   for (QCheckBox* box : {chkPrjParParticipant, chkPrjParPartenaire, chkPrjParAgregateur})
     connect(box, &QCheckBox::toggled, this, [this, box] { GuardedCall([&] { OptionBoxChanged(box); }); });
-  const auto date = [this](TKVDateEdit* edit, void (TKVARNProject::*set)(const QDate&)) {
-    connect(edit, &TKVDateEdit::DateChanged, this, [this, set](const QDate& d) {
-      GuardedCall([&] {
-        if (!m_project || AppARN()->DisplayingData()) return;
-        (m_project->*set)(d);
-        MarkDataChanged();
-      });
-    });
-  };
-  date(deProjetDebutTravaux, &TKVARNProject::SetDateDebutTravaux);
-  date(deProjetFinTravaux, &TKVARNProject::SetDateFinTravaux);
+  // Each editor through a member of its own: g++ 12 at -O0 loses `this` in
+  // a handler that calls a captured member-function pointer (AddressSanitizer
+  // caught it).
+  connect(deProjetDebutTravaux, &TKVDateEdit::DateChanged, this,
+          [this](const QDate& d) { GuardedCall([&] { DateTravauxChanged(d, true); }); });
+  connect(deProjetFinTravaux, &TKVDateEdit::DateChanged, this,
+          [this](const QDate& d) { GuardedCall([&] { DateTravauxChanged(d, false); }); });
   deProjetDebutTravaux->SetRefusal([] {
     Dialogs()->ShowDialogError(QStringLiteral("La date doit être comprise entre le 1er janvier 2018 et la date du jour"));
   });
@@ -712,6 +708,19 @@ void TARNEtape3Page::RoleResponsableChanged() {
 
 // ---------------------------------------------------------------------------
 // Buildings grid
+
+const TKVARNBatiment* TARNEtape3Page::FocusedBatiment() const {
+  return m_batiments->GetRowBatiment(tvBatimentInfoAdm->FocusedRow());
+}
+
+void TARNEtape3Page::DateTravauxChanged(const QDate& date, bool debut) {
+  if (!m_project || AppARN()->DisplayingData()) return;
+  if (debut)
+    m_project->SetDateDebutTravaux(date);
+  else
+    m_project->SetDateFinTravaux(date);
+  MarkDataChanged();
+}
 
 void TARNEtape3Page::FillBatimentAdmGrid() {
   const TUpdatesLock lock(tvBatimentInfoAdm);

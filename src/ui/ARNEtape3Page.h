@@ -25,6 +25,7 @@
 #include <QString>
 
 class QCheckBox;
+class QDate;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -85,6 +86,9 @@ public:
   ~TARNEtape3Page() override;
 
   TChampEtape3 FocusedField() const { return m_champ; }
+  /// The building of the focused row of the buildings grid; null when no
+  /// row is focused.
+  const TKVARNBatiment* FocusedBatiment() const;
 
   /// The project shown; null when none.
   TKVARNProject* Project() const { return m_project; }
@@ -179,6 +183,8 @@ private:
   void ConnectHandlers();
   void MarkDataChanged();
 
+  // A works date edited (the start date when `debut`).
+  void DateTravauxChanged(const QDate& date, bool debut);
   void OptionBoxChanged(QCheckBox* changed);
   void IdentificationKindChosen(TCote cote);
   void NoIdentificationEdited(TCote cote);

@@ -1,5 +1,6 @@
 #include "ARNMain.h"
 
+#include "ARNActionStates.h"
 #include "ARNAjoutMesure.h"
 #include "ARNConfirmationRealisation.h"
 #include "ARNApp.h"
@@ -17,6 +18,7 @@
 #include "ARNRapportSaisie.h"
 #include "ARNRibbon.h"
 #include "ARNSkins.h"
+#include "ARNTaskHelp.h"
 #include "ARNUiApplication.h"
 #include "ARNUpdatesLock.h"
 #include "RecentDocumentsController.h"
@@ -30,6 +32,7 @@
 #include "VeskSettings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -53,6 +56,11 @@ namespace {
 constexpr Morvex::TVeskSetting kProgrammeWebPageSetting{"PROGRAMME_WEB_PAGE_URL",
                                                         "https://www.velor-maudin.example/tremvalis"};
 
+/// The maker's assistance form, which the first transition rule of the
+/// works start date names; a placeholder until the programme gives it.
+constexpr Morvex::TVeskSetting kAssistanceFormSetting{"FORMULAIRE_ASSISTANCE_URL",
+                                                      "https://www.velor-maudin.example/tremvalis/formulaire-assistance"};
+
 const QString kProjectExtension = QString::fromLatin1(kExtensionProjet);
 const QString kCheckNewVersionOnStartup = QStringLiteral("CheckNewVersionOnStartup");
 const QString kSkinName = QStringLiteral("VA2018Deda");
@@ -64,6 +72,8 @@ const QString kProgrammeTremvalis = QStringLiteral("programme Tremvalis");
 }  // namespace
 
 QString ProgrammeWebPageUrl() { return Morvex::TVeskSettings::Get(kProgrammeWebPageSetting); }
+
+QString AssistanceFormUrl() { return Morvex::TVeskSettings::Get(kAssistanceFormSetting); }
 
 QString CommandLineProjectFile(const QString& argument, const QString& startFolder) {
   if (argument.isEmpty()) return {};
@@ -130,7 +140,12 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
   FormCreate();
 }
 
-TfrmARNMain::~TfrmARNMain() = default;
+TfrmARNMain::~TfrmARNMain() {
+  // The project goes with the file commands, before the widgets: a page
+  // that still shows it would write into it while its widgets go (a focused
+  // grid stores its row when it loses the focus).
+  ForgetProject();
+}
 
 TdxRibbonRecentDocumentsController* TfrmARNMain::Recents() {
   if (m_recentLists) {
@@ -344,7 +359,7 @@ void TfrmARNMain::SetTaskHelp(const QString& text) {
   if (text.compare(m_OldAide, Qt::CaseInsensitive) == 0) return;
   if (lcAideTache || !text.isEmpty()) {
     EnsureTaskHelp();
-    reAideALaTache->setPlainText(text);
+    reAideALaTache->setHtml(TaskHelpHtml(text));
   }
   m_OldAide = text;
 }
@@ -366,6 +381,45 @@ bool TfrmARNMain::HasBackgroundPicture() const { return !Image2->IsEmpty(); }
 void TfrmARNMain::AppIdle() {
   // The task help speaks of the open project only.
   if (!Project()) return;
+  TARNTaskHelpInputs in;
+  in.Project = Project();
+  in.Step = CurrentStep();
+  // The progression line as the action update of this same pass leaves it:
+  // the steps follow from the project alone.
+  TARNActionInputs steps;
+  steps.Project = Project();
+  const TARNActionStates s = ComputeActionStates(steps);
+  in.NextStepPossible = (in.Step == 1 && s.Etape2) || (in.Step == 2 && s.Etape3) || (in.Step == 3 && s.EtapeEnvoi);
+  const QWidget* focused = FocusedControl();
+  in.Focused = focused ? ControleAideNomme(focused->objectName()) : TARNControleAide::Autre;
+  in.Champ3 = tsEtape3->FocusedField();
+  in.FocusedBuilding = tsEtape3->FocusedBatiment();
+  in.AssistanceFormUrl = AssistanceFormUrl();
+  const TARNTaskHelpTexts texts = ComputeTaskHelp(in);
+  if (texts.TaskHelp) SetTaskHelp(*texts.TaskHelp);
+  if (texts.TaskError) SetTaskError(*texts.TaskError);
+}
+
+QWidget* TfrmARNMain::FocusedControl() const {
+  QWidget* w = QApplication::focusWidget();
+  if (!w || !isAncestorOf(w)) return nullptr;
+  // Qt names the inner parts of its composite widgets "qt_..." or not at all.
+  while (w->parentWidget() && w->parentWidget() != this &&
+         (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))))
+    w = w->parentWidget();
+  return w;
+}
+
+void TfrmARNMain::HelpACTExecute() {
+  TKVAppARN* app = AppARN();
+  if (!app) return;
+  const QWidget* focused = FocusedControl();
+  const int context = focused ? focused->property(kHelpContextProperty).toInt() : 0;
+  app->ShowHelp(OnlineHelpTopic(CurrentStep(), context, tsEtape3->FocusedField()));
+}
+
+void TfrmARNMain::TaskHelpLinkClicked(const QUrl& url) {
+  if (EstAdresseHttps(url.toString())) m_services.OpenUrl(url);
 }
 
 bool TfrmARNMain::GetCheckNewVersionOnStartup() const {

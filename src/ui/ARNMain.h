@@ -86,6 +86,10 @@ struct TARNMainServices {
 /// Tremvalis" of the backstage opens (HTTPS).
 QString ProgrammeWebPageUrl();
 
+/// The address of the maker's assistance form, which the task help of the
+/// works start date gives when the project is not admissible (HTTPS).
+QString AssistanceFormUrl();
+
 /// The project file that the first command-line argument names, made
 /// absolute against `startFolder`; empty when the argument is empty or its
 /// extension is not the project extension (compared without regard to case).
@@ -147,6 +151,17 @@ public:
   void SetTaskHelp(const QString& text);
   void SetTaskError(const QString& text);
   QString TaskHelp() const { return m_OldAide; }
+  /// The validation line's text; empty while it is hidden.
+  QString TaskError() const { return m_OldAideErreur; }
+  /// The control that has the focus in this window; for the inner editor of
+  /// a field (a date editor's or a lookup's line edit, a grid's cell
+  /// editor), the field that owns it: the nearest widget with a name of
+  /// ours. Null when the focus is elsewhere.
+  QWidget* FocusedControl() const;
+  /// F1, "Aide..." and "Aide en ligne": the help of the focused control,
+  /// else of the page (on step 3 of the focused field), else the table of
+  /// contents.
+  void HelpACTExecute();
   /// The task-help area shows (it is made when a step page first shows).
   bool IsTaskHelpShown() const;
   /// The background page shows its picture.
@@ -264,6 +279,8 @@ private:
   void Timer1Timer();
   void SetDontCheckNewVersionOnStartupBox(bool checked);
   void AppIdle();
+  // A link of the task help clicked: only an HTTPS address opens.
+  void TaskHelpLinkClicked(const QUrl& url);
   void OpenFromCommandLine(const QString& argument);
   void ReleaseStepButtons();
   // Ribbon commands (ARNMainCommands.cpp).

@@ -57,6 +57,8 @@ void TfrmARNMain::ConnectCommands() {
   on(m_a.actShowCalculator, [this] { ShowCalculatorCommand(); });
   on(m_a.actOutilGES, [this] { OutilGESCommand(); });
   on(m_a.ActRappSaisie, [this] { RapportSaisieCommand(); });
+  on(m_a.HelpACT, [this] { HelpACTExecute(); });
+  on(m_a.mnuAide1, [this] { HelpACTExecute(); });
   on(m_a.actEtape1, [this] { Etape1Command(); });
   on(m_a.actEtape2, [this] { Etape2Command(); });
   on(m_a.actEtape3, [this] { Etape3Command(); });

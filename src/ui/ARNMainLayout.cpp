@@ -360,6 +360,8 @@ void TfrmARNMain::EnsureTaskHelp() {
   reAideALaTache->setObjectName(QStringLiteral("reAideALaTache"));
   reAideALaTache->setFrameShape(QFrame::NoFrame);
   reAideALaTache->setOpenLinks(false);
+  QObject::connect(reAideALaTache, &QTextBrowser::anchorClicked, this,
+                   [this](const QUrl& url) { GuardedCall([&] { TaskHelpLinkClicked(url); }); });
   aide->layout()->addWidget(reAideALaTache);
   lliErreur = new QLabel(aide);
   lliErreur->setObjectName(QStringLiteral("lliErreur"));

@@ -336,6 +336,7 @@ QJsonObject DescribeWindowState(TfrmARNMain& window) {
       {QStringLiteral("backstage"), window.IsBackstageShown() ? window.Backstage()->ActiveTab() : QString()},
       {QStringLiteral("taskHelpShown"), window.IsTaskHelpShown()},
       {QStringLiteral("taskHelp"), window.TaskHelp()},
+      {QStringLiteral("taskError"), window.TaskError()},
       {QStringLiteral("modeAnalyseAllowed"), window.ModeAnalyseAllowed()},
       {QStringLiteral("skin"), ribbon.ColorSchemeName()},
       // What the "Info && Options" page shows, or would show once built.

@@ -5,6 +5,9 @@
 #include "KVHelpFolder.h"
 #include "VeskScriptedDialogs.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -269,17 +272,105 @@ TEST_F(ShippedReference, TemplateQueriesReadTheShippedTemplates) {
   EXPECT_FALSE(ARNDM()->CopyVocationRTFTextFromTemplateDB(202));
 }
 
-// Every help topic that the catalogue and the windows name has its page.
+namespace {
+
+// The help contexts of the main window and the wizard, by number, as the
+// reference data's table lists them; a number listed twice fails.
+std::map<int, QString> HelpContexts() {
+  std::map<int, QString> contexts;
+  QFile table(QStringLiteral(KVARN_SOURCE_DIR "/refdata/help_contexts.tsv"));
+  EXPECT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
+  for (const QString& line : QString::fromUtf8(table.readAll()).split(u'\n')) {
+    if (line.trimmed().isEmpty() || line.startsWith(u'#')) continue;
+    const QStringList columns = line.split(u'\t');
+    bool number = false;
+    const int context = columns.value(0).toInt(&number);
+    EXPECT_TRUE(number && columns.size() == 4) << line.toStdString();
+    EXPECT_TRUE(contexts.emplace(context, columns.value(3)).second) << "listed twice: " << context;
+  }
+  EXPECT_GT(contexts.size(), 80u);
+  return contexts;
+}
+
+// What a help topic of the catalogue stands for: a family, or a measure (a
+// measure that only duplicates another stands for that other one).
+using TSujetAide = std::pair<char, int>;
+
+std::map<int, std::set<TSujetAide>> CatalogueTopics(const TKVAppARN& app) {
+  std::map<int, std::set<TSujetAide>> topics;
+  for (const TKVARNFamilleMesureInfo* f : app.ListeFamilleMesure().Values()) {
+    topics[f->NoHelpTopic()].insert({'F', f->ID()});
+    for (const TKVARNMesureInfo* m : f->Mesures().Values())
+      topics[m->NoHelpTopic()].insert({'M', m->EstMesureDuplicat() ? m->MesureCalculID() : m->ID()});
+  }
+  return topics;
+}
+
+QString ReadPage(const QUrl& url) {
+  QFile page(url.toLocalFile());
+  return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
+}
+
+}  // namespace
+
+// Every help context of the windows and every help topic of the catalogue
+// opens a page of the help beside the executable, at an anchor it has.
 TEST_F(ShippedReference, EveryHelpTopicHasAPage) {
   const Kvarn::Platform::TKVHelpFolder aide(App().GetFolder() + Kvarn::Platform::TKVHelpFolder::kFolderName);
-  std::set<int> sujets{10340, 10354, 10358, 10359, 10360, 10361, 10999, 11000, 11003, 11004,
-                       11007, 11008, 11009, 11011, 11064, 11286, 11293, 11294, 11295, 11296,
-                       11300, 11302, 11304, 11305, 11423, 11622, 11766, 11959};
-  for (const TKVARNFamilleMesureInfo* f : App().ListeFamilleMesure().Values()) {
-    if (f->NoHelpTopic() > 0) sujets.insert(f->NoHelpTopic());
-    for (const TKVARNMesureInfo* m : f->Mesures().Values())
-      if (m->NoHelpTopic() > 0) sujets.insert(m->NoHelpTopic());
+  std::set<int> numbers;
+  for (const auto& [context, what] : HelpContexts()) numbers.insert(context);
+  for (const auto& [topic, owners] : CatalogueTopics(App())) {
+    EXPECT_GT(topic, 0) << "a family or measure without help topic";
+    numbers.insert(topic);
   }
-  for (int sujet : sujets) EXPECT_TRUE(aide.ContextPage(sujet).has_value()) << sujet;
+  for (int number : numbers) {
+    SCOPED_TRACE(number);
+    const std::optional<QUrl> url = aide.ContextPage(number);
+    ASSERT_TRUE(url.has_value());
+    const QString page = ReadPage(*url);
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>"))) << url->toString().toStdString();
+    if (url->hasFragment()) {
+      EXPECT_TRUE(page.contains(QStringLiteral("id=\"%1\"").arg(url->fragment()))) << url->toString().toStdString();
+    }
+  }
   EXPECT_TRUE(aide.TableOfContents().has_value());
+}
+
+// A number means one thing: no catalogue topic is a context of the windows,
+// one topic stands for one family or measure, and two topics never open the
+// same place.
+TEST_F(ShippedReference, NoHelpNumberServesTwoMeanings) {
+  const Kvarn::Platform::TKVHelpFolder aide(App().GetFolder() + Kvarn::Platform::TKVHelpFolder::kFolderName);
+  const std::map<int, QString> contexts = HelpContexts();
+  std::map<QString, int> topicOf;  // the page and anchor a topic opens
+  for (const auto& [topic, owners] : CatalogueTopics(App())) {
+    SCOPED_TRACE(topic);
+    EXPECT_FALSE(contexts.count(topic)) << "also the context of " << contexts.at(topic).toStdString();
+    EXPECT_EQ(owners.size(), 1u);
+    const std::optional<QUrl> url = aide.ContextPage(topic);
+    if (!url) continue;
+    const auto [place, added] = topicOf.emplace(url->toString(), topic);
+    EXPECT_TRUE(added) << "opens the page of " << place->second;
+  }
+  for (const auto& [context, what] : contexts) {
+    if (const std::optional<QUrl> url = aide.ContextPage(context)) {
+      EXPECT_FALSE(topicOf.count(url->toString())) << context << " opens a catalogue topic's page";
+    }
+  }
+}
+
+// Each page of the help is linked from its table of contents.
+TEST_F(ShippedReference, EveryHelpPageIsReachedFromTheTableOfContents) {
+  const QDir folder(App().GetFolder() + Kvarn::Platform::TKVHelpFolder::kFolderName);
+  const std::optional<QUrl> sommaire =
+      Kvarn::Platform::TKVHelpFolder(folder.path()).TableOfContents();
+  ASSERT_TRUE(sommaire.has_value());
+  const QString toc = ReadPage(*sommaire);
+  const QStringList pages = folder.entryList({QStringLiteral("*.html")}, QDir::Files);
+  EXPECT_GE(pages.size(), 7);
+  for (const QString& page : pages) {
+    if (folder.filePath(page) == sommaire->toLocalFile()) continue;
+    const QRegularExpression link(QStringLiteral("href=\"%1(#[^\"]*)?\"").arg(QRegularExpression::escape(page)));
+    EXPECT_TRUE(link.match(toc).hasMatch()) << page.toStdString();
+  }
 }

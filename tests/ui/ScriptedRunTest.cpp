@@ -2,6 +2,7 @@
 // that it runs without a person and without a display.
 #include "ARNModeAnalyse.h"
 #include "Batiment.h"
+#include "KVDesktop.h"
 #include "ProjectMaker.h"
 #include "ProjetTestFixture.h"
 #include "VeskDialogs.h"
@@ -20,6 +21,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -801,4 +803,83 @@ TEST(ScriptedRun, ArnRemovesAMeasureOnStep2AndSavesIt) {
   std::map<int, QJsonObject> expected = before;
   expected.erase(removed);
   EXPECT_EQ(after, expected);
+}
+
+// The task help and F1 in the real executable, on a project of the test
+// tool that mixes the two programmes; the desktop only records what it
+// would open.
+TEST(ScriptedRun, ArnShowsTheTaskHelpAndOpensTheHelpOfTheFocus) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("mixte.kvarn"));
+  QProcess maker;
+  maker.start(QStringLiteral(KVARN_MAKE_PROJECT_PATH), {file, QStringLiteral("--programme"), QStringLiteral("mixte")});
+  ASSERT_TRUE(maker.waitForFinished(60000));
+  ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+  const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
+  qputenv(Kvarn::Platform::kDesktopLogVariable, desktopLog.toLocal8Bit());
+  const ArnRun run = RunArn(dir, {file},
+                            {QStringLiteral("wait 200"), QStringLiteral("state %1"), QStringLiteral("key edSiteTitle F1"),
+                             QStringLiteral("key nbSites F1"), QStringLiteral("close")});
+  qunsetenv(Kvarn::Platform::kDesktopLogVariable);
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+  EXPECT_EQ(run.state.value("step").toInt(), 1);
+  EXPECT_EQ(run.state.value("taskHelp").toString(),
+            QStringLiteral("- Le tarif d’électricité sera validé par Velor-Maudin lors de l’analyse du Projet.\n"
+                           "- Votre projet comporte des bâtiments associés à deux programmes distincts. Vous devez "
+                           "créer un fichier projet par programme."));
+  EXPECT_EQ(run.state.value("taskError").toString(), QString());
+
+  QFile log(desktopLog);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  QStringList pages;
+  for (const QByteArray& line : log.readAll().split('\n')) {
+    if (line.isEmpty()) continue;
+    const QJsonObject call = QJsonDocument::fromJson(line).object();
+    EXPECT_EQ(call.value("kind").toString(), QStringLiteral("OpenUrl"));
+    const QUrl url(call.value("url").toString());
+    pages << QFileInfo(url.toLocalFile()).fileName() + (url.hasFragment() ? u'#' + url.fragment() : QString());
+  }
+  // The name's context, then the page's (the bar has none).
+  EXPECT_EQ(pages, (QStringList{QStringLiteral("etape1.html#nom"), QStringLiteral("etape1.html")}));
+}
+
+// Step 3 in the real executable, on a sealed project of the test tool: the
+// account column of a building supplied by the maker focused, the task help
+// says what that number is, and F1 opens the page that aide.json gives its
+// context.
+TEST(ScriptedRun, ArnHelpsWithTheAccountNumberOfAMakerBuilding) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("compte.kvarn"));
+  QJsonObject made;
+  ASSERT_NO_FATAL_FAILURE(MakeSealedProject(file, made));
+  const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
+  qputenv(Kvarn::Platform::kDesktopLogVariable, desktopLog.toLocal8Bit());
+  const ArnRun run = RunArn(dir, {file},
+                            {QStringLiteral("trigger actEtape3"), QStringLiteral("wait 100"),
+                             QStringLiteral("select tvBatimentInfoAdm 0"), QStringLiteral("key tvBatimentInfoAdm Right"),
+                             QStringLiteral("key - Right"), QStringLiteral("wait 100"), QStringLiteral("state %1"),
+                             QStringLiteral("key - F1"), QStringLiteral("close")});
+  qunsetenv(Kvarn::Platform::kDesktopLogVariable);
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+  EXPECT_EQ(run.state.value("step").toInt(), 3);
+  EXPECT_EQ(run.state.value("etape3").toObject().value("field").toInt(), 2);  // BatNoCompte
+  EXPECT_EQ(run.state.value("taskHelp").toString(),
+            QStringLiteral("Le numéro de compte d’Velor-Maudin à 12 chiffres se trouve sur la facture du client. \n"
+                           "Les clients souscrivant aux tarifs DM, DP, G ou M, le numéro commence par les chiffres 299 "
+                           "(p. ex : 299 123 456 789)"));
+  EXPECT_EQ(run.state.value("taskError").toString(), QString());
+
+  const QDir aide(QFileInfo(QStringLiteral(KVARN_ARN_PATH)).dir().filePath(QStringLiteral("Aide en ligne")));
+  QFile map(aide.filePath(QStringLiteral("aide.json")));
+  ASSERT_TRUE(map.open(QIODevice::ReadOnly));
+  const QString page = QJsonDocument::fromJson(map.readAll()).object().value("contextes").toObject().value("11296").toString();
+  ASSERT_FALSE(page.isEmpty());
+  QFile log(desktopLog);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> calls = log.readAll().split('\n');
+  ASSERT_GE(calls.size(), 1);
+  const QUrl opened(QJsonDocument::fromJson(calls[0]).object().value("url").toString());
+  EXPECT_EQ(QFileInfo(opened.toLocalFile()).fileName() + u'#' + opened.fragment(), page);
 }
