@@ -444,22 +444,33 @@ TEST(ScriptedRun, ArnShowsASealedProjectOfTheTestTool) {
 // buildings, two of them alike, made by the test through the model. The
 // wizard goes through the group mode, a family and back, then is closed
 // after a No and a Yes; the project stays unmodified.
+namespace {
+
+// The example project whose third building takes the characteristics of the
+// first, so that the two make a group; sealed.
+std::unique_ptr<KV::ARN::TKVARNProject> SealedExampleWithAGroup() {
+  KV::ARN::TExampleProject example;
+  example.Sealed = false;
+  auto prj = KV::ARN::BuildExampleProject(example);
+  EXPECT_EQ(prj->Sites().Count(), 3);
+  const KV::ARN::TKVARNBatiment& first = prj->Sites().Items(0);
+  KV::ARN::TKVARNBatiment& third = prj->Sites().Items(2);
+  third.SetMarcheDetaille(first.MarcheDetaille());
+  third.SetNatureDetaillee(first.NatureDetaillee());
+  third.SetSource(first.Source());
+  third.SetTarifDetaille(first.TarifDetaille());
+  prj->SealIt();
+  return prj;
+}
+
+}  // namespace
+
 TEST(ScriptedRun, ArnRunsTheMeasureWizardOnAProject) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("groupes.kvarn"));
   {
     ReferenceExpediee ref;
-    KV::ARN::TExampleProject example;
-    example.Sealed = false;
-    const auto prj = KV::ARN::BuildExampleProject(example);
-    ASSERT_EQ(prj->Sites().Count(), 3);
-    const KV::ARN::TKVARNBatiment& first = prj->Sites().Items(0);
-    KV::ARN::TKVARNBatiment& third = prj->Sites().Items(2);
-    third.SetMarcheDetaille(first.MarcheDetaille());
-    third.SetNatureDetaillee(first.NatureDetaillee());
-    third.SetSource(first.Source());
-    third.SetTarifDetaille(first.TarifDetaille());
-    prj->SealIt();
+    const auto prj = SealedExampleWithAGroup();
     ASSERT_TRUE(prj->BatimentsTousConfirmes());
     ASSERT_TRUE(prj->SaveToFile(file));
   }
@@ -567,20 +578,11 @@ TEST(ScriptedRun, ArnAddsAMeasureToAGroupOfBuildingsAndSavesIt) {
   int lastNumber = 0;
   {
     ReferenceExpediee ref;
-    KV::ARN::TExampleProject example;
-    example.Sealed = false;
-    const auto prj = KV::ARN::BuildExampleProject(example);
-    const KV::ARN::TKVARNBatiment& first = prj->Sites().Items(0);
-    KV::ARN::TKVARNBatiment& third = prj->Sites().Items(2);
-    third.SetMarcheDetaille(first.MarcheDetaille());
-    third.SetNatureDetaillee(first.NatureDetaillee());
-    third.SetSource(first.Source());
-    third.SetTarifDetaille(first.TarifDetaille());
-    prj->SealIt();
+    const auto prj = SealedExampleWithAGroup();
     ASSERT_TRUE(prj->SaveToFile(file));
     lastNumber = prj->DernNoMesure();
     // A chiller: X1 in tonnes and the part-load ratio Z7.
-    path = CataloguePath(first, 230);
+    path = CataloguePath(prj->Sites().Items(0), 230);
     ASSERT_FALSE(path.isEmpty());
   }
   QStringList commands = {QStringLiteral("# %1 unused"),      QStringLiteral("trigger actEtape2"),
