@@ -13,6 +13,8 @@
 
 #include "ARNEnums.h"
 #include "ARNForms.h"
+#include "ARNModeleWiz.h"
+#include "ARNWebRequest.h"
 
 #include <QAbstractButton>
 #include <QBrush>
@@ -29,6 +31,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QRadioButton;
 class QStackedWidget;
 class QTimer;
@@ -42,6 +45,7 @@ class TKVARNFamilleMesureInfo;
 class TKVARNMesureImplantee;
 class TKVARNMesureInfo;
 class TKVARNProject;
+class TARNSaisieMesurePage;
 
 /// The buildings of a project that share their four characteristics.
 class TBatimentGroupInfo {
@@ -125,6 +129,11 @@ public:
   /// cancelled or the project has no building. `Multiple` is written only
   /// when a measure comes back: true when copies went to further buildings.
   TKVARNMesureImplantee* Afficher(TKVARNProject& project, bool& Multiple);
+  /// Edits `measure` of `building` on the input page alone: true when the
+  /// user closed with "Terminer", the inputs then written back and the
+  /// savings computed again; false otherwise, the measure as it was but for
+  /// a lighting-code check run meanwhile.
+  bool Modifier(TKVARNProject& project, TKVARNBatiment& building, TKVARNMesureImplantee& measure);
 
   // Pages.
   int ActivePage() const;
@@ -173,9 +182,29 @@ public:
   TKVARNFamilleMesureInfo* CurrentCategory() const { return FCurrCat; }
   int RootCategoryID() const { return FRootCatID; }
   QLabel* MultiBuildingLabel() const { return lblMessageMultiBatiment; }
-  /// The measure being built; null when none.
-  TKVARNMesureImplantee* MesureImplantee() const { return FxMesImplantation.get(); }
-  QLabel* MeasureNameLabel() const { return lblNomMesure; }
+  /// The measure being built or edited; null when none.
+  TKVARNMesureImplantee* MesureImplantee() const {
+    return FxMesImplantation ? FxMesImplantation.get() : m_mesureModifiee;
+  }
+  QLabel* MeasureNameLabel() const;
+  TARNSaisieMesurePage* SaisiePage() const { return m_saisie; }
+  /// The summary's lines: its title, the buildings, its note.
+  QLabel* SommaireTitre() const { return lblSommaire; }
+  QListWidget* SommaireBatiments() const { return lstSommaireBatiments; }
+
+  /// Runs one web request of the wizard: no timer or idle pass of the
+  /// wizard runs meanwhile (TKVWebRequestRunner says the rest).
+  TKVWebRequestRunner::TResult RunWebRequest(const std::function<void()>& request);
+
+  // The product lookups' way to the input page.
+  /// The lookups whose results the next measure created receives; either
+  /// may be null. The wizard owns them until they are replaced or reset.
+  void SetLookups(std::unique_ptr<IDLCModeleWiz> dlc, std::unique_ptr<IESModeleWiz> es);
+  IDLCModeleWiz* DLCWiz() const { return FDLCWiz.get(); }
+  IESModeleWiz* ESWiz() const { return FESWiz.get(); }
+  /// `mesure` becomes the wizard's catalogue measure, the measure is created
+  /// with what the lookups found, and the input page opens.
+  void OpenInputPage(const TKVARNMesureInfo* mesure);
 
   /// The window message of the mouse's back and forward buttons: its
   /// command word (1 back, 2 forward in its low byte).
@@ -209,6 +238,10 @@ private:
   QWidget* BuildBatimentPage();
   QWidget* BuildMesurePage();
   QWidget* BuildEditPage();
+  QWidget* BuildSommairePage();
+  void ConfigureInputs();
+  void FillSommaire();
+  void StoreInputs();
 
   void FillBatimentGroups();
   void rbBatimenClick();
@@ -227,6 +260,8 @@ private:
   void SelectCatalogueItem(const CatalogueItem& item);
   void ContinueWithoutLookup();
   void CreateMesureImplantee();
+  /// What the product lookups found, into the new measure.
+  void CopyLookups(TKVARNMesureImplantee& m, const TKVARNBatiment* site) const;
   void ResetLookups();
   void ArmTimer(int tag);
   void Timer1Timer();
@@ -250,6 +285,10 @@ private:
   const TKVARNMesureInfo* FxMesureDup = nullptr;
   const TKVARNMesureInfo* FxMesure = nullptr;
   std::unique_ptr<TKVARNMesureImplantee> FxMesImplantation;
+  // The measure that Modifier edits; its building owns it.
+  TKVARNMesureImplantee* m_mesureModifiee = nullptr;
+  std::unique_ptr<IDLCModeleWiz> FDLCWiz;
+  std::unique_ptr<IESModeleWiz> FESWiz;
   int FRootCatID = -1;
   TKVARNFamilleMesureInfo* FCurrCat = nullptr;
   TKVARNFamilleMesureInfo* FObjBtnBeforeWizard = nullptr;
@@ -276,6 +315,7 @@ private:
   QPushButton* btnMovePrevious = nullptr;
   QLabel* lblMessageMultiBatiment = nullptr;
   QTimer* Timer1 = nullptr;
+  QTimer* m_idle = nullptr;
 
   QRadioButton* rbBatimentUnique = nullptr;
   QRadioButton* rbBatimentGroupe = nullptr;
@@ -293,12 +333,9 @@ private:
   QWidget* m_groupeBase = nullptr;
   QButtonGroup* m_catalogueGroup = nullptr;
 
-  QLabel* lblNomMesure = nullptr;
-
-  // Placeholder until the wizard's input pages land, which replace it.
-public:
-  /// Edits `measure` of `building` in `project`: true when it changed it.
-  bool Modifier(TKVARNProject& project, TKVARNBatiment& building, TKVARNMesureImplantee& measure);
+  TARNSaisieMesurePage* m_saisie = nullptr;
+  QLabel* lblSommaire = nullptr;
+  QListWidget* lstSommaireBatiments = nullptr;
 };
 
 }  // namespace KV::ARN

@@ -76,6 +76,8 @@ std::optional<TAnswer> FetchDLC(const QString& code) {
   try {
     return Fetch(TKVARNWebUtils::URLRechercheDLC(code), "Authorization",
                  "Bearer " + TVeskSettings::Get(kDLCLookupTokenSetting).toUtf8(), CacheFile(QString(), code));
+  } catch (const EKVHTTPCancelled&) {
+    throw;  // the user's, not the service's
   } catch (const EKVHTTPClientException&) {
     Morvex::DevLog::Warning(QStringLiteral(" DNS Not Found"));
   } catch (const std::exception&) {
