@@ -12,6 +12,7 @@
 #include "KVQtDesktop.h"
 #include "VelorApplication.h"
 #include "VeskDebug.h"
+#include "VeskDatabase.h"
 #include "VeskDialogs.h"
 #include "VeskException.h"
 #include "VeskFileUtils.h"
@@ -114,6 +115,9 @@ int main(int argc, char* argv[]) {
   KV::ARN::TKVControlUnits controlUnits;
   KV::ARN::TKVUiApplication ui;
   Morvex::InstallWidgetApplicationServices();
+  // The database-connection service of the application object's DB slot;
+  // nothing in the program connects through it.
+  Morvex::InstallDatabaseService();
   // The web lookups read the keyboard for their developer switches.
   KV::ARN::TKVARNWebEnvironment web;
   web.HeldModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };

@@ -1,5 +1,6 @@
 #include "VeskApp.h"
 
+#include "VeskDBInterfaces.h"
 #include "VeskDebug.h"
 #include "VeskDialogs.h"
 #include "VeskUpdates.h"
@@ -14,13 +15,20 @@ TVeskUpdatesFactory& UpdatesFactory() {
   return factory;
 }
 
+TVeskDatabaseFactory& DatabaseFactory() {
+  static TVeskDatabaseFactory factory;
+  return factory;
+}
+
 }  // namespace
 
 void SetUpdatesFactory(TVeskUpdatesFactory factory) { UpdatesFactory() = std::move(factory); }
+void SetDatabaseFactory(TVeskDatabaseFactory factory) { DatabaseFactory() = std::move(factory); }
 
 TVeskApp::TVeskApp(const IVeskApplicationCreateParam* params) : TVeskAppCustom(params) {
   FVeskDialogs = CreateDialogService();
   if (UpdatesFactory()) FVeskUpdates = UpdatesFactory()();
+  if (DatabaseFactory()) FDB = DatabaseFactory()();
 }
 
 }  // namespace Morvex

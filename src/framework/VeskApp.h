@@ -8,8 +8,8 @@ namespace Morvex {
 /// dialog service (CreateDialogService: the script of KVARN_DIALOG_SCRIPT, or
 /// the display that the user-interface library installed) and the installer-
 /// update service (that of the factory the user-interface library installed,
-/// VeskUpdates.h; none without one). The database-connection slot stays empty
-/// until that service exists.
+/// VeskUpdates.h; none without one), then the database-connection service
+/// (that of the factory main installed, VeskDBInterfaces.h; none without one).
 class TVeskApp : public TVeskAppCustom {
 public:
   /// Raises, besides what the base raises, when no dialog display is

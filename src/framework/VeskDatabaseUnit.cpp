@@ -1,6 +1,7 @@
-// The database-connection service's unit. The program creates no connection
-// through it (the project and reference files have their own, in storage),
-// but the unit takes its place among the framework's units at start-up.
+// The database-connection service's unit. The program creates the service
+// (VeskDBInterfaces.h) but opens no connection through it: the project and
+// reference files have their own, in storage. The unit takes its place among
+// the framework's units at start-up.
 #include "VeskDebug.h"
 
 namespace Morvex {

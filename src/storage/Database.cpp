@@ -96,6 +96,10 @@ std::optional<QDateTime> StoredDateTime(QStringView text) {
   return QDateTime(*date, QTime(h, mi, sec, ms), Qt::UTC);
 }
 
+void Notify(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
 QString DateTimeText(const QDateTime& moment) {
   const QDate date = moment.date();
   const QTime time = moment.time();
@@ -119,9 +123,41 @@ void WipeText(QString& text) {
   text = QString();
 }
 
+void WipeParamPasswords(QStringList& params) {
+  if (!params.isDetached()) return;  // another list holds the same lines
+  for (QString& line : params)
+    if (IsParam(line, QStringLiteral("Password"))) WipeText(line);
+}
+
+/* ---- TDbConnectionDefs ---------------------------------------------------- */
+
+TDbConnectionDefs::~TDbConnectionDefs() {
+  for (auto& def : m_defs) WipeParamPasswords(def.second);
+}
+
+void TDbConnectionDefs::Add(const QString& name, const QString& driverId, QStringList params) {
+  if (!FindLine(params, QStringLiteral("DriverID"))) params.prepend(QStringLiteral("DriverID=") + driverId);
+  for (auto& def : m_defs) {
+    if (def.first.compare(name, Qt::CaseInsensitive) != 0) continue;
+    WipeParamPasswords(def.second);
+    def.second = std::move(params);
+    return;
+  }
+  m_defs.emplace_back(name, std::move(params));
+}
+
+const QStringList* TDbConnectionDefs::Find(const QString& name) const {
+  for (const auto& def : m_defs)
+    if (def.first.compare(name, Qt::CaseInsensitive) == 0) return &def.second;
+  return nullptr;
+}
+
 /* ---- TDbConnection ------------------------------------------------------- */
 
+// A connection that goes tells no one: its hooks may refer to an owner that
+// is going as well.
 TDbConnection::~TDbConnection() {
+  m_events = {};
   Close();
   for (TDbQuery* query : m_queries) query->m_connection = nullptr;
   WipePassword();
@@ -131,24 +167,35 @@ void TDbConnection::SetParams(QStringList params) {
   Close();
   WipePassword();
   m_params = std::move(params);
+  m_defName.clear();
 }
 
-void TDbConnection::WipePassword() {
-  if (!m_params.isDetached()) return;  // another list holds the same lines
-  for (QString& line : m_params)
-    if (IsParam(line, QStringLiteral("Password"))) WipeText(line);
+void TDbConnection::SetConnectionDefName(const TDbConnectionDefs& defs, const QString& name) {
+  const QStringList* params = defs.Find(name);
+  if (!params) Fail(EDbError(QStringLiteral("Définition de connexion inconnue : ") + name));
+  SetParams(*params);
+  m_defName = name;
+}
+
+void TDbConnection::WipePassword() { WipeParamPasswords(m_params); }
+
+void TDbConnection::Fail(const EDbError& error) const {
+  if (m_events.Error) m_events.Error(error);
+  throw error;
 }
 
 QString TDbConnection::Param(const QString& name) const { return FindParam(m_params, name).value_or(QString()); }
 
 void TDbConnection::Open() {
   if (m_db) return;
+  Notify(m_events.BeforeConnect);
+  if (m_events.Login) m_events.Login(*this, m_params);
   const QString driver = Param(QStringLiteral("DriverID")).trimmed();
-  if (driver.isEmpty()) throw EDbError(QStringLiteral("Paramètre de connexion absent : DriverID"));
+  if (driver.isEmpty()) Fail(EDbError(QStringLiteral("Paramètre de connexion absent : DriverID")));
   if (driver.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
-    throw EDbError(QStringLiteral("Pilote de base de données non pris en charge : ") + driver);
+    Fail(EDbError(QStringLiteral("Pilote de base de données non pris en charge : ") + driver));
   const QString database = Param(QStringLiteral("Database"));
-  if (database.isEmpty()) throw EDbError(QStringLiteral("Paramètre de connexion absent : Database"));
+  if (database.isEmpty()) Fail(EDbError(QStringLiteral("Paramètre de connexion absent : Database")));
 
   const QString mode = Param(QStringLiteral("OpenMode")).trimmed();
   int flags = 0;
@@ -159,17 +206,17 @@ void TDbConnection::Open() {
   } else if (mode.compare(QLatin1String("CreateUTF8"), Qt::CaseInsensitive) == 0) {
     flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   } else {
-    throw EDbError(QStringLiteral("Mode d’ouverture non pris en charge : ") + mode);
+    Fail(EDbError(QStringLiteral("Mode d’ouverture non pris en charge : ") + mode));
   }
 
-  if (const int rc = CipherVfs::Register(); rc != SQLITE_OK) throw EDbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+  if (const int rc = CipherVfs::Register(); rc != SQLITE_OK) Fail(EDbError(QString::fromUtf8(sqlite3_errstr(rc)), rc));
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(database.toUtf8().constData(), &db, flags, CipherVfs::kName);
   if (rc != SQLITE_OK) {
     const EDbError error(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
                          db ? sqlite3_extended_errcode(db) : rc);
     sqlite3_close_v2(db);
-    throw error;
+    Fail(error);
   }
   sqlite3_extended_result_codes(db, 1);
   m_db = db;
@@ -179,7 +226,7 @@ void TDbConnection::Open() {
       QByteArray material = QStringView(*line).sliced(line->indexOf(QLatin1Char('=')) + 1).toUtf8();
       const TCipherError error = CipherVfs::Key(db, material);
       OPENSSL_cleanse(material.data(), material.size());
-      if (error != TCipherError::None) throw EDbError(CipherErrorText(error));
+      if (error != TCipherError::None) Fail(EDbError(CipherErrorText(error)));
       Execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
     }
     Execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
@@ -187,12 +234,20 @@ void TDbConnection::Open() {
     // Reads page 1 and the schema: a wrong key or a file that is no database fails here.
     Execute(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
   } catch (...) {
-    Close();
+    CloseHandle();  // never connected: no disconnect events
     throw;
   }
+  Notify(m_events.AfterConnect);
 }
 
 void TDbConnection::Close() {
+  if (!m_db) return;
+  Notify(m_events.BeforeDisconnect);
+  CloseHandle();
+  Notify(m_events.AfterDisconnect);
+}
+
+void TDbConnection::CloseHandle() {
   if (!m_db) return;
   for (TDbQuery* query : m_queries) query->Finalize();
   sqlite3_close_v2(m_db);
@@ -205,10 +260,10 @@ sqlite3* TDbConnection::EnsureOpen() {
 }
 
 void TDbConnection::RaiseError(int rc) const {
-  if (!m_db) throw EDbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+  if (!m_db) Fail(EDbError(QString::fromUtf8(sqlite3_errstr(rc)), rc));
   const TCipherError cipher = CipherVfs::TakeLastError(m_db);
-  if (cipher != TCipherError::None) throw EDbError(CipherErrorText(cipher), rc);
-  throw EDbError(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db));
+  if (cipher != TCipherError::None) Fail(EDbError(CipherErrorText(cipher), rc));
+  Fail(EDbError(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db)));
 }
 
 void TDbConnection::Execute(const QString& sql) {
@@ -227,10 +282,33 @@ QVariant TDbConnection::ExecuteScalar(const QString& sql) {
 
 std::int64_t TDbConnection::LastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
-void TDbConnection::StartTransaction() { Execute(QStringLiteral("BEGIN")); }
-void TDbConnection::Commit() { Execute(QStringLiteral("COMMIT")); }
-void TDbConnection::Rollback() { Execute(QStringLiteral("ROLLBACK")); }
+void TDbConnection::StartTransaction() {
+  Notify(m_events.BeforeStartTransaction);
+  Execute(QStringLiteral("BEGIN"));
+  Notify(m_events.AfterStartTransaction);
+}
+
+void TDbConnection::Commit() {
+  Notify(m_events.BeforeCommit);
+  Execute(QStringLiteral("COMMIT"));
+  Notify(m_events.AfterCommit);
+}
+
+void TDbConnection::Rollback() {
+  Notify(m_events.BeforeRollback);
+  Execute(QStringLiteral("ROLLBACK"));
+  Notify(m_events.AfterRollback);
+}
+
 bool TDbConnection::InTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+void TDbConnection::SignalLost() { Notify(m_events.Lost); }
+void TDbConnection::SignalRestored() { Notify(m_events.Restored); }
+
+TDbRecoverAction TDbConnection::SignalRecover(const EDbError& error, TDbRecoverAction proposed) {
+  if (m_events.Recover) m_events.Recover(error, proposed);
+  return proposed;
+}
 
 void TDbConnection::Attach(TDbQuery* query) { m_queries.push_back(query); }
 
@@ -242,8 +320,9 @@ TDbTransaction::~TDbTransaction() {
   if (m_done || !m_connection.InTransaction()) return;
   try {
     m_connection.Rollback();
-  } catch (const EDbError&) {
-    // Already failing: the first error is the one that counts.
+  } catch (...) {
+    // Already failing, or a hook raised: the first error is the one that
+    // counts, and none may leave a destructor.
   }
 }
 
@@ -272,6 +351,11 @@ void TDbQuery::SetSQL(const QString& sql) {
   m_fetchLimit = 0;
 }
 
+void TDbQuery::Fail(const QString& message) const {
+  if (m_connection) m_connection->Fail(EDbError(message));
+  throw EDbError(message);
+}
+
 void TDbQuery::Finalize() {
   sqlite3_finalize(m_stmt);
   m_stmt = nullptr;
@@ -290,13 +374,13 @@ void TDbQuery::Prepare() {
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt, &tail);
   if (rc != SQLITE_OK) m_connection->RaiseError(rc);
-  if (!m_stmt) throw EDbError(QStringLiteral("Requête vide"));
+  if (!m_stmt) Fail(QStringLiteral("Requête vide"));
   sqlite3_stmt* next = nullptr;
   rc = sqlite3_prepare_v2(db, tail, int(sql.constData() + sql.size() - tail), &next, nullptr);
   sqlite3_finalize(next);
   if (rc != SQLITE_OK || next) {
     Finalize();
-    throw EDbError(QStringLiteral("Une requête ne contient qu’une instruction SQL"));
+    Fail(QStringLiteral("Une requête ne contient qu’une instruction SQL"));
   }
   for (int i = 1, n = sqlite3_bind_parameter_count(m_stmt); i <= n; ++i) {
     if (const char* name = sqlite3_bind_parameter_name(m_stmt, i); name && name[0] != '?')
@@ -313,7 +397,7 @@ int TDbQuery::Param(const QString& name) {
   Close();
   const QString key = (name.startsWith(QLatin1Char(':')) ? name.mid(1) : name).toLower();
   const auto it = m_paramIndex.constFind(key);
-  if (it == m_paramIndex.constEnd()) throw EDbError(QStringLiteral("Paramètre inconnu : ") + name);
+  if (it == m_paramIndex.constEnd()) Fail(QStringLiteral("Paramètre inconnu : ") + name);
   return it.value();
 }
 
@@ -327,7 +411,7 @@ int TDbQuery::ParamAt(int index) {
   Prepare();
   Close();
   if (index < 1 || index > sqlite3_bind_parameter_count(m_stmt))
-    throw EDbError(QStringLiteral("Paramètre inconnu : %1").arg(index));
+    Fail(QStringLiteral("Paramètre inconnu : %1").arg(index));
   return index;
 }
 
@@ -489,12 +573,12 @@ int TDbQuery::FieldIndex(const QString& name) const { return m_fieldIndex.value(
 
 int TDbQuery::Field(const QString& name) const {
   const int index = FieldIndex(name);
-  if (index < 0) throw EDbError(QStringLiteral("Champ inconnu : ") + name);
+  if (index < 0) Fail(QStringLiteral("Champ inconnu : ") + name);
   return index;
 }
 
 int TDbQuery::CheckedField(int index) const {
-  if (index < 0 || index >= FieldCount()) throw EDbError(QStringLiteral("Champ inconnu : %1").arg(index));
+  if (index < 0 || index >= FieldCount()) Fail(QStringLiteral("Champ inconnu : %1").arg(index));
   return index;
 }
 

@@ -30,6 +30,8 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -50,6 +52,69 @@ private:
 };
 
 class TDbQuery;
+class TDbConnection;
+
+/// Overwrites the characters of `text` with zeros and empties it; a text
+/// that shares its characters with another string is only emptied (the
+/// other keeps them).
+void WipeText(QString& text);
+/// WipeText of every "Password" line of `params` (name without regard to
+/// case); nothing when another list shares the lines.
+void WipeParamPasswords(QStringList& params);
+
+/// What a connection does once it has lost its link to a server, as its
+/// recover event decides: what the layer proposes (Default), raise the error
+/// (Fail), or try the operation again (Retry). SQLite keeps no such link: no
+/// connection of this layer is ever lost, and only a test raises the event.
+enum class TDbRecoverAction : int { Default = 0, Fail = 1, Retry = 2 };
+
+/// The hooks of a connection's events; an empty one is skipped. A hook runs
+/// on the thread of the operation that raises its event, and its raise
+/// goes on to that operation's caller, stopping the operation where it
+/// stands: a raise before the connection opens leaves it closed, one before
+/// a transaction starts, commits or rolls back leaves the transaction as it
+/// was.
+struct TDbConnectionEvents {
+  /// Before and after the file opens; Login runs between BeforeConnect and
+  /// the opening with the connection's parameters, password included: never
+  /// log or show them.
+  std::function<void()> BeforeConnect, AfterConnect;
+  std::function<void(TDbConnection& connection, const QStringList& params)> Login;
+  /// Around a close of an open connection (SetParams and Close); the
+  /// destruction of a connection raises none.
+  std::function<void()> BeforeDisconnect, AfterDisconnect;
+  std::function<void()> BeforeStartTransaction, AfterStartTransaction;
+  std::function<void()> BeforeCommit, AfterCommit;
+  std::function<void()> BeforeRollback, AfterRollback;
+  /// Every EDbError of the connection and of its queries, just before it
+  /// is raised.
+  std::function<void(const EDbError& error)> Error;
+  /// Raised only through the connection's Signal operations.
+  std::function<void()> Lost, Restored;
+  std::function<void(const EDbError& error, TDbRecoverAction& action)> Recover;
+};
+
+/// Named connection definitions: a driver and its parameters under a name
+/// (without regard to case), which a connection takes by that name. The
+/// password lines are wiped as TDbConnection wipes its own.
+class TDbConnectionDefs {
+public:
+  TDbConnectionDefs() = default;
+  ~TDbConnectionDefs();
+  TDbConnectionDefs(const TDbConnectionDefs&) = delete;
+  TDbConnectionDefs& operator=(const TDbConnectionDefs&) = delete;
+
+  /// Adds the definition `name`, or replaces the one of that name: its
+  /// parameters, with "DriverID=<driverId>" in front when they hold no
+  /// DriverID line.
+  void Add(const QString& name, const QString& driverId, QStringList params);
+  /// The parameters of the definition `name`; null when there is none.
+  const QStringList* Find(const QString& name) const;
+  int Count() const { return int(m_defs.size()); }
+
+private:
+  std::vector<std::pair<QString, QStringList>> m_defs;
+};
 
 /// One connection to one SQLite database file.
 ///
@@ -73,10 +138,6 @@ class TDbQuery;
 /// `Open` reads the database's schema, so a wrong password or a file that is
 /// no database fails there. An encrypted connection works in rollback-journal
 /// mode (DELETE), keeps its temporary storage in memory and maps no page.
-/// Overwrites the characters of `text` with zeros and empties it; a text
-/// that shares its characters with another string is only emptied (the
-/// other keeps them).
-void WipeText(QString& text);
 
 class TDbConnection {
 public:
@@ -86,8 +147,15 @@ public:
   TDbConnection(const TDbConnection&) = delete;
   TDbConnection& operator=(const TDbConnection&) = delete;
 
-  /// Replaces the parameter list; closes the connection first when open.
+  /// Replaces the parameter list and forgets the definition name; closes
+  /// the connection first when open.
   void SetParams(QStringList params);
+  /// Takes the parameters of the definition `name` of `defs` (SetParams of
+  /// a copy) and keeps the name. An unknown name raises "Définition de
+  /// connexion inconnue : <name>".
+  void SetConnectionDefName(const TDbConnectionDefs& defs, const QString& name);
+  /// The definition whose parameters the connection has; empty for none.
+  const QString& ConnectionDefName() const { return m_defName; }
   /// The parameter list, password included: never log or show it.
   const QStringList& Params() const { return m_params; }
   /// The value of the first parameter named `name` (without regard to case).
@@ -105,6 +173,17 @@ public:
   /// Off by default; kept across Close and SetParams.
   void SetEmptyTextAsNull(bool on) { m_emptyTextAsNull = on; }
   bool EmptyTextAsNull() const { return m_emptyTextAsNull; }
+
+  /// Update option: a client that caches updates commits them as it applies
+  /// them. This layer caches none, so the option is only kept, for the
+  /// callers that set and read it. Off by default; kept across Close and
+  /// SetParams.
+  void SetAutoCommitUpdates(bool on) { m_autoCommitUpdates = on; }
+  bool AutoCommitUpdates() const { return m_autoCommitUpdates; }
+
+  /// The event hooks; kept across Close and SetParams.
+  void SetEvents(TDbConnectionEvents events) { m_events = std::move(events); }
+  const TDbConnectionEvents& Events() const { return m_events; }
 
   /// Runs one or more SQL statements without parameters (a script).
   void Execute(const QString& sql);
@@ -126,16 +205,30 @@ public:
   /// it caused the failure, else SQLite's.
   [[noreturn]] void RaiseError(int rc) const;
 
+  /// Nothing in the program calls these: they raise the events of a
+  /// connection that loses and regains its server, which SQLite never does,
+  /// for the tests of what listens to them. SignalRecover gives the action
+  /// that the Recover hook leaves, `proposed` without a hook.
+  void SignalLost();
+  void SignalRestored();
+  TDbRecoverAction SignalRecover(const EDbError& error, TDbRecoverAction proposed);
+
 private:
   friend class TDbQuery;
   void Attach(TDbQuery* query);
   void Detach(TDbQuery* query);
   sqlite3* EnsureOpen();
+  void CloseHandle();
   void WipePassword();
+  // Tells the Error hook, then raises.
+  [[noreturn]] void Fail(const EDbError& error) const;
 
   QStringList m_params;
+  QString m_defName;
   sqlite3* m_db = nullptr;
   bool m_emptyTextAsNull = false;
+  bool m_autoCommitUpdates = false;
+  TDbConnectionEvents m_events;
   std::vector<TDbQuery*> m_queries;
 };
 
@@ -274,6 +367,8 @@ private:
   int Field(const QString& name) const;
   int CheckedField(int index) const;
   void Step();
+  // Through the connection's Fail when there is a connection.
+  [[noreturn]] void Fail(const QString& message) const;
 
   TDbConnection* m_connection = nullptr;
   QString m_sql;

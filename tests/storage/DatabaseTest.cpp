@@ -288,3 +288,49 @@ TEST_F(DatabaseTest, QueriesFollowTheirConnection) {
   EXPECT_EQ(survivor.Connection(), nullptr);
   EXPECT_EQ(ErrorOf([&] { survivor.Open(); }), QStringLiteral("Requête sans connexion"));
 }
+
+// A definition is taken by name, the later one of a name replacing the
+// earlier; every error of the connection and of its queries reaches the
+// error hook once, before it is raised.
+TEST_F(DatabaseTest, ConnectionDefinitionsAndTheErrorHook) {
+  QStringList errors;
+  TDbConnectionEvents events;
+  events.Error = [&errors](const EDbError& e) { errors << e.Message(); };
+  db.SetEvents(events);
+
+  TDbConnectionDefs defs;
+  QStringList withoutDriver = Params(file, "ReadOnly", QStringLiteral("TarnWisp"));
+  withoutDriver.removeFirst();
+  defs.Add(QStringLiteral("Main"), QStringLiteral("MSSQL"), Params(file, "ReadWrite", QStringLiteral("faux")));
+  defs.Add(QStringLiteral("MAIN"), QStringLiteral("SQLite"), withoutDriver);
+  EXPECT_EQ(defs.Count(), 1);
+  db.SetConnectionDefName(defs, QStringLiteral("main"));
+  EXPECT_EQ(db.ConnectionDefName(), QStringLiteral("main"));
+  EXPECT_EQ(db.Params(), QStringList{QStringLiteral("DriverID=SQLite")} + withoutDriver);
+  db.Open();
+  EXPECT_EQ(db.Param(QStringLiteral("OpenMode")), QStringLiteral("ReadOnly"));
+
+  EXPECT_EQ(ErrorOf([&] { db.SetConnectionDefName(defs, QStringLiteral("Autre")); }),
+            QStringLiteral("Définition de connexion inconnue : Autre"));
+  TDbQuery q(db, QStringLiteral("SELECT Mesure_Nom FROM tblMesure"));
+  EXPECT_EQ(ErrorOf([&] { q.Open(); q.AsString(QStringLiteral("absent")); }), QStringLiteral("Champ inconnu : absent"));
+  EXPECT_EQ(ErrorOf([&] { db.Execute(QStringLiteral("DELETE FROM tblMesure")); }),
+            QStringLiteral("attempt to write a readonly database"));
+  EXPECT_EQ(errors, QStringList({"Définition de connexion inconnue : Autre", "Champ inconnu : absent",
+                                 "attempt to write a readonly database"}));
+}
+
+// A hook that raises stops the operation; a transaction left without commit
+// keeps the raise out of its destructor.
+TEST_F(DatabaseTest, RaisingHooks) {
+  TDbConnectionEvents events;
+  events.BeforeRollback = [] { throw Morvex::EVeskException(QStringLiteral("Retour refusé")); };
+  events.BeforeCommit = [] { throw EDbError(QStringLiteral("Validation refusée")); };
+  db.SetEvents(events);
+  {
+    TDbTransaction tx(db);
+    Insert(QStringLiteral("un"), 1);
+    EXPECT_EQ(ErrorOf([&] { tx.Commit(); }), QStringLiteral("Validation refusée"));
+  }
+  EXPECT_TRUE(db.InTransaction());
+}

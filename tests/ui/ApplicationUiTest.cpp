@@ -1,7 +1,9 @@
 // The application object with the user-interface library's pieces, as arn
 // creates it.
+#include "ARNApp.h"
 #include "KVWait.h"
 #include "VelorApplication.h"
+#include "VeskDatabase.h"
 #include "VeskDialogs.h"
 #include "VeskException.h"
 #include "VeskInstallerUpdates.h"
@@ -44,6 +46,7 @@ protected:
     SetComponentLocalizerFactory({});
     SetUpdatesFactory({});
     SetWaitDisplayFactory({});
+    SetDatabaseFactory({});
   }
 };
 
@@ -95,4 +98,19 @@ TEST(QtComponentLocalizer, UnknownResourceIsNotFound) {
   }
   localizer.SetLanguageIndex(0);
   EXPECT_EQ(localizer.InstalledTranslator(), nullptr);
+}
+
+// The program's application object made as arn makes it: the database
+// service is in its slot only once main has installed its factory.
+TEST_F(ApplicationUi, TheDatabaseServiceFillsItsSlotFromMainsFactory) {
+  ASSERT_TRUE(CreateApplication<KV::ARN::TKVAppARN>()) << CreateApplicationError().toStdString();
+  EXPECT_EQ(VeskApp()->DB(), nullptr);
+  FreeApplication();
+
+  InstallDatabaseService();
+  ASSERT_TRUE(CreateApplication<KV::ARN::TKVAppARN>()) << CreateApplicationError().toStdString();
+  const auto* db = dynamic_cast<const TVeskDatabase*>(VeskApp()->DB().get());
+  ASSERT_NE(db, nullptr);
+  EXPECT_FALSE(db->GetIsConnected());
+  EXPECT_EQ(db->GetDatabaseType(), TVeskDBType::Unknown);
 }
