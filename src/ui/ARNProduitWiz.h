@@ -11,6 +11,7 @@
 // The lookup itself is a function given at creation (the web lookup by
 // default), so that the rules can be exercised on records made by hand.
 
+#include "ARNModeleWiz.h"
 #include "ARNWebUtils.h"
 
 #include <QDateTime>
@@ -46,7 +47,7 @@ using TKVARNRechercheDLC = std::function<bool(const QString& code, TKVARNDLCMode
 using TKVARNRechercheES = std::function<bool(const QString& identifiant, TKVARNEnergyStarModeleInfo& info)>;
 
 /// A lighting product looked up for a building.
-class TKVARNDLCModeleWiz {
+class TKVARNDLCModeleWiz final : public IDLCModeleWiz {
 public:
   /// Looks `code` up for `site` (the first chosen building; not owned) and,
   /// when the product exists and needs no works start date, chooses its
@@ -60,7 +61,7 @@ public:
   /// A works start date is needed: the product has a delisting date, or its
   /// classification changed over its history.
   bool GetDateRequired() const;
-  bool GetDateDebutTravauxRequise() const { return GetDateRequired(); }
+  bool GetDateDebutTravauxRequise() const override { return GetDateRequired(); }
   /// Some history entry's classification differs from the current one
   /// (without regard to case). Raises "Inexistant au DLC" when the product
   /// does not exist.
@@ -86,21 +87,21 @@ public:
   /// kind of product without a measure, -2 for a kind outside the table, 0
   /// while a required date is missing. True when an id above 0 was chosen.
   bool TrouverMesureID(const TKVARNBatiment* site);
-  bool IsMeasureFound() const { return FMesureID > 0; }
+  bool IsMeasureFound() const override { return FMesureID > 0; }
   bool GetHasAMeasureForDLCModel() const { return FDLCExist && FMesureID > 0; }
 
-  QString GetProductID() const { return FDLCInfo.NoDLC; }
+  QString GetProductID() const override { return FDLCInfo.NoDLC; }
   /// The works start date; null until given.
-  QDateTime GetDateDebutTravaux() const { return FDateDebut; }
-  QString GetJSON() const { return FDLCInfo.RawJSON; }
-  QString GetFabricant() const { return FDLCInfo.manufacturerAccount_company; }
-  QString GetMarque() const { return FDLCInfo.brand_brandName; }
-  QString GetModele() const { return FDLCInfo.productName; }
-  double GetFlux() const { return FDLCInfo.ratedLightOutput; }
-  int GetMesureID() const { return FMesureID; }
-  QString GetMesureSuggeree() const { return FNomMesureSuggeree; }
-  bool GetMesureSuggereeAcceptee() const { return FUserAcceptance; }
-  QString GetNoteJustificative() const { return FJustificatif; }
+  QDateTime GetDateDebutTravaux() const override { return FDateDebut; }
+  QString GetJSON() const override { return FDLCInfo.RawJSON; }
+  QString GetFabricant() const override { return FDLCInfo.manufacturerAccount_company; }
+  QString GetMarque() const override { return FDLCInfo.brand_brandName; }
+  QString GetModele() const override { return FDLCInfo.productName; }
+  double GetFlux() const override { return FDLCInfo.ratedLightOutput; }
+  int GetMesureID() const override { return FMesureID; }
+  QString GetMesureSuggeree() const override { return FNomMesureSuggeree; }
+  bool GetMesureSuggereeAcceptee() const override { return FUserAcceptance; }
+  QString GetNoteJustificative() const override { return FJustificatif; }
   void ViderNoteJustificative() { FJustificatif.clear(); }
 
   /// "Inconnu", "Valide", "Non admissible", "Non valide" (both kinds),
@@ -109,7 +110,7 @@ public:
 
   bool DLCExist() const { return FDLCExist; }
   bool InternetDown() const { return FInternetDown; }
-  bool DLCDown() const { return FDLCDown; }
+  bool GetDLCDown() const override { return FDLCDown; }
   TKVARNDLCWizardEtatValidation EtatValidation() const { return FEtatValidation; }
   void SetEtatValidation(TKVARNDLCWizardEtatValidation etat) { FEtatValidation = etat; }
   const TKVARNDLCModeleInfo& Info() const { return FDLCInfo; }
@@ -135,7 +136,7 @@ private:
 };
 
 /// A heat-pump model looked up for a building.
-class TKVARNESModeleWiz {
+class TKVARNESModeleWiz final : public IESModeleWiz {
 public:
   /// Looks `identifiant` up for `site` (not owned) and, when the model
   /// exists, chooses its measure in `catalogue`. Both must outlive the
@@ -153,17 +154,17 @@ public:
   /// building is not consulted. True when an id above 0 was chosen.
   bool TrouverMesureID(const TKVARNBatiment* site);
 
-  QString GetUniqueID() const { return FESInfo.UniqueId; }
-  QString GetJSON() const { return FESInfo.RawJSON; }
-  QString GetMarque() const { return FESInfo.OutdoorUnitBrandName; }
-  QString GetModele() const { return FESInfo.OutdoorUnitModelNumber; }
-  double GetCoolingCapacity() const { return FESInfo.CoolingCapacity; }
-  double GetHeatingCapacity() const { return FESInfo.HeatingCapacity; }
-  int GetMesureID() const { return FMesureID; }
+  QString GetUniqueID() const override { return FESInfo.UniqueId; }
+  QString GetJSON() const override { return FESInfo.RawJSON; }
+  QString GetMarque() const override { return FESInfo.OutdoorUnitBrandName; }
+  QString GetModele() const override { return FESInfo.OutdoorUnitModelNumber; }
+  double GetCoolingCapacity() const override { return FESInfo.CoolingCapacity; }
+  double GetHeatingCapacity() const override { return FESInfo.HeatingCapacity; }
+  int GetMesureID() const override { return FMesureID; }
   /// The dataset that found the model: "Ducted Heat Pumps" or "Mini-Split";
   /// empty when none did.
-  QString GetReponseFrom() const { return FESInfo.URLUsed; }
-  bool GetColdClimate() const { return FESInfo.ColdClimate; }
+  QString GetReponseFrom() const override { return FESInfo.URLUsed; }
+  bool GetColdClimate() const override { return FESInfo.ColdClimate; }
   /// A dataset listed a model for the identifier (whether or not it could be
   /// read).
   bool ModeleTrouve() const { return !FESInfo.URLUsed.isEmpty(); }

@@ -167,7 +167,7 @@ TEST(DLCModeleWiz, CreationStatesFollowTheLookup) {
     const TKVARNDLCModeleWiz wiz(site.get(), QStringLiteral("ABC-1"), catalogue.Liste(), c.recherche);
     EXPECT_EQ(wiz.GetProductID(), QStringLiteral("ABC-1"));
     EXPECT_EQ(wiz.InternetDown(), c.internetDown);
-    EXPECT_EQ(wiz.DLCDown(), c.dlcDown);
+    EXPECT_EQ(wiz.GetDLCDown(), c.dlcDown);
     EXPECT_EQ(wiz.DLCExist(), c.exists);
     EXPECT_EQ(wiz.EtatValidation(), c.etat);
     EXPECT_EQ(wiz.GetDescriptionEtatValidation(), c.description);
