@@ -4,6 +4,7 @@
 #include "ARNDisplayingData.h"
 #include "ARNGuard.h"
 #include "ARNMain.h"
+#include "ARNProduitWiz.h"
 #include "Batiment.h"
 #include "DevLog.h"
 #include "MesureCatalogue.h"
@@ -185,7 +186,13 @@ void TfrmAjoutMesure::EnsureBuilt() {
       case tsSelBatiment: w = BuildBatimentPage(); break;
       case tsSelMesure: w = BuildMesurePage(); break;
       case tsEditMesureStd: w = BuildEditPage(); break;
-      default: w = new QWidget; break;  // the lookup pages and the summary come with their steps
+      case tsDLCWizard1Modele: w = BuildDLCModelePage(); break;
+      case tsDLCWizard1Date: w = BuildDLCDatePage(); break;
+      case tsDLCWizard2Erreur: w = BuildDLCErreurPage(); break;
+      case tsDLCWizard2Detail: w = BuildDLCDetailPage(); break;
+      case tsESWizardModele: w = BuildESModelePage(); break;
+      case tsESWizardErr: w = BuildESErreurPage(); break;
+      default: w = new QWidget; break;  // the summary comes with its step
     }
     static const char* const kNames[kPageCount] = {
         "tsSelBatiment",      "tsSelMesure",      "tsDLCWizard1Modele", "tsDLCWizard1Date", "tsDLCWizard2Erreur",
@@ -422,8 +429,16 @@ void TfrmAjoutMesure::PrepareNewPage(int oldPage, int newPage) {
       break;
     case tsSommaire: break;
     case tsESWizardModele:
-    case tsESWizardErr: setWindowTitle(QStringLiteral("Assistant - Récupération des données ENERGY STAR")); break;
-    default: setWindowTitle(QStringLiteral("Assistant - Récupération des données du DLC")); break;
+    case tsESWizardErr:
+      setWindowTitle(QStringLiteral("Assistant - Récupération des données ENERGY STAR"));
+      lliHeader->setText(Doubled(GetCategoryTitle()));
+      break;
+    default:
+      setWindowTitle(QStringLiteral("Assistant - Récupération des données du DLC"));
+      if (newPage == tsDLCWizard2Detail) FillDLCDetail();
+      // Not yet the active page: the title of the lighting pages is named here.
+      lliHeader->setText(Doubled(FCurrCat ? GetCategoryTitle() : QStringLiteral("Récupération des données du DLC")));
+      break;
   }
 }
 
@@ -435,6 +450,8 @@ TKVARNMesureImplantee* TfrmAjoutMesure::Afficher(TKVARNProject& project, bool& M
   if (project.Sites().Count() == 0) return nullptr;
   EnsureBuilt();
   for (QCheckBox* box : {chkNouvellesMesures, chkMesuresAgricoles, chkMesuresTarifG}) box->setChecked(false);
+  FreeDLCWiz();
+  FreeESWiz();
   FNouvelleMesure = true;
   FInInit = true;
   FProj = &project;
@@ -787,8 +804,9 @@ void TfrmAjoutMesure::OnListclick(QAbstractButton* button) {
   const CatalogueItem item = it.value();
   if (item.famille && item.famille->AssistantNo() > 0) {
     FObjBtnBeforeWizard = item.famille;
-    // The lighting (1) and heat-pump (2) lookups come with their pages; any
-    // other number does nothing.
+    // Any other number does nothing.
+    if (item.famille->AssistantNo() == 1) StartDLCLookup();
+    if (item.famille->AssistantNo() == 2) StartESLookup();
     return;
   }
   SelectCatalogueItem(item);
@@ -827,7 +845,9 @@ void TfrmAjoutMesure::CreateMesureImplantee() {
 }
 
 void TfrmAjoutMesure::ResetLookups() {
-  // The lookups come with their pages: only the measure's marker to clear.
+  FreeDLCWiz();
+  FreeESWiz();
+  if (m_built) ViderSaisieDLC();
   if (FxMesImplantation) FxMesImplantation->SetWizUsed(TKVARNWizard::Aucun);
 }
 
@@ -854,7 +874,7 @@ void TfrmAjoutMesure::UpdateActions() {
     case tsSelBatiment:
       next = rbBatimentUnique->isChecked() ? cboBatiment->currentIndex() >= 0 : CheckedGroupRow() >= 0;
       break;
-    default: break;  // the lookup pages bring their own rules
+    default: next = LookupPageNextEnabled(ActivePage()); break;
   }
   actMoveNext->setEnabled(next);
   actMovePrevious->setEnabled(PreviousVisiblePage() >= 0 ||
@@ -869,7 +889,14 @@ bool TfrmAjoutMesure::InputsValid() const {
 
 void TfrmAjoutMesure::actMoveNextExecute() {
   if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
-  if (const int next = NextVisiblePage(); next >= 0) ActivatePage(next);
+  switch (ActivePage()) {
+    case tsESWizardModele: ESModeleSuivant(); break;
+    case tsDLCWizard1Modele: DLCModeleSuivant(); break;
+    case tsDLCWizard1Date: DLCDateSuivant(); break;
+    default:
+      if (const int next = NextVisiblePage(); next >= 0) ActivatePage(next);
+      break;
+  }
   UpdateActions();
 }
 
@@ -878,6 +905,8 @@ void TfrmAjoutMesure::actMovePreviousExecute() {
   switch (ActivePage()) {
     case tsSelMesure:
       if (FxMesImplantation) FxMesImplantation->SetWizUsed(TKVARNWizard::Aucun);
+      FreeDLCWiz();
+      FreeESWiz();
       if (FCurrCat) {
         FCurrCat = FCurrCat->ParentCatID() > 0 ? FCurrCat->Parent() : nullptr;
         ArmTimer(-1);
@@ -893,7 +922,8 @@ void TfrmAjoutMesure::actMovePreviousExecute() {
       break;
     case tsDLCWizard1Date: ActivatePage(tsDLCWizard1Modele); break;
     case tsDLCWizard2Erreur:
-    case tsDLCWizard2Detail: ActivatePage(tsDLCWizard1Modele); break;
+    case tsDLCWizard2Detail: DLCPagePrecedente(); break;
+    case tsESWizardErr: ActivatePage(tsESWizardModele); break;
     default:
       if (const int previous = PreviousVisiblePage(); previous >= 0) ActivatePage(previous);
       break;

@@ -25,10 +25,14 @@
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QRadioButton;
 class QStackedWidget;
 class QTimer;
@@ -38,10 +42,14 @@ class QVBoxLayout;
 namespace KV::ARN {
 
 class TKVARNBatiment;
+class TKVARNDLCModeleWiz;
+class TKVARNESModeleWiz;
 class TKVARNFamilleMesureInfo;
 class TKVARNMesureImplantee;
 class TKVARNMesureInfo;
 class TKVARNProject;
+class TKVDateEdit;
+struct TKVHTTPEchec;
 
 /// The buildings of a project that share their four characteristics.
 class TBatimentGroupInfo {
@@ -177,6 +185,14 @@ public:
   TKVARNMesureImplantee* MesureImplantee() const { return FxMesImplantation.get(); }
   QLabel* MeasureNameLabel() const { return lblNomMesure; }
 
+  // The product-lookup pages.
+  QLineEdit* DLCCodeEdit() const { return teDLCWizCodeDLC; }
+  TKVDateEdit* DLCDateEdit() const { return deDLCWizDebutTravaux; }
+  QLineEdit* ESUniqueIDEdit() const { return meESWizUniqueID; }
+  /// The lighting and heat-pump lookups in progress; null when none.
+  TKVARNDLCModeleWiz* DLCWiz() const;
+  TKVARNESModeleWiz* ESWiz() const;
+
   /// The window message of the mouse's back and forward buttons: its
   /// command word (1 back, 2 forward in its low byte).
   void AppCommand(int command);
@@ -231,6 +247,34 @@ private:
   void ArmTimer(int tag);
   void Timer1Timer();
 
+  // The product-lookup pages (ARNAjoutMesureProduits.cpp).
+  QWidget* BuildDLCModelePage();
+  QWidget* BuildDLCDatePage();
+  QWidget* BuildDLCErreurPage();
+  QWidget* BuildDLCDetailPage();
+  QWidget* BuildESModelePage();
+  QWidget* BuildESErreurPage();
+  void ViderSaisieDLC();
+  void StartDLCLookup();
+  void StartESLookup();
+  bool LookupPageNextEnabled(int page) const;
+  void DLCModeleSuivant();
+  void DLCDateSuivant();
+  void ShowDLCErreur();
+  void FillDLCDetail();
+  /// "Précédent" on the failure and confirmation pages of the lighting road.
+  void DLCPagePrecedente();
+  void ESModeleSuivant();
+  void ShowESErreur();
+  void OpenLookupMeasure(int mesureID);
+  void ContinueAfterFailedLookup(const TKVHTTPEchec& echec);
+  TKVARNDLCModeleWiz& SetDLCWiz(std::unique_ptr<TKVARNDLCModeleWiz> wiz);
+  TKVARNESModeleWiz& SetESWiz(std::unique_ptr<TKVARNESModeleWiz> wiz);
+  void FreeDLCWiz();
+  void FreeESWiz();
+  /// Runs a lookup with the form disabled; false when the user cancelled it.
+  bool RunLookup(const std::function<void()>& work);
+
   void actMoveNextExecute();
   void actMovePreviousExecute();
   void actCompletExecute();
@@ -255,6 +299,8 @@ private:
   TKVARNFamilleMesureInfo* FObjBtnBeforeWizard = nullptr;
   QAbstractButton* FCurrMes = nullptr;
   QHash<QAbstractButton*, CatalogueItem> FOptDict;
+  std::unique_ptr<TKVARNDLCModeleWiz> FDLCWiz;
+  std::unique_ptr<TKVARNESModeleWiz> FESWiz;
 
   std::array<bool, kPageCount> m_tabVisible;
   bool m_built = false;
@@ -294,6 +340,30 @@ private:
   QButtonGroup* m_catalogueGroup = nullptr;
 
   QLabel* lblNomMesure = nullptr;
+
+  QLineEdit* teDLCWizCodeDLC = nullptr;
+  QLabel* lblDLCWiz2CodeDLC = nullptr;
+  TKVDateEdit* deDLCWizDebutTravaux = nullptr;
+  QLabel* lblDLCWizErrCodeDLC = nullptr;
+  QLabel* lblDLCWizErrDateDebutCaption = nullptr;
+  QLabel* lblDLCWizErrDateDebut = nullptr;
+  QLabel* lblDLCWizErrResultat = nullptr;
+  QLabel* lblDLCWizErrCause = nullptr;
+  QLabel* lblDLCWizDetailCodeDLC = nullptr;
+  QLabel* lblDLCWizDetailDateDebut = nullptr;
+  QLabel* lblDLCWizDetailFabricant = nullptr;
+  QLabel* lblDLCWizDetailMarque = nullptr;
+  QLabel* lblDLCWizDetailModele = nullptr;
+  QLabel* lblDLCWizDetailMesure = nullptr;
+  QAction* actDLCWizAccepteOui = nullptr;
+  QAction* actDLCWizAccepteNon = nullptr;
+  QActionGroup* m_acceptationGroup = nullptr;
+  QGroupBox* lgDLCWizJustificatif = nullptr;
+  QPlainTextEdit* memDLCWizJustificatif = nullptr;
+  QLineEdit* meESWizUniqueID = nullptr;
+  QLabel* lblESWizErrUniqueID = nullptr;
+  QLabel* lblESWizErrResultat = nullptr;
+  QLabel* lblESWizErrCause = nullptr;
 };
 
 }  // namespace KV::ARN
