@@ -5,6 +5,7 @@
 #include "ARNGuard.h"
 #include "ARNMain.h"
 #include "ARNProduitWiz.h"
+#include "ARNSaisieMesure.h"
 #include "Batiment.h"
 #include "DevLog.h"
 #include "MesureCatalogue.h"
@@ -24,6 +25,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
@@ -192,7 +194,8 @@ void TfrmAjoutMesure::EnsureBuilt() {
       case tsDLCWizard2Detail: w = BuildDLCDetailPage(); break;
       case tsESWizardModele: w = BuildESModelePage(); break;
       case tsESWizardErr: w = BuildESErreurPage(); break;
-      default: w = new QWidget; break;  // the summary comes with its step
+      case tsSommaire: w = BuildSommairePage(); break;
+      default: w = new QWidget; break;
     }
     static const char* const kNames[kPageCount] = {
         "tsSelBatiment",      "tsSelMesure",      "tsDLCWizard1Modele", "tsDLCWizard1Date", "tsDLCWizard2Erreur",
@@ -241,10 +244,11 @@ void TfrmAjoutMesure::EnsureBuilt() {
   root->addLayout(bottom);
 
   // The actions follow the state on every idle pass, as the window's do.
-  auto* idle = new QTimer(this);
-  idle->setInterval(100);
-  connect(idle, &QTimer::timeout, this, [this] { GuardedCall([this] { UpdateActions(); }); });
-  idle->start();
+  m_idle = new QTimer(this);
+  m_idle->setObjectName(QStringLiteral("tmrIdle"));
+  m_idle->setInterval(100);
+  connect(m_idle, &QTimer::timeout, this, [this] { GuardedCall([this] { UpdateActions(); }); });
+  m_idle->start();
 }
 
 QWidget* TfrmAjoutMesure::BuildBatimentPage() {
@@ -334,17 +338,66 @@ QWidget* TfrmAjoutMesure::BuildMesurePage() {
 }
 
 QWidget* TfrmAjoutMesure::BuildEditPage() {
+  m_saisie = new TARNSaisieMesurePage([this](const std::function<void()>& request) { return RunWebRequest(request); });
+  connect(m_saisie, &TARNSaisieMesurePage::InputChanged, this, [this] { GuardedCall([this] { UpdateActions(); }); });
+  return m_saisie;
+}
+
+QWidget* TfrmAjoutMesure::BuildSommairePage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  lblNomMesure = new QLabel(page);
-  lblNomMesure->setObjectName(QStringLiteral("lblNomMesure"));
-  lblNomMesure->setWordWrap(true);
-  QFont font = lblNomMesure->font();
-  font.setBold(true);
-  lblNomMesure->setFont(font);
-  layout->addWidget(lblNomMesure);
-  layout->addStretch(1);
+  lblSommaire = new QLabel(page);
+  lblSommaire->setObjectName(QStringLiteral("lblSommaire"));
+  lblSommaire->setWordWrap(true);
+  lstSommaireBatiments = new QListWidget(page);
+  lstSommaireBatiments->setObjectName(QStringLiteral("lstSommaireBatiments"));
+  auto* note = new QLabel(QStringLiteral("À noter que pour apporter des modifications à la mesure, celles-ci devront "
+                                         "être effectuées individuellement pour chaque bâtiment."),
+                          page);
+  note->setObjectName(QStringLiteral("lblSommaireNote"));
+  note->setWordWrap(true);
+  layout->addWidget(lblSommaire);
+  layout->addWidget(lstSommaireBatiments, 1);
+  layout->addWidget(note);
   return page;
+}
+
+QLabel* TfrmAjoutMesure::MeasureNameLabel() const { return m_saisie ? m_saisie->MeasureNameLabel() : nullptr; }
+
+void TfrmAjoutMesure::ConfigureInputs() {
+  TKVARNMesureImplantee* mesure = MesureImplantee();
+  if (!mesure || !FxMesure || FLstSiteAAppliquer.empty()) return;
+  m_saisie->ConfigureInputs({mesure, FxMesure, FxMesureDup, FLstSiteAAppliquer.front()});
+}
+
+void TfrmAjoutMesure::StoreInputs() { m_saisie->StoreInputs(); }
+
+void TfrmAjoutMesure::FillSommaire() {
+  const TKVARNMesureImplantee* mesure = MesureImplantee();
+  lblSommaire->setText(QStringLiteral("La mesure \"%1\" sera appliquée aux bâtiments suivants:")
+                           .arg(mesure ? mesure->GetDescription() : QString()));
+  lstSommaireBatiments->clear();
+  for (const TKVARNBatiment* site : FLstSiteAAppliquer) lstSommaireBatiments->addItem(site->Nom());
+}
+
+TKVWebRequestRunner::TResult TfrmAjoutMesure::RunWebRequest(const std::function<void()>& request) {
+  const bool idle = m_idle && m_idle->isActive();
+  const bool timer = Timer1->isActive();
+  if (m_idle) m_idle->stop();
+  Timer1->stop();
+  const auto restart = [&] {
+    if (idle) m_idle->start();
+    if (timer) Timer1->start();
+  };
+  TKVWebRequestRunner::TResult result;
+  try {
+    result = TKVWebRequestRunner::Run(*this, request);
+  } catch (...) {
+    restart();
+    throw;
+  }
+  restart();
+  return result;
 }
 
 QString TfrmAjoutMesure::PageCaption(int page) {
@@ -425,9 +478,9 @@ void TfrmAjoutMesure::PrepareNewPage(int oldPage, int newPage) {
     case tsEditMesureStd:
       setWindowTitle(QStringLiteral("Assistant - données sur la mesure"));
       lliHeader->setText(Doubled(GetCategoryTitle()));
-      lblNomMesure->setText(FxMesure ? FxMesure->Nom() : QString());
+      ConfigureInputs();
       break;
-    case tsSommaire: break;
+    case tsSommaire: FillSommaire(); break;
     case tsESWizardModele:
     case tsESWizardErr:
       setWindowTitle(QStringLiteral("Assistant - Récupération des données ENERGY STAR"));
@@ -450,8 +503,8 @@ TKVARNMesureImplantee* TfrmAjoutMesure::Afficher(TKVARNProject& project, bool& M
   if (project.Sites().Count() == 0) return nullptr;
   EnsureBuilt();
   for (QCheckBox* box : {chkNouvellesMesures, chkMesuresAgricoles, chkMesuresTarifG}) box->setChecked(false);
-  FreeDLCWiz();
-  FreeESWiz();
+  FDLCWiz.reset();
+  FESWiz.reset();
   FNouvelleMesure = true;
   FInInit = true;
   FProj = &project;
@@ -496,18 +549,80 @@ TKVARNMesureImplantee* TfrmAjoutMesure::Afficher(TKVARNProject& project, bool& M
   const bool ok = exec() == QDialog::Accepted;
 
   TKVARNMesureImplantee* result = nullptr;
-  if (ok) {
-    // The commit comes with the input page; until then "Terminer" cannot be
-    // pressed, so nothing arrives here.
-    Multiple = FLstSiteAAppliquer.size() > 1;
-  } else {
-    FxMesImplantation.reset();
+  if (ok && FxMesImplantation && !FLstSiteAAppliquer.empty()) {
+    StoreInputs();
+    FxMesImplantation->AssignerNoSequentiel(project.GetProchainNoMesure());
+    Multiple = false;
+    TKVARNMesureImplantee& added = FLstSiteAAppliquer.front()->MesuresImplantees().Ajouter(std::move(FxMesImplantation));
+    result = &added;
+    for (size_t i = 1; i < FLstSiteAAppliquer.size(); ++i) {
+      TKVARNMesureImplantee& copy =
+          FLstSiteAAppliquer[i]->MesuresImplantees().Ajouter(added.Duplicate(project.GetProchainNoMesure()));
+      copy.UpdateEconomie(&project);
+      Multiple = true;
+    }
   }
+  FxMesImplantation.reset();
+  m_saisie->Release();
   FProj = nullptr;
   FLstSiteAAppliquer.clear();
   FOptDict.clear();
   ResetLookups();
   return result;
+}
+
+bool TfrmAjoutMesure::Modifier(TKVARNProject& project, TKVARNBatiment& building, TKVARNMesureImplantee& measure) {
+  EnsureBuilt();
+  ResetLookups();
+  FNouvelleMesure = false;
+  FModeModifier = false;
+  FInInit = true;
+  m_accepted = false;
+  lblMessageMultiBatiment->hide();
+  FProj = &project;
+  FxMesImplantation.reset();
+  m_mesureModifiee = &measure;
+  FxMesureDup = nullptr;
+  FxMesure = measure.MesureInfo();
+  FLstSiteAAppliquer = {&building};
+  bool ok = false;
+  // However the edit ends, the wizard lets go of the project and the measure.
+  const auto release = [this] {
+    m_saisie->Release();
+    m_mesureModifiee = nullptr;
+    FProj = nullptr;
+    FLstSiteAAppliquer.clear();
+    FxMesure = nullptr;
+    FInInit = false;
+    FModeModifier = false;
+  };
+  try {
+    m_saisie->ResetInputs();
+    FCurrCat = FxMesure ? &FxMesure->Famille() : nullptr;
+    FCatMesure = FCurrCat ? FCurrCat->ID() : 0;
+    ConfigureInputs();
+    setWindowTitle(QStringLiteral("Assistant - données sur la mesure"));
+    for (int page = 0; page < kPageCount; ++page) SetTabVisible(page, page == tsEditMesureStd);
+    pcWiz->setCurrentIndex(tsEditMesureStd);
+    lliHeader->setText(Doubled(GetCategoryTitle()));
+    FModeModifier = true;
+    FInInit = false;
+    m_saisie->setFocus(Qt::OtherFocusReason);
+    if (QWidget* main = frmARNMain ? static_cast<QWidget*>(frmARNMain) : QApplication::activeWindow();
+        main && main != this && main->isVisible())
+      move(main->geometry().center() - QPoint(width() / 2, height() / 2));
+    UpdateActions();
+    ok = exec() == QDialog::Accepted && FxMesure;
+    if (ok) {
+      StoreInputs();
+      measure.UpdateEconomie(&project);
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -824,6 +939,15 @@ void TfrmAjoutMesure::SelectCatalogueItem(const CatalogueItem& item) {
   }
 }
 
+void TfrmAjoutMesure::SetLookups(std::unique_ptr<IDLCModeleWiz> dlc, std::unique_ptr<IESModeleWiz> es) {
+  FDLCWiz = std::move(dlc);
+  FESWiz = std::move(es);
+}
+
+void TfrmAjoutMesure::OpenInputPage(const TKVARNMesureInfo* mesure) {
+  SelectCatalogueItem({nullptr, mesure});
+}
+
 void TfrmAjoutMesure::ContinueWithoutLookup() {
   ActivatePage(tsSelMesure);
   SelectCatalogueItem({FObjBtnBeforeWizard, nullptr});
@@ -831,6 +955,7 @@ void TfrmAjoutMesure::ContinueWithoutLookup() {
 }
 
 void TfrmAjoutMesure::CreateMesureImplantee() {
+  m_saisie->Release();
   FxMesImplantation = std::make_unique<TKVARNMesureImplantee>(-1);
   FxMesureDup = nullptr;
   if (FxMesure->EstMesureDuplicat()) {
@@ -840,13 +965,65 @@ void TfrmAjoutMesure::CreateMesureImplantee() {
     }
   }
   FxMesImplantation->SetMesureInfo(FxMesure);
-  FxMesImplantation->InitValeur(FProj, FLstSiteAAppliquer.empty() ? nullptr : FLstSiteAAppliquer.front());
+  TKVARNBatiment* site = FLstSiteAAppliquer.empty() ? nullptr : FLstSiteAAppliquer.front();
+  FxMesImplantation->InitValeur(FProj, site);
+  CopyLookups(*FxMesImplantation, site);
   SetTabVisible(tsEditMesureStd, true);
 }
 
+void TfrmAjoutMesure::CopyLookups(TKVARNMesureImplantee& m, const TKVARNBatiment* site) const {
+  const auto& x = FxMesure->X();
+  const int typeX = static_cast<int>(x.TypeSaisiCODE);
+  if (FDLCWiz) {
+    const IDLCModeleWiz& dlc = *FDLCWiz;
+    if (dlc.GetMesureSuggereeAcceptee()) {
+      if (typeX == 6) m.SetValeurX(dlc.GetFlux());
+      if (typeX == 25 && site) {
+        // No match leaves the choice to the user on the input page.
+        if (const TKVARNListeChoix* liste = AppARN()->ListeListeChoix().Find(x.ListeChoixID))
+          if (const TKVARNListeChoixValeur* v = liste->WizFindMatchingValue(dlc.GetFlux(), site->Nature()))
+            m.SetValeurXID(v->ID());
+      }
+    }
+    m.SetDLCModele(dlc.GetProductID());
+    m.SetWizUsed(TKVARNWizard::DLC_SolidState);
+    m.SetWizDLCIsDown(dlc.GetDLCDown());
+    m.SetWizDLCProductID(dlc.GetProductID());
+    m.SetDLCEstVerifie(dlc.IsMeasureFound());
+    m.SetDLCEstValide(dlc.IsMeasureFound());
+    if (!dlc.GetDLCDown()) {
+      m.SetWizDLCDateDebutTravauxRequise(dlc.GetDateDebutTravauxRequise());
+      m.SetWizDLCDateDebutTravaux(dlc.GetDateDebutTravaux());
+      m.SetWizDLCReponseJSON(dlc.GetJSON());
+      m.SetWizDLCRepFabricant(dlc.GetFabricant());
+      m.SetWizDLCRepMarque(dlc.GetMarque());
+      m.SetWizDLCRepModele(dlc.GetModele());
+      m.SetWizDLCRepFlux(dlc.GetFlux());
+      m.SetWizDLCRepMesureID(dlc.GetMesureID());
+      m.SetWizDLCRepMesureSuggeree(dlc.GetMesureSuggeree());
+      m.SetWizDLCMesureSuggereeAcceptee(dlc.GetMesureSuggereeAcceptee());
+      m.SetWizDLCNoteJustificative(dlc.GetNoteJustificative());
+    }
+  } else if (FESWiz) {
+    const IESModeleWiz& es = *FESWiz;
+    m.SetValeurX(es.GetHeatingCapacity());
+    m.SetEnergyStarUniqueID(es.GetUniqueID());
+    m.SetWizESUniqueID(es.GetUniqueID());
+    m.SetWizUsed(TKVARNWizard::EnerygyStar);
+    m.SetWizESReponseJSON(es.GetJSON());
+    m.SetWizESReponseFrom(es.GetReponseFrom());
+    m.SetWizESRepMarque(es.GetMarque());
+    m.SetWizESRepModele(es.GetModele());
+    m.SetWizESRepColdClimat(es.GetColdClimate());
+    m.SetWizESRepCoolingCapacity(es.GetCoolingCapacity());
+    m.SetWizESRepHeatingCapacity(es.GetHeatingCapacity());
+  }
+}
+
 void TfrmAjoutMesure::ResetLookups() {
-  FreeDLCWiz();
-  FreeESWiz();
+  FDLCWiz.reset();
+  FESWiz.reset();
+  if (m_saisie) m_saisie->HideLookupGroups();
   if (m_built) ViderSaisieDLC();
   if (FxMesImplantation) FxMesImplantation->SetWizUsed(TKVARNWizard::Aucun);
 }
@@ -868,7 +1045,7 @@ void TfrmAjoutMesure::Timer1Timer() {
 // Navigation.
 
 void TfrmAjoutMesure::UpdateActions() {
-  if (!m_built) return;
+  if (!m_built || TKVWebRequestRunner::Busy()) return;
   bool next = false;
   switch (ActivePage()) {
     case tsSelBatiment:
@@ -882,10 +1059,7 @@ void TfrmAjoutMesure::UpdateActions() {
   actComplet->setEnabled(NextVisiblePage() < 0 && InputsValid());
 }
 
-bool TfrmAjoutMesure::InputsValid() const {
-  // The inputs and their checks come with the input page.
-  return false;
-}
+bool TfrmAjoutMesure::InputsValid() const { return MesureImplantee() && m_saisie->InputsValid(); }
 
 void TfrmAjoutMesure::actMoveNextExecute() {
   if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
@@ -904,9 +1078,10 @@ void TfrmAjoutMesure::actMovePreviousExecute() {
   if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
   switch (ActivePage()) {
     case tsSelMesure:
+      m_saisie->HideLookupGroups();
       if (FxMesImplantation) FxMesImplantation->SetWizUsed(TKVARNWizard::Aucun);
-      FreeDLCWiz();
-      FreeESWiz();
+      FDLCWiz.reset();
+      FESWiz.reset();
       if (FCurrCat) {
         FCurrCat = FCurrCat->ParentCatID() > 0 ? FCurrCat->Parent() : nullptr;
         ArmTimer(-1);

@@ -13,6 +13,8 @@
 
 #include "ARNEnums.h"
 #include "ARNForms.h"
+#include "ARNModeleWiz.h"
+#include "ARNWebRequest.h"
 
 #include <QAbstractButton>
 #include <QBrush>
@@ -33,6 +35,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QListWidget;
 class QRadioButton;
 class QStackedWidget;
 class QTimer;
@@ -50,6 +53,7 @@ class TKVARNMesureInfo;
 class TKVARNProject;
 class TKVDateEdit;
 struct TKVHTTPEchec;
+class TARNSaisieMesurePage;
 
 /// The buildings of a project that share their four characteristics.
 class TBatimentGroupInfo {
@@ -133,6 +137,11 @@ public:
   /// cancelled or the project has no building. `Multiple` is written only
   /// when a measure comes back: true when copies went to further buildings.
   TKVARNMesureImplantee* Afficher(TKVARNProject& project, bool& Multiple);
+  /// Edits `measure` of `building` on the input page alone: true when the
+  /// user closed with "Terminer", the inputs then written back and the
+  /// savings computed again; false otherwise, the measure as it was but for
+  /// a lighting-code check run meanwhile.
+  bool Modifier(TKVARNProject& project, TKVARNBatiment& building, TKVARNMesureImplantee& measure);
 
   // Pages.
   int ActivePage() const;
@@ -181,17 +190,38 @@ public:
   TKVARNFamilleMesureInfo* CurrentCategory() const { return FCurrCat; }
   int RootCategoryID() const { return FRootCatID; }
   QLabel* MultiBuildingLabel() const { return lblMessageMultiBatiment; }
-  /// The measure being built; null when none.
-  TKVARNMesureImplantee* MesureImplantee() const { return FxMesImplantation.get(); }
-  QLabel* MeasureNameLabel() const { return lblNomMesure; }
+  /// The measure being built or edited; null when none.
+  TKVARNMesureImplantee* MesureImplantee() const {
+    return FxMesImplantation ? FxMesImplantation.get() : m_mesureModifiee;
+  }
+  QLabel* MeasureNameLabel() const;
+  TARNSaisieMesurePage* SaisiePage() const { return m_saisie; }
+  /// The summary's lines: its title, the buildings, its note.
+  QLabel* SommaireTitre() const { return lblSommaire; }
+  QListWidget* SommaireBatiments() const { return lstSommaireBatiments; }
+
+  /// Runs one web request of the wizard: no timer or idle pass of the
+  /// wizard runs meanwhile (TKVWebRequestRunner says the rest).
+  TKVWebRequestRunner::TResult RunWebRequest(const std::function<void()>& request);
+
+  // The product lookups' way to the input page.
+  /// The lookups whose results the next measure created receives; either
+  /// may be null. The wizard owns them until they are replaced or reset.
+  void SetLookups(std::unique_ptr<IDLCModeleWiz> dlc, std::unique_ptr<IESModeleWiz> es);
+  IDLCModeleWiz* DLCWiz() const { return FDLCWiz.get(); }
+  IESModeleWiz* ESWiz() const { return FESWiz.get(); }
+  /// `mesure` becomes the wizard's catalogue measure, the measure is created
+  /// with what the lookups found, and the input page opens.
+  void OpenInputPage(const TKVARNMesureInfo* mesure);
 
   // The product-lookup pages.
   QLineEdit* DLCCodeEdit() const { return teDLCWizCodeDLC; }
   TKVDateEdit* DLCDateEdit() const { return deDLCWizDebutTravaux; }
   QLineEdit* ESUniqueIDEdit() const { return meESWizUniqueID; }
-  /// The lighting and heat-pump lookups in progress; null when none.
-  TKVARNDLCModeleWiz* DLCWiz() const;
-  TKVARNESModeleWiz* ESWiz() const;
+  /// The lookups of the pages in progress (DLCWiz, ESWiz); null when none,
+  /// or when the lookup is not one of the pages'.
+  TKVARNDLCModeleWiz* DLCLookup() const;
+  TKVARNESModeleWiz* ESLookup() const;
 
   /// The window message of the mouse's back and forward buttons: its
   /// command word (1 back, 2 forward in its low byte).
@@ -225,6 +255,10 @@ private:
   QWidget* BuildBatimentPage();
   QWidget* BuildMesurePage();
   QWidget* BuildEditPage();
+  QWidget* BuildSommairePage();
+  void ConfigureInputs();
+  void FillSommaire();
+  void StoreInputs();
 
   void FillBatimentGroups();
   void rbBatimenClick();
@@ -243,6 +277,8 @@ private:
   void SelectCatalogueItem(const CatalogueItem& item);
   void ContinueWithoutLookup();
   void CreateMesureImplantee();
+  /// What the product lookups found, into the new measure.
+  void CopyLookups(TKVARNMesureImplantee& m, const TKVARNBatiment* site) const;
   void ResetLookups();
   void ArmTimer(int tag);
   void Timer1Timer();
@@ -266,14 +302,9 @@ private:
   void DLCPagePrecedente();
   void ESModeleSuivant();
   void ShowESErreur();
-  void OpenLookupMeasure(int mesureID);
   void ContinueAfterFailedLookup(const TKVHTTPEchec& echec);
   TKVARNDLCModeleWiz& SetDLCWiz(std::unique_ptr<TKVARNDLCModeleWiz> wiz);
   TKVARNESModeleWiz& SetESWiz(std::unique_ptr<TKVARNESModeleWiz> wiz);
-  void FreeDLCWiz();
-  void FreeESWiz();
-  /// Runs a lookup with the form disabled; false when the user cancelled it.
-  bool RunLookup(const std::function<void()>& work);
 
   void actMoveNextExecute();
   void actMovePreviousExecute();
@@ -294,13 +325,15 @@ private:
   const TKVARNMesureInfo* FxMesureDup = nullptr;
   const TKVARNMesureInfo* FxMesure = nullptr;
   std::unique_ptr<TKVARNMesureImplantee> FxMesImplantation;
+  // The measure that Modifier edits; its building owns it.
+  TKVARNMesureImplantee* m_mesureModifiee = nullptr;
+  std::unique_ptr<IDLCModeleWiz> FDLCWiz;
+  std::unique_ptr<IESModeleWiz> FESWiz;
   int FRootCatID = -1;
   TKVARNFamilleMesureInfo* FCurrCat = nullptr;
   TKVARNFamilleMesureInfo* FObjBtnBeforeWizard = nullptr;
   QAbstractButton* FCurrMes = nullptr;
   QHash<QAbstractButton*, CatalogueItem> FOptDict;
-  std::unique_ptr<TKVARNDLCModeleWiz> FDLCWiz;
-  std::unique_ptr<TKVARNESModeleWiz> FESWiz;
 
   std::array<bool, kPageCount> m_tabVisible;
   bool m_built = false;
@@ -322,6 +355,7 @@ private:
   QPushButton* btnMovePrevious = nullptr;
   QLabel* lblMessageMultiBatiment = nullptr;
   QTimer* Timer1 = nullptr;
+  QTimer* m_idle = nullptr;
 
   QRadioButton* rbBatimentUnique = nullptr;
   QRadioButton* rbBatimentGroupe = nullptr;
@@ -338,8 +372,6 @@ private:
   QVBoxLayout* m_catalogueLayout = nullptr;
   QWidget* m_groupeBase = nullptr;
   QButtonGroup* m_catalogueGroup = nullptr;
-
-  QLabel* lblNomMesure = nullptr;
 
   QLineEdit* teDLCWizCodeDLC = nullptr;
   QLabel* lblDLCWiz2CodeDLC = nullptr;
@@ -364,6 +396,9 @@ private:
   QLabel* lblESWizErrUniqueID = nullptr;
   QLabel* lblESWizErrResultat = nullptr;
   QLabel* lblESWizErrCause = nullptr;
+  TARNSaisieMesurePage* m_saisie = nullptr;
+  QLabel* lblSommaire = nullptr;
+  QListWidget* lstSommaireBatiments = nullptr;
 };
 
 }  // namespace KV::ARN

@@ -317,13 +317,13 @@ void TfrmAjoutMesure::DLCModeleSuivant() {
   const QString code = teDLCWizCodeDLC->text().trimmed().toUpper();
   teDLCWizCodeDLC->setText(code);
   const TKVARNBatiment* site = FLstSiteAAppliquer.empty() ? nullptr : FLstSiteAAppliquer.front();
-  FreeDLCWiz();
+  FDLCWiz.reset();
   std::unique_ptr<TKVARNDLCModeleWiz> wiz;
-  const bool done = RunLookup([&] {
+  const auto done = RunWebRequest([&] {
     wiz = std::make_unique<TKVARNDLCModeleWiz>(site, code, AppARN()->ListeFamilleMesure());
   });
-  // A cancelled lookup leaves the page as typed.
-  if (!done || !wiz) return;
+  // A cancelled lookup leaves the page as typed, without a lookup object.
+  if (done != TKVWebRequestRunner::TResult::Done || !wiz) return;
   // Only a product that does not exist is "inexistant": one that needs a
   // date goes on to the date page, one of a kind without a measure to its
   // "Non admissible".
@@ -351,17 +351,17 @@ void TfrmAjoutMesure::DLCModeleSuivant() {
   } else if (lookup.GetMesureID() < 1) {
     ShowDLCErreur();
   } else {
-    OpenLookupMeasure(lookup.GetMesureID());
+    OpenInputPage(AppARN()->ListeFamilleMesure().FindMesureByID(lookup.GetMesureID()));
   }
 }
 
 void TfrmAjoutMesure::DLCDateSuivant() {
-  TKVARNDLCModeleWiz* lookup = DLCWiz();
+  TKVARNDLCModeleWiz* lookup = DLCLookup();
   if (!lookup) return;
   const QDate date = deDLCWizDebutTravaux->Date();
   lookup->SetDateDebut(date);
   if (lookup->IsValideForDate(date) && lookup->IsMeasureFound()) {
-    OpenLookupMeasure(lookup->GetMesureID());
+    OpenInputPage(AppARN()->ListeFamilleMesure().FindMesureByID(lookup->GetMesureID()));
     return;
   }
   // A start on or after the delisting day is refused even when the entry in
@@ -371,7 +371,7 @@ void TfrmAjoutMesure::DLCDateSuivant() {
 }
 
 void TfrmAjoutMesure::ShowDLCErreur() {
-  const TKVARNDLCModeleWiz& lookup = *DLCWiz();
+  const TKVARNDLCModeleWiz& lookup = *DLCLookup();
   lblDLCWizErrCodeDLC->setText(lookup.GetProductID());
   const bool showDate =
       lookup.DLCExist() && lookup.GetDateRequired() && !lookup.GetDateDebutTravaux().isNull();
@@ -396,7 +396,7 @@ void TfrmAjoutMesure::ShowDLCErreur() {
 }
 
 void TfrmAjoutMesure::FillDLCDetail() {
-  const TKVARNDLCModeleWiz* lookup = DLCWiz();
+  const TKVARNDLCModeleWiz* lookup = DLCLookup();
   if (!lookup) return;
   lblDLCWizDetailCodeDLC->setText(lookup->GetProductID());
   lblDLCWizDetailDateDebut->setText(
@@ -409,7 +409,7 @@ void TfrmAjoutMesure::FillDLCDetail() {
 }
 
 void TfrmAjoutMesure::DLCPagePrecedente() {
-  TKVARNDLCModeleWiz* lookup = DLCWiz();
+  TKVARNDLCModeleWiz* lookup = DLCLookup();
   const bool dateRequise = lookup && lookup->DLCExist() && lookup->GetDateRequired();
   if (ActivePage() == tsDLCWizard2Erreur) {
     ActivatePage(dateRequise && lookup->IsMeasureFound() ? tsDLCWizard1Date : tsDLCWizard1Modele);
@@ -427,12 +427,12 @@ void TfrmAjoutMesure::ESModeleSuivant() {
   lblESWizErrResultat->setText(QStringLiteral("non-vérifié"));
   const QString identifiant = meESWizUniqueID->text();
   const TKVARNBatiment* site = FLstSiteAAppliquer.empty() ? nullptr : FLstSiteAAppliquer.front();
-  FreeESWiz();
+  FESWiz.reset();
   std::unique_ptr<TKVARNESModeleWiz> wiz;
-  const bool done = RunLookup([&] {
+  const auto done = RunWebRequest([&] {
     wiz = std::make_unique<TKVARNESModeleWiz>(site, identifiant, AppARN()->ListeFamilleMesure());
   });
-  if (!done || !wiz) return;
+  if (done != TKVWebRequestRunner::TResult::Done || !wiz) return;
   // As for the lighting lookup, "inexistant" is kept for a model that does
   // not exist: a measure not offered stays "Non admissible".
   if (wiz->InternetDown())
@@ -451,17 +451,17 @@ void TfrmAjoutMesure::ESModeleSuivant() {
     // The measure chosen by hand must not take the answer of a lookup that
     // gave none.
     const TKVHTTPEchec echec = lookup.Echec();
-    FreeESWiz();
+    FESWiz.reset();
     ContinueAfterFailedLookup(echec);
   } else if (lookup.ErreurValidation() || lookup.GetMesureID() < 1) {
     ShowESErreur();
   } else {
-    OpenLookupMeasure(lookup.GetMesureID());
+    OpenInputPage(AppARN()->ListeFamilleMesure().FindMesureByID(lookup.GetMesureID()));
   }
 }
 
 void TfrmAjoutMesure::ShowESErreur() {
-  const TKVARNESModeleWiz& lookup = *ESWiz();
+  const TKVARNESModeleWiz& lookup = *ESLookup();
   lblESWizErrUniqueID->setText(lookup.GetUniqueID());
   QString result;
   if (lookup.InternetDown())
@@ -478,15 +478,6 @@ void TfrmAjoutMesure::ShowESErreur() {
 // ---------------------------------------------------------------------------
 // Where a lookup leads.
 
-void TfrmAjoutMesure::OpenLookupMeasure(int mesureID) {
-  const TKVARNMesureInfo* mesure = AppARN()->ListeFamilleMesure().FindMesureByID(mesureID);
-  if (!mesure) return;
-  FxMesure = mesure;
-  CreateMesureImplantee();
-  SetTabVisible(tsEditMesureStd, true);
-  ActivatePage(tsEditMesureStd);
-}
-
 void TfrmAjoutMesure::ContinueAfterFailedLookup(const TKVHTTPEchec& echec) {
   if (echec.EstEchec())
     AppARN()->Dialogs()->ShowDialogInformation(
@@ -498,32 +489,20 @@ void TfrmAjoutMesure::ContinueAfterFailedLookup(const TKVHTTPEchec& echec) {
 // ---------------------------------------------------------------------------
 // The lookup objects.
 
-TKVARNDLCModeleWiz* TfrmAjoutMesure::DLCWiz() const { return FDLCWiz.get(); }
-TKVARNESModeleWiz* TfrmAjoutMesure::ESWiz() const { return FESWiz.get(); }
+TKVARNDLCModeleWiz* TfrmAjoutMesure::DLCLookup() const { return dynamic_cast<TKVARNDLCModeleWiz*>(FDLCWiz.get()); }
+TKVARNESModeleWiz* TfrmAjoutMesure::ESLookup() const { return dynamic_cast<TKVARNESModeleWiz*>(FESWiz.get()); }
 
 TKVARNDLCModeleWiz& TfrmAjoutMesure::SetDLCWiz(std::unique_ptr<TKVARNDLCModeleWiz> wiz) {
+  TKVARNDLCModeleWiz& lookup = *wiz;
   FDLCWiz = std::move(wiz);
-  return *FDLCWiz;
+  return lookup;
 }
 
 TKVARNESModeleWiz& TfrmAjoutMesure::SetESWiz(std::unique_ptr<TKVARNESModeleWiz> wiz) {
+  TKVARNESModeleWiz& lookup = *wiz;
   FESWiz = std::move(wiz);
-  return *FESWiz;
+  return lookup;
 }
 
-void TfrmAjoutMesure::FreeDLCWiz() { FDLCWiz.reset(); }
-void TfrmAjoutMesure::FreeESWiz() { FESWiz.reset(); }
-
-bool TfrmAjoutMesure::RunLookup(const std::function<void()>& work) {
-  setEnabled(false);
-  try {
-    work();
-  } catch (...) {
-    setEnabled(true);
-    throw;
-  }
-  setEnabled(true);
-  return true;
-}
 
 }  // namespace KV::ARN

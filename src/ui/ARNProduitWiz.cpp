@@ -73,6 +73,8 @@ TKVARNDLCModeleWiz::TKVARNDLCModeleWiz(const TKVARNBatiment* site, const QString
       FDLCDown = false;
       FDLCExist = FDLCInfo.EstValide;
     }
+  } catch (const EKVHTTPCancelled&) {
+    throw;  // the user's: no lookup object comes of it
   } catch (const std::exception&) {
     FInternetDown = true;
     FDLCExist = false;
@@ -196,6 +198,8 @@ TKVARNESModeleWiz::TKVARNESModeleWiz(const TKVARNBatiment* site, const QString& 
       FESDown = false;
       FESExist = FESInfo.EstValide;
     }
+  } catch (const EKVHTTPCancelled&) {
+    throw;  // the user's: no lookup object comes of it
   } catch (const std::exception&) {
     FInternetDown = true;
     FESExist = false;

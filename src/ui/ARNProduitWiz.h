@@ -52,7 +52,8 @@ public:
   /// Looks `code` up for `site` (the first chosen building; not owned) and,
   /// when the product exists and needs no works start date, chooses its
   /// measure in `catalogue`. Both must outlive the object. A lookup that
-  /// raises leaves the object "not verifiable" (InternetDown).
+  /// raises leaves the object "not verifiable" (InternetDown), except a
+  /// cancellation (EKVHTTPCancelled), which goes on to the caller.
   TKVARNDLCModeleWiz(const TKVARNBatiment* site, const QString& code, const TKVARNFamilleMesureList& catalogue,
                      TKVARNRechercheDLC recherche = &TKVARNWebUtils::GetDLCModeleInfo);
 
@@ -141,7 +142,7 @@ public:
   /// Looks `identifiant` up for `site` (not owned) and, when the model
   /// exists, chooses its measure in `catalogue`. Both must outlive the
   /// object. A lookup that raises leaves the object "not verifiable"
-  /// (InternetDown).
+  /// (InternetDown), except a cancellation (EKVHTTPCancelled), which goes on.
   TKVARNESModeleWiz(const TKVARNBatiment* site, const QString& identifiant, const TKVARNFamilleMesureList& catalogue,
                     TKVARNRechercheES recherche = &TKVARNWebUtils::GetESModeleInfo);
 

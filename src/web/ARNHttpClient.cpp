@@ -57,6 +57,19 @@ QSslConfiguration TlsConfiguration(const QString& caFile) {
   return tls;
 }
 
+thread_local Morvex::TVeskCancellation* tCurrentCancel = nullptr;
+
+// The wait of one request, under the cancellation scope of the thread.
+// False when it timed out; raises when the user cancelled it.
+bool Wait(QNetworkReply& reply, int timeoutMs) {
+  switch (Morvex::WaitForReply(reply, timeoutMs, tCurrentCancel)) {
+    case Morvex::TVeskWaitEnd::Finished: return true;
+    case Morvex::TVeskWaitEnd::TimedOut: return false;
+    case Morvex::TVeskWaitEnd::Cancelled: break;
+  }
+  throw EKVHTTPCancelled();
+}
+
 }  // namespace
 
 QString TKVHTTPEchec::Cause() const {
@@ -74,6 +87,16 @@ QString TKVHTTPEchec::Cause() const {
   }
   return {};
 }
+
+EKVHTTPCancelled::EKVHTTPCancelled() : EVeskException(QStringLiteral("Requête web annulée.")) {}
+
+TKVHTTPCancelScope::TKVHTTPCancelScope(Morvex::TVeskCancellation& cancel) : m_previous(tCurrentCancel) {
+  tCurrentCancel = &cancel;
+}
+
+TKVHTTPCancelScope::~TKVHTTPCancelScope() { tCurrentCancel = m_previous; }
+
+Morvex::TVeskCancellation* TKVHTTPCancelScope::Current() { return tCurrentCancel; }
 
 TKVHTTPClient::TKVHTTPClient()
     : FTimeoutMs(TVeskSettings::GetInt(kWebTransferTimeoutMsSetting)),
@@ -112,7 +135,7 @@ TKVHTTPResponse TKVHTTPClient::Get(const QUrl& url) {
   const QNetworkRequest request = Request(url, "application/json", "gzip,identity");
   QNetworkAccessManager manager;
   std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  if (!Morvex::WaitForReply(*reply, FTimeoutMs))
+  if (!Wait(*reply, FTimeoutMs))
     ThrowTimeout();
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -159,7 +182,7 @@ int TKVHTTPClient::Download(const QUrl& url, QIODevice& target, qint64 maxBytes)
     }
   });
   QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
-  const bool finished = Morvex::WaitForReply(*reply, FTimeoutMs);
+  const bool finished = Wait(*reply, FTimeoutMs);
   if (finished) drain();
   if (tooLarge) throw EKVHTTPAnswerException(QStringLiteral("Réponse trop volumineuse."));
   if (unwritten) throw EKVHTTPAnswerException(QStringLiteral("Réponse impossible à enregistrer."));

@@ -11,10 +11,13 @@
 //
 // A GET is synchronous for its caller: it runs a local event loop that
 // excludes user input, bounded by the setting WEB_TRANSFER_TIMEOUT_MS from
-// the request to the last byte. Only the address may be logged; the headers
-// carry tokens and never are.
+// the request to the last byte. Inside a cancellation scope
+// (TKVHTTPCancelScope) the loop takes user input too, and the user may stop
+// the request. Only the address may be logged; the headers carry tokens and
+// never are.
 
 #include "VeskException.h"
+#include "VeskNetwork.h"
 #include "VeskSettings.h"
 
 #include <QByteArray>
@@ -87,6 +90,32 @@ public:
   EKVHTTPAnswerException(TKVHTTPEchec echec, QString message) : EKVHTTPException(echec, std::move(message)) {}
 };
 
+/// The user cancelled the request: neither the service nor the connection
+/// failed, so it is no EKVHTTPClientException.
+class EKVHTTPCancelled : public Morvex::EVeskException {
+public:
+  EKVHTTPCancelled();
+};
+
+/// While a scope lives, every request of this thread may be cancelled
+/// through its cancellation, and then raises EKVHTTPCancelled; a request
+/// started once it is cancelled raises at once. Scopes nest: the innermost
+/// holds. The scope's owner keeps the user's other windows out of reach
+/// while a request waits, since the wait takes user input.
+class TKVHTTPCancelScope {
+public:
+  explicit TKVHTTPCancelScope(Morvex::TVeskCancellation& cancel);
+  ~TKVHTTPCancelScope();
+  TKVHTTPCancelScope(const TKVHTTPCancelScope&) = delete;
+  TKVHTTPCancelScope& operator=(const TKVHTTPCancelScope&) = delete;
+
+  /// The cancellation of the innermost scope of this thread; null outside any.
+  static Morvex::TVeskCancellation* Current();
+
+private:
+  Morvex::TVeskCancellation* m_previous;
+};
+
 /// An HTTP answer of any status, with its (inflated) body.
 struct TKVHTTPResponse {
   int StatusCode = 0;
@@ -108,14 +137,15 @@ public:
 
   /// Sends a GET of `url` and waits for the whole answer. The body is read
   /// whatever the status. Raises EKVHTTPClientException when no answer
-  /// arrived in time and EKVHTTPAnswerException when the body is unusable.
+  /// arrived in time, EKVHTTPAnswerException when the body is unusable and
+  /// EKVHTTPCancelled when the user cancelled it.
   /// Needs a QCoreApplication (without one it raises EKVHTTPClientException).
   TKVHTTPResponse Get(const QUrl& url);
 
   /// Sends a GET of `url` and writes the body of the answer, whatever its
   /// status, to `target` as it arrives, as sent (no encoding but identity
-  /// is accepted). Returns the status. Raises EKVHTTPClientException as Get
-  /// does, and EKVHTTPAnswerException, the transfer aborted, when the body
+  /// is accepted). Returns the status. Raises EKVHTTPClientException and
+  /// EKVHTTPCancelled as Get does, and EKVHTTPAnswerException, the transfer aborted, when the body
   /// would exceed `maxBytes` or `target` refuses a write: `target` may then
   /// hold a part of it.
   int Download(const QUrl& url, QIODevice& target, qint64 maxBytes);

@@ -85,6 +85,8 @@ std::optional<TAnswer> FetchDLC(const QString& code, TKVHTTPEchec& echec) {
   try {
     return Fetch(TKVARNWebUtils::URLRechercheDLC(code), "Authorization",
                  "Bearer " + TVeskSettings::Get(kDLCLookupTokenSetting).toUtf8(), CacheFile(QString(), code));
+  } catch (const EKVHTTPCancelled&) {
+    throw;  // the user's, not the service's
   } catch (const EKVHTTPClientException& e) {
     Morvex::DevLog::Warning(QStringLiteral(" DNS Not Found"));
     echec = e.Echec();

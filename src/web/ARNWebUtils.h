@@ -7,6 +7,8 @@
 //
 // Every request is synchronous, on the user-interface thread, through a new
 // TKVHTTPClient. Hosts and tokens are settings; only addresses are logged.
+// A request that the user cancels (TKVHTTPCancelScope) raises
+// EKVHTTPCancelled from every lookup, never a failure or a "false".
 //
 // While a debugger is attached (ARNWebEnvironment.h), answers are kept in the
 // cache folder ("<code>.json" for the lighting lookup, "ENERGYSTAR1/" and

@@ -3,10 +3,13 @@
 #include "WebTestSupport.h"
 
 #include <QBuffer>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace KV::ARN {
 namespace {
@@ -103,6 +106,43 @@ TEST(HttpClient, FailsWithoutAnAnswerInBoundedTime) {
   const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(Testing::ClosedPort());
   EXPECT_THROW(client.Get(QUrl(refused)), EKVHTTPClientException);
   EXPECT_THROW(client.Get(QUrl(QStringLiteral("https:///tools"))), EKVHTTPClientException);
+}
+
+// The cancellation of a scope, triggered from the wait's own loop after
+// `afterMs`.
+struct CancelLater {
+  explicit CancelLater(int afterMs) { QTimer::singleShot(afterMs, [this] { cancel.Cancel(); }); }
+  Morvex::TVeskCancellation cancel;
+  TKVHTTPCancelScope scope{cancel};
+};
+
+TEST(HttpClient, ACancelledRequestEndsAtOnceAndIsNoFailure) {
+  SettingsScope settings({{QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("20000")}});
+  TestServer server;
+  server.handler = [](const TestRequest&) { return TestReply{"200 OK", {}, "late", 8000}; };
+  QBuffer target;
+  target.open(QIODevice::WriteOnly);
+  const std::function<void()> requests[] = {
+      [&] { TKVHTTPClient().Get(QUrl(server.Url(QStringLiteral("/lent")))); },
+      [&] { TKVHTTPClient().Download(QUrl(server.Url(QStringLiteral("/lent"))), target, 1000); },
+  };
+  for (const auto& request : requests) {
+    const CancelLater later(100);
+    try {
+      request();
+      ADD_FAILURE() << "the request waited for its answer";
+    } catch (const EKVHTTPCancelled&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "a cancel taken for a failure: " << e.what();
+    }
+    // A request started once the scope is cancelled raises too.
+    EXPECT_THROW(request(), EKVHTTPCancelled);
+  }
+  EXPECT_TRUE(target.data().isEmpty());
+  // Outside the scope, requests are not cancellable and run to their end.
+  EXPECT_EQ(TKVHTTPCancelScope::Current(), nullptr);
+  server.handler = [](const TestRequest&) { return TestReply{"200 OK", {}, "vite"}; };
+  EXPECT_EQ(TKVHTTPClient().Get(QUrl(server.Url(QStringLiteral("/vite")))).Body, "vite");
 }
 
 TEST(HttpClient, TimeoutSettingFallsBackToFifteenSeconds) {

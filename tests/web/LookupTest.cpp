@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -217,6 +218,20 @@ TEST_F(Lookup, LightingWithoutConnectionOrService) {
   EXPECT_FALSE(TKVARNWebUtils::GetDLCModeleInfo(QStringLiteral("X"), info));
   EXPECT_FALSE(info.DLCResponded);
   EXPECT_TRUE(devLog->lines.contains(QStringLiteral("WARN| DNS Not Found")));
+}
+
+TEST_F(Lookup, ACancelledLookupRaisesTheCancelWhateverItOtherwiseSwallows) {
+  lighting.insert(QStringLiteral("LENT"), TestReply{"200 OK", {}, kFullAnswer, 4000});
+  dataset1.insert(QStringLiteral("1234567"), "[]");
+  Morvex::TVeskCancellation cancel;
+  const TKVHTTPCancelScope scope(cancel);
+  QTimer::singleShot(100, [&] { cancel.Cancel(); });
+  bool valide = true;
+  EXPECT_THROW(TKVARNWebUtils::DLCModeleEstValide(QStringLiteral("LENT"), valide, {}), EKVHTTPCancelled);
+  QJsonObject json;
+  EXPECT_THROW(TKVARNWebUtils::DLCInfoJSON(QStringLiteral("LENT"), json), EKVHTTPCancelled);
+  TKVARNEnergyStarModeleInfo es;
+  EXPECT_THROW(TKVARNWebUtils::GetESModeleInfo(QStringLiteral("1234567"), es), EKVHTTPCancelled);
 }
 
 QByteArray Model(const char* fields) {
