@@ -68,9 +68,8 @@ QLabel* CauseLabel(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setWordWrap(true);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor(0xB0, 0x1E, 0x1E));
-  label->setPalette(palette);
+  // The skin's style sheet would override a palette.
+  label->setStyleSheet(QStringLiteral("color: #b01e1e;"));
   label->hide();
   return label;
 }
@@ -106,9 +105,11 @@ QWidget* TfrmAjoutMesure::BuildDLCModelePage() {
   teDLCWizCodeDLC->setMaxLength(20);
   SetHelpContext(teDLCWizCodeDLC, 11022);
   caption->setBuddy(teDLCWizCodeDLC);
+  teDLCWizCodeDLC->setMaximumWidth(240);
   row->addWidget(caption);
-  row->addWidget(teDLCWizCodeDLC, 1);
+  row->addWidget(teDLCWizCodeDLC);
   row->addWidget(HelpButton(box, "btnAideDLCWizCodeDLC", 11022));
+  row->addStretch(1);
   layout->addWidget(box);
   layout->addStretch(1);
   connect(teDLCWizCodeDLC, &QLineEdit::editingFinished, this, [this] {

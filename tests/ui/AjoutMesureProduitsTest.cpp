@@ -3,6 +3,7 @@
 // each answer leads, what the pages show, and that nothing typed is lost.
 #include "ARNAjoutMesure.h"
 #include "ARNProduitWiz.h"
+#include "ARNWebRequest.h"
 #include "KVDateEdit.h"
 #include "MainWindowTestSupport.h"
 #include "MesureCatalogue.h"
@@ -13,8 +14,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -233,6 +236,7 @@ TEST_F(LookupPages, EachLightingAnswerLeadsToItsPage) {
       ASSERT_EQ(w.ActivePage(), W::tsDLCWizard1Modele);
       EXPECT_EQ(w.windowTitle(), QStringLiteral("Assistant - Récupération des données du DLC"));
       Type(w.DLCCodeEdit(), QStringLiteral("  dlc-77 "));
+      if (&c == cases) Snapshot(w, QStringLiteral("dlc-code"));
       ASSERT_TRUE(Next(w));
       EXPECT_TRUE(w.isVisible());
       EXPECT_TRUE(w.isEnabled());
@@ -270,14 +274,130 @@ TEST_F(LookupPages, EachLightingAnswerLeadsToItsPage) {
           EXPECT_FALSE(Next(w));
           EXPECT_TRUE(boxes.isEmpty());
           break;
-        case W::tsEditMesureStd:
-          ASSERT_NE(w.MesureImplantee(), nullptr);
-          EXPECT_EQ(w.MesureImplantee()->MesureInfo()->ID(), c.mesure);
+        case W::tsEditMesureStd: {
+          Snapshot(w, QStringLiteral("dlc-saisie-%1").arg(c.mesure));
+          const TKVARNMesureImplantee* m = w.MesureImplantee();
+          ASSERT_NE(m, nullptr);
+          EXPECT_EQ(m->MesureInfo()->ID(), c.mesure);
+          EXPECT_EQ(m->WizUsed(), TKVARNWizard::DLC_SolidState);
+          EXPECT_EQ(m->WizDLCRepFabricant(), QStringLiteral("Lumenord"));
+          // The light output fills X: the flux itself (X6) or its class (X25).
+          if (m->MesureInfo()->X().TypeSaisiCODE == TKVARNTypeSaisiX::TKVType(6)) {
+            EXPECT_EQ(m->ValeurX(), 4200);
+          } else {
+            EXPECT_GT(m->ValeurXID(), 0);
+          }
           EXPECT_TRUE(boxes.isEmpty());
           break;
+        }
       }
     });
   }
+}
+
+// The confirmation of the measure found: no step shows it, so the user's
+// acceptance stays; built all the same, its rules hold when it is shown.
+TEST_F(LookupPages, TheConfirmationPageIsBuiltButNeverShown) {
+  Open();
+  const QString code = QStringLiteral("OK-1");
+  lighting[code] = {"200 OK", {}, AnswerDLC(code, "Indoor Luminaires", "Standard")};
+  Run([&](W& w) {
+    Click(w, kFamilleEclairage);
+    Click(w, kFamilleDLC);
+    EXPECT_FALSE(w.TabVisible(W::tsDLCWizard2Detail));
+    Type(w.DLCCodeEdit(), code);
+    ASSERT_TRUE(Next(w));
+    ASSERT_EQ(w.ActivePage(), W::tsEditMesureStd);
+    EXPECT_FALSE(w.TabVisible(W::tsDLCWizard2Detail));
+    EXPECT_TRUE(w.MesureImplantee()->WizDLCMesureSuggereeAcceptee());
+
+    w.ActivatePage(W::tsDLCWizard2Detail);
+    auto* oui = w.findChild<QCheckBox*>(QStringLiteral("chkDLCWizAccepteOui"));
+    auto* non = w.findChild<QCheckBox*>(QStringLiteral("chkDLCWizAccepteNon"));
+    auto* note = w.findChild<QPlainTextEdit*>(QStringLiteral("memDLCWizJustificatif"));
+    auto* groupe = w.findChild<QWidget*>(QStringLiteral("lgDLCWizJustificatif"));
+    ASSERT_TRUE(oui && non && note && groupe);
+    EXPECT_EQ(Text(w, "lblDLCWizDetailMesure"), QStringLiteral("Luminaire DEL intérieur homologué DLC"));
+    EXPECT_EQ(Text(w, "lblDLCWizDetailFabricant"), QStringLiteral("Lumenord"));
+    w.UpdateActions();
+    EXPECT_FALSE(w.ActMoveNext()->isEnabled());
+    oui->click();
+    w.UpdateActions();
+    EXPECT_TRUE(w.ActMoveNext()->isEnabled());
+    EXPECT_TRUE(groupe->isHidden());
+    non->click();
+    EXPECT_FALSE(oui->isChecked());
+    EXPECT_FALSE(groupe->isHidden());
+    w.UpdateActions();
+    EXPECT_FALSE(w.ActMoveNext()->isEnabled());
+    note->setPlainText(QStringLiteral("Usage extérieur sous abri."));
+    w.UpdateActions();
+    EXPECT_TRUE(w.ActMoveNext()->isEnabled());
+    Snapshot(w, QStringLiteral("dlc-confirmation"));
+    Previous(w);
+    EXPECT_EQ(w.ActivePage(), W::tsDLCWizard1Modele);
+    EXPECT_TRUE(note->toPlainText().isEmpty());
+  });
+}
+
+TEST_F(LookupPages, AnnulerEndsTheWaitAndKeepsTheCodePage) {
+  Open();
+  const QString code = QStringLiteral("LENT-1");
+  // Held back well past the progress window's delay, well within the timeout.
+  lighting[code] = {"200 OK", {}, AnswerDLC(code, "Indoor Luminaires", "Standard"), 3000};
+  Run([&](W& w) {
+    Click(w, kFamilleEclairage);
+    Click(w, kFamilleDLC);
+    Type(w.DLCCodeEdit(), code);
+    struct Seen {
+      bool progress = false, disabled = false;
+      int paints = 0;
+      QString text;
+    } seen;
+    // Counts what the wizard paints while it waits.
+    struct PaintCounter : QObject {
+      int* count;
+      explicit PaintCounter(int* c) : count(c) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++*count;
+        return false;
+      }
+    } counter(&seen.paints);
+    QTimer::singleShot(TKVWebRequestRunner::kProgressDelayMs + 200, [&] {
+      w.installEventFilter(&counter);
+      w.update();
+    });
+    QTimer::singleShot(TKVWebRequestRunner::kProgressDelayMs + 600, [&] {
+      w.removeEventFilter(&counter);
+      TKVWebRequestProgress* progress = TKVWebRequestRunner::Progress();
+      if (!progress) return;
+      seen.progress = progress->isVisible();
+      seen.disabled = !w.isEnabled();
+      seen.text = progress->TextLabel()->text();
+      Snapshot(w, QStringLiteral("dlc-attente"));
+      const QString dir = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
+      if (!dir.isEmpty()) progress->grab().save(QDir(dir).filePath(QStringLiteral("progression.png")));
+      QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(Next(w));
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_TRUE(seen.progress);
+    EXPECT_TRUE(seen.disabled);
+    EXPECT_GT(seen.paints, 0);
+    EXPECT_EQ(seen.text, QStringLiteral("Vérification en cours..."));
+    // The code page as it was, without a lookup and without a box.
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(w.ActivePage(), W::tsDLCWizard1Modele);
+    EXPECT_EQ(w.DLCCodeEdit()->text(), code);
+    EXPECT_EQ(w.DLCWiz(), nullptr);
+    EXPECT_TRUE(Boxes().isEmpty());
+    // The server sees the connection closed before it answered.
+    QTest::qWait(200);
+    EXPECT_EQ(server.closedBeforeAnswer, 1);
+    EXPECT_EQ(server.requests.size(), 1);
+  });
 }
 
 TEST_F(LookupPages, TheWorksStartDateAgainstTheDelisting) {
@@ -354,12 +474,16 @@ TEST_F(LookupPages, EachHeatPumpAnswerLeadsToItsPage) {
     int mesure = 0;
     int askedSecond = 1;
     QString dataset = {};
+    double heating = 38000;
   };
   const Case cases[] = {
       {"found in dataset 1", Service::Server, {"200 OK", {}, HeatPump("NO")}, {}, W::tsEditMesureStd, {}, {}, 314, 0,
        QStringLiteral("Ducted Heat Pumps")},
       {"in dataset 2 only", Service::Server, {"200 OK", {}, "[]"}, {"200 OK", {}, HeatPump("Yes")},
        W::tsEditMesureStd, {}, {}, 315, 1, QStringLiteral("Mini-Split")},
+      {"without heating capacity", Service::Server,
+       {"200 OK", {}, R"([{"model_number": "OU-9", "cooling_capacity_btu_h": "9000", "cold_climate": "NO"}])"}, {},
+       W::tsEditMesureStd, {}, {}, 314, 0, QStringLiteral("Ducted Heat Pumps"), 0},
       {"both empty lists", Service::Server, {"200 OK", {}, "[]"}, {"200 OK", {}, "[]"}, W::tsESWizardErr,
        inexistant, {}},
       {"both empty", Service::Server, {"200 OK", {}, {}}, {"200 OK", {}, {}}, W::tsSelMesure, {},
@@ -398,6 +522,7 @@ TEST_F(LookupPages, EachHeatPumpAnswerLeadsToItsPage) {
       EXPECT_FALSE(w.ActMoveNext()->isEnabled());
       Type(w.ESUniqueIDEdit(), id + QStringLiteral("0"));
       EXPECT_EQ(w.ESUniqueIDEdit()->text(), id);
+      if (&c == cases) Snapshot(w, QStringLiteral("es-identifiant"));
       ASSERT_TRUE(Next(w));
       EXPECT_TRUE(w.isVisible());
       EXPECT_TRUE(w.isEnabled());
@@ -427,13 +552,18 @@ TEST_F(LookupPages, EachHeatPumpAnswerLeadsToItsPage) {
           // A measure chosen by hand takes nothing of a lookup without answer.
           EXPECT_EQ(w.ESWiz(), nullptr);
           break;
-        case W::tsEditMesureStd:
-          ASSERT_NE(w.MesureImplantee(), nullptr);
-          EXPECT_EQ(w.MesureImplantee()->MesureInfo()->ID(), c.mesure);
-          ASSERT_NE(w.ESWiz(), nullptr);
-          EXPECT_EQ(w.ESWiz()->GetReponseFrom(), c.dataset);
+        case W::tsEditMesureStd: {
+          Snapshot(w, QStringLiteral("es-saisie-%1").arg(c.mesure));
+          const TKVARNMesureImplantee* m = w.MesureImplantee();
+          ASSERT_NE(m, nullptr);
+          EXPECT_EQ(m->MesureInfo()->ID(), c.mesure);
+          EXPECT_EQ(m->WizUsed(), TKVARNWizard::EnerygyStar);
+          EXPECT_EQ(m->WizESReponseFrom(), c.dataset);
+          EXPECT_EQ(m->EnergyStarUniqueID(), id);
+          EXPECT_EQ(m->ValeurX(), c.heating);
           EXPECT_TRUE(boxes.isEmpty());
           break;
+        }
       }
     });
   }
