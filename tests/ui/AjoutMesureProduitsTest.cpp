@@ -4,6 +4,7 @@
 #include "ARNAjoutMesure.h"
 #include "ARNProduitWiz.h"
 #include "ARNWebRequest.h"
+#include "KVDesktop.h"
 #include "KVDateEdit.h"
 #include "MainWindowTestSupport.h"
 #include "MesureCatalogue.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QUrlQuery>
 
 using namespace KV::ARN;
@@ -338,6 +340,60 @@ TEST_F(LookupPages, TheConfirmationPageIsBuiltButNeverShown) {
     EXPECT_EQ(w.ActivePage(), W::tsDLCWizard1Modele);
     EXPECT_TRUE(note->toPlainText().isEmpty());
   });
+}
+
+TEST_F(LookupPages, HelpOpensTheTopicsOfTheLookupPages) {
+  Open();
+  auto desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
+  const auto previous = Kvarn::Platform::SetDesktop(desktop);
+  const auto urlOf = [&](int topic) {
+    desktop->Clear();
+    AppARN()->ShowHelp(topic);
+    return desktop->Calls().empty() ? QUrl() : desktop->Calls().back().url;
+  };
+  lighting[QStringLiteral("X-1")] = {"200 OK", {}, "{}"};
+  dataset1[QStringLiteral("1234567")] = {"200 OK", {}, "[]"};
+  dataset2[QStringLiteral("1234567")] = {"200 OK", {}, "[]"};
+  Run([&](W& w) {
+    const auto opened = [&](const std::function<void()>& act) {
+      desktop->Clear();
+      act();
+      return desktop->Calls().size() == 1 ? desktop->Calls()[0].url : QUrl();
+    };
+    const auto button = [&](const char* name) {
+      return [&w, name] { w.findChild<QToolButton*>(QString::fromLatin1(name))->click(); };
+    };
+    const auto f1 = [&](QWidget* widget) {
+      return [widget] {
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_F1);
+      };
+    };
+    Click(w, kFamilleEclairage);
+    Click(w, kFamilleDLC);
+    EXPECT_EQ(opened(button("btnAideDLCWizCodeDLC")), urlOf(11022));
+    EXPECT_EQ(opened(f1(w.DLCCodeEdit())), urlOf(11022));
+    EXPECT_EQ(opened([&] { w.btnHelpClick(); }), urlOf(11622));
+    Type(w.DLCCodeEdit(), QStringLiteral("X-1"));
+    ASSERT_TRUE(Next(w));
+    ASSERT_EQ(w.ActivePage(), W::tsDLCWizard2Erreur);
+    EXPECT_EQ(opened(button("btnAideDLCWizErreur")), urlOf(11244));
+    // Back to the code, to the catalogue, to its top.
+    Previous(w);
+    Previous(w);
+    Previous(w);
+    Settle();
+    Click(w, kFamilleCVC);
+    Click(w, kFamilleES);
+    EXPECT_EQ(opened(button("btnAideWizESUniqueID")), urlOf(11945));
+    EXPECT_EQ(opened(f1(w.ESUniqueIDEdit())), urlOf(11786));
+    EXPECT_EQ(opened([&] { w.btnHelpClick(); }), urlOf(11959));
+    Type(w.ESUniqueIDEdit(), QStringLiteral("1234567"));
+    ASSERT_TRUE(Next(w));
+    ASSERT_EQ(w.ActivePage(), W::tsESWizardErr);
+    EXPECT_EQ(opened(button("btnCodeValidationEnergyStar")), urlOf(11987));
+  });
+  Kvarn::Platform::SetDesktop(previous);
 }
 
 TEST_F(LookupPages, AnnulerEndsTheWaitAndKeepsTheCodePage) {
