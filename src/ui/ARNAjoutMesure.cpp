@@ -886,6 +886,11 @@ void TfrmAjoutMesure::BuildMeasureButtons() {
   lcSelMesure->setUpdatesEnabled(true);
   if (count % 2 == 1 && count > 1) {
     // The lone last button as wide as the others once the rows are laid out.
+    // Rows made on a page already shown are shown only later, and a layout
+    // leaves hidden widgets out: shown now, they take the page's width.
+    for (QWidget* w : m_groupeBase->findChildren<QWidget*>()) w->show();
+    m_groupeBase->show();
+    m_catalogueLayout->activate();
     m_groupeBase->layout()->activate();
     for (QWidget* w : m_groupeBase->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
       if (w->layout()) w->layout()->activate();

@@ -265,6 +265,13 @@ TEST_F(LookupPages, EachLightingAnswerLeadsToItsPage) {
           // The family opened for a choice by hand, after the cause.
           EXPECT_EQ(boxes, QStringList{Box(c.cause)});
           Settle();
+          Snapshot(w, QStringLiteral("dlc-retour-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
+          {
+            // The family's three measures offered here, the lone last one as wide as the first.
+            const QList<QAbstractButton*> buttons = w.CatalogueButtons();
+            ASSERT_EQ(buttons.size(), 3);
+            EXPECT_EQ(buttons.last()->parentWidget()->width(), buttons.first()->parentWidget()->width());
+          }
           ASSERT_NE(w.CurrentCategory(), nullptr);
           EXPECT_EQ(w.CurrentCategory()->Nom(), kFamilleDLC);
           EXPECT_NE(w.DLCWiz(), nullptr);
