@@ -123,7 +123,7 @@ constexpr TKVDefinitionChampA kChampsA[] = {
 // Products whose delisting reaches this day or later are still valid.
 const QDateTime kLimiteRetraitDLC = QDate(2018, 11, 19).startOfDay(Qt::UTC);
 
-constexpr int kCaptionWidth = 300;
+constexpr int kCaptionWidth = 280;
 constexpr int kControlWidth = 180;
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
@@ -143,6 +143,15 @@ std::optional<double> Lu(const TKVdxEditNumber& edit) {
 QAction* EditButton(const TKVdxEditNumber& edit) {
   const QList<QAction*> actions = edit.actions();
   return actions.isEmpty() ? nullptr : actions.first();
+}
+
+// Shows or hides the edit button. The edit keeps the button of an action
+// that turns invisible, greyed out: it is hidden with its action.
+void ShowEditButton(const TKVdxEditNumber& edit, bool visible) {
+  QAction* marker = EditButton(edit);
+  marker->setVisible(visible);
+  for (QToolButton* button : edit.findChildren<QToolButton*>())
+    if (button->defaultAction() == marker) button->setVisible(visible);
 }
 
 const TKVARNListeChoixValeur* Selection(const QComboBox& combo) {
@@ -207,6 +216,8 @@ void TARNSaisieMesurePage::Build() {
   scroll->setObjectName(QStringLiteral("lcSaisie"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The groups wrap to the page's width; only a long list scrolls.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(scroll);
   content->setObjectName(QStringLiteral("lcSaisieContenu"));
   m_layout = new QVBoxLayout(content);
@@ -371,9 +382,9 @@ QWidget* TARNSaisieMesurePage::BuildChampA(const TKVDefinitionChampA& def) {
   if (def.numero == 7) {
     memA7NoteComplementaire = new QPlainTextEdit(group);
     memA7NoteComplementaire->setTabChangesFocus(true);
-    memA7NoteComplementaire->setFixedHeight(70);
+    memA7NoteComplementaire->setFixedSize(kControlWidth + 120, 70);
     control = memA7NoteComplementaire;
-    row->addWidget(control, 1);
+    row->addWidget(control);
   } else {
     edit = new QLineEdit(group);
     // The invoice number is held by its pattern instead.
@@ -425,7 +436,7 @@ QWidget* TARNSaisieMesurePage::BuildChampA(const TKVDefinitionChampA& def) {
   if (edit) connect(edit, &QLineEdit::textChanged, this, &TARNSaisieMesurePage::InputChanged);
   if (def.numero == 7)
     connect(memA7NoteComplementaire, &QPlainTextEdit::textChanged, this, &TARNSaisieMesurePage::InputChanged);
-  if (def.numero != 7) row->addStretch(1);
+  row->addStretch(1);
   m_groupesA[static_cast<size_t>(def.numero)] = group;
   return group;
 }
@@ -524,7 +535,7 @@ void TARNSaisieMesurePage::ResetInputs() {
   for (const Controle& c : m_controles) {
     if (c.nombre) {
       c.nombre->SetValue(0);
-      EditButton(*c.nombre)->setVisible(false);
+      ShowEditButton(*c.nombre, false);
     } else {
       c.choix->setCurrentIndex(-1);
     }
@@ -590,7 +601,7 @@ void TARNSaisieMesurePage::ShowInput(TKVEntreeSaisie entree, int code, double ma
     // control, tells the user.
     c->nombre->SetMaxValue(maximum * 1000);
     c->nombre->SetValue(stored);
-    EditButton(*c->nombre)->setVisible(false);
+    ShowEditButton(*c->nombre, false);
     return;
   }
   int selectedID = 0;
@@ -782,13 +793,13 @@ void TARNSaisieMesurePage::PropertiesChange(TKVEntreeSaisie entree, QWidget* sen
   if (edit && Building()) {
     const auto [minimum, maximum] = Bornes(entree);
     if (const std::optional<double> v = Lu(*edit)) {
-      EditButton(*edit)->setVisible(*v < minimum || *v > maximum);
+      ShowEditButton(*edit, *v < minimum || *v > maximum);
     } else {
       const bool detached = std::exchange(m_changeDetached, true);
       edit->SetValue(minimum);
       edit->selectAll();
       m_changeDetached = detached;
-      EditButton(*edit)->setVisible(false);
+      ShowEditButton(*edit, false);
     }
   }
   emit InputChanged();
@@ -817,7 +828,7 @@ void TARNSaisieMesurePage::ButtonClick(TKVEntreeSaisie entree, TKVdxEditNumber* 
     m_changeDetached = detached;
   }
   if (refocus) sender->setFocus(Qt::OtherFocusReason);
-  EditButton(*sender)->setVisible(false);
+  ShowEditButton(*sender, false);
   emit InputChanged();
 }
 

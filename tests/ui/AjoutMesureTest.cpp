@@ -1,12 +1,22 @@
 // The measure wizard over the shipped reference data, shown modally by the
 // test and driven while it waits: the building page, the catalogue page and
-// its layout, the filters, the navigation, help and the close question.
+// its layout, the filters, the navigation, help and the close question; the
+// input page's commit of a measure to its buildings, and the edit of a
+// measure.
 #include "ARNAjoutMesure.h"
+#include "../framework/LogTestSupport.h"
+#include "ARNDataAccess.h"
+#include "DevLog.h"
+#include "ARNSaisieMesure.h"
+#include "FichierProjet.h"
+#include "KVCtrlEdit.h"
 #include "KVDesktop.h"
 #include "MainWindowTestSupport.h"
 #include "MesureCatalogue.h"
 #include "MesureImplantee.h"
 #include "ModalDriver.h"
+#include "ModeleWizDoubles.h"
+#include "Projet.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +25,9 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -410,6 +423,408 @@ TEST_F(AjoutMesure, TheAddCommandRunsTheWizardOnTheProject) {
   EXPECT_EQ(Wizard().size(), QSize(W::kWidth, W::kHeight));
   EXPECT_EQ(Wizard().minimumSize(), Wizard().maximumSize());
   EXPECT_EQ(Wizard().property(kHelpContextProperty).toInt(), W::kHelpContext);
+}
+
+// ---------------------------------------------------------------------------
+// The input page in the wizard: the commit and the edit.
+
+class AjoutMesureSaisie : public AjoutMesure {
+protected:
+  static TKVARNMesureInfo& Info(int id) { return *AppARN()->ListeFamilleMesure().FindMesureByID(id); }
+  template <typename T = QWidget>
+  static T* Child(const TfrmAjoutMesure& w, const char* name) {
+    T* child = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+  static void Type(TKVdxEditNumber* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  // From the building page: ticks the first group and goes on to the catalogue.
+  static void ChooseFirstGroup(TfrmAjoutMesure& w) {
+    w.BatimentGroupe()->click();
+    w.SetGroupChecked(0, true);
+    w.UpdateActions();
+    ASSERT_TRUE(w.ActMoveNext()->isEnabled());
+    w.ActMoveNext()->trigger();
+  }
+  // "Terminer", once the inputs allow it.
+  static void Finish(TfrmAjoutMesure& w) {
+    w.UpdateActions();
+    ASSERT_TRUE(w.ActComplet()->isEnabled());
+    w.ActComplet()->trigger();
+  }
+  // Afficher with its Multiple.
+  TKVARNMesureImplantee* RunAdd(const std::function<void(TfrmAjoutMesure&)>& act, bool& multiple) {
+    TfrmAjoutMesure& w = Wizard();
+    return kvarn::test::WithModal(
+        [&](QWidget*) {
+          act(w);
+          if (w.isVisible()) w.reject();
+        },
+        [&] { return w.Afficher(*window->Project(), multiple); });
+  }
+  bool RunEdit(TKVARNBatiment& site, TKVARNMesureImplantee& m, const std::function<void(TfrmAjoutMesure&)>& act) {
+    TfrmAjoutMesure& w = Wizard();
+    return kvarn::test::WithModal(
+        [&](QWidget*) {
+          act(w);
+          if (w.isVisible()) w.reject();
+        },
+        [&] { return w.Modifier(*window->Project(), site, m); });
+  }
+};
+
+TEST_F(AjoutMesureSaisie, AMeasureForThreeBuildingsGoesToEachWithItsOwnNumber) {
+  using E = Exemple;
+  TKVARNProject& prj = Open({E::B1, E::B1, E::B1}, QStringLiteral("yes"));
+  // Every additional field, filled, beside the lighting lookup's data.
+  TKVARNMesureInfo& info = Info(30);
+  for (int numero = 6; numero <= 12; ++numero) info.SetAActif(numero, true);
+  const int firstNumber = prj.DernNoMesure() + 1;
+  bool multiple = false;
+  TKVARNMesureImplantee* added = RunAdd(
+      [&](TfrmAjoutMesure& w) {
+        ChooseFirstGroup(w);
+        auto dlc = std::make_unique<Testing::FakeDLCModeleWiz>();
+        dlc->productID = QStringLiteral("PAB12");
+        dlc->fabricant = QStringLiteral("Lumenord");
+        dlc->marque = QStringLiteral("Nordlite");
+        dlc->modele = QStringLiteral("NL-120");
+        dlc->json = QStringLiteral("{\"status\": {}}");
+        dlc->flux = 12500;
+        dlc->mesureID = 30;
+        dlc->mesureSuggeree = info.Nom();
+        dlc->dateRequise = true;
+        dlc->dateDebut = QDate(2019, 3, 5).startOfDay(Qt::UTC);
+        w.SetLookups(std::move(dlc), nullptr);
+        w.OpenInputPage(&info);
+        ASSERT_EQ(w.ActivePage(), W::tsEditMesureStd);
+        EXPECT_EQ(w.NextVisiblePage(), -1);  // the summary never shows
+        Type(Child<TKVdxEditNumber>(w, "edY1Quantite"), QStringLiteral("8"));
+        Child<QLineEdit>(w, "edA6DescModele")->setText(QStringLiteral("HORT-1"));
+        Child<QPlainTextEdit>(w, "memA7NoteComplementaire")->setPlainText(QStringLiteral("Note"));
+        Child<QLineEdit>(w, "edA8DescFabricant")->setText(QStringLiteral("Fabricant"));
+        Child<QLineEdit>(w, "edA9DescModele")->setText(QStringLiteral("M-9"));
+        Child<QLineEdit>(w, "edA10NoAHRI")->setText(QStringLiteral("AHRI-10"));
+        Child<QLineEdit>(w, "edA11NoFactureKVReference")->setText(QStringLiteral("1234 5678"));
+        Child<QLineEdit>(w, "edA12IdentifiantUnique")->setText(QStringLiteral("7654321"));
+        Snapshot(w, "wizard-input-lighting-and-fields");
+        Finish(w);
+      },
+      multiple);
+  ASSERT_NE(added, nullptr);
+  EXPECT_TRUE(multiple);
+  // Consecutive numbers in the order of the buildings; the first building's is the one returned.
+  std::vector<const TKVARNMesureImplantee*> measures;
+  for (int i = 0; i < 3; ++i) {
+    const auto& values = prj.Sites().Items(i).MesuresImplantees().Values();
+    ASSERT_EQ(values.size(), 1u);
+    measures.push_back(values.front().get());
+    EXPECT_EQ(measures.back()->NoSequentiel(), firstNumber + i);
+  }
+  EXPECT_EQ(measures[0], added);
+
+  const auto expectSame = [&](const TKVARNMesureImplantee& m) {
+    EXPECT_EQ(m.MesureInfo(), &info);
+    EXPECT_DOUBLE_EQ(m.ValeurX(), 12500);
+    EXPECT_EQ(m.ValeurXDesc(), added->ValeurXDesc());
+    EXPECT_DOUBLE_EQ(m.ValeurY(), 8);
+    EXPECT_EQ(m.ValeurYDesc(), QStringLiteral("8"));
+    EXPECT_EQ(m.Etat(), TKVARNEtatMesure::DLCWizSuggestionAcceptee);
+    EXPECT_EQ(m.WizUsed(), TKVARNWizard::DLC_SolidState);
+    EXPECT_EQ(m.DLCModele(), QStringLiteral("PAB12"));
+    EXPECT_TRUE(m.DLCEstVerifie());
+    EXPECT_TRUE(m.DLCEstValide());
+    EXPECT_EQ(m.WizDLCProductID(), QStringLiteral("PAB12"));
+    EXPECT_EQ(m.WizDLCRepFabricant(), QStringLiteral("Lumenord"));
+    EXPECT_EQ(m.WizDLCRepMarque(), QStringLiteral("Nordlite"));
+    EXPECT_EQ(m.WizDLCRepModele(), QStringLiteral("NL-120"));
+    EXPECT_EQ(m.WizDLCReponseJSON(), QStringLiteral("{\"status\": {}}"));
+    EXPECT_DOUBLE_EQ(m.WizDLCRepFlux(), 12500);
+    EXPECT_EQ(m.WizDLCRepMesureID(), 30);
+    EXPECT_EQ(m.WizDLCRepMesureSuggeree(), info.Nom());
+    EXPECT_TRUE(m.WizDLCMesureSuggereeAcceptee());
+    EXPECT_TRUE(m.WizDLCDateDebutTravauxRequise());
+    EXPECT_EQ(m.WizDLCDateDebutTravaux().date(), QDate(2019, 3, 5));
+    EXPECT_EQ(m.DLCModeleHorticole(), QStringLiteral("HORT-1"));
+    EXPECT_EQ(m.NoteComplementaire(), QStringLiteral("Note"));
+    EXPECT_EQ(m.AgricoleFabricant(), QStringLiteral("Fabricant"));
+    EXPECT_EQ(m.AgricoleNoModele(), QStringLiteral("M-9"));
+    EXPECT_EQ(m.NoAHRI(), QStringLiteral("AHRI-10"));
+    EXPECT_EQ(m.NoFactureKVRef(), QStringLiteral("1234 5678"));
+    EXPECT_EQ(m.EnergyStarUniqueID(), QStringLiteral("7654321"));
+    EXPECT_EQ(m.GetEnergieEconomie(TKVARNTypeEconomie::Admissible),
+              added->GetEnergieEconomie(TKVARNTypeEconomie::Admissible));
+  };
+  for (const TKVARNMesureImplantee* m : measures) {
+    SCOPED_TRACE(m->NoSequentiel());
+    expectSame(*m);
+    EXPECT_EQ(m->Liste()->Site()->MesuresImplantees().Find(m->ID()), m);
+  }
+  EXPECT_NE(measures[0]->ID(), measures[1]->ID());
+
+  // As saved and read again.
+  const QString file = dir.filePath(QStringLiteral("trois.kvarn"));
+  ASSERT_TRUE(prj.SaveToFile(file));
+  TKVARNProject reloaded(ContexteProjetAvecFichier(*AppARN(), *ARNDM()));
+  ASSERT_TRUE(reloaded.LoadFromFile(file, false));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto& values = reloaded.Sites().Items(i).MesuresImplantees().Values();
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values.front()->NoSequentiel(), firstNumber + i);
+    expectSame(*values.front());
+  }
+}
+
+TEST_F(AjoutMesureSaisie, WhatALookupFoundIsInTheNewMeasure) {
+  Open({Exemple::B1}, QStringLiteral("yes\nyes\nyes\nyes"));
+  struct Case {
+    const char* name;
+    int id;
+    std::function<void(TfrmAjoutMesure&)> lookup;
+    std::function<void(const TKVARNMesureImplantee&)> expect;
+  };
+  const auto dlc = [](double flux, bool down) {
+    return [=](TfrmAjoutMesure& w) {
+      auto d = std::make_unique<Testing::FakeDLCModeleWiz>();
+      d->productID = QStringLiteral("PAB12");
+      d->flux = flux;
+      d->mesureID = down ? 0 : 25;
+      d->fabricant = QStringLiteral("Lumenord");
+      d->dlcDown = down;
+      w.SetLookups(std::move(d), nullptr);
+    };
+  };
+  const Case cases[] = {
+      {"X6 takes the flux", 30, dlc(12500, false),
+       [](const TKVARNMesureImplantee& m) {
+         EXPECT_DOUBLE_EQ(m.ValeurX(), 12500);
+         EXPECT_EQ(m.WizDLCRepFabricant(), QStringLiteral("Lumenord"));
+         EXPECT_TRUE(m.DLCEstValide());
+       }},
+      // 30 000 lm: from 20 000 to 49 999 for an existing building.
+      {"X25 takes the class of the flux", 25, dlc(30000, false),
+       [](const TKVARNMesureImplantee& m) { EXPECT_EQ(m.ValeurXID(), 105); }},
+      {"the service down keeps only the code", 25, dlc(30000, true),
+       [](const TKVARNMesureImplantee& m) {
+         EXPECT_TRUE(m.WizDLCIsDown());
+         EXPECT_EQ(m.DLCModele(), QStringLiteral("PAB12"));
+         EXPECT_FALSE(m.DLCEstVerifie());
+         EXPECT_EQ(m.WizDLCRepFabricant(), QString());
+       }},
+      {"a heat pump", 314,
+       [](TfrmAjoutMesure& w) {
+         auto es = std::make_unique<Testing::FakeESModeleWiz>();
+         es->uniqueID = QStringLiteral("1234567");
+         es->heating = 35000;
+         es->cooling = 34000;
+         es->marque = QStringLiteral("Frimatic");
+         es->modele = QStringLiteral("OU-36");
+         es->reponseFrom = QStringLiteral("Mini-Split");
+         es->json = QStringLiteral("[{}]");
+         es->coldClimate = true;
+         w.SetLookups(nullptr, std::move(es));
+       },
+       [](const TKVARNMesureImplantee& m) {
+         EXPECT_DOUBLE_EQ(m.ValeurX(), 35000);
+         EXPECT_EQ(m.WizUsed(), TKVARNWizard::EnerygyStar);
+         EXPECT_EQ(m.EnergyStarUniqueID(), QStringLiteral("1234567"));
+         EXPECT_EQ(m.WizESUniqueID(), QStringLiteral("1234567"));
+         EXPECT_EQ(m.WizESReponseFrom(), QStringLiteral("Mini-Split"));
+         EXPECT_EQ(m.WizESReponseJSON(), QStringLiteral("[{}]"));
+         EXPECT_EQ(m.WizESRepMarque(), QStringLiteral("Frimatic"));
+         EXPECT_EQ(m.WizESRepModele(), QStringLiteral("OU-36"));
+         EXPECT_TRUE(m.WizESRepColdClimat());
+         EXPECT_DOUBLE_EQ(m.WizESRepCoolingCapacity(), 34000);
+         EXPECT_DOUBLE_EQ(m.WizESRepHeatingCapacity(), 35000);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run([&](TfrmAjoutMesure& w) {
+      c.lookup(w);
+      w.OpenInputPage(&Info(c.id));
+      ASSERT_NE(w.MesureImplantee(), nullptr);
+      c.expect(*w.MesureImplantee());
+      // Back to the catalogue: the lookups are gone with their marker.
+      w.UpdateActions();
+      w.ActMovePrevious()->trigger();
+      EXPECT_EQ(w.ActivePage(), W::tsSelMesure);
+      EXPECT_EQ(w.DLCWiz(), nullptr);
+      EXPECT_EQ(w.ESWiz(), nullptr);
+      EXPECT_EQ(w.MesureImplantee()->WizUsed(), TKVARNWizard::Aucun);
+    });
+  }
+}
+
+TEST_F(AjoutMesureSaisie, ADuplicateEntryTellsWhereItShowsButNotWhenEdited) {
+  TKVARNProject& prj = Open({Exemple::B1});
+  bool multiple = false;
+  TKVARNMesureImplantee* added = RunAdd(
+      [&](TfrmAjoutMesure& w) {
+        w.OpenInputPage(&Info(620));  // a copy of 320 under another family
+        QWidget* lgA5 = w.SaisiePage()->Group(QStringLiteral("lgA5"));
+        EXPECT_FALSE(lgA5->isHidden());
+        EXPECT_EQ(lgA5->findChild<QLabel*>()->text(),
+                  QStringLiteral("La mesure sera affichée dans le tableau de l’étape 2 sous la catégorie :\n") +
+                      Info(320).GetFamilleFullDesc());
+        EXPECT_EQ(w.MesureImplantee()->MesureInfo(), &Info(320));
+        EXPECT_EQ(w.MeasureNameLabel()->text(), Info(320).Nom());
+        Type(Child<TKVdxEditNumber>(w, "edX10Puissance_kW"), QStringLiteral("15"));
+        Child<QComboBox>(w, "cboZ11ChaleurInjecte")->setCurrentIndex(0);
+        Finish(w);
+      },
+      multiple);
+  ASSERT_NE(added, nullptr);
+  EXPECT_FALSE(multiple);
+  EXPECT_EQ(added->MesureInfo(), &Info(320));
+  bool hidden = false;
+  EXPECT_FALSE(RunEdit(prj.Sites().Items(0), *added, [&](TfrmAjoutMesure& w) {
+    hidden = w.SaisiePage()->Group(QStringLiteral("lgA5"))->isHidden();
+  }));
+  EXPECT_TRUE(hidden);
+}
+
+TEST_F(AjoutMesureSaisie, ModifierWritesBackOnlyOnTerminer) {
+  TKVARNProject& prj = Open({Exemple::B1}, QStringLiteral("yes"));
+  TKVARNBatiment& site = prj.Sites().Items(0);
+  // 230: X1 (tonnes) and Z7; 21 tonnes at 0,75 and more give 3150 kWh.
+  bool multiple = false;
+  TKVARNMesureImplantee* m = RunAdd(
+      [&](TfrmAjoutMesure& w) {
+        w.OpenInputPage(&Info(230));
+        Type(Child<TKVdxEditNumber>(w, "edX1CapaciteRefroidissement"), QStringLiteral("21"));
+        auto* z = Child<QComboBox>(w, "cboZ7Ratio");
+        z->setCurrentIndex(z->findText(QStringLiteral("0,75 et plus")));
+        Snapshot(w, "wizard-input-numeric-and-choice");
+        Finish(w);
+      },
+      multiple);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->GetEnergieEconomie(TKVARNTypeEconomie::Admissible), 3150);
+  EXPECT_EQ(m->ValeurXDesc(), QStringLiteral("21 tonnes"));
+
+  // Cancelled: nothing changes, whatever was typed.
+  struct Seen {
+    int page = -1;
+    bool otherTabs = true, multiLabel = true;
+    QString title, x;
+  } seen;
+  EXPECT_FALSE(RunEdit(site, *m, [&](TfrmAjoutMesure& w) {
+    seen.page = w.ActivePage();
+    seen.title = w.windowTitle();
+    seen.otherTabs = false;
+    for (int page = 0; page < W::kPageCount; ++page)
+      if (page != W::tsEditMesureStd && w.TabVisible(page)) seen.otherTabs = true;
+    seen.multiLabel = w.MultiBuildingLabel()->isVisible();
+    auto* x = Child<TKVdxEditNumber>(w, "edX1CapaciteRefroidissement");
+    seen.x = x->text();
+    Type(x, QStringLiteral("30"));
+    Child<QComboBox>(w, "cboZ7Ratio")->setCurrentIndex(0);
+  }));
+  EXPECT_EQ(seen.page, W::tsEditMesureStd);
+  EXPECT_EQ(seen.title, QStringLiteral("Assistant - données sur la mesure"));
+  EXPECT_FALSE(seen.otherTabs);
+  EXPECT_FALSE(seen.multiLabel);
+  EXPECT_EQ(seen.x, QStringLiteral("21"));
+  EXPECT_DOUBLE_EQ(m->ValeurX(), 21);
+  EXPECT_EQ(m->ValeurZID(), 1303);
+  EXPECT_EQ(m->GetEnergieEconomie(TKVARNTypeEconomie::Admissible), 3150);
+
+  // "Terminer": written back and computed again (30 · 150 · 1,3).
+  EXPECT_TRUE(RunEdit(site, *m, [&](TfrmAjoutMesure& w) {
+    Type(Child<TKVdxEditNumber>(w, "edX1CapaciteRefroidissement"), QStringLiteral("30"));
+    auto* z = Child<QComboBox>(w, "cboZ7Ratio");
+    z->setCurrentIndex(z->findText(QStringLiteral("Moins de 0,50")));
+    Finish(w);
+  }));
+  EXPECT_DOUBLE_EQ(m->ValeurX(), 30);
+  EXPECT_EQ(m->ValeurXDesc(), QStringLiteral("30 tonnes"));
+  EXPECT_EQ(m->ValeurZID(), 1301);
+  EXPECT_EQ(m->GetEnergieEconomie(TKVARNTypeEconomie::Admissible), 5850);
+  EXPECT_EQ(site.MesuresImplantees().Count(), 1);
+}
+
+TEST_F(AjoutMesureSaisie, AWebRequestHoldsTheWizardAndItsTimers) {
+  Open({Exemple::B1});
+  struct Seen {
+    bool enabled = true, idle = true, timer = true;
+  } during, after;
+  Run([&](TfrmAjoutMesure& w) {
+    auto* idle = w.findChild<QTimer*>(QStringLiteral("tmrIdle"));
+    auto* timer = w.findChild<QTimer*>(QStringLiteral("Timer1"));
+    ASSERT_TRUE(idle && timer);
+    timer->start();
+    EXPECT_EQ(w.RunWebRequest([&] { during = {w.isEnabled(), idle->isActive(), timer->isActive()}; }),
+              TKVWebRequestRunner::TResult::Done);
+    after = {w.isEnabled(), idle->isActive(), timer->isActive()};
+  });
+  EXPECT_FALSE(during.enabled);
+  EXPECT_FALSE(during.idle);
+  EXPECT_FALSE(during.timer);
+  EXPECT_TRUE(after.enabled);
+  EXPECT_TRUE(after.idle);
+  EXPECT_TRUE(after.timer);
+}
+
+TEST_F(AjoutMesureSaisie, TheSummaryNamesTheMeasureAndItsBuildings) {
+  TKVARNProject& prj = Open({Exemple::B1, Exemple::B1});
+  Run([&](TfrmAjoutMesure& w) {
+    ChooseFirstGroup(w);
+    w.OpenInputPage(&Info(230));
+    EXPECT_FALSE(w.TabVisible(W::tsSommaire));
+    // No action leads there; shown by hand, it fills itself.
+    w.ActivatePage(W::tsSommaire);
+    EXPECT_EQ(w.SommaireTitre()->text(),
+              QStringLiteral("La mesure \"") + Info(230).Nom() + QStringLiteral("\" sera appliquée aux bâtiments suivants:"));
+    ASSERT_EQ(w.SommaireBatiments()->count(), 2);
+    EXPECT_EQ(w.SommaireBatiments()->item(1)->text(), prj.Sites().Items(1).Nom());
+    EXPECT_NE(w.findChild<QLabel*>(QStringLiteral("lblSommaireNote")), nullptr);
+  });
+}
+
+TEST_F(AjoutMesureSaisie, TheInputPageHelpButtonsOpenTheirTopics) {
+  Open({Exemple::B1});
+  auto desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
+  const auto previous = Kvarn::Platform::SetDesktop(desktop);
+  auto devLog = std::make_shared<Morvex::Testing::TRecordingAppender>(QStringLiteral("aide"));
+  Morvex::DevLog::Logger()->AddAppender(devLog);
+  // What `act` opened: a page, or the help's word that the topic has none.
+  const auto opened = [&](const std::function<void()>& act) {
+    desktop->Clear();
+    devLog->lines.clear();
+    act();
+    QStringList what;
+    for (const auto& call : desktop->Calls()) what << call.url.toString();
+    for (const QString& line : devLog->lines)
+      if (line.contains(QStringLiteral("Aide en ligne"))) what << line;
+    return what;
+  };
+  Run([&](TfrmAjoutMesure& w) {
+    w.OpenInputPage(&Info(230));
+    const std::pair<const char*, int> buttons[] = {{"btnAideNoModele", 11022}, {"btnAideQuantite", 11027},
+                                                   {"btnAideX2", 11747},       {"btnAideX30", 11746},
+                                                   {"btnAideX31", 11016},      {"btnAideX32", 11790},
+                                                   {"btnAideA10", 11725}};
+    for (const auto& [name, topic] : buttons) {
+      SCOPED_TRACE(name);
+      const QStringList expected = opened([topic = topic] { AppARN()->ShowHelp(topic); });
+      ASSERT_EQ(expected.size(), 1);
+      EXPECT_EQ(opened([&, name = name] { Child<QToolButton>(w, name)->click(); }), expected);
+    }
+    // F1 in an input opens its own topic.
+    auto* edit = Child<TKVdxEditNumber>(w, "edX1CapaciteRefroidissement");
+    QApplication::setActiveWindow(&w);
+    edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(opened([&] { QTest::keyClick(edit, Qt::Key_F1); }), opened([] { AppARN()->ShowHelp(11015); }));
+  });
+  Morvex::DevLog::Logger()->RemoveAppender(devLog->GetName());
+  Kvarn::Platform::SetDesktop(previous);
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // The real executable answers its boxes from a script and records them, so
 // that it runs without a person and without a display.
+#include "ARNApp.h"
+#include "ARNDataAccess.h"
 #include "Batiment.h"
+#include "FichierProjet.h"
+#include "MesureCatalogue.h"
+#include "MesureImplantee.h"
 #include "ProjectMaker.h"
+#include "Projet.h"
 #include "ProjetTestFixture.h"
 #include "VeskDialogs.h"
 
@@ -19,6 +25,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -436,22 +444,33 @@ TEST(ScriptedRun, ArnShowsASealedProjectOfTheTestTool) {
 // buildings, two of them alike, made by the test through the model. The
 // wizard goes through the group mode, a family and back, then is closed
 // after a No and a Yes; the project stays unmodified.
+namespace {
+
+// The example project whose third building takes the characteristics of the
+// first, so that the two make a group; sealed.
+std::unique_ptr<KV::ARN::TKVARNProject> SealedExampleWithAGroup() {
+  KV::ARN::TExampleProject example;
+  example.Sealed = false;
+  auto prj = KV::ARN::BuildExampleProject(example);
+  EXPECT_EQ(prj->Sites().Count(), 3);
+  const KV::ARN::TKVARNBatiment& first = prj->Sites().Items(0);
+  KV::ARN::TKVARNBatiment& third = prj->Sites().Items(2);
+  third.SetMarcheDetaille(first.MarcheDetaille());
+  third.SetNatureDetaillee(first.NatureDetaillee());
+  third.SetSource(first.Source());
+  third.SetTarifDetaille(first.TarifDetaille());
+  prj->SealIt();
+  return prj;
+}
+
+}  // namespace
+
 TEST(ScriptedRun, ArnRunsTheMeasureWizardOnAProject) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("groupes.kvarn"));
   {
     ReferenceExpediee ref;
-    KV::ARN::TExampleProject example;
-    example.Sealed = false;
-    const auto prj = KV::ARN::BuildExampleProject(example);
-    ASSERT_EQ(prj->Sites().Count(), 3);
-    const KV::ARN::TKVARNBatiment& first = prj->Sites().Items(0);
-    KV::ARN::TKVARNBatiment& third = prj->Sites().Items(2);
-    third.SetMarcheDetaille(first.MarcheDetaille());
-    third.SetNatureDetaillee(first.NatureDetaillee());
-    third.SetSource(first.Source());
-    third.SetTarifDetaille(first.TarifDetaille());
-    prj->SealIt();
+    const auto prj = SealedExampleWithAGroup();
     ASSERT_TRUE(prj->BatimentsTousConfirmes());
     ASSERT_TRUE(prj->SaveToFile(file));
   }
@@ -514,4 +533,105 @@ TEST(ScriptedRun, ArnRunsTheMeasureWizardOnAProject) {
   EXPECT_EQ(run.dialogLog.count(QStringLiteral("Annuler l’ajout de la mesure ?")), 2) << run.dialogLog.toStdString();
   EXPECT_EQ(run.dialogLog.count(QStringLiteral("\"answer\":\"no\"")), 1);
   EXPECT_EQ(run.dialogLog.count(QStringLiteral("\"answer\":\"yes\"")), 1);
+}
+
+namespace {
+
+// The catalogue buttons that lead, level by level, to catalogue measure `id`
+// on the wizard's catalogue page for a building like `site` with no filter
+// ticked, as the page lays them out: the active child families, then the
+// active measures of the open family.
+QStringList CataloguePath(const KV::ARN::TKVARNBatiment& site, int id) {
+  using namespace KV::ARN;
+  TKVAppARN& app = *AppARN();
+  app.ReInitChoixAjoutMesure(site.Caracteristiques(), [](int) { return false; });
+  const TKVARNMesureInfo* target = app.ListeFamilleMesure().FindMesureByID(id);
+  std::vector<const TKVARNFamilleMesureInfo*> chain;
+  for (const TKVARNFamilleMesureInfo* f = &target->Famille(); f; f = f->EstPremierNiveau() ? nullptr : f->Parent())
+    chain.insert(chain.begin(), f);
+  QStringList clicks;
+  int parent = 0;
+  for (size_t level = 0; level <= chain.size(); ++level) {
+    std::vector<const void*> items;
+    for (const TKVARNFamilleMesureInfo* f : app.ListeFamilleMesure().GetEnumerator()) {
+      const bool child = parent == 0 ? f->ParentCatID() <= 0 : f->ParentCatID() == parent;
+      if (child && f->CurrentlyActive()) items.push_back(f);
+    }
+    if (level > 0)
+      for (const TKVARNMesureInfo* m : chain[level - 1]->Mesures().GetEnumerator())
+        if (m->CurrentlyActive()) items.push_back(m);
+    const void* wanted = level < chain.size() ? static_cast<const void*>(chain[level]) : target;
+    const auto at = std::find(items.begin(), items.end(), wanted);
+    if (at == items.end()) return {};
+    clicks << QStringLiteral("click btnCatalogue%1").arg(at - items.begin()) << QStringLiteral("wait 200");
+    if (level < chain.size()) parent = chain[level]->ID();
+  }
+  return clicks;
+}
+
+}  // namespace
+
+TEST(ScriptedRun, ArnAddsAMeasureToAGroupOfBuildingsAndSavesIt) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("groupe.kvarn"));
+  QStringList path;
+  int lastNumber = 0;
+  {
+    ReferenceExpediee ref;
+    const auto prj = SealedExampleWithAGroup();
+    ASSERT_TRUE(prj->SaveToFile(file));
+    lastNumber = prj->DernNoMesure();
+    // A chiller: X1 in tonnes and the part-load ratio Z7.
+    path = CataloguePath(prj->Sites().Items(0), 230);
+    ASSERT_FALSE(path.isEmpty());
+  }
+  QStringList commands = {QStringLiteral("# %1 unused"),      QStringLiteral("trigger actEtape2"),
+                          QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait 300"),
+                          QStringLiteral("click rbBatimentGroupe"), QStringLiteral("tick tvGroupe 0"),
+                          QStringLiteral("wait 300"),               QStringLiteral("click btnMoveNext"),
+                          QStringLiteral("wait 300"),               QStringLiteral("click chkMesuresTarifG"),
+                          QStringLiteral("wait 300")};
+  commands << path;
+  commands << QStringLiteral("focus edX1CapaciteRefroidissement") << QStringLiteral("key - Ctrl+A")
+           << QStringLiteral("type edX1CapaciteRefroidissement 21") << QStringLiteral("select cboZ7Ratio 2")
+           << QStringLiteral("key - Tab") << QStringLiteral("wait 300") << QStringLiteral("state -")
+           << QStringLiteral("click btnComplet") << QStringLiteral("wait 300") << QStringLiteral("trigger SaveProjectACT")
+           << QStringLiteral("wait 200") << QStringLiteral("state -") << QStringLiteral("close");
+  const ArnRun run = RunArn(dir, {file}, commands);
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+  std::vector<QJsonObject> states;
+  for (const QString& line : run.standardOutput.split(u'\n', Qt::SkipEmptyParts))
+    states.push_back(QJsonDocument::fromJson(line.toUtf8()).object());
+  ASSERT_EQ(states.size(), 2u) << run.standardOutput.toStdString();
+  const QJsonObject input = states[0].value("modal").toObject();
+  EXPECT_EQ(input.value("page").toString(), QStringLiteral("tsEditMesureStd"));
+  EXPECT_TRUE(input.value("complete").toObject().value("enabled").toBool());
+  EXPECT_TRUE(states[1].value("modal").toObject().isEmpty());
+  EXPECT_FALSE(states[1].value("project").toObject().value("modified").toBool());
+
+  ReferenceExpediee ref;
+  KV::ARN::TKVARNProject prj(KV::ARN::ContexteProjetAvecFichier(*KV::ARN::AppARN(), *KV::ARN::ARNDM()));
+  ASSERT_TRUE(prj.LoadFromFile(file, false));
+  const int sites[] = {0, 2};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(sites[i]);
+    const KV::ARN::TKVARNMesureImplantee* m = nullptr;
+    for (const auto& each : prj.Sites().Items(sites[i]).MesuresImplantees().Values())
+      if (each->NoSequentiel() > lastNumber) m = each.get();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->NoSequentiel(), lastNumber + 1 + i);
+    EXPECT_EQ(m->MesureInfo()->ID(), 230);
+    EXPECT_DOUBLE_EQ(m->ValeurX(), 21);
+    EXPECT_EQ(m->ValeurXDesc(), QStringLiteral("21 tonnes"));
+    EXPECT_EQ(m->ValeurZID(), 1303);
+    EXPECT_DOUBLE_EQ(m->ValeurZ(), 1.0);
+    EXPECT_EQ(m->ValeurZDesc(), QStringLiteral("0,75 et plus"));
+    EXPECT_EQ(m->Etat(), KV::ARN::TKVARNEtatMesure::Valide);
+    // 21 · 150 kWh at the bonus level, 2 kW at 60 $.
+    EXPECT_EQ(m->GetEnergieEconomie(KV::ARN::TKVARNTypeEconomie::Admissible), 3150);
+    EXPECT_DOUBLE_EQ(m->GetPuissanceEconomie(KV::ARN::TKVARNTypeEconomie::Admissible), 2);
+    EXPECT_DOUBLE_EQ(m->GetAppuiTotal(), 316.88);
+  }
+  EXPECT_EQ(prj.Sites().Items(1).MesuresImplantees().Count(), 2);  // untouched
 }
