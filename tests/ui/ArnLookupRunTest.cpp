@@ -76,36 +76,33 @@ TEST(ArnLookupRun, AddsALightingProductAndAHeatPumpAndShowsAFailedLookup) {
     ASSERT_TRUE(prj->SaveToFile(file));
   }
 
-  // Each measure: the first building, the lookup family, its input and
-  // "Terminer"; the failed lookup goes back to the catalogue and is closed.
-  // The buttons follow the inputs on the wizard's idle pass: a wait after
-  // each input.
-  const QStringList commands = {
-      QStringLiteral("trigger actEtape2"),
-      // The lighting product.
-      QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait 300"), QStringLiteral("select cboBatiment 0"),
-      QStringLiteral("wait 300"), QStringLiteral("click btnMoveNext"), QStringLiteral("wait 300"), QStringLiteral("click btnCatalogue0"),
-      QStringLiteral("wait 300"), QStringLiteral("click btnCatalogue0"), QStringLiteral("wait 300"),
-      QStringLiteral("type teDLCWizCodeDLC dlc-77"), QStringLiteral("wait 300"), QStringLiteral("grab dlc-code.png"),
-      QStringLiteral("click btnMoveNext"), QStringLiteral("wait 500"), QStringLiteral("state -"),
-      QStringLiteral("grab dlc-saisie.png"), QStringLiteral("type edY1Quantite 12"), QStringLiteral("wait 200"),
-      QStringLiteral("click btnComplet"), QStringLiteral("wait 500"),
-      // The heat pump.
-      QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait 300"), QStringLiteral("select cboBatiment 0"),
-      QStringLiteral("wait 300"), QStringLiteral("click btnMoveNext"), QStringLiteral("wait 300"), QStringLiteral("click btnCatalogue1"),
-      QStringLiteral("wait 300"), QStringLiteral("click btnCatalogue0"), QStringLiteral("wait 300"),
-      QStringLiteral("type meESWizUniqueID 2417789"), QStringLiteral("wait 300"), QStringLiteral("grab es-identifiant.png"),
-      QStringLiteral("click btnMoveNext"), QStringLiteral("wait 500"), QStringLiteral("state -"),
-      QStringLiteral("grab es-saisie.png"), QStringLiteral("select cboP1OptionChauffage 0"), QStringLiteral("wait 200"),
-      QStringLiteral("click btnComplet"), QStringLiteral("wait 500"),
-      // A lighting lookup that fails: back to the family, after its cause.
-      QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait 300"), QStringLiteral("select cboBatiment 0"),
-      QStringLiteral("wait 300"), QStringLiteral("click btnMoveNext"), QStringLiteral("wait 300"), QStringLiteral("click btnCatalogue0"),
-      QStringLiteral("wait 300"), QStringLiteral("click btnCatalogue0"), QStringLiteral("wait 300"),
-      QStringLiteral("type teDLCWizCodeDLC panne-1"), QStringLiteral("wait 300"), QStringLiteral("click btnMoveNext"), QStringLiteral("wait 500"),
-      QStringLiteral("state -"), QStringLiteral("grab dlc-retour.png"), QStringLiteral("close"),
-      QStringLiteral("wait 300"), QStringLiteral("trigger SaveProjectACT"), QStringLiteral("wait 500"),
-      QStringLiteral("state -"), QStringLiteral("close")};
+  // Each lookup: the first building, the top family `top`, its lookup
+  // family, the code or identifier and "Suivant". The buttons follow the
+  // inputs on the wizard's idle pass: a wait after each input.
+  const auto lookup = [](int top, const QString& edit, const QString& text, const QString& picture) {
+    return QStringList{QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait 300"),
+                       QStringLiteral("select cboBatiment 0"), QStringLiteral("wait 300"),
+                       QStringLiteral("click btnMoveNext"), QStringLiteral("wait 300"),
+                       QStringLiteral("click btnCatalogue%1").arg(top), QStringLiteral("wait 300"),
+                       QStringLiteral("click btnCatalogue0"), QStringLiteral("wait 300"),
+                       QStringLiteral("type %1 %2").arg(edit, text), QStringLiteral("wait 300"),
+                       QStringLiteral("grab %1").arg(picture), QStringLiteral("click btnMoveNext"),
+                       QStringLiteral("wait 500"), QStringLiteral("state -")};
+  };
+  // The two measures are finished with their last input and "Terminer"; the
+  // failed lookup goes back to the catalogue, and the wizard is closed.
+  const QStringList commands =
+      QStringList{QStringLiteral("trigger actEtape2")} +
+      lookup(0, QStringLiteral("teDLCWizCodeDLC"), QStringLiteral("dlc-77"), QStringLiteral("dlc-code.png")) +
+      QStringList{QStringLiteral("grab dlc-saisie.png"), QStringLiteral("type edY1Quantite 12"),
+                  QStringLiteral("wait 200"), QStringLiteral("click btnComplet"), QStringLiteral("wait 500")} +
+      lookup(1, QStringLiteral("meESWizUniqueID"), QStringLiteral("2417789"), QStringLiteral("es-identifiant.png")) +
+      QStringList{QStringLiteral("grab es-saisie.png"), QStringLiteral("select cboP1OptionChauffage 0"),
+                  QStringLiteral("wait 200"), QStringLiteral("click btnComplet"), QStringLiteral("wait 500")} +
+      lookup(0, QStringLiteral("teDLCWizCodeDLC"), QStringLiteral("panne-1"), QStringLiteral("dlc-panne.png")) +
+      QStringList{QStringLiteral("grab dlc-retour.png"), QStringLiteral("close"), QStringLiteral("wait 300"),
+                  QStringLiteral("trigger SaveProjectACT"), QStringLiteral("wait 500"), QStringLiteral("state -"),
+                  QStringLiteral("close")};
   QFile ui(dir.filePath(QStringLiteral("window.txt")));
   ASSERT_TRUE(ui.open(QIODevice::WriteOnly));
   ui.write(commands.join(u'\n').toUtf8());
