@@ -170,8 +170,11 @@ TEST(ArnLookupRun, AddsALightingProductAndAHeatPumpAndShowsAFailedLookup) {
   for (const char* picture : {"dlc-code.png", "dlc-saisie.png", "es-identifiant.png", "es-saisie.png", "dlc-retour.png"})
     EXPECT_TRUE(QFileInfo(dir.filePath(QString::fromLatin1(picture))).size() > 0) << picture;
   if (const QString shots = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR"); !shots.isEmpty())
-    for (const char* picture : {"dlc-code.png", "dlc-saisie.png", "es-identifiant.png", "es-saisie.png", "dlc-retour.png"})
-      QFile::copy(dir.filePath(QString::fromLatin1(picture)), QDir(shots).filePath(QStringLiteral("arn-") + picture));
+    for (const char* picture : {"dlc-code.png", "dlc-saisie.png", "es-identifiant.png", "es-saisie.png", "dlc-retour.png"}) {
+      const QString target = QDir(shots).filePath(QStringLiteral("arn-") + picture);
+      QFile::remove(target);
+      QFile::copy(dir.filePath(QString::fromLatin1(picture)), target);
+    }
 
   // The two measures, read back from the file.
   ReferenceExpediee ref;
