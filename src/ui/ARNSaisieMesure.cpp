@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -837,7 +838,12 @@ void TARNSaisieMesurePage::ButtonClick(TKVEntreeSaisie entree, TKVdxEditNumber* 
 
 bool TARNSaisieMesurePage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-    if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+    // Entering and leaving are moves between the page's controls: another
+    // window or a menu taking the keyboard for a while is neither.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const bool elsewhere = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+                           reason == Qt::MenuBarFocusReason;
+    if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !elsewhere) {
       const bool enter = event->type() == QEvent::FocusIn;
       GuardedCall([=, this] { enter ? edA1DescModeleEnter(edit) : edA1DescModeleExit(edit); });
     }

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -729,11 +730,26 @@ TEST_F(SaisieVerificationDLC, TheCodeIsCheckedWhenLeftChanged) {
     EXPECT_TRUE(page.isEnabled());
   }
   EXPECT_TRUE(Boxes().isEmpty());
+  // Leaving the edit for another control checks it; the window losing the
+  // keyboard does not.
+  {
+    TKVARNMesureImplantee& m = Configure(30);
+    auto* edit = Child<QLineEdit>("edA1DescModele");
+    QApplication::setActiveWindow(&page);
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->setText(QStringLiteral("VALIDE"));
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(edit, &away);
+    EXPECT_FALSE(m.DLCEstVerifie());
+    Child<QWidget>("edY1Quantite")->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(m.DLCEstVerifie());
+    EXPECT_TRUE(m.DLCEstValide());
+  }
   // The same text in other letters is no change: no request.
   const qsizetype requests = server.requests.size();
   auto* edit = Child<QLineEdit>("edA1DescModele");
   page.edA1DescModeleEnter(edit);
-  edit->setText(QStringLiteral("retire2019"));
+  edit->setText(QStringLiteral("valide"));
   page.edA1DescModeleExit(edit);
   EXPECT_EQ(server.requests.size(), requests);
 }
