@@ -4,6 +4,7 @@
 #include "ARNDisplayingData.h"
 #include "ARNGuard.h"
 #include "ARNMain.h"
+#include "ARNProduitWiz.h"
 #include "ARNSaisieMesure.h"
 #include "Batiment.h"
 #include "DevLog.h"
@@ -187,8 +188,14 @@ void TfrmAjoutMesure::EnsureBuilt() {
       case tsSelBatiment: w = BuildBatimentPage(); break;
       case tsSelMesure: w = BuildMesurePage(); break;
       case tsEditMesureStd: w = BuildEditPage(); break;
+      case tsDLCWizard1Modele: w = BuildDLCModelePage(); break;
+      case tsDLCWizard1Date: w = BuildDLCDatePage(); break;
+      case tsDLCWizard2Erreur: w = BuildDLCErreurPage(); break;
+      case tsDLCWizard2Detail: w = BuildDLCDetailPage(); break;
+      case tsESWizardModele: w = BuildESModelePage(); break;
+      case tsESWizardErr: w = BuildESErreurPage(); break;
       case tsSommaire: w = BuildSommairePage(); break;
-      default: w = new QWidget; break;  // the lookup pages come with their steps
+      default: w = new QWidget; break;
     }
     static const char* const kNames[kPageCount] = {
         "tsSelBatiment",      "tsSelMesure",      "tsDLCWizard1Modele", "tsDLCWizard1Date", "tsDLCWizard2Erreur",
@@ -475,8 +482,16 @@ void TfrmAjoutMesure::PrepareNewPage(int oldPage, int newPage) {
       break;
     case tsSommaire: FillSommaire(); break;
     case tsESWizardModele:
-    case tsESWizardErr: setWindowTitle(QStringLiteral("Assistant - Récupération des données ENERGY STAR")); break;
-    default: setWindowTitle(QStringLiteral("Assistant - Récupération des données du DLC")); break;
+    case tsESWizardErr:
+      setWindowTitle(QStringLiteral("Assistant - Récupération des données ENERGY STAR"));
+      lliHeader->setText(Doubled(GetCategoryTitle()));
+      break;
+    default:
+      setWindowTitle(QStringLiteral("Assistant - Récupération des données du DLC"));
+      if (newPage == tsDLCWizard2Detail) FillDLCDetail();
+      // Not yet the active page: the title of the lighting pages is named here.
+      lliHeader->setText(Doubled(FCurrCat ? GetCategoryTitle() : QStringLiteral("Récupération des données du DLC")));
+      break;
   }
 }
 
@@ -488,6 +503,8 @@ TKVARNMesureImplantee* TfrmAjoutMesure::Afficher(TKVARNProject& project, bool& M
   if (project.Sites().Count() == 0) return nullptr;
   EnsureBuilt();
   for (QCheckBox* box : {chkNouvellesMesures, chkMesuresAgricoles, chkMesuresTarifG}) box->setChecked(false);
+  FDLCWiz.reset();
+  FESWiz.reset();
   FNouvelleMesure = true;
   FInInit = true;
   FProj = &project;
@@ -869,6 +886,11 @@ void TfrmAjoutMesure::BuildMeasureButtons() {
   lcSelMesure->setUpdatesEnabled(true);
   if (count % 2 == 1 && count > 1) {
     // The lone last button as wide as the others once the rows are laid out.
+    // Rows made on a page already shown are shown only later, and a layout
+    // leaves hidden widgets out: shown now, they take the page's width.
+    for (QWidget* w : m_groupeBase->findChildren<QWidget*>()) w->show();
+    m_groupeBase->show();
+    m_catalogueLayout->activate();
     m_groupeBase->layout()->activate();
     for (QWidget* w : m_groupeBase->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
       if (w->layout()) w->layout()->activate();
@@ -902,8 +924,9 @@ void TfrmAjoutMesure::OnListclick(QAbstractButton* button) {
   const CatalogueItem item = it.value();
   if (item.famille && item.famille->AssistantNo() > 0) {
     FObjBtnBeforeWizard = item.famille;
-    // The lighting (1) and heat-pump (2) lookups come with their pages; any
-    // other number does nothing.
+    // Any other number does nothing.
+    if (item.famille->AssistantNo() == 1) StartDLCLookup();
+    if (item.famille->AssistantNo() == 2) StartESLookup();
     return;
   }
   SelectCatalogueItem(item);
@@ -1006,6 +1029,7 @@ void TfrmAjoutMesure::ResetLookups() {
   FDLCWiz.reset();
   FESWiz.reset();
   if (m_saisie) m_saisie->HideLookupGroups();
+  if (m_built) ViderSaisieDLC();
   if (FxMesImplantation) FxMesImplantation->SetWizUsed(TKVARNWizard::Aucun);
 }
 
@@ -1032,7 +1056,7 @@ void TfrmAjoutMesure::UpdateActions() {
     case tsSelBatiment:
       next = rbBatimentUnique->isChecked() ? cboBatiment->currentIndex() >= 0 : CheckedGroupRow() >= 0;
       break;
-    default: break;  // the lookup pages bring their own rules
+    default: next = LookupPageNextEnabled(ActivePage()); break;
   }
   actMoveNext->setEnabled(next);
   actMovePrevious->setEnabled(PreviousVisiblePage() >= 0 ||
@@ -1044,7 +1068,14 @@ bool TfrmAjoutMesure::InputsValid() const { return MesureImplantee() && m_saisie
 
 void TfrmAjoutMesure::actMoveNextExecute() {
   if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
-  if (const int next = NextVisiblePage(); next >= 0) ActivatePage(next);
+  switch (ActivePage()) {
+    case tsESWizardModele: ESModeleSuivant(); break;
+    case tsDLCWizard1Modele: DLCModeleSuivant(); break;
+    case tsDLCWizard1Date: DLCDateSuivant(); break;
+    default:
+      if (const int next = NextVisiblePage(); next >= 0) ActivatePage(next);
+      break;
+  }
   UpdateActions();
 }
 
@@ -1071,7 +1102,8 @@ void TfrmAjoutMesure::actMovePreviousExecute() {
       break;
     case tsDLCWizard1Date: ActivatePage(tsDLCWizard1Modele); break;
     case tsDLCWizard2Erreur:
-    case tsDLCWizard2Detail: ActivatePage(tsDLCWizard1Modele); break;
+    case tsDLCWizard2Detail: DLCPagePrecedente(); break;
+    case tsESWizardErr: ActivatePage(tsESWizardModele); break;
     default:
       if (const int previous = PreviousVisiblePage(); previous >= 0) ActivatePage(previous);
       break;

@@ -27,10 +27,14 @@
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QListWidget;
 class QRadioButton;
 class QStackedWidget;
@@ -41,10 +45,14 @@ class QVBoxLayout;
 namespace KV::ARN {
 
 class TKVARNBatiment;
+class TKVARNDLCModeleWiz;
+class TKVARNESModeleWiz;
 class TKVARNFamilleMesureInfo;
 class TKVARNMesureImplantee;
 class TKVARNMesureInfo;
 class TKVARNProject;
+class TKVDateEdit;
+struct TKVHTTPEchec;
 class TARNSaisieMesurePage;
 
 /// The buildings of a project that share their four characteristics.
@@ -206,6 +214,15 @@ public:
   /// with what the lookups found, and the input page opens.
   void OpenInputPage(const TKVARNMesureInfo* mesure);
 
+  // The product-lookup pages.
+  QLineEdit* DLCCodeEdit() const { return teDLCWizCodeDLC; }
+  TKVDateEdit* DLCDateEdit() const { return deDLCWizDebutTravaux; }
+  QLineEdit* ESUniqueIDEdit() const { return meESWizUniqueID; }
+  /// The lookups of the pages in progress (DLCWiz, ESWiz); null when none,
+  /// or when the lookup is not one of the pages'.
+  TKVARNDLCModeleWiz* DLCLookup() const;
+  TKVARNESModeleWiz* ESLookup() const;
+
   /// The window message of the mouse's back and forward buttons: its
   /// command word (1 back, 2 forward in its low byte).
   void AppCommand(int command);
@@ -265,6 +282,29 @@ private:
   void ResetLookups();
   void ArmTimer(int tag);
   void Timer1Timer();
+
+  // The product-lookup pages (ARNAjoutMesureProduits.cpp).
+  QWidget* BuildDLCModelePage();
+  QWidget* BuildDLCDatePage();
+  QWidget* BuildDLCErreurPage();
+  QWidget* BuildDLCDetailPage();
+  QWidget* BuildESModelePage();
+  QWidget* BuildESErreurPage();
+  void ViderSaisieDLC();
+  void StartDLCLookup();
+  void StartESLookup();
+  bool LookupPageNextEnabled(int page) const;
+  void DLCModeleSuivant();
+  void DLCDateSuivant();
+  void ShowDLCErreur();
+  void FillDLCDetail();
+  /// "Précédent" on the failure and confirmation pages of the lighting road.
+  void DLCPagePrecedente();
+  void ESModeleSuivant();
+  void ShowESErreur();
+  void ContinueAfterFailedLookup(const TKVHTTPEchec& echec);
+  TKVARNDLCModeleWiz& SetDLCWiz(std::unique_ptr<TKVARNDLCModeleWiz> wiz);
+  TKVARNESModeleWiz& SetESWiz(std::unique_ptr<TKVARNESModeleWiz> wiz);
 
   void actMoveNextExecute();
   void actMovePreviousExecute();
@@ -333,6 +373,29 @@ private:
   QWidget* m_groupeBase = nullptr;
   QButtonGroup* m_catalogueGroup = nullptr;
 
+  QLineEdit* teDLCWizCodeDLC = nullptr;
+  QLabel* lblDLCWiz2CodeDLC = nullptr;
+  TKVDateEdit* deDLCWizDebutTravaux = nullptr;
+  QLabel* lblDLCWizErrCodeDLC = nullptr;
+  QLabel* lblDLCWizErrDateDebutCaption = nullptr;
+  QLabel* lblDLCWizErrDateDebut = nullptr;
+  QLabel* lblDLCWizErrResultat = nullptr;
+  QLabel* lblDLCWizErrCause = nullptr;
+  QLabel* lblDLCWizDetailCodeDLC = nullptr;
+  QLabel* lblDLCWizDetailDateDebut = nullptr;
+  QLabel* lblDLCWizDetailFabricant = nullptr;
+  QLabel* lblDLCWizDetailMarque = nullptr;
+  QLabel* lblDLCWizDetailModele = nullptr;
+  QLabel* lblDLCWizDetailMesure = nullptr;
+  QAction* actDLCWizAccepteOui = nullptr;
+  QAction* actDLCWizAccepteNon = nullptr;
+  QActionGroup* m_acceptationGroup = nullptr;
+  QGroupBox* lgDLCWizJustificatif = nullptr;
+  QPlainTextEdit* memDLCWizJustificatif = nullptr;
+  QLineEdit* meESWizUniqueID = nullptr;
+  QLabel* lblESWizErrUniqueID = nullptr;
+  QLabel* lblESWizErrResultat = nullptr;
+  QLabel* lblESWizErrCause = nullptr;
   TARNSaisieMesurePage* m_saisie = nullptr;
   QLabel* lblSommaire = nullptr;
   QListWidget* lstSommaireBatiments = nullptr;

@@ -24,6 +24,25 @@ bool IsTransportError(QNetworkReply::NetworkError error) {
   return error != QNetworkReply::NoError && static_cast<int>(error) < 200;
 }
 
+TKVHTTPGenreEchec GenreEchec(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::SslHandshakeFailedError: return TKVHTTPGenreEchec::Certificat;
+    // The transfer timeout aborts the reply.
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: return TKVHTTPGenreEchec::DelaiDepasse;
+    default: return TKVHTTPGenreEchec::Injoignable;
+  }
+}
+
+[[noreturn]] void ThrowTimeout() {
+  throw EKVHTTPClientException(TKVHTTPGenreEchec::DelaiDepasse,
+                               QStringLiteral("La requête web n’a pas abouti dans le délai imparti."));
+}
+
+[[noreturn]] void ThrowTransportError(const QNetworkReply& reply) {
+  throw EKVHTTPClientException(GenreEchec(reply.error()), QStringLiteral("La requête web a échoué : ") + reply.errorString());
+}
+
 QSslConfiguration TlsConfiguration(const QString& caFile) {
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
   tls.setProtocol(QSsl::TlsV1_2OrLater);
@@ -52,6 +71,22 @@ bool Wait(QNetworkReply& reply, int timeoutMs) {
 }
 
 }  // namespace
+
+QString TKVHTTPEchec::Cause() const {
+  switch (Genre) {
+    case TKVHTTPGenreEchec::Aucun: return {};
+    case TKVHTTPGenreEchec::SansConnexion: return QStringLiteral("Aucune connexion internet.");
+    case TKVHTTPGenreEchec::DelaiDepasse: return QStringLiteral("Le service n’a pas répondu dans le délai prévu.");
+    case TKVHTTPGenreEchec::Injoignable: return QStringLiteral("Le service est injoignable.");
+    case TKVHTTPGenreEchec::Certificat:
+      return QStringLiteral(
+          "La connexion sécurisée au service a été refusée : son certificat n’a pas pu être vérifié.");
+    case TKVHTTPGenreEchec::Illisible: return QStringLiteral("La réponse du service est illisible.");
+    case TKVHTTPGenreEchec::ErreurHTTP:
+      return QStringLiteral("Le service a répondu par une erreur (HTTP %1).").arg(StatutHTTP);
+  }
+  return {};
+}
 
 EKVHTTPCancelled::EKVHTTPCancelled() : EVeskException(QStringLiteral("Requête web annulée.")) {}
 
@@ -101,11 +136,11 @@ TKVHTTPResponse TKVHTTPClient::Get(const QUrl& url) {
   QNetworkAccessManager manager;
   std::unique_ptr<QNetworkReply> reply(manager.get(request));
   if (!Wait(*reply, FTimeoutMs))
-    throw EKVHTTPClientException(QStringLiteral("La requête web n’a pas abouti dans le délai imparti."));
+    ThrowTimeout();
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (IsTransportError(reply->error()) || !status.isValid())
-    throw EKVHTTPClientException(QStringLiteral("La requête web a échoué : ") + reply->errorString());
+    ThrowTransportError(*reply);
 
   TKVHTTPResponse response;
   response.StatusCode = status.toInt();
@@ -152,11 +187,11 @@ int TKVHTTPClient::Download(const QUrl& url, QIODevice& target, qint64 maxBytes)
   if (tooLarge) throw EKVHTTPAnswerException(QStringLiteral("Réponse trop volumineuse."));
   if (unwritten) throw EKVHTTPAnswerException(QStringLiteral("Réponse impossible à enregistrer."));
   if (!finished)
-    throw EKVHTTPClientException(QStringLiteral("La requête web n’a pas abouti dans le délai imparti."));
+    ThrowTimeout();
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (IsTransportError(reply->error()) || !status.isValid())
-    throw EKVHTTPClientException(QStringLiteral("La requête web a échoué : ") + reply->errorString());
+    ThrowTransportError(*reply);
   return status.toInt();
 }
 

@@ -26,6 +26,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
+
 class QIODevice;
 class QNetworkRequest;
 
@@ -38,18 +40,54 @@ inline constexpr Morvex::TVeskSetting kWebTransferTimeoutMsSetting{"WEB_TRANSFER
 /// empty, the default, means the system's roots.
 inline constexpr Morvex::TVeskSetting kWebCaCertificatesFileSetting{"WEB_CA_CERTIFICATES_FILE", ""};
 
+/// Why a request gave no usable answer.
+enum class TKVHTTPGenreEchec : std::uint8_t {
+  Aucun = 0,
+  SansConnexion,  ///< the computer has no connection
+  DelaiDepasse,   ///< no whole answer within the timeout
+  Injoignable,    ///< refused connection, unknown host, or another transport failure
+  Certificat,     ///< the TLS handshake or the certificate check failed
+  Illisible,      ///< the body cannot be read
+  ErreurHTTP,     ///< a status of 400 or more without a usable answer
+};
+
+/// A failure's kind, with the HTTP status for ErreurHTTP.
+struct TKVHTTPEchec {
+  TKVHTTPGenreEchec Genre = TKVHTTPGenreEchec::Aucun;
+  int StatutHTTP = 0;
+
+  bool EstEchec() const { return Genre != TKVHTTPGenreEchec::Aucun; }
+  /// The cause in one French sentence; empty for Aucun.
+  QString Cause() const;
+  friend bool operator==(const TKVHTTPEchec&, const TKVHTTPEchec&) = default;
+};
+
+/// A failure of a request, with its kind.
+class EKVHTTPException : public Morvex::EVeskException {
+public:
+  EKVHTTPException(TKVHTTPEchec echec, QString message) : EVeskException(std::move(message)), FEchec(echec) {}
+  const TKVHTTPEchec& Echec() const noexcept { return FEchec; }
+
+private:
+  TKVHTTPEchec FEchec;
+};
+
 /// No HTTP answer arrived: a bad address, a host not found, a refused
 /// connection, a failed TLS handshake or certificate check, a timeout.
-class EKVHTTPClientException : public Morvex::EVeskException {
+class EKVHTTPClientException : public EKVHTTPException {
 public:
-  using EVeskException::EVeskException;
+  explicit EKVHTTPClientException(QString message)
+      : EKVHTTPException({TKVHTTPGenreEchec::Injoignable}, std::move(message)) {}
+  EKVHTTPClientException(TKVHTTPGenreEchec genre, QString message) : EKVHTTPException({genre}, std::move(message)) {}
 };
 
 /// An answer arrived but its body cannot be used: a gzip body that does not
 /// inflate, or inflates beyond the cap.
-class EKVHTTPAnswerException : public Morvex::EVeskException {
+class EKVHTTPAnswerException : public EKVHTTPException {
 public:
-  using EVeskException::EVeskException;
+  explicit EKVHTTPAnswerException(QString message)
+      : EKVHTTPException({TKVHTTPGenreEchec::Illisible}, std::move(message)) {}
+  EKVHTTPAnswerException(TKVHTTPEchec echec, QString message) : EKVHTTPException(echec, std::move(message)) {}
 };
 
 /// The user cancelled the request: neither the service nor the connection

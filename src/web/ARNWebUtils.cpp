@@ -55,7 +55,15 @@ std::optional<QByteArray> ReadCache(const QString& path) {
 struct TAnswer {
   QByteArray body;
   bool responded = false;  // a status below 400; false for a cached copy
+  int status = 0;          // 0 for a cached copy
 };
+
+// Why an answer that cannot be used is of no use: its status when that is
+// an error, else its body.
+TKVHTTPEchec EchecReponse(const TAnswer& answer) {
+  if (answer.status >= 400) return {TKVHTTPGenreEchec::ErreurHTTP, answer.status};
+  return {TKVHTTPGenreEchec::Illisible};
+}
 
 // One GET with its service header, through the cache while a debugger is
 // attached. Raises what the client raises.
@@ -68,19 +76,24 @@ TAnswer Fetch(const QString& url, const QByteArray& header, const QByteArray& va
   client.SetCustomHeader(header, value);
   const TKVHTTPResponse response = client.Get(QUrl(url));
   if (debugging) WriteCacheFileWhenAbsent(cacheFile, response.Body);
-  return {response.Body, response.StatusCode < 400};
+  return {response.Body, response.StatusCode < 400, response.StatusCode};
 }
 
-// The lighting answer; none when the request failed.
-std::optional<TAnswer> FetchDLC(const QString& code) {
+// The lighting answer; none when the request failed, and then `echec`
+// tells why.
+std::optional<TAnswer> FetchDLC(const QString& code, TKVHTTPEchec& echec) {
   try {
     return Fetch(TKVARNWebUtils::URLRechercheDLC(code), "Authorization",
                  "Bearer " + TVeskSettings::Get(kDLCLookupTokenSetting).toUtf8(), CacheFile(QString(), code));
   } catch (const EKVHTTPCancelled&) {
     throw;  // the user's, not the service's
-  } catch (const EKVHTTPClientException&) {
+  } catch (const EKVHTTPClientException& e) {
     Morvex::DevLog::Warning(QStringLiteral(" DNS Not Found"));
+    echec = e.Echec();
+  } catch (const EKVHTTPException& e) {
+    echec = e.Echec();
   } catch (const std::exception&) {
+    echec = {TKVHTTPGenreEchec::Injoignable};
   }
   return std::nullopt;
 }
@@ -194,33 +207,46 @@ bool TKVARNWebUtils::ConnexionInternetFonctionnelle() {
 bool TKVARNWebUtils::GetDLCModeleInfo(const QString& code, TKVARNDLCModeleInfo& info) {
   info = TKVARNDLCModeleInfo();
   info.NoDLC = code;
-  if (!ConnexionInternetFonctionnelle()) throw EVeskException(MsgAucuneConnexion());
+  if (!ConnexionInternetFonctionnelle()) {
+    info.Echec = {TKVHTTPGenreEchec::SansConnexion};
+    throw EVeskException(MsgAucuneConnexion());
+  }
 
-  const std::optional<TAnswer> answer = FetchDLC(code);
+  const std::optional<TAnswer> answer = FetchDLC(code, info.Echec);
   if (!answer) return false;
   info.DLCResponded = answer->responded;
-  if (answer->body.isEmpty()) return false;
+  if (answer->body.isEmpty()) {
+    info.Echec = EchecReponse(*answer);
+    return false;
+  }
 
   info.RawJSON = QString::fromUtf8(answer->body);
   const std::optional<QJsonObject> json = ParseObject(answer->body);
-  if (!json) return false;
-  const QJsonObject status = json->value(u"status").toObject();
-  if (!SameTextAscii(TextOf(status.value(u"return")), u"success") ||
-      !SameTextAscii(TextOf(status.value(u"product")), code))
-    return true;
-  try {
-    ReadDLCAnswer(*json, info);
-    info.EstValide = true;
-  } catch (const std::exception&) {
-    info.EstValide = false;
+  if (!json) {
+    info.Echec = EchecReponse(*answer);
+    return false;
   }
+  const QJsonObject status = json->value(u"status").toObject();
+  if (SameTextAscii(TextOf(status.value(u"return")), u"success") &&
+      SameTextAscii(TextOf(status.value(u"product")), code)) {
+    try {
+      ReadDLCAnswer(*json, info);
+      info.EstValide = true;
+    } catch (const std::exception&) {
+      info.EstValide = false;
+      info.Echec = EchecReponse(*answer);
+    }
+  }
+  // An error status says no more about the product than a failed request.
+  if (!info.EstValide && answer->status >= 400) info.Echec = EchecReponse(*answer);
   return true;
 }
 
 bool TKVARNWebUtils::DLCInfoJSON(const QString& code, QJsonObject& json) {
   json = QJsonObject();
   if (!ConnexionInternetFonctionnelle()) return false;
-  const std::optional<TAnswer> answer = FetchDLC(code);
+  TKVHTTPEchec echec;
+  const std::optional<TAnswer> answer = FetchDLC(code, echec);
   if (!answer || answer->body.isEmpty()) return false;
   const std::optional<QJsonObject> parsed = ParseObject(answer->body);
   if (!parsed) return false;
@@ -318,34 +344,49 @@ TKVARNDLCModeleHistInfo TKVARNWebUtils::GetInfoForDate(const TKVARNDLCModeleInfo
 // ---------------------------------------------------------------- heat pumps
 
 bool TKVARNWebUtils::EnergyStarInfoJSON(const QString& identifiant, QJsonArray& json, QString& nomDataset,
-                                        QString* texte) {
+                                        QString* texte, TKVHTTPEchec* echec) {
   nomDataset.clear();
   json = QJsonArray();
   bool result = false;
+  // Of two empty answers, an error status tells more than an empty body.
+  TKVHTTPEchec vide;
   for (int site = 1; site <= 2 && nomDataset.isEmpty(); ++site) {
     const TAnswer answer = Fetch(URLRechercheEnergyStar(identifiant, site), "X-App-Token",
                                  TVeskSettings::Get(kEnergyStarTokenSetting).toUtf8(),
                                  CacheFile(DatasetCacheFolder(site), identifiant));
-    if (answer.body.isEmpty()) continue;
+    if (answer.body.isEmpty()) {
+      if (vide.Genre != TKVHTTPGenreEchec::ErreurHTTP) vide = EchecReponse(answer);
+      continue;
+    }
     const QJsonDocument document = QJsonDocument::fromJson(answer.body);
-    if (!document.isArray()) throw EVeskException(QStringLiteral("Réponse ENERGY STAR illisible."));
+    if (!document.isArray())
+      throw EKVHTTPAnswerException(EchecReponse(answer), QStringLiteral("Réponse ENERGY STAR illisible."));
     json = document.array();
     if (texte) *texte = QString::fromUtf8(answer.body);
     result = true;
     if (!json.isEmpty()) nomDataset = DatasetName(site);
   }
+  if (!result && echec) *echec = vide;
   return result;
 }
 
 bool TKVARNWebUtils::GetESModeleInfo(const QString& identifiant, TKVARNEnergyStarModeleInfo& info) {
   info = TKVARNEnergyStarModeleInfo();
   info.UniqueId = identifiant;
-  if (!ConnexionInternetFonctionnelle()) throw EVeskException(MsgAucuneConnexion());
+  if (!ConnexionInternetFonctionnelle()) {
+    info.Echec = {TKVHTTPGenreEchec::SansConnexion};
+    throw EVeskException(MsgAucuneConnexion());
+  }
 
   QJsonArray models;
   QString dataset;
   QString text;
-  if (!EnergyStarInfoJSON(identifiant, models, dataset, &text)) return false;
+  try {
+    if (!EnergyStarInfoJSON(identifiant, models, dataset, &text, &info.Echec)) return false;
+  } catch (const EKVHTTPException& e) {
+    info.Echec = e.Echec();
+    throw;
+  }
   if (models.isEmpty()) return true;  // no model: not valid
 
   info.URLUsed = dataset;
@@ -354,7 +395,10 @@ bool TKVARNWebUtils::GetESModeleInfo(const QString& identifiant, TKVARNEnergySta
   info.OutdoorUnitModelNumber = TextOf(model.value(u"model_number"));
   info.OutdoorUnitBrandName = TextOf(model.value(u"outdoor_unit_brand_name"));
   const std::optional<double> cooling = NumberEnUS(model.value(u"cooling_capacity_btu_h"));
-  if (!cooling) return true;  // not valid
+  if (!cooling) {  // not valid
+    info.Echec = {TKVHTTPGenreEchec::Illisible};
+    return true;
+  }
   info.CoolingCapacity = *cooling;
   info.HeatingCapacity = NumberEnUS(model.value(u"heating_capacity_at_47_f_btu_h")).value_or(0);
   info.ColdClimate = SameTextAscii(TextOf(model.value(u"cold_climate")), u"YES");

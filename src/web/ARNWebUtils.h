@@ -18,6 +18,7 @@
 // Control sends it to the loopback address and the heat-pump requests to the
 // mock host; Shift, Alt and Control together make the connection test fail.
 
+#include "ARNHttpClient.h"
 #include "ARNWebText.h"
 #include "VeskSettings.h"
 
@@ -79,6 +80,9 @@ struct TKVARNDLCModeleInfo {
   QString Status_BestOf;
   bool IsSetdateQualified = false;
   bool IsSetcurrentProductVersionAudit_dateDelisted = false;
+  /// Why the lookup gave no usable answer; Aucun when it did, and when the
+  /// service answered that it knows no such product.
+  TKVHTTPEchec Echec;
 };
 
 /// The result of a heat-pump lookup.
@@ -93,6 +97,9 @@ struct TKVARNEnergyStarModeleInfo {
   bool ColdClimate = false;
   double CoolingCapacity = 0;  ///< Btu/h
   double HeatingCapacity = 0;  ///< Btu/h
+  /// Why the lookup gave no usable answer; Aucun when it did, and when both
+  /// datasets answered that they know no such model.
+  TKVHTTPEchec Echec;
 };
 
 /// Class operations only.
@@ -109,7 +116,8 @@ public:
   /// for an answer that is not about this product or cannot be read). False
   /// when the request failed or the answer is empty or not a JSON object;
   /// DLCResponded then tells whether the service answered. Raises
-  /// "Aucune connexion internet." without a connection.
+  /// "Aucune connexion internet." without a connection. The record keeps
+  /// the kind of failure whether it raises or not.
   static bool GetDLCModeleInfo(const QString& code, TKVARNDLCModeleInfo& info);
   /// The lighting answer for `code` as a JSON object; false without a
   /// connection, on a failed request, an empty answer or one that is not an
@@ -125,15 +133,17 @@ public:
   /// Looks up the heat-pump model `identifiant`: true when either dataset
   /// answered with a non-empty text; EstValide tells whether a model was
   /// found and read. Raises "Aucune connexion internet." without a
-  /// connection; a failed request raises too.
+  /// connection; a failed request raises too (an EKVHTTPException). The
+  /// record keeps the kind of failure whether it raises or not.
   static bool GetESModeleInfo(const QString& identifiant, TKVARNEnergyStarModeleInfo& info);
   /// Asks dataset 1, then dataset 2 when the first found nothing. True once a
   /// non-empty answer was parsed; `json` is the last array parsed, `texte`
   /// (when given) its text, `nomDataset` the name of the dataset that found
   /// the model (empty when none did). A failed request, or an answer that is
-  /// not a JSON array, raises.
+  /// not a JSON array, raises an EKVHTTPException. False when both answers
+  /// were empty, and then `echec` (when given) tells why.
   static bool EnergyStarInfoJSON(const QString& identifiant, QJsonArray& json, QString& nomDataset,
-                                 QString* texte = nullptr);
+                                 QString* texte = nullptr, TKVHTTPEchec* echec = nullptr);
 
   /// Fills History from the answer's "versionHistory", in order. Raises when
   /// a date does not convert.

@@ -61,9 +61,9 @@ protected:
     if (url.path() == u"/tools/ssldetailedlookup")
       return lighting.value(query.queryItemValue(QStringLiteral("product"), QUrl::FullyDecoded));
     if (url.path() == u"/resource/3m3x-a2hy.json")
-      return {"200 OK", {}, dataset1.value(query.queryItemValue(QStringLiteral("pd_id")))};
+      return {datasetStatus, {}, dataset1.value(query.queryItemValue(QStringLiteral("pd_id")))};
     if (url.path() == u"/resource/akti-mt5s.json")
-      return {"200 OK", {}, dataset2.value(query.queryItemValue(QStringLiteral("pd_id")))};
+      return {datasetStatus, {}, dataset2.value(query.queryItemValue(QStringLiteral("pd_id")))};
     if (url.path().startsWith(u"/pd_id=")) return {"200 OK", {}, dataset1.value(url.path().mid(7))};
     return {"404 Not Found", {}, "{}"};
   }
@@ -81,6 +81,7 @@ protected:
   QHash<QString, TestReply> lighting;
   QHash<QString, QByteArray> dataset1;
   QHash<QString, QByteArray> dataset2;
+  QByteArray datasetStatus = "200 OK";
 };
 
 const char kFullAnswer[] = R"({
@@ -307,6 +308,119 @@ TEST_F(Lookup, HeatPumpFailuresRaise) {
 
   settings.Set(QStringLiteral("ENERGYSTAR_LOOKUP_HOST"), QStringLiteral("127.0.0.1:%1").arg(Testing::ClosedPort()));
   EXPECT_THROW(TKVARNWebUtils::GetESModeleInfo(QStringLiteral("2000003"), info), EKVHTTPClientException);
+}
+
+TEST(HttpFailure, EachKindHasItsFrenchCause) {
+  using G = TKVHTTPGenreEchec;
+  const std::pair<TKVHTTPEchec, QString> cases[] = {
+      {{G::Aucun}, QString()},
+      {{G::SansConnexion}, QStringLiteral("Aucune connexion internet.")},
+      {{G::DelaiDepasse}, QStringLiteral("Le service n’a pas répondu dans le délai prévu.")},
+      {{G::Injoignable}, QStringLiteral("Le service est injoignable.")},
+      {{G::Certificat},
+       QStringLiteral("La connexion sécurisée au service a été refusée : son certificat n’a pas pu être vérifié.")},
+      {{G::Illisible}, QStringLiteral("La réponse du service est illisible.")},
+      {{G::ErreurHTTP, 503}, QStringLiteral("Le service a répondu par une erreur (HTTP 503).")},
+  };
+  for (const auto& [echec, cause] : cases) EXPECT_EQ(echec.Cause(), cause) << cause.toStdString();
+}
+
+// Where the services are, for the failures of the connection itself.
+enum class Where { Server, ClosedPort, UntrustedServer, UnknownHost };
+
+TEST_F(Lookup, LookupRecordsKeepTheKindOfFailure) {
+  using G = TKVHTTPGenreEchec;
+  const auto place = [&](Where where, const char* hostSetting) {
+    QString host = server.Host();
+    if (where == Where::ClosedPort) host = QStringLiteral("127.0.0.1:%1").arg(Testing::ClosedPort());
+    if (where == Where::UnknownHost) host = QStringLiteral("hote-inconnu.invalid");
+    settings.Set(QString::fromLatin1(hostSetting), host);
+    // The system's roots do not know the test's certificate.
+    settings.Set(QStringLiteral("WEB_CA_CERTIFICATES_FILE"),
+                 where == Where::UntrustedServer ? QString() : Testing::LoopbackCertificate().pemFile);
+  };
+  const QByteArray usable = R"({"status": {"return": "success", "product": "P"}, "result": {}})";
+
+  struct LightingCase {
+    const char* name;
+    Where where;
+    TestReply reply;
+    bool result;
+    TKVHTTPEchec echec;
+  };
+  const LightingCase lightingCases[] = {
+      {"503 empty", Where::Server, {"503 Service Unavailable", {}, {}}, false, {G::ErreurHTTP, 503}},
+      {"200 empty", Where::Server, {"200 OK", {}, {}}, false, {G::Illisible}},
+      {"200 not JSON", Where::Server, {"200 OK", {}, "<html>"}, false, {G::Illisible}},
+      {"502 not JSON", Where::Server, {"502 Bad Gateway", {}, "<html>"}, false, {G::ErreurHTTP, 502}},
+      {"gzip broken", Where::Server, {"200 OK", {{"Content-Encoding", "gzip"}}, "pas du gzip"}, false, {G::Illisible}},
+      {"404 JSON error", Where::Server, {"404 Not Found", {}, R"({"status": {"return": "error"}})"}, true,
+       {G::ErreurHTTP, 404}},
+      {"404 usable", Where::Server, {"404 Not Found", {}, usable}, true, {}},
+      {"return error", Where::Server, {"200 OK", {}, R"({"status": {"return": "error", "product": "P"}})"}, true, {}},
+      {"unreadable date", Where::Server,
+       {"200 OK", {}, usable.chopped(2) + R"("Date Qualified": "hier"}})"}, true, {G::Illisible}},
+      {"slow", Where::Server, {"200 OK", {}, usable, 2000}, false, {G::DelaiDepasse}},
+      {"closed port", Where::ClosedPort, {}, false, {G::Injoignable}},
+      {"unknown host", Where::UnknownHost, {}, false, {G::Injoignable}},
+      {"untrusted", Where::UntrustedServer, {}, false, {G::Certificat}},
+  };
+  for (const LightingCase& c : lightingCases) {
+    SCOPED_TRACE(c.name);
+    lighting[QStringLiteral("P")] = c.reply;
+    place(c.where, "DLC_LOOKUP_HOST");
+    // Only the slow answer meets a short timeout: a slow name server must
+    // not turn an unknown host into a timeout.
+    settings.Set(QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), c.reply.delayMs > 0 ? QStringLiteral("400") : QStringLiteral("5000"));
+    TKVARNDLCModeleInfo info;
+    EXPECT_EQ(TKVARNWebUtils::GetDLCModeleInfo(QStringLiteral("P"), info), c.result);
+    EXPECT_EQ(info.Echec, c.echec) << info.Echec.Cause().toStdString();
+  }
+
+  struct HeatPumpCase {
+    const char* name;
+    Where where;
+    QByteArray status;
+    QByteArray body;
+    bool raises;
+    TKVHTTPEchec echec;
+  };
+  const HeatPumpCase heatPumpCases[] = {
+      {"503 empty", Where::Server, "503 Service Unavailable", {}, false, {G::ErreurHTTP, 503}},
+      {"200 empty", Where::Server, "200 OK", {}, false, {G::Illisible}},
+      {"200 not JSON", Where::Server, "200 OK", "<html>", true, {G::Illisible}},
+      {"500 not JSON", Where::Server, "500 Internal Server Error", "<html>", true, {G::ErreurHTTP, 500}},
+      {"no cooling capacity", Where::Server, "200 OK", Model(""), false, {G::Illisible}},
+      {"none listed", Where::Server, "200 OK", "[]", false, {}},
+      {"found", Where::Server, "200 OK", Model(R"(, "cooling_capacity_btu_h": "12000")"), false, {}},
+      {"closed port", Where::ClosedPort, {}, {}, true, {G::Injoignable}},
+      {"untrusted", Where::UntrustedServer, {}, {}, true, {G::Certificat}},
+  };
+  for (const HeatPumpCase& c : heatPumpCases) {
+    SCOPED_TRACE(c.name);
+    datasetStatus = c.status;
+    dataset1[QStringLiteral("5000001")] = c.body;
+    dataset2[QStringLiteral("5000001")] = c.body;
+    place(c.where, "ENERGYSTAR_LOOKUP_HOST");
+    TKVARNEnergyStarModeleInfo info;
+    bool raised = false;
+    try {
+      TKVARNWebUtils::GetESModeleInfo(QStringLiteral("5000001"), info);
+    } catch (const EKVHTTPException& e) {
+      raised = true;
+      EXPECT_EQ(e.Echec(), c.echec);
+    }
+    EXPECT_EQ(raised, c.raises);
+    EXPECT_EQ(info.Echec, c.echec) << info.Echec.Cause().toStdString();
+  }
+
+  environment.connected = false;
+  TKVARNDLCModeleInfo lightingInfo;
+  TKVARNEnergyStarModeleInfo heatPumpInfo;
+  EXPECT_THROW(TKVARNWebUtils::GetDLCModeleInfo(QStringLiteral("P"), lightingInfo), Morvex::EVeskException);
+  EXPECT_THROW(TKVARNWebUtils::GetESModeleInfo(QStringLiteral("5000001"), heatPumpInfo), Morvex::EVeskException);
+  EXPECT_EQ(lightingInfo.Echec, TKVHTTPEchec{G::SansConnexion});
+  EXPECT_EQ(heatPumpInfo.Echec, TKVHTTPEchec{G::SansConnexion});
 }
 
 TEST_F(Lookup, AnswerCacheWhileADebuggerIsAttached) {

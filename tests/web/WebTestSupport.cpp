@@ -181,6 +181,7 @@ void TestServer::incomingConnection(qintptr descriptor) {
   connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Serve(socket); });
   connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
     FPending.remove(socket);
+    if (FHeldBack.remove(socket)) ++closedBeforeAnswer;
     socket->deleteLater();
   });
   if (FMode == Mode::Tls) static_cast<QSslSocket*>(socket)->startServerEncryption();
@@ -193,15 +194,18 @@ void TestServer::Serve(QTcpSocket* socket) {
     requests.append(*request);
     const TestReply reply = handler ? handler(*request) : TestReply{"404 Not Found", {}, {}, 0};
     QPointer<QTcpSocket> target(socket);
-    auto send = [target, bytes = Render(reply)] {
+    auto send = [this, target, bytes = Render(reply)] {
       if (!target) return;
+      FHeldBack.remove(target.data());
       target->write(bytes);
       target->disconnectFromHost();
     };
-    if (reply.delayMs > 0)
+    if (reply.delayMs > 0) {
+      FHeldBack.insert(socket);
       QTimer::singleShot(reply.delayMs, socket, send);
-    else
+    } else {
       send();
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
@@ -82,6 +83,8 @@ public:
   ~TestServer() override;
   std::function<TestReply(const TestRequest&)> handler;
   QList<TestRequest> requests;
+  // Connections that the client closed while their answer was held back.
+  int closedBeforeAnswer = 0;
   // "127.0.0.1:port", for the host settings.
   QString Host() const;
   QString Url(const QString& target) const;
@@ -93,6 +96,7 @@ private:
   void Serve(QTcpSocket* socket);
   Mode FMode;
   QHash<QTcpSocket*, QByteArray> FPending;
+  QSet<QTcpSocket*> FHeldBack;
 };
 
 // A port on 127.0.0.1 where nothing listens.
