@@ -339,6 +339,24 @@ QStringList ButtonsWhere(const QJsonObject& state, const char* field, const QJso
 
 }  // namespace
 
+// Once a modal window closes, the window commands reach the main window's
+// widgets by the keyboard again: the offscreen platform does not give the
+// main window its activation back by itself.
+TEST(ScriptedRun, ArnTakesTheKeyboardBackAfterAModalWindow) {
+  QTemporaryDir dir;
+  const ArnRun run = RunArn(dir, {},
+                            {QStringLiteral("trigger NewProjectAct"), QStringLiteral("trigger actOutilGES"),
+                             QStringLiteral("wait 100"), QStringLiteral("state modal.json"), QStringLiteral("close"),
+                             QStringLiteral("wait 100"), QStringLiteral("focus edSiteTitle"), QStringLiteral("key - End"),
+                             QStringLiteral("type edSiteTitle  Nord"), QStringLiteral("state %1"),
+                             QStringLiteral("close")},
+                            QStringLiteral("KVARN_UI_SCRIPT ligne"), QStringLiteral("no\n"));
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_FALSE(ReadState(dir, "modal.json").value("modal").toObject().isEmpty());
+  EXPECT_EQ(run.state.value("focus").toString(), QStringLiteral("edSiteTitle"));
+  EXPECT_EQ(run.state.value("etape1").toObject().value("name").toString(), QStringLiteral("Bâtiment 1 Nord"));
+}
+
 // Step 1 by the keyboard in the real executable: a new project's first
 // building named and characterised with Tab, the arrows and Space, an
 // industrial and an agricultural building added with the mnemonics (two
