@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -1025,23 +1026,24 @@ TEST(ScriptedRun, ArnAddsAMeasureToAGroupOfBuildingsAndSavesIt) {
 
 namespace {
 
-// Environment variables that the runs of arn in its scope inherit.
+// Environment variables that the runs of arn in its scope inherit; their
+// earlier values come back when it ends.
 class TScopedEnvironment {
 public:
   TScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values) {
     for (const auto& [name, value] : values) {
-      m_names.push_back(name);
+      m_earlier.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
       qputenv(name, value.toLocal8Bit());
     }
   }
   ~TScopedEnvironment() {
-    for (const char* name : m_names) qunsetenv(name);
+    for (const auto& [name, value] : m_earlier) value ? qputenv(name, *value) : qunsetenv(name);
   }
   TScopedEnvironment(const TScopedEnvironment&) = delete;
   TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
 
 private:
-  std::vector<const char*> m_names;
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> m_earlier;
 };
 
 std::vector<QJsonObject> JsonLines(const QString& path) {
@@ -1113,10 +1115,7 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
       KV::ARN::TExampleProject example;
       example.Sealed = true;
       const auto prj = KV::ARN::BuildExampleProject(example);
-      if (prj->OptionParticipation()->DBID() != c.optionId) {
-        prj->ChangerOptionParticipation(&ref.Option(c.optionId));
-        prj->ClearModified();
-      }
+      if (prj->OptionParticipation()->DBID() != c.optionId) prj->ChangerOptionParticipation(&ref.Option(c.optionId));
       bool erronees = false;
       ASSERT_TRUE(prj->ValidePourEnvoi(erronees)) << "a project complete for the submission";
       ASSERT_TRUE(prj->SaveToFile(file));
@@ -1125,14 +1124,12 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
     const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
     QStringList commands = {QStringLiteral("trigger actEtape3"), QStringLiteral("wait 100"),
                             QStringLiteral("trigger actEtapeEnvoi"), QStringLiteral("wait 300"),
-                            QStringLiteral("state form.json"), QStringLiteral("grab form.png"),
-                            QStringLiteral("click btnEnvoyer"), QStringLiteral("wait 100")};
+                            QStringLiteral("state form.json"), QStringLiteral("click btnEnvoyer"),
+                            QStringLiteral("wait 100")};
     for (const QString& box : c.warnings) commands << QStringLiteral("click ") + box;
-    commands << QStringLiteral("grab warnings.png") << QStringLiteral("click btnPoursuivre")
-             << QStringLiteral("wait 300");
+    commands << QStringLiteral("click btnPoursuivre") << QStringLiteral("wait 300");
     if (c.refuse)
-      commands << QStringLiteral("state notice.json") << QStringLiteral("grab notice.png")
-               << QStringLiteral("click btnOuvrirDossier") << QStringLiteral("click btnFermer")
+      commands << QStringLiteral("state notice.json") << QStringLiteral("click btnOuvrirDossier") << QStringLiteral("click btnFermer")
                << QStringLiteral("wait 300");
     commands << QStringLiteral("state %1") << QStringLiteral("close");
 
