@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <utility>
+
 namespace KV::ARN {
 
 TKVReportForm::TKVReportForm(const char* name, const QString& caption, const QString& action) : m_action(action) {
@@ -26,10 +28,17 @@ void TKVReportForm::CreateWidgets() {
   frxPreview1 = new TKVReportPreview(this);
   btnEnvoyer = new QPushButton(m_action, this);
   btnEnvoyer->setObjectName(QStringLiteral("btnEnvoyer"));
-  btnEnvoyer->setFixedWidth(150);
   cxButton1 = new QPushButton(QStringLiteral("Annuler"), this);
   cxButton1->setObjectName(QStringLiteral("cxButton1"));
-  cxButton1->setFixedWidth(75);
+  // The widths are the form's, so the captions get all of them: the skin's
+  // side padding would clip "Confirmer et Envoyer" in the program's font,
+  // and its least width would widen "Annuler". Polished first, as the skin
+  // sets the least width when it polishes.
+  for (const auto& [button, width] : {std::pair{btnEnvoyer, 150}, std::pair{cxButton1, 75}}) {
+    button->setStyleSheet(QStringLiteral("padding-left: 0px; padding-right: 0px;"));
+    button->ensurePolished();
+    button->setFixedWidth(width);
+  }
   // Return in the preview must not act: no default button.
   btnEnvoyer->setAutoDefault(false);
   cxButton1->setAutoDefault(false);

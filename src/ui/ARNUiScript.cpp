@@ -112,6 +112,18 @@ void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QS
   QApplication::sendEvent(to, &release);
 }
 
+// Gives `target` the focus as a click on it does. A window that a modal
+// one covered is active again on a desktop once the modal one closes, but
+// not under the offscreen platform, where no widget would get the focus;
+// the activation arrives as an event of the platform, let in at once.
+void FocusOn(QWidget* target) {
+  if (!target->isActiveWindow()) {
+    target->activateWindow();
+    QCoreApplication::processEvents();
+  }
+  target->setFocus(Qt::OtherFocusReason);
+}
+
 // "<name> <rest>" split at the first blank.
 std::pair<QString, QString> NameAndRest(const QString& argument) {
   const qsizetype blank = argument.indexOf(QLatin1Char(' '));
@@ -465,17 +477,17 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     if (!action) throw Morvex::EVeskException(QStringLiteral("action inconnue : ") + argument);
     Queued(action, [action] { action->trigger(); });
   } else if (command == QLatin1String("focus")) {
-    WidgetNamed(*m_window, argument)->setFocus(Qt::OtherFocusReason);
+    FocusOn(WidgetNamed(*m_window, argument));
   } else if (command == QLatin1String("type")) {
     const auto [name, text] = NameAndRest(argument);
     QWidget* target = WidgetNamed(*m_window, name);
-    target->setFocus(Qt::OtherFocusReason);
+    FocusOn(target);
     for (const QChar c : text) SendKey(target, KeyOf(c), Qt::NoModifier, QString(c));
   } else if (command == QLatin1String("key")) {
     const auto [name, keyText] = NameAndRest(argument);
     QWidget* target = name == QLatin1String("-") ? QApplication::focusWidget() : WidgetNamed(*m_window, name);
     if (!target) throw Morvex::EVeskException(QStringLiteral("aucun élément n’a le focus"));
-    if (target != QApplication::focusWidget()) target->setFocus(Qt::OtherFocusReason);
+    if (target != QApplication::focusWidget()) FocusOn(target);
     const QKeySequence sequence = QKeySequence::fromString(keyText.trimmed(), QKeySequence::PortableText);
     if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
       throw Morvex::EVeskException(QStringLiteral("touche inconnue : ") + keyText);

@@ -12,6 +12,7 @@
 #include "ARNConfirmationRealisationData.h"
 #include "ARNMessageErreurOutlook.h"
 #include "ARNReportPreview.h"
+#include "ARNSkins.h"
 #include "FichierProjet.h"
 #include "KVDesktop.h"
 #include "KVMail.h"
@@ -24,6 +25,7 @@
 #include "VeskException.h"
 #include "VeskScriptedDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -610,6 +612,11 @@ TEST_F(Confirmation, TitleWithAQuotePrintsItOnce) {
 // preview without a confirmation date; the wheel scrolls it by 20 pixels.
 TEST_F(Confirmation, FormShowsThePreview) {
   EXPECT_EQ(Form().Preview(), nullptr);
+  // Under the program's skin, whose buttons are padded.
+  TKVSkinController skin;
+  skin.SetUseNativeStyle(false);
+  skin.SetSkinName(QStringLiteral("VA2018Deda"));
+  ASSERT_FALSE(qApp->styleSheet().isEmpty());
   TModalScript script;
   script.On(kForm, [](QWidget* w) {
     auto& shown = *static_cast<TfrmConfirmationRealisation*>(w);
@@ -619,6 +626,7 @@ TEST_F(Confirmation, FormShowsThePreview) {
     shown.close();
   });
   EXPECT_FALSE(Show(script));
+  qApp->setStyleSheet({});
   EXPECT_FALSE(Form().PreparedReport().has_value());
   EXPECT_EQ(Form().Preview()->Report(), nullptr);
 }

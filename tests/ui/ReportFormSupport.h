@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +41,8 @@ inline QStringList PdfPages(const QString& pdf) {
 }
 
 /// The shown form `form`: its caption, size and window buttons, the action
-/// button `action` and "Annuler" at their widths right of each other under
+/// button `action` and "Annuler" at their widths, their captions whole,
+/// right of each other under
 /// the preview, which shows the report prepared; the wheel's handlers
 /// scroll it by 20 pixels.
 inline void ExpectReportFormLayout(KV::ARN::TKVReportForm& form, const QString& caption, const QString& action) {
@@ -54,6 +57,15 @@ inline void ExpectReportFormLayout(KV::ARN::TKVReportForm& form, const QString& 
   EXPECT_EQ(act->width(), 150);
   EXPECT_EQ(cancel->text(), "Annuler");
   EXPECT_EQ(cancel->width(), 75);
+  // Each caption whole inside its button's padding, under the skin the
+  // application has.
+  for (QPushButton* button : {act, cancel}) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), contents.width()) << button->text().toStdString();
+  }
   EXPECT_GT(act->geometry().top(), form.Preview()->geometry().bottom());
   EXPECT_LT(act->geometry().right(), cancel->geometry().left());
   ASSERT_TRUE(form.PreparedReport().has_value());

@@ -11,6 +11,7 @@
 #include "ProjectMaker.h"
 #include "Projet.h"
 #include "ProjetTestFixture.h"
+#include "ReportFormSupport.h"
 #include "VeskDialogs.h"
 #include "VeskSystemUtils.h"
 
@@ -32,7 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -336,6 +339,24 @@ QStringList ButtonsWhere(const QJsonObject& state, const char* field, const QJso
 }
 
 }  // namespace
+
+// Once a modal window closes, the window commands reach the main window's
+// widgets by the keyboard again: the offscreen platform does not give the
+// main window its activation back by itself.
+TEST(ScriptedRun, ArnTakesTheKeyboardBackAfterAModalWindow) {
+  QTemporaryDir dir;
+  const ArnRun run = RunArn(dir, {},
+                            {QStringLiteral("trigger NewProjectAct"), QStringLiteral("trigger actOutilGES"),
+                             QStringLiteral("wait 100"), QStringLiteral("state modal.json"), QStringLiteral("close"),
+                             QStringLiteral("wait 100"), QStringLiteral("focus edSiteTitle"), QStringLiteral("key - End"),
+                             QStringLiteral("type edSiteTitle  Nord"), QStringLiteral("state %1"),
+                             QStringLiteral("close")},
+                            QStringLiteral("KVARN_UI_SCRIPT ligne"), QStringLiteral("no\n"));
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_FALSE(ReadState(dir, "modal.json").value("modal").toObject().isEmpty());
+  EXPECT_EQ(run.state.value("focus").toString(), QStringLiteral("edSiteTitle"));
+  EXPECT_EQ(run.state.value("etape1").toObject().value("name").toString(), QStringLiteral("Bâtiment 1 Nord"));
+}
 
 // Step 1 by the keyboard in the real executable: a new project's first
 // building named and characterised with Tab, the arrows and Space, an
@@ -1001,4 +1022,209 @@ TEST(ScriptedRun, ArnAddsAMeasureToAGroupOfBuildingsAndSavesIt) {
     EXPECT_DOUBLE_EQ(m->GetAppuiTotal(), 316.88);
   }
   EXPECT_EQ(prj.Sites().Items(1).MesuresImplantees().Count(), 2);  // untouched
+}
+
+namespace {
+
+// Environment variables that the runs of arn in its scope inherit; their
+// earlier values come back when it ends.
+class TScopedEnvironment {
+public:
+  TScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values) {
+    for (const auto& [name, value] : values) {
+      m_earlier.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+      qputenv(name, value.toLocal8Bit());
+    }
+  }
+  ~TScopedEnvironment() {
+    for (const auto& [name, value] : m_earlier) value ? qputenv(name, *value) : qunsetenv(name);
+  }
+  TScopedEnvironment(const TScopedEnvironment&) = delete;
+  TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
+
+private:
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> m_earlier;
+};
+
+std::vector<QJsonObject> JsonLines(const QString& path) {
+  std::vector<QJsonObject> records;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return records;
+  for (const QByteArray& line : file.readAll().split('\n'))
+    if (!line.isEmpty()) records.push_back(QJsonDocument::fromJson(line).object());
+  return records;
+}
+
+// What the model's loader reads from `file` of what a submission carries:
+// the project's administrative data, its people, and each building's with
+// its measures, inputs and results.
+QStringList ProjectContent(const QString& file) {
+  using namespace KV::ARN;
+  TKVARNProject prj(ContexteProjetAvecFichier(*AppARN(), *ARNDM()));
+  EXPECT_TRUE(prj.LoadFromFile(file, false)) << file.toStdString();
+  const auto id = [](const auto* reference) { return reference ? reference->DBID() : 0; };
+  QStringList l{prj.Titre(),
+                QString::number(id(prj.OptionParticipation())),
+                prj.ParticipantNomEntreprise() + u'|' + prj.ParticipantNoIdentification(),
+                prj.PartenaireNomEntreprise() + u'|' + prj.PartenaireNoIdentification(),
+                prj.GetDateDebutTravaux().toString(Qt::ISODate) + u'|' + prj.GetDateFinTravaux().toString(Qt::ISODate),
+                QString::number(prj.GetAppuiTotal(), 'f', 2)};
+  for (const auto& p : prj.Responsables())
+    l << QStringList{p->NomPrenom(), QString::number(id(p->Role())), QString::number(p->EstPrincipal()),
+                     p->Telephone(), p->Courriel()}
+             .join(u'|');
+  for (const auto& site : prj.Sites()) {
+    l << QStringList{site->Nom(), QString::number(id(site->FournisseurElectricite())), site->NoCompteFournElec(),
+                     site->KVNoContrat(), site->KVNoCompteur(), site->Adresse()}
+             .join(u'|');
+    for (const auto& m : site->MesuresImplantees().Values())
+      l << QStringList{QString::number(m->NoSequentiel()), QString::number(m->MesureInfo()->ID()),
+                       m->ValeurXDesc(), QString::number(m->ValeurZID()), QString::number(int(m->Etat())),
+                       QString::number(m->GetAppuiTotal(), 'f', 2)}
+               .join(u'|');
+  }
+  return l;
+}
+
+}  // namespace
+
+// The submission in the real executable, on complete projects made through
+// the model: confirmed from step 3 with the warnings shown ticked. With a
+// mail program on the desktop the mail draft is opened, which Python's
+// parser reads back; on a desktop that refuses everything, the documents
+// land in the folder beside the project and the notice opens it. Either
+// way the program is back on step 3 with the project reopened.
+TEST(ScriptedRun, ArnSubmitsACompleteProject) {
+  struct TCase {
+    const char* road;
+    bool refuse;   // the desktop has no mail program
+    int optionId;  // the participation option made
+    QStringList warnings;
+    int pages;
+    const char* declaration;  // on the last page
+  };
+  for (const TCase& c :
+       {TCase{"mail, client with a partner", false, 2, {QStringLiteral("chkPartenaire"), QStringLiteral("chkPieces")},
+              2, "Déclaration du Partenaire ou du Participant"},
+        TCase{"folder, client alone", true, 1, {QStringLiteral("chkPieces")}, 1, "Déclaration du Participant"}}) {
+    SCOPED_TRACE(c.road);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Usine A.kvarn"));
+    {
+      ReferenceExpediee ref;
+      KV::ARN::TExampleProject example;
+      example.Sealed = true;
+      const auto prj = KV::ARN::BuildExampleProject(example);
+      if (prj->OptionParticipation()->DBID() != c.optionId) prj->ChangerOptionParticipation(&ref.Option(c.optionId));
+      bool erronees = false;
+      ASSERT_TRUE(prj->ValidePourEnvoi(erronees)) << "a project complete for the submission";
+      ASSERT_TRUE(prj->SaveToFile(file));
+    }
+    const QString data = dir.filePath(QStringLiteral("donnees"));
+    const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
+    QStringList commands = {QStringLiteral("trigger actEtape3"), QStringLiteral("wait 100"),
+                            QStringLiteral("trigger actEtapeEnvoi"), QStringLiteral("wait 300"),
+                            QStringLiteral("state form.json"), QStringLiteral("click btnEnvoyer"),
+                            QStringLiteral("wait 100")};
+    for (const QString& box : c.warnings) commands << QStringLiteral("click ") + box;
+    commands << QStringLiteral("click btnPoursuivre") << QStringLiteral("wait 300");
+    if (c.refuse)
+      commands << QStringLiteral("state notice.json") << QStringLiteral("click btnOuvrirDossier") << QStringLiteral("click btnFermer")
+               << QStringLiteral("wait 300");
+    commands << QStringLiteral("state %1") << QStringLiteral("close");
+
+    const QDateTime before = QDateTime::currentDateTime();
+    ArnRun run;
+    {
+      TScopedEnvironment env{{Kvarn::Platform::kDesktopLogVariable, desktopLog},
+                             {Kvarn::Platform::kDesktopRefuseVariable, c.refuse ? QStringLiteral("1") : QString()},
+                             {"XDG_DATA_HOME", data}};
+      run = RunArn(dir, {file}, commands, {}, QStringLiteral("yes\n"));
+    }
+    const QDateTime after = QDateTime::currentDateTime();
+    ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+    // No box but, perhaps, the question to save before the submission.
+    for (const QString& line : run.dialogLog.split(u'\n', Qt::SkipEmptyParts))
+      EXPECT_TRUE(line.contains(QStringLiteral("La transmission de votre projet nécessite une sauvegarde")))
+          << line.toStdString();
+    EXPECT_EQ(ReadState(dir, "form.json").value("modal").toObject().value("name").toString(),
+              QStringLiteral("frmConfirmationRealisation"));
+    EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsEtape3"));
+    EXPECT_EQ(run.state.value("modal").toObject(), QJsonObject());
+    const QJsonObject project = run.state.value("project").toObject();
+    EXPECT_EQ(project.value("file").toString(), file);
+    EXPECT_FALSE(project.value("modified").toBool());
+
+    ReferenceExpediee ref;
+    const QStringList submitted = ProjectContent(file);
+    const std::vector<QJsonObject> desktop = JsonLines(desktopLog);
+    const QString pieces = dir.filePath(QStringLiteral("pieces"));
+    QString pdf, copy, page;
+    const QString folder = dir.filePath(QStringLiteral("Usine A(À transmettre à Velor-Maudin)"));
+    const QString mailFolder = data + QStringLiteral("/Velor-Maudin/ARN/Transmission");
+    if (!c.refuse) {
+      QString opened;
+      for (const QJsonObject& call : desktop)
+        if (call.value("kind") == QStringLiteral("OpenUrl")) opened = QUrl(call.value("url").toString()).toLocalFile();
+      ASSERT_TRUE(opened.endsWith(QStringLiteral(".eml"))) << desktop.size();
+      EXPECT_EQ(QFileInfo(opened).absolutePath(), data + QStringLiteral("/Velor-Maudin/ARN/Courriels"));
+      ASSERT_TRUE(QDir().mkpath(pieces));
+      QProcess python;
+      python.start(QStringLiteral(KVARN_PYTHON), {QStringLiteral(KVARN_READ_MAIL_DRAFT), opened, pieces});
+      ASSERT_TRUE(python.waitForFinished(30000));
+      ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+      const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+      EXPECT_EQ(read.value("defects").toArray(), QJsonArray());
+      EXPECT_EQ(read.value("to").toString(), QStringLiteral("transmission.tremvalis@velor-maudin.example"));
+      EXPECT_EQ(read.value("cc").toString(), QStringLiteral("h.lavoie@exemple.qc, m.tremblay@exemple.qc"));
+      EXPECT_EQ(read.value("subject").toString(), QStringLiteral("Projet d’exemple - Confirmation de réalisation du projet"));
+      const QJsonArray attachments = read.value("attachments").toArray();
+      ASSERT_EQ(attachments.size(), 2);
+      EXPECT_EQ(attachments[0].toObject().value("name").toString(),
+                QStringLiteral("Confirmation de la réalisation du projet.pdf"));
+      EXPECT_EQ(attachments[0].toObject().value("type").toString(), QStringLiteral("application/pdf"));
+      EXPECT_EQ(attachments[1].toObject().value("name").toString(), QStringLiteral("Usine A.kvarn"));
+      pdf = attachments[0].toObject().value("path").toString();
+      copy = attachments[1].toObject().value("path").toString();
+      // The mail holds the documents; the user's folder keeps the page alone.
+      EXPECT_EQ(QDir(mailFolder).entryList(QDir::Files), QStringList{QStringLiteral("Instruction.HTML")});
+      EXPECT_FALSE(QFileInfo::exists(folder));
+    } else {
+      EXPECT_EQ(ReadState(dir, "notice.json").value("modal").toObject().value("name").toString(),
+                QStringLiteral("frmMessageErreurOutlook"));
+      EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+                (QStringList{QStringLiteral("Confirmation de la réalisation du projet.pdf"),
+                             QStringLiteral("Instruction.HTML"), QStringLiteral("Usine A.kvarn")}));
+      pdf = folder + QStringLiteral("/Confirmation de la réalisation du projet.pdf");
+      copy = folder + QStringLiteral("/Usine A.kvarn");
+      page = folder + QStringLiteral("/Instruction.HTML");
+      // "Ouvrir le dossier" asked the desktop for the folder.
+      ASSERT_FALSE(desktop.empty());
+      EXPECT_EQ(desktop.back().value("kind").toString(), QStringLiteral("OpenUrl"));
+      EXPECT_EQ(QUrl(desktop.back().value("url").toString()).toLocalFile(), folder);
+      EXPECT_FALSE(QFileInfo::exists(mailFolder));
+    }
+
+    const QStringList pages = kvarn::test::PdfPages(pdf);
+    ASSERT_EQ(pages.size(), c.pages);
+    EXPECT_TRUE(pages.last().contains(QString::fromUtf8(c.declaration))) << pages.last().toStdString();
+    EXPECT_TRUE(pages.join(u'\f').contains(QStringLiteral("Usine A.kvarn")));
+    for (const QString& text : pages) {
+      const auto stamped = [&](const QDateTime& moment) {
+        return text.contains(QStringLiteral("Date de confirmation : ") + moment.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+      };
+      EXPECT_TRUE(stamped(before) || stamped(after)) << text.toStdString();
+    }
+    EXPECT_EQ(ProjectContent(copy), submitted);
+    if (!page.isEmpty()) {
+      QFile instructions(page);
+      ASSERT_TRUE(instructions.open(QIODevice::ReadOnly));
+      const QByteArray bytes = instructions.readAll();
+      EXPECT_TRUE(bytes.startsWith("<html>\r\n")) << bytes.left(20).toStdString();
+      EXPECT_TRUE(bytes.contains("<p>Dest. : h.lavoie@exemple.qc</p>"));
+      EXPECT_TRUE(bytes.contains("<p>Objet : Projet d\x92" "exemple - Confirmation de r\xE9" "alisation du projet</p>"));
+    }
+  }
 }
