@@ -13,6 +13,7 @@
 #include "ARNApp.h"
 #include "ARNDataAccess.h"
 #include "ARNEtape2Page.h"
+#include "ARNEtape3Page.h"
 #include "ARNMeasureGridModel.h"
 #include "ARNMeasureGridView.h"
 #include "Batiment.h"
