@@ -61,10 +61,7 @@ TARNEtape2Page::TARNEtape2Page(QWidget* parent)
   });
   connect(grdMesure->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
     // A column keeps at least its fitted width.
-    // Hiding a column resizes it to nothing: that stays.
-    if (m_applyingWidths || grdMesure->header()->isSectionHidden(section) ||
-        size >= m_minimum[static_cast<size_t>(section)])
-      return;
+    if (m_applyingWidths || size >= m_minimum[static_cast<size_t>(section)]) return;
     const QScopedValueRollback applying(m_applyingWidths, true);
     grdMesure->header()->resizeSection(section, m_minimum[static_cast<size_t>(section)]);
   });
@@ -212,10 +209,10 @@ void TARNEtape2Page::ApplyVisibility() {
   QHeaderView* header = grdMesure->header();
   for (int c = 0; c < kNbMesureColonnes; ++c) {
     const bool hidden = !v.Columns[static_cast<size_t>(c)];
-    // The header keeps its hidden sections through a reset by the first
-    // row: without rows one may come back hidden yet still take its width.
-    // Shown and hidden again, it takes none.
-    if (hidden && header->isSectionHidden(c)) header->setSectionHidden(c, false);
+    // The header shrinks a section to nothing before it marks it hidden: a
+    // least width left in place would take the size back, and the hidden
+    // section would keep it.
+    if (hidden) m_minimum[static_cast<size_t>(c)] = 0;
     header->setSectionHidden(c, hidden);
   }
   for (int b = 0; b < kNbMesureBandes; ++b) m_bands->SetBandVisible(static_cast<TMesureBande>(b), v.Bands[static_cast<size_t>(b)]);

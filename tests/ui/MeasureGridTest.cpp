@@ -295,6 +295,18 @@ protected:
       if (Page().IsColumnShown(ElementSaisi(i))) shown << QString::number(i);
     return shown;
   }
+  // The shown columns fill the grid's width, one after the other: a hidden
+  // one takes no room.
+  void ExpectShownColumnsFillTheWidth() const {
+    int right = 0;
+    for (int c = 0; c < kNbMesureColonnes; ++c)
+      if (!Grid().isColumnHidden(c)) {
+        EXPECT_EQ(Grid().header()->sectionViewportPosition(c), right) << ColonneInfo(c).Name;
+        right += Grid().header()->sectionSize(c);
+      }
+    EXPECT_EQ(right, Grid().viewport()->width());
+    EXPECT_EQ(Grid().header()->length(), right);
+  }
   bool Enabled(QAction* TARNMainActions::*action) {
     window->ActionUpdate();
     return (window->Actions().*action)->isEnabled();
@@ -372,14 +384,7 @@ TEST_F(MeasureGrid, GroupsByBuildingThenCategoryWithTheirTotals) {
             Grid().fontMetrics().horizontalAdvance(QStringLiteral("Récupérateur de chaleur sur l’air évacué")));
   EXPECT_EQ(Page().MinimumWidth(C::CatMain), 0);
   EXPECT_TRUE(Page().AutoColumnWidth());
-  // The shown columns fill the grid's width, one after the other.
-  int right = 0;
-  for (int c = 0; c < kNbMesureColonnes; ++c)
-    if (!Grid().isColumnHidden(c)) {
-      EXPECT_EQ(Grid().header()->sectionViewportPosition(c), right) << ColonneInfo(c).Name;
-      right += Grid().header()->sectionSize(c);
-    }
-  EXPECT_EQ(right, Grid().viewport()->width());
+  ExpectShownColumnsFillTheWidth();
 }
 
 TEST_F(MeasureGrid, PicturesHintsAndNotes) {
@@ -485,6 +490,7 @@ TEST_F(MeasureGrid, TheAnalysisModeListsByIdWithItsColumnsAndBands) {
   EXPECT_FALSE(Page().Bands()->isVisible());
   EXPECT_FALSE(Page().IsColumnShown(C::MontantAppuiTotal));
   EXPECT_TRUE(Page().AutoColumnWidth());
+  ExpectShownColumnsFillTheWidth();
 }
 
 // A header dragged onto the group-by box groups by its column; the
@@ -631,6 +637,8 @@ TEST_F(MeasureGrid, SupprimerAsksThenRemovesTheRowBeforeTheMeasure) {
   EXPECT_EQ(Model().rowCount(), 0);
   EXPECT_EQ(Grid().EmptyText(), QStringLiteral("Aucune mesure"));
   EXPECT_FALSE(Page().GridHasRows());
+  EXPECT_EQ(ShownInputColumns(), QStringList());
+  ExpectShownColumnsFillTheWidth();
   EXPECT_FALSE(Enabled(&TARNMainActions::actMesureSupprimer));
   EXPECT_FALSE(Enabled(&TARNMainActions::actGrilleExpandAll));
   EXPECT_FALSE(Enabled(&TARNMainActions::actGrilleCollapseAll));
