@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
 #include <functional>
 #include <set>
 
@@ -207,11 +210,13 @@ TEST(MeasureGridCells, TheAnalysisModeShowsTheSupportColumnsThatHoldValues) {
 // ---------------------------------------------------------------------------
 // The grid in the window.
 
-// The measure wizard's stand-in: adds a valid thermostat measure to the
-// buildings at `into` (copies after the first), or cancels; edits by
-// setting X.
+// The measure wizard's stand-in: adds a valid measure (thermostats unless
+// told) to the buildings at `into` (copies after the first), or cancels;
+// edits by setting X.
 struct TWizardDouble {
   std::vector<int> into{0};
+  int measureId = 240;
+  double addedX = 4;
   bool cancel = false;
   bool changes = true;
   double editedX = 7;
@@ -223,7 +228,7 @@ struct TWizardDouble {
     s.AjouterMesure = [this](TKVARNProject& prj, bool& multiple) -> TKVARNMesureImplantee* {
       ++adds;
       if (cancel) return nullptr;
-      TKVARNMesureImplantee& first = AjouterThermostats(prj, prj.Sites().Items(into[0]), 4);
+      TKVARNMesureImplantee& first = AjouterMesure(prj, prj.Sites().Items(into[0]), measureId, addedX, 1, E::Valide);
       for (size_t i = 1; i < into.size(); ++i)
         prj.Sites().Items(into[i]).MesuresImplantees().Ajouter(first.Duplicate(prj.GetProchainNoMesure()));
       multiple = into.size() > 1;
@@ -662,6 +667,154 @@ TEST_F(MeasureGrid, ABuildingRemovedOnStep1TakesItsRows) {
   EXPECT_EQ(Model().SiteOfRow(0), &Site(0));
   EXPECT_EQ(Page().SelectedMeasure(), nullptr);
   Grid().grab();
+}
+
+// What the grid shows: its rows as the view lays them out and as the model
+// holds them (a group's text and whether it is open; every cell of a
+// measure), the groups' exact totals, the focused measure, the columns.
+struct TGridPicture {
+  QStringList viewRows, modelRows;
+  std::vector<double> totals;
+  const TKVARNMesureImplantee* focused = nullptr;
+  std::vector<int> widths;
+};
+
+// The model tester's complaints, while it lives.
+class TModelTesterLog {
+public:
+  TModelTesterLog() {
+    Lines().clear();
+    m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+      if (QLatin1String(context.category) == QLatin1String("qt.modeltest")) Lines() << text;
+    });
+  }
+  ~TModelTesterLog() { qInstallMessageHandler(m_previous); }
+  static QStringList& Lines() {
+    static QStringList lines;
+    return lines;
+  }
+
+private:
+  QtMessageHandler m_previous;
+};
+
+// One measure added, changed or removed writes again only the rows of the
+// buildings concerned, in place: the grid then shows what a whole fill
+// shows on the same rows, its tree rebuilt by a reset.
+TEST_F(MeasureGrid, OneMeasureChangedShowsWhatAWholeFillShows) {
+  settings->WriteValue({}, QString::fromLatin1(kModeSuperUserValue), ComputeSuperUserCode(QStringLiteral("PC12")));
+  TKVARNProject& prj = Open({Exemple::B1, Exemple::B2, Exemple::B4}, QStringLiteral("yes\nyes\n"));
+  TKVARNMesureImplantee& thermostats = AjouterThermostats(prj, Site(0), 10);
+  AjouterMesure(prj, Site(0), 41, 100, 1, E::Valide);
+  AjouterMesure(prj, Site(1), 230, 21, 1, E::Valide);
+  AjouterMesure(prj, Site(1), 220, 2000, 1, E::Valide);
+  // Valid though nothing in its building meets its condition: the next
+  // validation, whatever building it follows, sets it waiting.
+  TKVARNMesureImplantee& stale = AjouterMesure(prj, Site(1), 40, 120, 1, E::Valide);
+  ShowMeasures();
+  TModelTesterLog complaints;
+  QAbstractItemModelTester tester(&Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+
+  const auto picture = [this] {
+    TGridPicture p;
+    const auto describe = [this](const QModelIndex& i) {
+      QString line(Model().Depth(i), QLatin1Char('>'));
+      const int row = Model().RowOf(i);
+      if (row < 0) return line + i.data().toString() + (Grid().isExpanded(i) ? QStringLiteral(" [open]") : QStringLiteral(" [closed]"));
+      for (int c = 0; c < kNbMesureColonnes; ++c) {
+        const TARNMeasureGridModel::TCell& cell = Model().Cell(row, C(c));
+        line += cell.Text + u'=' + cell.Value.toString() + u'/' + QString::number(cell.Width) + u'|';
+      }
+      return line;
+    };
+    for (QModelIndex i = Model().index(0, 0); i.isValid(); i = Grid().indexBelow(i)) p.viewRows << describe(i);
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+      for (int r = 0; r < Model().rowCount(parent); ++r) {
+        const QModelIndex child = Model().index(r, 0, parent);
+        EXPECT_EQ(Model().parent(child), parent);
+        p.modelRows << describe(child);
+        walk(child);
+      }
+    };
+    walk({});
+    for (const QModelIndex& group : Model().GroupIndexes()) p.totals.push_back(Model().GroupTotal(group));
+    p.focused = Page().SelectedMeasure();
+    for (int c = 0; c < kNbMesureColonnes; ++c) p.widths.push_back(Grid().header()->sectionSize(c));
+    return p;
+  };
+  const auto select = [this](const TKVARNMesureImplantee& m) {
+    Page().FocusMeasure(&m);
+    window->ActionUpdate();
+  };
+  const auto add = [this](int into, int id, double x) {
+    wizard.into = {into};
+    wizard.measureId = id;
+    wizard.addedX = x;
+    window->Actions().actMesureAjout->trigger();
+  };
+  const auto lastAdded = [this] { return Page().SelectedMeasure(); };
+  TKVARNMesureImplantee* twin = nullptr;
+  TKVARNMesureImplantee* alone = nullptr;
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool analysis;
+  } steps[] = {
+      {"a category new to its building; the stale state elsewhere set waiting", [&] { add(0, 230, 21); }, false},
+      {"the first measure of a building", [&] { add(2, 240, 3); alone = lastAdded(); }, false},
+      {"a twin after the measure of the same name", [&] { add(0, 240, 10); twin = lastAdded(); }, false},
+      {"a measure whose name comes before those of its group", [&] { add(0, 241, 1000); }, false},
+      {"amounts and totals changed",
+       [&] {
+         select(thermostats);
+         wizard.editedX = 30;
+         window->Actions().actMesureModifier->trigger();
+       },
+       false},
+      {"one of a group's measures removed",
+       [&] {
+         select(*twin);
+         window->Actions().actMesureSupprimer->trigger();
+       },
+       false},
+      {"the last measure of a building removed",
+       [&] {
+         select(*alone);
+         window->Actions().actMesureSupprimer->trigger();
+       },
+       false},
+      {"grouped by amount, a changed amount moves to its group",
+       [&] {
+         select(thermostats);
+         wizard.editedX = 50;
+         window->Actions().actMesureModifier->trigger();
+       },
+       true},
+      {"grouped by amount, a measure added", [&] { add(1, 240, 6); }, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.analysis && !window->ModeAnalyse()) {
+      window->Actions().actModeAnalyse->trigger();
+      ASSERT_TRUE(window->ModeAnalyse());
+      Page().GroupBy(C::MontantCalcule);
+    }
+    QSignalSpy resets(&Model(), &QAbstractItemModel::modelReset);
+    step.change();
+    EXPECT_EQ(resets.count(), 0);
+    const TGridPicture changed = picture();
+    Page().FillMeasureGrid(nullptr);
+    ASSERT_EQ(resets.count(), 1);
+    const TGridPicture filled = picture();
+    EXPECT_EQ(changed.viewRows, filled.viewRows);
+    EXPECT_EQ(changed.modelRows, filled.modelRows);
+    EXPECT_EQ(changed.totals, filled.totals);
+    EXPECT_EQ(changed.focused, filled.focused);
+    EXPECT_NE(changed.focused, nullptr);
+    EXPECT_EQ(changed.widths, filled.widths);
+  }
+  EXPECT_EQ(stale.Etat(), E::EnAttente);
+  EXPECT_EQ(TModelTesterLog::Lines(), QStringList());
 }
 
 TEST_F(MeasureGrid, TheKeyboardMovesOpensAndClosesRows) {
