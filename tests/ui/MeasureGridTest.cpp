@@ -520,6 +520,8 @@ TEST_F(MeasureGrid, TheGroupByBoxTakesADraggedHeader) {
   QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, box);
   EXPECT_EQ(Model().Grouping(), std::vector<C>{C::NomBatiment});
   EXPECT_EQ(Page().GroupByBox()->Captions(), QStringList{QStringLiteral("Nom bâtiment")});
+  ASSERT_NE(Page().GroupByBox()->CaptionLabel(0), nullptr);
+  EXPECT_TRUE(Page().GroupByBox()->CaptionLabel(0)->isVisible());
   EXPECT_EQ(Shown().first(), QStringLiteral("Nom bâtiment : Bâtiment 1 (%1$)").arg(
                                  FormatCellValue(F::Montant, Site(0).GetAppuiTotal(), Model().Locale()).chopped(2)));
 
@@ -792,6 +794,8 @@ TEST_F(MeasureGrid, OneMeasureChangedShowsWhatAWholeFillShows) {
        true},
       {"grouped by amount, a measure added", [&] { add(1, 240, 6); }, true},
   };
+  const QString snapshots = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
+  int shot = 0;
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     if (step.analysis && !window->ModeAnalyse()) {
@@ -803,6 +807,8 @@ TEST_F(MeasureGrid, OneMeasureChangedShowsWhatAWholeFillShows) {
     step.change();
     EXPECT_EQ(resets.count(), 0);
     const TGridPicture changed = picture();
+    if (!snapshots.isEmpty())
+      window->grab().save(QDir(snapshots).filePath(QStringLiteral("grid-refresh-%1.png").arg(++shot)));
     Page().FillMeasureGrid(nullptr);
     ASSERT_EQ(resets.count(), 1);
     const TGridPicture filled = picture();
