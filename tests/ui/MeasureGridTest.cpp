@@ -681,25 +681,6 @@ struct TGridPicture {
   std::vector<int> widths;
 };
 
-// The model tester's complaints, while it lives.
-class TModelTesterLog {
-public:
-  TModelTesterLog() {
-    Lines().clear();
-    m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
-      if (QLatin1String(context.category) == QLatin1String("qt.modeltest")) Lines() << text;
-    });
-  }
-  ~TModelTesterLog() { qInstallMessageHandler(m_previous); }
-  static QStringList& Lines() {
-    static QStringList lines;
-    return lines;
-  }
-
-private:
-  QtMessageHandler m_previous;
-};
-
 // One measure added, changed or removed writes again only the rows of the
 // buildings concerned, in place: the grid then shows what a whole fill
 // shows on the same rows, its tree rebuilt by a reset.
@@ -714,7 +695,8 @@ TEST_F(MeasureGrid, OneMeasureChangedShowsWhatAWholeFillShows) {
   // validation, whatever building it follows, sets it waiting.
   TKVARNMesureImplantee& stale = AjouterMesure(prj, Site(1), 40, 120, 1, E::Valide);
   ShowMeasures();
-  TModelTesterLog complaints;
+  // The model tester's complaints.
+  const Morvex::Testing::TQtCategoryLog complaints("qt.modeltest");
   QAbstractItemModelTester tester(&Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
 
   const auto picture = [this] {
@@ -744,16 +726,22 @@ TEST_F(MeasureGrid, OneMeasureChangedShowsWhatAWholeFillShows) {
     for (int c = 0; c < kNbMesureColonnes; ++c) p.widths.push_back(Grid().header()->sectionSize(c));
     return p;
   };
-  const auto select = [this](const TKVARNMesureImplantee& m) {
-    Page().FocusMeasure(&m);
-    window->ActionUpdate();
-  };
   const auto add = [this](int into, int id, double x) {
     wizard.into = {into};
     wizard.measureId = id;
     wizard.addedX = x;
     window->Actions().actMesureAjout->trigger();
   };
+  const auto onSelected = [this](const TKVARNMesureImplantee& m, QAction* TARNMainActions::*action) {
+    Page().FocusMeasure(&m);
+    window->ActionUpdate();
+    (window->Actions().*action)->trigger();
+  };
+  const auto modify = [&](const TKVARNMesureImplantee& m, double x) {
+    wizard.editedX = x;
+    onSelected(m, &TARNMainActions::actMesureModifier);
+  };
+  const auto remove = [&](const TKVARNMesureImplantee& m) { onSelected(m, &TARNMainActions::actMesureSupprimer); };
   const auto lastAdded = [this] { return Page().SelectedMeasure(); };
   TKVARNMesureImplantee* twin = nullptr;
   TKVARNMesureImplantee* alone = nullptr;
@@ -766,32 +754,10 @@ TEST_F(MeasureGrid, OneMeasureChangedShowsWhatAWholeFillShows) {
       {"the first measure of a building", [&] { add(2, 240, 3); alone = lastAdded(); }, false},
       {"a twin after the measure of the same name", [&] { add(0, 240, 10); twin = lastAdded(); }, false},
       {"a measure whose name comes before those of its group", [&] { add(0, 241, 1000); }, false},
-      {"amounts and totals changed",
-       [&] {
-         select(thermostats);
-         wizard.editedX = 30;
-         window->Actions().actMesureModifier->trigger();
-       },
-       false},
-      {"one of a group's measures removed",
-       [&] {
-         select(*twin);
-         window->Actions().actMesureSupprimer->trigger();
-       },
-       false},
-      {"the last measure of a building removed",
-       [&] {
-         select(*alone);
-         window->Actions().actMesureSupprimer->trigger();
-       },
-       false},
-      {"grouped by amount, a changed amount moves to its group",
-       [&] {
-         select(thermostats);
-         wizard.editedX = 50;
-         window->Actions().actMesureModifier->trigger();
-       },
-       true},
+      {"amounts and totals changed", [&] { modify(thermostats, 30); }, false},
+      {"one of a group's measures removed", [&] { remove(*twin); }, false},
+      {"the last measure of a building removed", [&] { remove(*alone); }, false},
+      {"grouped by amount, a changed amount moves to its group", [&] { modify(thermostats, 50); }, true},
       {"grouped by amount, a measure added", [&] { add(1, 240, 6); }, true},
   };
   const QString snapshots = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
@@ -820,7 +786,7 @@ TEST_F(MeasureGrid, OneMeasureChangedShowsWhatAWholeFillShows) {
     EXPECT_EQ(changed.widths, filled.widths);
   }
   EXPECT_EQ(stale.Etat(), E::EnAttente);
-  EXPECT_EQ(TModelTesterLog::Lines(), QStringList());
+  EXPECT_EQ(complaints.Lines(), QStringList());
 }
 
 TEST_F(MeasureGrid, TheKeyboardMovesOpensAndClosesRows) {
