@@ -201,10 +201,11 @@ void BM_MeasureGrid_Operations(benchmark::State& state) {
     Banc b;
     b.Ours();
     TKVARNBatiment& site = b.projet->Sites().Items(0);
+    // As the window refreshes after a measure of `site` changed.
     const auto refresh = [&] {
-      for (const auto& s : b.projet->Sites()) s->ValiderMesures();
+      const std::vector<const TKVARNBatiment*> sites = ValiderMesuresProjet(*b.projet, &site);
       UpdateRemunerationIncitative(*b.projet);
-      b.page->FillMeasureGrid(nullptr);
+      b.page->RefreshMeasureRows(sites);
       QApplication::processEvents();
     };
     for (auto _ : state) {

@@ -176,7 +176,7 @@ bool TKVARNBatiment::ModeRapport() const { return FxProj && FxProj->Reference().
 
 QString TKVARNBatiment::GetSourceTXT() const { return ModeRapport() ? FSourceTXT : SourceEnergieTXT(FSource); }
 
-void TKVARNBatiment::ValiderMesures() {
+bool TKVARNBatiment::ValiderMesures() {
   // The conditions activated before the pass, by every measure that counts
   // (the lighting lookup's states too): a measure that becomes valid during
   // it activates nothing for the others until the next pass.
@@ -185,6 +185,7 @@ void TKVARNBatiment::ValiderMesures() {
     if (EtatCompte(m->Etat()) && m->MesureInfo())
       for (int id : m->MesureInfo()->ConditionsActivees().Keys()) activees.insert(id);
 
+  bool changed = false;
   for (TKVARNMesureImplantee* m : FMesureImplantee.GetEnumerator()) {
     const TKVARNEtatMesure etat = m->Etat();
     if (etat == TKVARNEtatMesure::NonDefini) {
@@ -196,8 +197,11 @@ void TKVARNBatiment::ValiderMesures() {
     const std::vector<int> requises = m->MesureInfo()->ConditionsRequises().Keys();
     const bool satisfaite =
         std::all_of(requises.begin(), requises.end(), [&](int id) { return activees.contains(id); });
-    m->SetEtat(satisfaite ? TKVARNEtatMesure::Valide : TKVARNEtatMesure::EnAttente);
+    const TKVARNEtatMesure apres = satisfaite ? TKVARNEtatMesure::Valide : TKVARNEtatMesure::EnAttente;
+    changed = changed || apres != etat;
+    m->SetEtat(apres);
   }
+  return changed;
 }
 
 }  // namespace KV::ARN

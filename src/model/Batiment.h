@@ -170,8 +170,9 @@ public:
 
   /// Moves the measures in `Valide` or `EnAttente` that require conditions to
   /// `Valide` when every required condition is activated by a measure that
-  /// was `Valide` before the pass, else to `EnAttente`.
-  void ValiderMesures();
+  /// was `Valide` before the pass, else to `EnAttente`. Returns whether the
+  /// state of some measure changed.
+  bool ValiderMesures();
 
 private:
   // The report mode of the project's context; without a project, not.

@@ -23,6 +23,13 @@ bool IsGroupingColumn(C c) { return c == C::MesureBatiment || c == C::MesureCate
 
 }  // namespace
 
+std::vector<const TKVARNBatiment*> ValiderMesuresProjet(TKVARNProject& project, const TKVARNBatiment* changed) {
+  std::vector<const TKVARNBatiment*> sites;
+  for (const auto& site : project.Sites())
+    if (site->ValiderMesures() || site.get() == changed) sites.push_back(site.get());
+  return sites;
+}
+
 TARNEtape2Page::TARNEtape2Page(QWidget* parent)
     : TARNStepPage(parent, "tsEtape2", "lcMesures", 10354), m_model(new TARNMeasureGridModel(this)) {
   grdMesure = new TKVMeasureGridView(Layout());
@@ -61,10 +68,7 @@ TARNEtape2Page::TARNEtape2Page(QWidget* parent)
   });
   connect(grdMesure->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
     // A column keeps at least its fitted width.
-    // Hiding a column resizes it to nothing: that stays.
-    if (m_applyingWidths || grdMesure->header()->isSectionHidden(section) ||
-        size >= m_minimum[static_cast<size_t>(section)])
-      return;
+    if (m_applyingWidths || size >= m_minimum[static_cast<size_t>(section)]) return;
     const QScopedValueRollback applying(m_applyingWidths, true);
     grdMesure->header()->resizeSection(section, m_minimum[static_cast<size_t>(section)]);
   });
@@ -110,8 +114,25 @@ void TARNEtape2Page::RebuildMeasureRows() {
 void TARNEtape2Page::FillMeasureGrid(TKVARNMesureImplantee* focus) {
   // The fill's reset opens every group ("Tout développer") and brings back
   // the focused measure; `focus` takes its place.
-  m_elements = m_model->Fill();
+  m_model->Fill();
   if (focus) FocusMeasure(focus);
+  ShowFilledRows();
+}
+
+void TARNEtape2Page::RefreshMeasureRows(const std::vector<const TKVARNBatiment*>& sites) {
+  TKVARNMesureImplantee* focused = SelectedMeasure();
+  m_model->FillSites(sites);
+  // A row that moved took the focus with it.
+  if (focused && SelectedMeasure() != focused) FocusMeasure(focused);
+  // "Tout développer", on the groups closed alone: the others are laid out
+  // already.
+  for (const QModelIndex& group : m_model->GroupIndexes())
+    if (!grdMesure->isExpanded(group)) grdMesure->expand(group);
+  ShowFilledRows();
+}
+
+void TARNEtape2Page::ShowFilledRows() {
+  m_elements = m_model->ElementsSaisis();
   if (m_mode.ModeAnalyse)
     ModeAnalyseCommand(m_mode);
   else
@@ -212,10 +233,10 @@ void TARNEtape2Page::ApplyVisibility() {
   QHeaderView* header = grdMesure->header();
   for (int c = 0; c < kNbMesureColonnes; ++c) {
     const bool hidden = !v.Columns[static_cast<size_t>(c)];
-    // The header keeps its hidden sections through a reset by the first
-    // row: without rows one may come back hidden yet still take its width.
-    // Shown and hidden again, it takes none.
-    if (hidden && header->isSectionHidden(c)) header->setSectionHidden(c, false);
+    // The header shrinks a section to nothing before it marks it hidden: a
+    // least width left in place would take the size back, and the hidden
+    // section would keep it.
+    if (hidden) m_minimum[static_cast<size_t>(c)] = 0;
     header->setSectionHidden(c, hidden);
   }
   for (int b = 0; b < kNbMesureBandes; ++b) m_bands->SetBandVisible(static_cast<TMesureBande>(b), v.Bands[static_cast<size_t>(b)]);
@@ -223,13 +244,13 @@ void TARNEtape2Page::ApplyVisibility() {
 
 bool TARNEtape2Page::IsColumnShown(TMesureColonne column) const { return !grdMesure->isColumnHidden(Col(column)); }
 
-int TARNEtape2Page::FittedWidth(TMesureColonne column) const {
+int TARNEtape2Page::FittedWidth(TMesureColonne column, int widestText) const {
   const QStyle* style = grdMesure->style();
   // The item delegate's text margin on each side, and a little air so that
   // the widest text is never elided.
   const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdMesure) + 1) + 6;
   const TFormatCellule format = ColonneInfo(column).Format;
-  int width = m_model->WidestText(column) + margin;
+  int width = widestText + margin;
   if (format == TFormatCellule::Etat || format == TFormatCellule::Note)
     width = std::max(width, style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, grdMesure) + margin);
   // The first column carries the tree's indentation.
@@ -245,9 +266,11 @@ int TARNEtape2Page::FittedWidth(TMesureColonne column) const {
 }
 
 void TARNEtape2Page::FitMeasureColumns() {
+  const std::array<int, kNbMesureColonnes> widest = m_model->WidestTexts();
   for (int c = 0; c < kNbMesureColonnes; ++c) {
     const auto column = static_cast<C>(c);
-    m_minimum[static_cast<size_t>(c)] = grdMesure->isColumnHidden(c) ? 0 : FittedWidth(column);
+    m_minimum[static_cast<size_t>(c)] =
+        grdMesure->isColumnHidden(c) ? 0 : FittedWidth(column, widest[static_cast<size_t>(c)]);
   }
   m_autoWidth = !m_mode.ActionChecked;
   ApplyWidths();

@@ -51,6 +51,12 @@ template <typename HasValues>
 TARNGridVisibility GridVisibility(const TARNGridMode& mode, HasValues&& hasValues,
                                   const std::array<bool, kNbElementsSaisis>& elements);
 
+/// Revalidates the measures of every building of `project`; returns
+/// `changed` (when given) and the buildings whose validation changed the
+/// state of a measure, in project order: those whose rows a refresh writes
+/// again.
+std::vector<const TKVARNBatiment*> ValiderMesuresProjet(TKVARNProject& project, const TKVARNBatiment* changed);
+
 class TARNEtape2Page final : public TARNStepPage {
   Q_OBJECT
 
@@ -72,6 +78,11 @@ public:
   /// focused row (else the focused measure stays); then every group
   /// opens, the analysis mode applies when on, and the columns are fitted.
   void FillMeasureGrid(TKVARNMesureImplantee* focus);
+  /// After a change of the measures of `sites` alone (one added, changed or
+  /// removed, and those whose state the validation changed): their rows'
+  /// cells are written again, the other rows' stand; then as
+  /// FillMeasureGrid, the focused measure staying.
+  void RefreshMeasureRows(const std::vector<const TKVARNBatiment*>& sites);
   /// The building cells of every row of `site` show its name again.
   void ShowBuildingName(const TKVARNBatiment& site);
   /// Drops the rows of `site`, which is about to be freed.
@@ -129,9 +140,10 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void ShowFilledRows();
   void ApplyVisibility();
   void ApplyWidths();
-  int FittedWidth(TMesureColonne column) const;
+  int FittedWidth(TMesureColonne column, int widestText) const;
   std::vector<TMesureColonne> EffectiveGrouping() const;
 
   TKVARNProject* m_project = nullptr;

@@ -143,8 +143,10 @@ public:
   void MoveFocusToNextArea(bool forward);
   /// After the measures changed: revalidates every building's measures,
   /// refreshes the measures grid, the buildings grid of step 3 and the
-  /// total support, and marks the project modified.
-  void RefreshAfterMeasureChange();
+  /// total support, and marks the project modified. Given the one building
+  /// whose measures changed, the grid writes again only its rows and those
+  /// of the buildings whose validation changed a state.
+  void RefreshAfterMeasureChange(const TKVARNBatiment* changed = nullptr);
 
   /// The task help and the validation line; each is written only when it
   /// changed, compared without regard to case.
@@ -302,6 +304,9 @@ private:
   void MesureModifierCommand();
   /// "Supprimer": removes the selected measure, once confirmed.
   void MesureSupprimerCommand();
+  /// The building and measure of the selected row, the focused editor's
+  /// value posted; both null without a project or a selected measure.
+  std::pair<TKVARNBatiment*, TKVARNMesureImplantee*> TakeSelectedMeasure();
   void RapportSaisieCommand();
   void ShowCalculatorCommand();
   /// "GES": the greenhouse-gas notice, modally.

@@ -301,7 +301,7 @@ void TfrmARNMain::BatimentAjoutCommand() {
   QLineEdit* name = tsEtape1->SiteTitleEdit();
   name->setFocus(Qt::OtherFocusReason);
   name->selectAll();
-  RefreshAfterMeasureChange();
+  RefreshAfterMeasureChange(&site);
   tsEtape3->UpdateAppuiTotal();
   MarkDataChanged();
 }
@@ -343,37 +343,43 @@ void TfrmARNMain::MesureAjoutCommand() {
   else
     tsEtape2->AppendMeasureRow(*added);
   tsEtape2->FocusMeasure(added);
-  RefreshAfterMeasureChange();
+  // Copies in several buildings: every row is written again.
+  RefreshAfterMeasureChange(multiple || !added->Liste() ? nullptr : added->Liste()->Site());
+}
+
+std::pair<TKVARNBatiment*, TKVARNMesureImplantee*> TfrmARNMain::TakeSelectedMeasure() {
+  TKVARNMesureImplantee* measure = tsEtape2->SelectedMeasure();
+  TKVARNBatiment* building = tsEtape2->SelectedSite();
+  if (!Project() || !measure || !building) return {};
+  PostPendingEdit();
+  return {building, measure};
 }
 
 void TfrmARNMain::MesureModifierCommand() {
-  TKVARNMesureImplantee* measure = tsEtape2->SelectedMeasure();
-  TKVARNBatiment* building = tsEtape2->SelectedSite();
-  if (!Project() || !measure || !building) return;
-  PostPendingEdit();
-  if (!m_services.ModifierMesure(*Project(), *building, *measure)) return;
+  const auto [building, measure] = TakeSelectedMeasure();
+  if (!measure || !m_services.ModifierMesure(*Project(), *building, *measure)) return;
   Project()->SetIsConfirmedByUser(true);
-  RefreshAfterMeasureChange();
+  RefreshAfterMeasureChange(building);
 }
 
 void TfrmARNMain::MesureSupprimerCommand() {
-  TKVARNMesureImplantee* measure = tsEtape2->SelectedMeasure();
-  TKVARNBatiment* building = tsEtape2->SelectedSite();
-  if (!Project() || !measure || !building) return;
-  PostPendingEdit();
-  if (!AppARN()->AskUserConfirmation(QStringLiteral("Supprimer la mesure ?"))) return;
+  const auto [building, measure] = TakeSelectedMeasure();
+  if (!measure || !AppARN()->AskUserConfirmation(QStringLiteral("Supprimer la mesure ?"))) return;
   // The row goes before the measure is freed: nothing shows a freed one.
   const QUuid id = measure->ID();
   tsEtape2->RemoveMeasureRow(*measure);
   building->MesuresImplantees().Remove(id);
-  RefreshAfterMeasureChange();
+  RefreshAfterMeasureChange(building);
 }
 
-void TfrmARNMain::RefreshAfterMeasureChange() {
+void TfrmARNMain::RefreshAfterMeasureChange(const TKVARNBatiment* changed) {
   if (!Project()) return;
-  for (const auto& site : Project()->Sites()) site->ValiderMesures();
+  const std::vector<const TKVARNBatiment*> revalidated = ValiderMesuresProjet(*Project(), changed);
   UpdateRemunerationIncitative(*Project());
-  tsEtape2->FillMeasureGrid(nullptr);
+  if (changed)
+    tsEtape2->RefreshMeasureRows(revalidated);
+  else
+    tsEtape2->FillMeasureGrid(nullptr);
   tsEtape3->FillBatimentAdmGrid();
   tsEtape3->UpdateAppuiTotal();
   MarkDataChanged();

@@ -74,8 +74,21 @@ bool IsNumber(const QVariant& v) {
   }
 }
 
+// The text a variant holds, read in place; null when it holds none.
+const QString* HeldText(const QVariant& v) {
+  return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
+}
+
 bool IsMissing(const QVariant& v) {
-  return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+  if (!v.isValid() || v.isNull()) return true;
+  const QString* text = HeldText(v);
+  return text && text->isEmpty();
+}
+
+// A group row's value text: its cell's text, or its value's where the
+// column writes none.
+QString GroupValueText(const TARNMeasureGridModel::TCell& cell) {
+  return cell.Text.isEmpty() && cell.Value.isValid() ? cell.Value.toString() : cell.Text;
 }
 
 void NonDefiniDiagnostic() { Morvex::DevLog::Error(QStringLiteral("Etat Mesure = Non Défini")); }
@@ -162,6 +175,9 @@ int CompareGridValues(const QVariant& a, const QVariant& b) {
     const double y = b.toDouble();
     return x < y ? -1 : (y < x ? 1 : 0);
   }
+  const QString* textA = HeldText(a);
+  const QString* textB = HeldText(b);
+  if (textA && textB) return textA->compare(*textB, Qt::CaseInsensitive);
   return a.toString().compare(b.toString(), Qt::CaseInsensitive);
 }
 
@@ -209,6 +225,9 @@ QString GroupRowText(const QString& caption, const QString& value, double total,
 // ---------------------------------------------------------------------------
 
 TARNMeasureGridModel::TARNMeasureGridModel(QObject* parent) : QAbstractItemModel(parent) {
+  // Made once: an icon made at each paint reads and draws its picture again.
+  for (size_t i = 0; i < m_etatPictures.size(); ++i) m_etatPictures[i] = EtatPicture(static_cast<int>(i));
+  m_notePicture = NotePicture();
   m_grouping = {C::MesureBatiment, C::MesureCategorie};
   BuildTree();
 }
@@ -250,13 +269,6 @@ void TARNMeasureGridModel::EndUpdate() {
   endResetModel();
 }
 
-void TARNMeasureGridModel::Changed() {
-  // Outside an update, a change of the rows is an update of its own.
-  if (m_updates > 0) return;
-  BeginUpdate();
-  EndUpdate();
-}
-
 void TARNMeasureGridModel::ClearRows() {
   BeginUpdate();
   m_rows.clear();
@@ -266,19 +278,26 @@ void TARNMeasureGridModel::ClearRows() {
 void TARNMeasureGridModel::ReserveRows(int count) { m_rows.reserve(static_cast<size_t>(std::max(count, 0))); }
 
 void TARNMeasureGridModel::AppendRow(TKVARNBatiment* site, TKVARNMesureImplantee* mesure) {
-  BeginUpdate();
   TRow& row = m_rows.emplace_back();
   row.Site = site;
   row.Mesure = mesure;
-  EndUpdate();
+  m_leafNode.push_back(-1);
+  if (m_updates > 0) return;
+  QHash<QString, int> widths;
+  m_widths = &widths;
+  FillRow(row);
+  m_widths = nullptr;
+  PlaceRow(MeasureRowCount() - 1);
 }
 
 void TARNMeasureGridModel::RemoveMeasureRow(const TKVARNMesureImplantee* mesure) {
-  const auto at = std::find_if(m_rows.begin(), m_rows.end(), [mesure](const TRow& r) { return r.Mesure == mesure; });
-  if (at == m_rows.end()) return;
-  BeginUpdate();
-  m_rows.erase(at);
-  EndUpdate();
+  const int row = RowOfMeasure(mesure);
+  if (row < 0) return;
+  if (m_updates == 0) UnplaceRow(row);
+  m_rows.erase(m_rows.begin() + row);
+  m_leafNode.erase(m_leafNode.begin() + row);
+  for (TNode& node : m_nodes)
+    if (node.Row > row) --node.Row;
 }
 
 void TARNMeasureGridModel::RemoveBuildingRows(const TKVARNBatiment* site) {
@@ -297,76 +316,123 @@ int TARNMeasureGridModel::TextWidth(const QString& text) {
   return width;
 }
 
-void TARNMeasureGridModel::SetCell(TCell& cell, QVariant value, const QString& text) {
-  cell.Value = std::move(value);
-  if (cell.Text == text && (cell.Width > 0 || text.isEmpty())) return;
+bool TARNMeasureGridModel::SetCell(TCell& cell, QVariant value, const QString& text) {
+  bool changed = false;
+  if (cell.Value != value) {
+    cell.Value = std::move(value);
+    changed = true;
+  }
+  if (cell.Text == text && (cell.Width > 0 || text.isEmpty())) return changed;
   cell.Text = text;
   cell.Width = TextWidth(text);
+  return true;
+}
+
+bool TARNMeasureGridModel::FillRow(TRow& row) {
+  bool changed = false;
+  // A cell whose value did not change keeps its text.
+  const auto number = [&](TCell& cell, TMesureColonne column, double value) {
+    if (cell.Value.isValid() && cell.Value.toDouble() == value && !cell.Text.isEmpty()) return;
+    changed |= SetCell(cell, value, FormatCellValue(ColonneInfo(column).Format, value, m_locale));
+  };
+  const auto text = [&](TCell& cell, const QString& value) { changed |= SetCell(cell, value, value); };
+  const auto code = [&](TCell& cell, int value) { changed |= SetCell(cell, value, QString()); };
+  const TKVARNBatiment& site = *row.Site;
+  const TKVARNMesureImplantee& m = *row.Mesure;
+  const TKVARNMesureInfo* info = m.MesureInfo();
+  auto cell = [&row](TMesureColonne c) -> TCell& { return row.Cells[static_cast<size_t>(Col(c))]; };
+  using T = TKVARNTypeEconomie;
+
+  text(cell(C::MesureBatiment), site.Nom());
+  text(cell(C::MesureCategorie), info ? info->GetFamilleFullDesc() : QString());
+  number(cell(C::NumSeqMesure), C::NumSeqMesure, m.NoSequentiel());
+  code(cell(C::EtatMesure), EtatMesureCode(m.Etat()));
+  text(cell(C::MesureNom), info ? info->Nom() : QString());
+  text(cell(C::CatMain), info ? info->GetFamilleMainDesc() : QString());
+  text(cell(C::CatSaufMain), info ? info->GetFamilleFullSaufMainDesc() : QString());
+  number(cell(C::NumBatiment), C::NumBatiment, site.No());
+  text(cell(C::NomBatiment), site.Nom());
+
+  QQueue<QVariant> valeurs;
+  m.GetValeurGrille(site, valeurs);
+  for (int i = 0; i < kNbElementsSaisis; ++i)
+    row.Saisis[static_cast<size_t>(i)] = i < valeurs.size() && !valeurs.at(i).isNull();
+  const auto elements = ElementSaisiTexts(std::move(valeurs));
+  for (int i = 0; i < kNbElementsSaisis; ++i) {
+    const std::optional<QString>& e = elements[static_cast<size_t>(i)];
+    // Positions beyond the measure's values are not written.
+    if (e) text(cell(ElementSaisi(i + 1)), *e);
+  }
+
+  const double total = m.GetAppuiTotal();
+  number(cell(C::MontantCalcule), C::MontantCalcule, total);
+  code(cell(C::NoteMesure), MesureSansNote(m));
+  text(cell(C::EtatDetail), EtatMesureDetail(m.Etat()));
+  number(cell(C::EcoElectrique), C::EcoElectrique, m.GetEnergieEconomie(T::Electrique));
+  number(cell(C::EcoAdmissible), C::EcoAdmissible, m.GetEnergieEconomie(T::Admissible));
+  number(cell(C::NiveauAppui), C::NiveauAppui, m.GetNiveauAppuiGainEnergie());
+  number(cell(C::MontantAppui), C::MontantAppui, m.GetEnergieAppui());
+  number(cell(C::MontantAppuiUnitaireEnergie), C::MontantAppuiUnitaireEnergie, m.GetUnitaireAppuiEnergie());
+  number(cell(C::EcoPuissance), C::EcoPuissance, m.GetPuissanceEconomie(T::Admissible));
+  number(cell(C::NiveauAppuiPuissance), C::NiveauAppuiPuissance, m.GetNiveauAppuiGainPuissance());
+  number(cell(C::MontantAppuiPuiss), C::MontantAppuiPuiss, m.GetPuissanceAppui());
+  number(cell(C::MontantAppuiUnitairePuissance), C::MontantAppuiUnitairePuissance, m.GetUnitaireAppuiPuissance());
+  number(cell(C::EcoPuissanceGDP), C::EcoPuissanceGDP, m.GetPuissanceGDPEconomie(T::Admissible));
+  number(cell(C::NiveauAppuiPuissanceGDP), C::NiveauAppuiPuissanceGDP, m.GetNiveauAppuiGainPuissanceGDP());
+  number(cell(C::MontantAppuiPuissGDP), C::MontantAppuiPuissGDP, m.GetPuissanceGDPAppui());
+  number(cell(C::MontantAppuiUnitairePuissanceGDP), C::MontantAppuiUnitairePuissanceGDP,
+         m.GetUnitaireAppuiPuissanceGDP());
+  number(cell(C::MontantAppuiTotal), C::MontantAppuiTotal, total);
+  return changed;
 }
 
 std::array<bool, kNbElementsSaisis> TARNMeasureGridModel::Fill() {
   BeginUpdate();
-  std::array<bool, kNbElementsSaisis> present{};
   QHash<QString, int> widths;
   m_widths = &widths;
-  // A cell whose value did not change keeps its text.
-  const auto number = [this](TCell& cell, TMesureColonne column, double value) {
-    if (cell.Value.isValid() && cell.Value.toDouble() == value && !cell.Text.isEmpty()) return;
-    SetCell(cell, value, FormatCellValue(ColonneInfo(column).Format, value, m_locale));
-  };
-  const auto text = [this](TCell& cell, const QString& value) { SetCell(cell, value, value); };
-  const auto code = [this](TCell& cell, int value) { SetCell(cell, value, QString()); };
-  QQueue<QVariant> valeurs;
-  for (TRow& row : m_rows) {
-    const TKVARNBatiment& site = *row.Site;
-    const TKVARNMesureImplantee& m = *row.Mesure;
-    const TKVARNMesureInfo* info = m.MesureInfo();
-    auto cell = [&row](TMesureColonne c) -> TCell& { return row.Cells[static_cast<size_t>(Col(c))]; };
-    using T = TKVARNTypeEconomie;
-
-    text(cell(C::MesureBatiment), site.Nom());
-    text(cell(C::MesureCategorie), info ? info->GetFamilleFullDesc() : QString());
-    number(cell(C::NumSeqMesure), C::NumSeqMesure, m.NoSequentiel());
-    code(cell(C::EtatMesure), EtatMesureCode(m.Etat()));
-    text(cell(C::MesureNom), info ? info->Nom() : QString());
-    text(cell(C::CatMain), info ? info->GetFamilleMainDesc() : QString());
-    text(cell(C::CatSaufMain), info ? info->GetFamilleFullSaufMainDesc() : QString());
-    number(cell(C::NumBatiment), C::NumBatiment, site.No());
-    text(cell(C::NomBatiment), site.Nom());
-
-    valeurs.clear();
-    m.GetValeurGrille(site, valeurs);
-    for (int i = 0; i < kNbElementsSaisis; ++i)
-      present[static_cast<size_t>(i)] |= i < valeurs.size() && !valeurs.at(i).isNull();
-    const auto elements = ElementSaisiTexts(std::move(valeurs));
-    for (int i = 0; i < kNbElementsSaisis; ++i) {
-      const std::optional<QString>& e = elements[static_cast<size_t>(i)];
-      // Positions beyond the measure's values are not written.
-      if (e) text(cell(ElementSaisi(i + 1)), *e);
-    }
-
-    const double total = m.GetAppuiTotal();
-    number(cell(C::MontantCalcule), C::MontantCalcule, total);
-    code(cell(C::NoteMesure), MesureSansNote(m));
-    text(cell(C::EtatDetail), EtatMesureDetail(m.Etat()));
-    number(cell(C::EcoElectrique), C::EcoElectrique, m.GetEnergieEconomie(T::Electrique));
-    number(cell(C::EcoAdmissible), C::EcoAdmissible, m.GetEnergieEconomie(T::Admissible));
-    number(cell(C::NiveauAppui), C::NiveauAppui, m.GetNiveauAppuiGainEnergie());
-    number(cell(C::MontantAppui), C::MontantAppui, m.GetEnergieAppui());
-    number(cell(C::MontantAppuiUnitaireEnergie), C::MontantAppuiUnitaireEnergie, m.GetUnitaireAppuiEnergie());
-    number(cell(C::EcoPuissance), C::EcoPuissance, m.GetPuissanceEconomie(T::Admissible));
-    number(cell(C::NiveauAppuiPuissance), C::NiveauAppuiPuissance, m.GetNiveauAppuiGainPuissance());
-    number(cell(C::MontantAppuiPuiss), C::MontantAppuiPuiss, m.GetPuissanceAppui());
-    number(cell(C::MontantAppuiUnitairePuissance), C::MontantAppuiUnitairePuissance, m.GetUnitaireAppuiPuissance());
-    number(cell(C::EcoPuissanceGDP), C::EcoPuissanceGDP, m.GetPuissanceGDPEconomie(T::Admissible));
-    number(cell(C::NiveauAppuiPuissanceGDP), C::NiveauAppuiPuissanceGDP, m.GetNiveauAppuiGainPuissanceGDP());
-    number(cell(C::MontantAppuiPuissGDP), C::MontantAppuiPuissGDP, m.GetPuissanceGDPAppui());
-    number(cell(C::MontantAppuiUnitairePuissanceGDP), C::MontantAppuiUnitairePuissanceGDP,
-           m.GetUnitaireAppuiPuissanceGDP());
-    number(cell(C::MontantAppuiTotal), C::MontantAppuiTotal, total);
-  }
+  for (TRow& row : m_rows) FillRow(row);
   m_widths = nullptr;
   EndUpdate();
+  return ElementsSaisis();
+}
+
+void TARNMeasureGridModel::FillSites(const std::vector<const TKVARNBatiment*>& sites) {
+  QHash<QString, int> widths;
+  m_widths = &widths;
+  std::vector<int> changed;
+  std::vector<int> moved;
+  std::vector<QVariant> keys;
+  const auto placing = [this](int row, auto&& each) {
+    for (TMesureColonne g : m_grouping) each(Value(row, g));
+    each(Value(row, m_sort));
+  };
+  for (int row = 0; row < MeasureRowCount(); ++row) {
+    TRow& r = m_rows[static_cast<size_t>(row)];
+    if (std::find(sites.begin(), sites.end(), r.Site) == sites.end()) continue;
+    keys.clear();
+    placing(row, [&keys](const QVariant& v) { keys.push_back(v); });
+    if (!FillRow(r)) continue;
+    size_t k = 0;
+    bool stays = true;
+    placing(row, [&](const QVariant& v) { stays = stays && CompareGridValues(keys[k++], v) == 0; });
+    (stays ? changed : moved).push_back(row);
+  }
+  m_widths = nullptr;
+  if (m_updates > 0) return;
+  // Every row that moves is out before any goes back in: the rows in the
+  // tree stay in their order, which the search of a place needs.
+  for (const int row : moved) UnplaceRow(row);
+  for (const int row : moved) PlaceRow(row);
+  for (const int row : changed) {
+    emit dataChanged(IndexOfRow(row), IndexOfRow(row, kNbMesureColonnes - 1));
+    UpdateGroups(m_nodes[static_cast<size_t>(m_leafNode[static_cast<size_t>(row)])].Parent);
+  }
+}
+
+std::array<bool, kNbElementsSaisis> TARNMeasureGridModel::ElementsSaisis() const {
+  std::array<bool, kNbElementsSaisis> present{};
+  for (const TRow& row : m_rows)
+    for (size_t i = 0; i < present.size(); ++i) present[i] = present[i] || row.Saisis[i];
   return present;
 }
 
@@ -428,8 +494,8 @@ void TARNMeasureGridModel::BuildTree() {
         const int id = addChild(parent);
         TNode& group = m_nodes[static_cast<size_t>(id)];
         group.Column = g;
-        const TCell& cell = m_rows[static_cast<size_t>(row)].Cells[static_cast<size_t>(Col(g))];
-        group.Text = cell.Text.isEmpty() && cell.Value.isValid() ? cell.Value.toString() : cell.Text;
+        group.Key = v;
+        group.Text = GroupValueText(m_rows[static_cast<size_t>(row)].Cells[static_cast<size_t>(Col(g))]);
         keys[level] = v;
         open[level] = id;
         std::fill(open.begin() + static_cast<std::ptrdiff_t>(level) + 1, open.end(), -1);
@@ -442,6 +508,124 @@ void TARNMeasureGridModel::BuildTree() {
     const double total = value(row, C::MontantCalcule).toDouble();
     for (const int group : open) m_nodes[static_cast<size_t>(group)].Total += total;
   }
+}
+
+QModelIndex TARNMeasureGridModel::NodeIndex(int node, int column) const {
+  if (node <= 0) return {};
+  return createIndex(m_nodes[static_cast<size_t>(node)].Position, column, quintptr(node));
+}
+
+int TARNMeasureGridModel::AddNode(int parent, int position) {
+  const int id = static_cast<int>(m_nodes.size());
+  m_nodes.emplace_back().Parent = parent;
+  std::vector<int>& children = m_nodes[static_cast<size_t>(parent)].Children;
+  children.insert(children.begin() + position, id);
+  for (size_t i = static_cast<size_t>(position); i < children.size(); ++i)
+    m_nodes[static_cast<size_t>(children[i])].Position = static_cast<int>(i);
+  return id;
+}
+
+void TARNMeasureGridModel::DetachNode(int node) {
+  const TNode& n = m_nodes[static_cast<size_t>(node)];
+  std::vector<int>& siblings = m_nodes[static_cast<size_t>(n.Parent)].Children;
+  siblings.erase(siblings.begin() + n.Position);
+  for (size_t i = static_cast<size_t>(n.Position); i < siblings.size(); ++i)
+    m_nodes[static_cast<size_t>(siblings[i])].Position = static_cast<int>(i);
+  // The chain below leads to one measure, whose row is no longer shown.
+  for (int below = node; below >= 0;) {
+    TNode& b = m_nodes[static_cast<size_t>(below)];
+    b.Row = -1;
+    below = b.Children.empty() ? -1 : b.Children.front();
+    b.Children.clear();
+  }
+}
+
+void TARNMeasureGridModel::PlaceRow(int row) {
+  const size_t levels = m_grouping.size();
+  int parent = 0;
+  size_t level = 0;
+  int position = 0;
+  // Down the groups that already hold the row's values: groups in the order
+  // of their values, measures in that of the sort column, then of addition.
+  for (; level < levels; ++level) {
+    const QVariant& key = Value(row, m_grouping[level]);
+    const std::vector<int>& groups = m_nodes[static_cast<size_t>(parent)].Children;
+    const auto at = std::partition_point(groups.begin(), groups.end(), [&](int g) {
+      return CompareGridValues(m_nodes[static_cast<size_t>(g)].Key, key) < 0;
+    });
+    position = static_cast<int>(at - groups.begin());
+    if (at == groups.end() || CompareGridValues(m_nodes[static_cast<size_t>(*at)].Key, key) != 0) break;
+    parent = *at;
+  }
+  if (level == levels) {
+    const QVariant& key = Value(row, m_sort);
+    const std::vector<int>& leaves = m_nodes[static_cast<size_t>(parent)].Children;
+    position = static_cast<int>(std::partition_point(leaves.begin(), leaves.end(), [&](int leaf) {
+                                  const int other = m_nodes[static_cast<size_t>(leaf)].Row;
+                                  const int c = CompareGridValues(Value(other, m_sort), key);
+                                  return c < 0 || (c == 0 && other < row);
+                                }) - leaves.begin());
+  }
+  // One notice for the first node added: the groups the row opens and the
+  // row itself come in together.
+  beginInsertRows(NodeIndex(parent), position, position);
+  std::vector<int> opened;
+  int node = AddNode(parent, position);
+  for (; level < levels; ++level) {
+    m_nodes[static_cast<size_t>(node)].Column = m_grouping[level];
+    opened.push_back(node);
+    node = AddNode(node, 0);
+  }
+  m_nodes[static_cast<size_t>(node)].Row = row;
+  m_leafNode[static_cast<size_t>(row)] = node;
+  for (const int group : opened) WriteGroup(group);
+  endInsertRows();
+  UpdateGroups(parent);
+}
+
+void TARNMeasureGridModel::UnplaceRow(int row) {
+  int node = m_leafNode[static_cast<size_t>(row)];
+  int parent = m_nodes[static_cast<size_t>(node)].Parent;
+  // A group left without measures goes with its last one.
+  while (parent > 0 && m_nodes[static_cast<size_t>(parent)].Children.size() == 1) {
+    node = parent;
+    parent = m_nodes[static_cast<size_t>(node)].Parent;
+  }
+  const int position = m_nodes[static_cast<size_t>(node)].Position;
+  beginRemoveRows(NodeIndex(parent), position, position);
+  DetachNode(node);
+  m_leafNode[static_cast<size_t>(row)] = -1;
+  endRemoveRows();
+  UpdateGroups(parent);
+}
+
+bool TARNMeasureGridModel::WriteGroup(int group) {
+  // The value of its first measure, and the sum of its measures' totals in
+  // the order they show, as a rebuild adds them up.
+  double total = 0;
+  int first = -1;
+  const auto add = [&](const auto& self, int node) -> void {
+    const TNode& n = m_nodes[static_cast<size_t>(node)];
+    if (n.Row >= 0) {
+      if (first < 0) first = n.Row;
+      total += Value(n.Row, C::MontantCalcule).toDouble();
+    }
+    for (const int child : n.Children) self(self, child);
+  };
+  add(add, group);
+  TNode& g = m_nodes[static_cast<size_t>(group)];
+  const TCell& cell = m_rows[static_cast<size_t>(first)].Cells[static_cast<size_t>(Col(g.Column))];
+  QString text = GroupValueText(cell);
+  const bool changed = text != g.Text || total != g.Total;
+  g.Key = cell.Value;
+  g.Text = std::move(text);
+  g.Total = total;
+  return changed;
+}
+
+void TARNMeasureGridModel::UpdateGroups(int node) {
+  for (int g = node; g > 0; g = m_nodes[static_cast<size_t>(g)].Parent)
+    if (WriteGroup(g)) emit dataChanged(NodeIndex(g), NodeIndex(g, kNbMesureColonnes - 1));
 }
 
 const TARNMeasureGridModel::TNode& TARNMeasureGridModel::NodeOf(const QModelIndex& index) const {
@@ -495,8 +679,11 @@ QVariant TARNMeasureGridModel::data(const QModelIndex& index, int role) const {
     case IsGroupRole:
       return false;
     case Qt::DecorationRole:
-      if (info.Format == F::Etat) return EtatPicture(EtatPictureIndex(cell.Value.toInt()));
-      if (info.Format == F::Note && cell.Value.isValid() && cell.Value.toInt() == 0) return NotePicture();
+      if (info.Format == F::Etat) {
+        const int picture = EtatPictureIndex(cell.Value.toInt());
+        return picture < 0 ? QIcon() : m_etatPictures[static_cast<size_t>(picture)];
+      }
+      if (info.Format == F::Note && cell.Value.isValid() && cell.Value.toInt() == 0) return m_notePicture;
       return {};
     case Qt::TextAlignmentRole: {
       if (info.Centered) return int(Qt::AlignCenter);
@@ -529,8 +716,7 @@ int TARNMeasureGridModel::RowOf(const QModelIndex& index) const {
 
 QModelIndex TARNMeasureGridModel::IndexOfRow(int row, int column) const {
   if (row < 0 || row >= static_cast<int>(m_leafNode.size()) || m_resetting) return {};
-  const int node = m_leafNode[static_cast<size_t>(row)];
-  return createIndex(m_nodes[static_cast<size_t>(node)].Position, column, quintptr(node));
+  return NodeIndex(m_leafNode[static_cast<size_t>(row)], column);
 }
 
 int TARNMeasureGridModel::RowOfMeasure(const TKVARNMesureImplantee* mesure) const {
@@ -561,15 +747,21 @@ double TARNMeasureGridModel::GroupTotal(const QModelIndex& index) const { return
 QModelIndexList TARNMeasureGridModel::GroupIndexes() const {
   QModelIndexList groups;
   if (m_resetting) return groups;
-  // The nodes were made in display order, each group before its children.
-  for (size_t id = 1; id < m_nodes.size(); ++id)
-    if (m_nodes[id].Row < 0) groups << createIndex(m_nodes[id].Position, 0, quintptr(id));
+  const auto walk = [&](const auto& self, int node) -> void {
+    for (const int child : m_nodes[static_cast<size_t>(node)].Children)
+      if (m_nodes[static_cast<size_t>(child)].Row < 0) {
+        groups << NodeIndex(child);
+        self(self, child);
+      }
+  };
+  walk(walk, 0);
   return groups;
 }
 
-int TARNMeasureGridModel::WidestText(TMesureColonne column) const {
-  int widest = 0;
-  for (const TRow& r : m_rows) widest = std::max(widest, r.Cells[static_cast<size_t>(Col(column))].Width);
+std::array<int, kNbMesureColonnes> TARNMeasureGridModel::WidestTexts() const {
+  std::array<int, kNbMesureColonnes> widest{};
+  for (const TRow& r : m_rows)
+    for (size_t c = 0; c < widest.size(); ++c) widest[c] = std::max(widest[c], r.Cells[c].Width);
   return widest;
 }
 

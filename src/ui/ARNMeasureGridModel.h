@@ -8,14 +8,17 @@
 //
 // A cell keeps its value (a number, a text, or nothing), the text the grid
 // shows and that text's width in the grid's font. Fill writes the text and
-// measures it again only when the value changed, so that refilling ten
-// thousand rows after one edit costs what the changed cells cost.
+// measures it again only when the value changed.
 //
-// Every change of the rows or of their order is one model reset: between
-// BeginUpdate and EndUpdate nothing is announced, and EndUpdate rebuilds the
-// tree once. A change of the values alone is one change notice over every
-// row. The model never keeps a row of a measure that was freed: the window
-// removes the rows first (RemoveMeasureRow, RemoveBuildingRows, Clear).
+// A bulk change is one model reset: between BeginUpdate and EndUpdate
+// nothing is announced, and EndUpdate rebuilds the tree once. Outside a bulk
+// change, one row added or removed, or the rows of a few buildings filled
+// again (FillSites), change the tree in place: the row goes where a rebuild
+// would put it, with the model's own insert and remove notices, the groups
+// it opens or empties with it, and its groups' texts and totals as a
+// rebuild would write them; the other rows and their cells stay. The model
+// never keeps a row of a measure that was freed: the window removes the rows
+// first (RemoveMeasureRow, RemoveBuildingRows, Clear).
 
 #include "ARNEnums.h"
 
@@ -179,8 +182,9 @@ public:
   // Rows, in the order added.
   void ClearRows();
   void ReserveRows(int count);
-  /// A row of `mesure`, owned by `site`, at the end; its cells stay empty
-  /// until filled.
+  /// A row of `mesure`, owned by `site`, at the end of the rows. Inside a
+  /// bulk change its cells stay empty until filled; outside one it is
+  /// filled and shown in its place at once.
   void AppendRow(TKVARNBatiment* site, TKVARNMesureImplantee* mesure);
   /// Drops the row of `mesure`; nothing when it has none.
   void RemoveMeasureRow(const TKVARNMesureImplantee* mesure);
@@ -193,10 +197,15 @@ public:
     return m_rows[static_cast<size_t>(row)].Cells[static_cast<size_t>(Col(column))];
   }
 
-  /// Writes every cell of every row from its building and measure. Returns,
-  /// for each "Élément saisi" position, whether some row received a
-  /// non-null value there.
+  /// Writes every cell of every row from its building and measure. Returns
+  /// ElementsSaisis().
   std::array<bool, kNbElementsSaisis> Fill();
+  /// Writes the cells of the rows of `sites` alone; outside a bulk change a
+  /// row whose grouping or sort values changed moves to its new place.
+  void FillSites(const std::vector<const TKVARNBatiment*>& sites);
+  /// For each "Élément saisi" position, whether some row received a
+  /// non-null value there at its last fill.
+  std::array<bool, kNbElementsSaisis> ElementsSaisis() const;
   /// Some row holds a value above 0 in `column`.
   bool ColumnHasPositiveValue(TMesureColonne column) const;
 
@@ -219,10 +228,10 @@ public:
   /// The group row's column, value text and total support.
   TMesureColonne GroupColumn(const QModelIndex& index) const;
   double GroupTotal(const QModelIndex& index) const;
-  /// The group rows, outer ones first.
+  /// The group rows, in display order (each before its own groups).
   QModelIndexList GroupIndexes() const;
-  /// The widest text of `column` over every measure row.
-  int WidestText(TMesureColonne column) const;
+  /// The widest text of each column over every measure row.
+  std::array<int, kNbMesureColonnes> WidestTexts() const;
 
   // QAbstractItemModel.
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -238,25 +247,46 @@ private:
     TKVARNBatiment* Site;
     TKVARNMesureImplantee* Mesure;
     std::array<TCell, kNbMesureColonnes> Cells;
+    // The "Élément saisi" positions that received a non-null value.
+    std::array<bool, kNbElementsSaisis> Saisis{};
   };
+  // A node removed in place stays, unreachable, until the next rebuild: the
+  // ids of the others, which their model indexes carry, never change.
   struct TNode {
     int Parent = -1;    // node id; -1 for the root
     int Row = -1;       // a measure row; -1 for a group or the root
     int Position = 0;   // among the parent's children
     TMesureColonne Column = TMesureColonne::MesureNom;  // a group's column
+    QVariant Key;       // a group's value: that of its first measure
     QString Text;       // a group's value text
     double Total = 0;   // a group's total support
     std::vector<int> Children;
   };
 
-  void Changed();
   void BuildTree();
-  void SetCell(TCell& cell, QVariant value, const QString& text);
+  bool FillRow(TRow& row);
+  bool SetCell(TCell& cell, QVariant value, const QString& text);
   int TextWidth(const QString& text);
   const TNode& NodeOf(const QModelIndex& index) const;
+  const QVariant& Value(int row, TMesureColonne column) const {
+    return m_rows[static_cast<size_t>(row)].Cells[static_cast<size_t>(Col(column))].Value;
+  }
+  QModelIndex NodeIndex(int node, int column = 0) const;
+  // The row's place in the tree, with the notices of the nodes it adds or
+  // empties; the groups above it written again.
+  void PlaceRow(int row);
+  void UnplaceRow(int row);
+  int AddNode(int parent, int position);
+  void DetachNode(int node);
+  // The group's value, text and total from its measures; true when its
+  // text or total changed.
+  bool WriteGroup(int group);
+  void UpdateGroups(int node);
 
   QLocale m_locale;
   QFont m_font;
+  std::array<QIcon, 4> m_etatPictures;
+  QIcon m_notePicture;
   std::vector<TRow> m_rows;
   std::vector<TNode> m_nodes;   // m_nodes[0] is the root
   std::vector<int> m_leafNode;  // the node of each row

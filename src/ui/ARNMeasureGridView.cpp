@@ -345,6 +345,8 @@ void TKVGroupByBox::SetColumns(const std::vector<TMesureColonne>& columns) {
     label->setCursor(Qt::OpenHandCursor);
     label->installEventFilter(this);
     layout->insertWidget(at++, label);
+    // A child made in a box already shown would wait for the event loop.
+    label->show();
     m_labels.emplace_back(column, label);
   }
   m_hint->setVisible(columns.empty());

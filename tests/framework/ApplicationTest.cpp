@@ -80,25 +80,6 @@ public:
 
 TTestApplication& App() { return dynamic_cast<TTestApplication&>(*VeskApp()); }
 
-// The lines of the developer log, as its Qt category carries them.
-class DevLogCapture {
-public:
-  DevLogCapture() {
-    Lines().clear();
-    m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
-      if (context.category && QByteArray(context.category) == "kvarn.devlog") Lines() << text;
-    });
-  }
-  ~DevLogCapture() { qInstallMessageHandler(m_previous); }
-  static QStringList& Lines() {
-    static QStringList lines;
-    return lines;
-  }
-
-private:
-  QtMessageHandler m_previous;
-};
-
 class Application : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -316,7 +297,7 @@ TEST_F(Application, FailedConstructionReturnsFalseAndLeavesNothing) {
       {"no dialog display", {}, {}, false, true, QStringLiteral("Aucun affichage des dialogues n’est installé")},
   };
   for (const auto& c : cases) {
-    DevLogCapture devLog;
+    const Morvex::Testing::TQtCategoryLog devLog("kvarn.devlog");
     TParams params;
     params.configFileName = c.config;
     params.logToFile = !c.log.isEmpty();
@@ -328,7 +309,7 @@ TEST_F(Application, FailedConstructionReturnsFalseAndLeavesNothing) {
     EXPECT_EQ(VeskApp(), nullptr) << c.name;
     EXPECT_EQ(CreateApplicationError(), c.cause) << c.name;
     const QString logged = QStringLiteral("La création de l’objet application a échoué : ") + c.cause;
-    EXPECT_EQ(DevLogCapture::Lines(), QStringList{logged}) << c.name;
+    EXPECT_EQ(devLog.Lines(), QStringList{logged}) << c.name;
     // The log file that was opened is closed and detached.
     EXPECT_EQ(TVeskLogger::GetInstance()->GetAllAppenders().GetCount(), 0) << c.name;
     EXPECT_EQ(TVeskSettings::Get(kLatestVersionInfoTimeoutMsSetting), QStringLiteral("10000")) << c.name;

@@ -4,8 +4,10 @@
 #include "VeskLogAppender.h"
 #include "VeskLogLog.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -34,6 +36,33 @@ inline void ResetLogging() {
 struct LoggingReset {
   LoggingReset() { ResetLogging(); }
   ~LoggingReset() { ResetLogging(); }
+};
+
+// The messages Qt logs in one category while it lives (one at a time: the
+// message handler is the process's).
+class TQtCategoryLog {
+public:
+  explicit TQtCategoryLog(const char* category) {
+    State() = {category, {}};
+    m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+      if (context.category && State().category == context.category) State().lines << text;
+    });
+  }
+  ~TQtCategoryLog() { qInstallMessageHandler(m_previous); }
+  TQtCategoryLog(const TQtCategoryLog&) = delete;
+  TQtCategoryLog& operator=(const TQtCategoryLog&) = delete;
+  const QStringList& Lines() const { return State().lines; }
+
+private:
+  struct TState {
+    QByteArray category;
+    QStringList lines;
+  };
+  static TState& State() {
+    static TState state;
+    return state;
+  }
+  QtMessageHandler m_previous;
 };
 
 }  // namespace Morvex::Testing

@@ -427,7 +427,7 @@ TEST_F(BatimentMesuresTest, ValiderMesuresUsesTheConditionsActivatedBeforeThePas
       {ajouter(nullptr, E::EnAttente), E::EnAttente},
   };
   JournalEssai journal;
-  b.ValiderMesures();
+  EXPECT_TRUE(b.ValiderMesures());
   for (const Cas& c : cas) EXPECT_EQ(c.m.Etat(), c.apres) << c.m.GetDescription().toStdString();
   EXPECT_EQ(journal.Lignes().filter(QStringLiteral("Etat Mesure")),
             QStringList{QStringLiteral("ERROR|Etat Mesure = Non Défini")});
@@ -436,6 +436,7 @@ TEST_F(BatimentMesuresTest, ValiderMesuresUsesTheConditionsActivatedBeforeThePas
   EXPECT_EQ(cas[1].m.EnergieEcono(TKVARNTypeEconomie::Admissible), 0);
   EXPECT_EQ(cas[2].m.EnergieEcono(TKVARNTypeEconomie::Admissible), 9999);
 
-  b.ValiderMesures();  // the next pass sees B valid
+  EXPECT_TRUE(b.ValiderMesures());  // the next pass sees B valid
   EXPECT_EQ(cas[3].m.Etat(), E::Valide);
+  EXPECT_FALSE(b.ValiderMesures());  // nothing left to change
 }

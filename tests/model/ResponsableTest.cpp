@@ -1,3 +1,4 @@
+#include "LogTestSupport.h"
 #include "ModelTestHelpers.h"
 #include "Responsable.h"
 
@@ -9,25 +10,6 @@
 using namespace KV::ARN;
 
 namespace {
-
-// Collects what the model sends to its developer log while it lives.
-class LogCapture {
-public:
-  LogCapture() {
-    Messages().clear();
-    m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
-      if (QLatin1String(context.category) == QLatin1String("kvarn.devlog")) Messages() << message;
-    });
-  }
-  ~LogCapture() { qInstallMessageHandler(m_previous); }
-  static QStringList& Messages() {
-    static QStringList messages;
-    return messages;
-  }
-
-private:
-  QtMessageHandler m_previous;
-};
 
 class ResponsableListTest : public ::testing::Test {
 protected:
@@ -112,7 +94,7 @@ TEST_F(ResponsableListTest, CompletenessSkipsPartnersUnlessRequired) {
 }
 
 TEST_F(ResponsableListTest, PersonWithoutRoleIsIncompleteAndLogged) {
-  LogCapture log;
+  const Morvex::Testing::TQtCategoryLog log("kvarn.devlog");
   Personne(1, true);
   Personne(0, true, QStringLiteral("Sans rôle"));
   int nbInterne = 0, nbExterne = 0;
@@ -121,8 +103,8 @@ TEST_F(ResponsableListTest, PersonWithoutRoleIsIncompleteAndLogged) {
     EXPECT_EQ(nbInterne, 1);
     EXPECT_EQ(nbExterne, 0);
   }
-  ASSERT_EQ(LogCapture::Messages().size(), 2);
-  EXPECT_TRUE(LogCapture::Messages()[0].contains(QStringLiteral("responsable sans Role")));
+  ASSERT_EQ(log.Lines().size(), 2);
+  EXPECT_TRUE(log.Lines()[0].contains(QStringLiteral("responsable sans Role")));
 }
 
 TEST_F(ResponsableListTest, CountsAndPrincipals) {

@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
 #include <functional>
 #include <set>
 
@@ -207,11 +210,13 @@ TEST(MeasureGridCells, TheAnalysisModeShowsTheSupportColumnsThatHoldValues) {
 // ---------------------------------------------------------------------------
 // The grid in the window.
 
-// The measure wizard's stand-in: adds a valid thermostat measure to the
-// buildings at `into` (copies after the first), or cancels; edits by
-// setting X.
+// The measure wizard's stand-in: adds a valid measure (thermostats unless
+// told) to the buildings at `into` (copies after the first), or cancels;
+// edits by setting X.
 struct TWizardDouble {
   std::vector<int> into{0};
+  int measureId = 240;
+  double addedX = 4;
   bool cancel = false;
   bool changes = true;
   double editedX = 7;
@@ -223,7 +228,7 @@ struct TWizardDouble {
     s.AjouterMesure = [this](TKVARNProject& prj, bool& multiple) -> TKVARNMesureImplantee* {
       ++adds;
       if (cancel) return nullptr;
-      TKVARNMesureImplantee& first = AjouterThermostats(prj, prj.Sites().Items(into[0]), 4);
+      TKVARNMesureImplantee& first = AjouterMesure(prj, prj.Sites().Items(into[0]), measureId, addedX, 1, E::Valide);
       for (size_t i = 1; i < into.size(); ++i)
         prj.Sites().Items(into[i]).MesuresImplantees().Ajouter(first.Duplicate(prj.GetProchainNoMesure()));
       multiple = into.size() > 1;
@@ -294,6 +299,18 @@ protected:
     for (int i = 1; i <= kNbElementsSaisis; ++i)
       if (Page().IsColumnShown(ElementSaisi(i))) shown << QString::number(i);
     return shown;
+  }
+  // The shown columns fill the grid's width, one after the other: a hidden
+  // one takes no room.
+  void ExpectShownColumnsFillTheWidth() const {
+    int right = 0;
+    for (int c = 0; c < kNbMesureColonnes; ++c)
+      if (!Grid().isColumnHidden(c)) {
+        EXPECT_EQ(Grid().header()->sectionViewportPosition(c), right) << ColonneInfo(c).Name;
+        right += Grid().header()->sectionSize(c);
+      }
+    EXPECT_EQ(right, Grid().viewport()->width());
+    EXPECT_EQ(Grid().header()->length(), right);
   }
   bool Enabled(QAction* TARNMainActions::*action) {
     window->ActionUpdate();
@@ -372,14 +389,7 @@ TEST_F(MeasureGrid, GroupsByBuildingThenCategoryWithTheirTotals) {
             Grid().fontMetrics().horizontalAdvance(QStringLiteral("Récupérateur de chaleur sur l’air évacué")));
   EXPECT_EQ(Page().MinimumWidth(C::CatMain), 0);
   EXPECT_TRUE(Page().AutoColumnWidth());
-  // The shown columns fill the grid's width, one after the other.
-  int right = 0;
-  for (int c = 0; c < kNbMesureColonnes; ++c)
-    if (!Grid().isColumnHidden(c)) {
-      EXPECT_EQ(Grid().header()->sectionViewportPosition(c), right) << ColonneInfo(c).Name;
-      right += Grid().header()->sectionSize(c);
-    }
-  EXPECT_EQ(right, Grid().viewport()->width());
+  ExpectShownColumnsFillTheWidth();
 }
 
 TEST_F(MeasureGrid, PicturesHintsAndNotes) {
@@ -485,6 +495,7 @@ TEST_F(MeasureGrid, TheAnalysisModeListsByIdWithItsColumnsAndBands) {
   EXPECT_FALSE(Page().Bands()->isVisible());
   EXPECT_FALSE(Page().IsColumnShown(C::MontantAppuiTotal));
   EXPECT_TRUE(Page().AutoColumnWidth());
+  ExpectShownColumnsFillTheWidth();
 }
 
 // A header dragged onto the group-by box groups by its column; the
@@ -509,6 +520,8 @@ TEST_F(MeasureGrid, TheGroupByBoxTakesADraggedHeader) {
   QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, box);
   EXPECT_EQ(Model().Grouping(), std::vector<C>{C::NomBatiment});
   EXPECT_EQ(Page().GroupByBox()->Captions(), QStringList{QStringLiteral("Nom bâtiment")});
+  ASSERT_NE(Page().GroupByBox()->CaptionLabel(0), nullptr);
+  EXPECT_TRUE(Page().GroupByBox()->CaptionLabel(0)->isVisible());
   EXPECT_EQ(Shown().first(), QStringLiteral("Nom bâtiment : Bâtiment 1 (%1$)").arg(
                                  FormatCellValue(F::Montant, Site(0).GetAppuiTotal(), Model().Locale()).chopped(2)));
 
@@ -631,6 +644,8 @@ TEST_F(MeasureGrid, SupprimerAsksThenRemovesTheRowBeforeTheMeasure) {
   EXPECT_EQ(Model().rowCount(), 0);
   EXPECT_EQ(Grid().EmptyText(), QStringLiteral("Aucune mesure"));
   EXPECT_FALSE(Page().GridHasRows());
+  EXPECT_EQ(ShownInputColumns(), QStringList());
+  ExpectShownColumnsFillTheWidth();
   EXPECT_FALSE(Enabled(&TARNMainActions::actMesureSupprimer));
   EXPECT_FALSE(Enabled(&TARNMainActions::actGrilleExpandAll));
   EXPECT_FALSE(Enabled(&TARNMainActions::actGrilleCollapseAll));
@@ -654,6 +669,124 @@ TEST_F(MeasureGrid, ABuildingRemovedOnStep1TakesItsRows) {
   EXPECT_EQ(Model().SiteOfRow(0), &Site(0));
   EXPECT_EQ(Page().SelectedMeasure(), nullptr);
   Grid().grab();
+}
+
+// What the grid shows: its rows as the view lays them out and as the model
+// holds them (a group's text and whether it is open; every cell of a
+// measure), the groups' exact totals, the focused measure, the columns.
+struct TGridPicture {
+  QStringList viewRows, modelRows;
+  std::vector<double> totals;
+  const TKVARNMesureImplantee* focused = nullptr;
+  std::vector<int> widths;
+};
+
+// One measure added, changed or removed writes again only the rows of the
+// buildings concerned, in place: the grid then shows what a whole fill
+// shows on the same rows, its tree rebuilt by a reset.
+TEST_F(MeasureGrid, OneMeasureChangedShowsWhatAWholeFillShows) {
+  settings->WriteValue({}, QString::fromLatin1(kModeSuperUserValue), ComputeSuperUserCode(QStringLiteral("PC12")));
+  TKVARNProject& prj = Open({Exemple::B1, Exemple::B2, Exemple::B4}, QStringLiteral("yes\nyes\n"));
+  TKVARNMesureImplantee& thermostats = AjouterThermostats(prj, Site(0), 10);
+  AjouterMesure(prj, Site(0), 41, 100, 1, E::Valide);
+  AjouterMesure(prj, Site(1), 230, 21, 1, E::Valide);
+  AjouterMesure(prj, Site(1), 220, 2000, 1, E::Valide);
+  // Valid though nothing in its building meets its condition: the next
+  // validation, whatever building it follows, sets it waiting.
+  TKVARNMesureImplantee& stale = AjouterMesure(prj, Site(1), 40, 120, 1, E::Valide);
+  ShowMeasures();
+  // The model tester's complaints.
+  const Morvex::Testing::TQtCategoryLog complaints("qt.modeltest");
+  QAbstractItemModelTester tester(&Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+
+  const auto picture = [this] {
+    TGridPicture p;
+    const auto describe = [this](const QModelIndex& i) {
+      QString line(Model().Depth(i), QLatin1Char('>'));
+      const int row = Model().RowOf(i);
+      if (row < 0) return line + i.data().toString() + (Grid().isExpanded(i) ? QStringLiteral(" [open]") : QStringLiteral(" [closed]"));
+      for (int c = 0; c < kNbMesureColonnes; ++c) {
+        const TARNMeasureGridModel::TCell& cell = Model().Cell(row, C(c));
+        line += cell.Text + u'=' + cell.Value.toString() + u'/' + QString::number(cell.Width) + u'|';
+      }
+      return line;
+    };
+    for (QModelIndex i = Model().index(0, 0); i.isValid(); i = Grid().indexBelow(i)) p.viewRows << describe(i);
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+      for (int r = 0; r < Model().rowCount(parent); ++r) {
+        const QModelIndex child = Model().index(r, 0, parent);
+        EXPECT_EQ(Model().parent(child), parent);
+        p.modelRows << describe(child);
+        walk(child);
+      }
+    };
+    walk({});
+    for (const QModelIndex& group : Model().GroupIndexes()) p.totals.push_back(Model().GroupTotal(group));
+    p.focused = Page().SelectedMeasure();
+    for (int c = 0; c < kNbMesureColonnes; ++c) p.widths.push_back(Grid().header()->sectionSize(c));
+    return p;
+  };
+  const auto add = [this](int into, int id, double x) {
+    wizard.into = {into};
+    wizard.measureId = id;
+    wizard.addedX = x;
+    window->Actions().actMesureAjout->trigger();
+  };
+  const auto onSelected = [this](const TKVARNMesureImplantee& m, QAction* TARNMainActions::*action) {
+    Page().FocusMeasure(&m);
+    window->ActionUpdate();
+    (window->Actions().*action)->trigger();
+  };
+  const auto modify = [&](const TKVARNMesureImplantee& m, double x) {
+    wizard.editedX = x;
+    onSelected(m, &TARNMainActions::actMesureModifier);
+  };
+  const auto remove = [&](const TKVARNMesureImplantee& m) { onSelected(m, &TARNMainActions::actMesureSupprimer); };
+  const auto lastAdded = [this] { return Page().SelectedMeasure(); };
+  TKVARNMesureImplantee* twin = nullptr;
+  TKVARNMesureImplantee* alone = nullptr;
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool analysis;
+  } steps[] = {
+      {"a category new to its building; the stale state elsewhere set waiting", [&] { add(0, 230, 21); }, false},
+      {"the first measure of a building", [&] { add(2, 240, 3); alone = lastAdded(); }, false},
+      {"a twin after the measure of the same name", [&] { add(0, 240, 10); twin = lastAdded(); }, false},
+      {"a measure whose name comes before those of its group", [&] { add(0, 241, 1000); }, false},
+      {"amounts and totals changed", [&] { modify(thermostats, 30); }, false},
+      {"one of a group's measures removed", [&] { remove(*twin); }, false},
+      {"the last measure of a building removed", [&] { remove(*alone); }, false},
+      {"grouped by amount, a changed amount moves to its group", [&] { modify(thermostats, 50); }, true},
+      {"grouped by amount, a measure added", [&] { add(1, 240, 6); }, true},
+  };
+  const QString snapshots = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
+  int shot = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.analysis && !window->ModeAnalyse()) {
+      window->Actions().actModeAnalyse->trigger();
+      ASSERT_TRUE(window->ModeAnalyse());
+      Page().GroupBy(C::MontantCalcule);
+    }
+    QSignalSpy resets(&Model(), &QAbstractItemModel::modelReset);
+    step.change();
+    EXPECT_EQ(resets.count(), 0);
+    const TGridPicture changed = picture();
+    if (!snapshots.isEmpty())
+      window->grab().save(QDir(snapshots).filePath(QStringLiteral("grid-refresh-%1.png").arg(++shot)));
+    Page().FillMeasureGrid(nullptr);
+    ASSERT_EQ(resets.count(), 1);
+    const TGridPicture filled = picture();
+    EXPECT_EQ(changed.viewRows, filled.viewRows);
+    EXPECT_EQ(changed.modelRows, filled.modelRows);
+    EXPECT_EQ(changed.totals, filled.totals);
+    EXPECT_EQ(changed.focused, filled.focused);
+    EXPECT_NE(changed.focused, nullptr);
+    EXPECT_EQ(changed.widths, filled.widths);
+  }
+  EXPECT_EQ(stale.Etat(), E::EnAttente);
+  EXPECT_EQ(complaints.Lines(), QStringList());
 }
 
 TEST_F(MeasureGrid, TheKeyboardMovesOpensAndClosesRows) {
