@@ -122,6 +122,9 @@ QList<QAction*> TARNEtape1Actions::All() const {
 
 TARNEtape1Page::TARNEtape1Page(QWidget* parent) : TARNStepPage(parent, "tsEtape1", "lcSites", 10340) {
   BuildActions();
+}
+
+void TARNEtape1Page::BuildControls() {
   BuildLayout();
   ConnectHandlers();
 }
@@ -344,6 +347,7 @@ void TARNEtape1Page::ConnectHandlers() {
 }
 
 QList<QGroupBox*> TARNEtape1Page::CharacteristicGroups() const {
+  EnsureBuilt();
   return {lgSiteMarche, lgSiteNature, lgSiteSource, lgSiteTarif};
 }
 
@@ -359,12 +363,15 @@ TKVARNBatiment* TARNEtape1Page::SiteAt(int index) const {
 }
 
 void TARNEtape1Page::ClearBuildingNavBar() {
+  // A bar not made yet holds no link.
+  if (!IsBuilt()) return;
   m_fillingBar = true;
   const auto done = qScopeGuard([this] { m_fillingBar = false; });
   nbSites->clear();
 }
 
 void TARNEtape1Page::FillBuildingNavBar(TKVARNBatiment* site) {
+  EnsureBuilt();
   int index = 0;
   {
     // The bar's selection signals show nothing until it is whole.
@@ -389,6 +396,7 @@ void TARNEtape1Page::FillBuildingNavBar(TKVARNBatiment* site) {
 }
 
 void TARNEtape1Page::UpdateBuildingNavBar(TKVARNBatiment* site) {
+  EnsureBuilt();
   if (m_project)
     for (int i = 0; i < nbSites->count() && i < m_project->Sites().Count(); ++i)
       nbSites->item(i)->setText(m_project->Sites().Items(i).Nom());
@@ -396,16 +404,19 @@ void TARNEtape1Page::UpdateBuildingNavBar(TKVARNBatiment* site) {
 }
 
 void TARNEtape1Page::nbSitesLinkClick(int index) {
+  EnsureBuilt();
   if (FCurrentSite) StoreBatimentCharacteristics(FCurrentSite);
   FCurrentSite = SiteAt(index);
   if (FCurrentSite) DisplayBatiment(*FCurrentSite);
 }
 
 void TARNEtape1Page::SelectFirstLinkIfNone() {
+  EnsureBuilt();
   if (nbSites->count() > 0 && nbSites->currentRow() < 0) nbSites->setCurrentRow(0);
 }
 
 void TARNEtape1Page::SetNatureButtons(TKVARNMarche marche) {
+  EnsureBuilt();
   const TUpdatesLock lock(this);
   const auto assign = [this](std::initializer_list<QAction*> actions) {
     int i = 0;
@@ -439,6 +450,7 @@ void TARNEtape1Page::SetNatureButtons(TKVARNMarche marche) {
 }
 
 void TARNEtape1Page::SetTarifButtons(TKVARNMarche marche) {
+  EnsureBuilt();
   const TUpdatesLock lock(this);
   QAction* third = nullptr;
   switch (marche) {
@@ -463,6 +475,7 @@ void TARNEtape1Page::SetTarifButtons(TKVARNMarche marche) {
 
 void TARNEtape1Page::StoreBatimentCharacteristics(TKVARNBatiment* site) {
   if (!site || AppARN()->DisplayingData()) return;
+  EnsureBuilt();
   site->SetNom(edSiteTitle->text());
   if (const QAction* a = m_a.Marche->checkedAction()) site->SetMarcheDetaille(static_cast<MD>(ValueOf(a)));
   const QAction* nature = m_a.Nature->checkedAction();
@@ -479,6 +492,7 @@ void TARNEtape1Page::StoreBatimentCharacteristics(TKVARNBatiment* site) {
 }
 
 void TARNEtape1Page::DisplayBatiment(TKVARNBatiment& site) {
+  EnsureBuilt();
   const TDisplayingData displaying;
   const TUpdatesLock lock(this);
   // The page now shows what the building holds: a later store reports only
@@ -657,6 +671,7 @@ bool TARNEtape1Page::FocusStop(int stop) {
 }
 
 void TARNEtape1Page::FocusEntry() {
+  EnsureBuilt();
   for (int stop = 0; stop <= 5; ++stop)
     if (FocusStop(stop)) return;
 }

@@ -131,12 +131,22 @@ public:
   /// Moves the focus to the bar, where the page's keyboard path begins.
   void FocusEntry() override;
 
+  /// The actions are made with the page, its controls when first needed.
   const TARNEtape1Actions& Actions() const { return m_a; }
-  QListWidget* NavBar() const { return nbSites; }
-  QLineEdit* SiteTitleEdit() const { return edSiteTitle; }
+  QListWidget* NavBar() const {
+    EnsureBuilt();
+    return nbSites;
+  }
+  QLineEdit* SiteTitleEdit() const {
+    EnsureBuilt();
+    return edSiteTitle;
+  }
   /// The seventeen characteristic buttons: market, nature slots, source,
   /// tariff slots.
-  const QList<QToolButton*>& CharacteristicButtons() const { return m_buttons; }
+  const QList<QToolButton*>& CharacteristicButtons() const {
+    EnsureBuilt();
+    return m_buttons;
+  }
   /// The four characteristic groups: market, nature, source, tariff.
   QList<QGroupBox*> CharacteristicGroups() const;
 
@@ -151,6 +161,7 @@ protected:
   bool focusNextPrevChild(bool next) override;
 
 private:
+  void BuildControls() override;
   void BuildActions();
   void BuildLayout();
   QGroupBox* BuildGroup(const char* name, const QString& caption, const QList<QToolButton*>& buttons, int columns);

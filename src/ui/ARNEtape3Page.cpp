@@ -92,9 +92,12 @@ TARNEtape3Page::TARNEtape3Page(QWidget* parent)
     : TARNStepPage(parent, "tsEtape3", "lcAdministratif", 0),
       m_batiments(new TARNBatimentAdmModel(this)),
       m_respParticipant(new TARNResponsablesModel(this)),
-      m_respPartenaire(new TARNResponsablesModel(this)) {
+      m_respPartenaire(new TARNResponsablesModel(this)) {}
+
+void TARNEtape3Page::BuildControls() {
   BuildLayout();
   ConnectHandlers();
+  if (!m_tblIdentParticipant.isEmpty()) FillIdentificationLookups();
 }
 
 TARNEtape3Page::~TARNEtape3Page() = default;
@@ -378,6 +381,7 @@ bool TARNEtape3Page::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QCheckBox* TARNEtape3Page::OptionBox(int optionId) const {
+  EnsureBuilt();
   switch (optionId) {
     case 1:
       return chkPrjParParticipant;
@@ -390,11 +394,26 @@ QCheckBox* TARNEtape3Page::OptionBox(int optionId) const {
   }
 }
 
-QLineEdit* TARNEtape3Page::NomEntrepriseEdit(C cote) const { return m_side[Idx(cote)].NomEntreprise; }
-QComboBox* TARNEtape3Page::IdentificationLookup(C cote) const { return m_side[Idx(cote)].Identification; }
-QLineEdit* TARNEtape3Page::NoIdentificationEdit(C cote) const { return m_side[Idx(cote)].NoIdentification; }
-QCheckBox* TARNEtape3Page::ExemptImpotBox(C cote) const { return m_side[Idx(cote)].ExemptImpot; }
-TKVGridView* TARNEtape3Page::ResponsablesGrid(C cote) const { return m_side[Idx(cote)].Responsables; }
+QLineEdit* TARNEtape3Page::NomEntrepriseEdit(C cote) const {
+  EnsureBuilt();
+  return m_side[Idx(cote)].NomEntreprise;
+}
+QComboBox* TARNEtape3Page::IdentificationLookup(C cote) const {
+  EnsureBuilt();
+  return m_side[Idx(cote)].Identification;
+}
+QLineEdit* TARNEtape3Page::NoIdentificationEdit(C cote) const {
+  EnsureBuilt();
+  return m_side[Idx(cote)].NoIdentification;
+}
+QCheckBox* TARNEtape3Page::ExemptImpotBox(C cote) const {
+  EnsureBuilt();
+  return m_side[Idx(cote)].ExemptImpot;
+}
+TKVGridView* TARNEtape3Page::ResponsablesGrid(C cote) const {
+  EnsureBuilt();
+  return m_side[Idx(cote)].Responsables;
+}
 TARNResponsablesModel& TARNEtape3Page::ResponsablesModel(C cote) const {
   return cote == C::Participant ? *m_respParticipant : *m_respPartenaire;
 }
@@ -422,9 +441,13 @@ void TARNEtape3Page::FillLookupTables() {
     m_tblIdentParticipant << kind;
     if (kind->DBID() == 1) m_tblIdentPartenaire << kind;
   }
+  if (IsBuilt()) FillIdentificationLookups();
+}
+
+void TARNEtape3Page::FillIdentificationLookups() {
   const TDisplayingData displaying;
   for (const C cote : {C::Participant, C::Partenaire}) {
-    QComboBox* lookup = IdentificationLookup(cote);
+    QComboBox* lookup = m_side[Idx(cote)].Identification;
     lookup->clear();
     // Both lookups list the participant's table; the partner's table only
     // decides whether its lookup may change.
@@ -439,6 +462,7 @@ void TARNEtape3Page::FillIdentificationPartenaireList() { FillIdentificationList
 
 void TARNEtape3Page::FillIdentificationList(C cote) {
   if (!m_project) return;
+  EnsureBuilt();
   const TDisplayingData displaying;
   QList<const TKVARNIdentificationParticipant*>& table =
       cote == C::Participant ? m_tblIdentParticipant : m_tblIdentPartenaire;
@@ -479,6 +503,7 @@ void TARNEtape3Page::SetIdentificationParticipantMask() { SetIdentificationMask(
 void TARNEtape3Page::SetIdentificationPartenaireMask() { SetIdentificationMask(C::Partenaire); }
 
 void TARNEtape3Page::SetIdentificationMask(C cote) {
+  EnsureBuilt();
   QLineEdit* edit = NoIdentificationEdit(cote);
   const TKVARNIdentificationParticipant* kind = !m_project ? nullptr
                                                 : cote == C::Participant ? m_project->IdentificationParticipant()
@@ -495,12 +520,14 @@ void TARNEtape3Page::SetIdentificationMask(C cote) {
 }
 
 void TARNEtape3Page::UpdateParticipationOptionControls() {
+  EnsureBuilt();
   const bool partner = chkPrjParPartenaire->isChecked();
   lgrpInfoPartenaire->setEnabled(partner);
   m_respPartenaire->SetDisabledLook(!partner);
 }
 
 void TARNEtape3Page::EnableReferenceNumberEditor() {
+  EnsureBuilt();
   btnedNumeroReference->setEnabled(m_project && m_project->SoumisAnalyseEnergetique());
 }
 
@@ -509,6 +536,7 @@ void TARNEtape3Page::DisplayAdministrativeData(TKVARNProject* prj) {
   m_respParticipant->SetProject(prj);
   m_respPartenaire->SetProject(prj);
   if (!prj) return;
+  EnsureBuilt();
   const TDisplayingData displaying;
   const TUpdatesLock lock(this);
   NoIdentificationEdit(C::Participant)->setValidator(nullptr);
@@ -669,7 +697,10 @@ void TARNEtape3Page::ValidateNumeroReference() {
   m_numeroReferenceButton->setVisible(!MatchesWhole(mask, btnedNumeroReference->text()));
 }
 
-bool TARNEtape3Page::NumeroReferenceButtonShown() const { return m_numeroReferenceButton->isVisible(); }
+bool TARNEtape3Page::NumeroReferenceButtonShown() const {
+  EnsureBuilt();
+  return m_numeroReferenceButton->isVisible();
+}
 
 void TARNEtape3Page::NumeroReferenceButtonClick() {
   Dialogs()->ShowDialogError(
@@ -702,6 +733,7 @@ void TARNEtape3Page::NumeroReferenceMasqueChanged(const QString& text) {
 }
 
 void TARNEtape3Page::RoleResponsableChanged() {
+  EnsureBuilt();
   const TKVGridView* grid = ResponsablesGrid(C::Participant);
   ResponsableCellEdited(C::Participant, grid->FocusedRow());
 }
@@ -710,6 +742,8 @@ void TARNEtape3Page::RoleResponsableChanged() {
 // Buildings grid
 
 const TKVARNBatiment* TARNEtape3Page::FocusedBatiment() const {
+  // A grid not made yet has no focused row.
+  if (!IsBuilt()) return nullptr;
   return m_batiments->GetRowBatiment(tvBatimentInfoAdm->FocusedRow());
 }
 
@@ -723,6 +757,7 @@ void TARNEtape3Page::DateTravauxChanged(const QDate& date, bool debut) {
 }
 
 void TARNEtape3Page::FillBatimentAdmGrid() {
+  EnsureBuilt();
   const TUpdatesLock lock(tvBatimentInfoAdm);
   m_batiments->Fill(m_project);
   tvBatimentInfoAdm->SetColumnShown(BA::tvcBatInfoAdmAdresse, m_project && m_project->UnFournisseurAutreQueKV());
@@ -776,6 +811,7 @@ void TARNEtape3Page::BatimentCellEdited(int row, int column) {
 // Responsibles grids
 
 void TARNEtape3Page::FillResponsablesGrids() {
+  EnsureBuilt();
   QList<TKVARNResponsable*> participants, partenaires;
   if (m_project) {
     for (const auto& person : m_project->Responsables()) {
@@ -838,15 +874,20 @@ void TARNEtape3Page::RefreshPrincipalCells() {
 }
 
 TKVARNResponsable* TARNEtape3Page::FocusedParticipant() const {
+  if (!IsBuilt()) return nullptr;
   return m_respParticipant->GetRowResponsable(ResponsablesGrid(C::Participant)->FocusedRow());
 }
 
 TKVARNResponsable* TARNEtape3Page::FocusedPartner() const {
-  if (!PartnerOptionTicked()) return nullptr;
+  if (!IsBuilt() || !PartnerOptionTicked()) return nullptr;
   return m_respPartenaire->GetRowResponsable(ResponsablesGrid(C::Partenaire)->FocusedRow());
 }
 
-bool TARNEtape3Page::PartnerOptionTicked() const { return m_project && chkPrjParPartenaire->isChecked(); }
+bool TARNEtape3Page::PartnerOptionTicked() const {
+  if (!m_project) return false;
+  EnsureBuilt();
+  return chkPrjParPartenaire->isChecked();
+}
 
 void TARNEtape3Page::AjouterResponsable(C cote) {
   if (!m_project) return;

@@ -93,7 +93,8 @@ public:
   /// The project shown; null when none.
   TKVARNProject* Project() const { return m_project; }
 
-  /// The lookup lists from the reference data (once, at window creation).
+  /// The lookup lists from the reference data (once, at window creation);
+  /// the identification lists show them once the page's controls are made.
   void FillLookupTables();
   /// Shows the project on the page (display counter raised throughout).
   void DisplayAdministrativeData(TKVARNProject* prj);
@@ -145,24 +146,46 @@ public:
   /// A role cell of the participant grid changed: as a text cell.
   void RoleResponsableChanged();
 
-  // The controls, for the window's commands, its state and the tests.
-  TKVLimitedEdit* TitreEdit() const { return edProjetTitre; }
+  // The controls, for the window's commands, its state and the tests
+  // (made when first asked for).
+  TKVLimitedEdit* TitreEdit() const {
+    EnsureBuilt();
+    return edProjetTitre;
+  }
   QCheckBox* OptionBox(int optionId) const;
-  TKVDateEdit* DebutTravauxEdit() const { return deProjetDebutTravaux; }
-  TKVDateEdit* FinTravauxEdit() const { return deProjetFinTravaux; }
+  TKVDateEdit* DebutTravauxEdit() const {
+    EnsureBuilt();
+    return deProjetDebutTravaux;
+  }
+  TKVDateEdit* FinTravauxEdit() const {
+    EnsureBuilt();
+    return deProjetFinTravaux;
+  }
   QLineEdit* NomEntrepriseEdit(TCote cote) const;
   QComboBox* IdentificationLookup(TCote cote) const;
   QLineEdit* NoIdentificationEdit(TCote cote) const;
   QCheckBox* ExemptImpotBox(TCote cote) const;
-  QCheckBox* AnalyseEnergetiqueBox() const { return chkProjetSoumisAnalyseEnergetique; }
-  QLineEdit* NumeroReferenceEdit() const { return btnedNumeroReference; }
+  QCheckBox* AnalyseEnergetiqueBox() const {
+    EnsureBuilt();
+    return chkProjetSoumisAnalyseEnergetique;
+  }
+  QLineEdit* NumeroReferenceEdit() const {
+    EnsureBuilt();
+    return btnedNumeroReference;
+  }
   /// The reference editor's button shows (the text fails the mask).
   bool NumeroReferenceButtonShown() const;
   void NumeroReferenceButtonClick();
-  QGroupBox* PartenaireGroup() const { return lgrpInfoPartenaire; }
+  QGroupBox* PartenaireGroup() const {
+    EnsureBuilt();
+    return lgrpInfoPartenaire;
+  }
   TKVGridView* ResponsablesGrid(TCote cote) const;
   TARNResponsablesModel& ResponsablesModel(TCote cote) const;
-  TKVGridView* BatimentGrid() const { return tvBatimentInfoAdm; }
+  TKVGridView* BatimentGrid() const {
+    EnsureBuilt();
+    return tvBatimentInfoAdm;
+  }
   TARNBatimentAdmModel& BatimentModel() const { return *m_batiments; }
   /// The lookup rows of an identification list (kinds offered).
   QList<const TKVARNIdentificationParticipant*> IdentificationRows(TCote cote) const;
@@ -178,6 +201,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void BuildControls() override;
   void BuildLayout();
   QGroupBox* BuildSide(TCote cote, QWidget* parent);
   void ConnectHandlers();
@@ -193,6 +217,8 @@ private:
   void NumeroReferenceLeft();
   void ValidateNumeroReference();
   void FillIdentificationList(TCote cote);
+  // Both identification lists from the participant's lookup table, none chosen.
+  void FillIdentificationLookups();
   void SetIdentificationMask(TCote cote);
 
   void BatimentCurrentChanged(const QModelIndex& current, const QModelIndex& previous);

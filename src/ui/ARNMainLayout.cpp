@@ -316,6 +316,9 @@ void TfrmARNMain::BuildPages() {
 
 void TfrmARNMain::EnsureTaskHelp() {
   if (lcAideTache) return;
+  // The step pages come before the task help on the Tab path, as on the
+  // screen: their controls are made first.
+  for (TARNStepPage* page : std::initializer_list<TARNStepPage*>{tsEtape1, tsEtape2, tsEtape3}) page->EnsureBuilt();
   lcAideTache = new QWidget(m_workArea);
   lcAideTache->setObjectName(QStringLiteral("lcAideTache"));
   lcAideTache->setAttribute(Qt::WA_StyledBackground);

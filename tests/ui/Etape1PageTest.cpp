@@ -326,6 +326,21 @@ TEST_F(Etape1, StepTwoSealsOnlyWhenAnsweredYesAndComplete) {
   EXPECT_EQ(Boxes().filter(QStringLiteral("Voulez-vous passer à l’étape 2 ?")).size(), 3);  // not asked again
 }
 
+// The page's controls are made after the window, yet Tab leaves the page
+// for the task help at both of its ends and comes back to it from there.
+TEST_F(Etape1, TabLeavesThePageForTheTaskHelpAtBothEnds) {
+  Open();
+  Click("btnSiteMarcheCommercial");
+  Page().FocusEntry();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(FocusName(), QStringLiteral("reAideALaTache"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(FocusName(), QStringLiteral("nbSites"));
+  Button("btnTarifGroupe1")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(FocusName(), QStringLiteral("reAideALaTache"));
+}
+
 // Tab order, mnemonics, arrows that move without pressing, Space that
 // presses, F6 to the ribbon's "Ajouter".
 TEST_F(Etape1, TheKeyboardReachesEveryControl) {

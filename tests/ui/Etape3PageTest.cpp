@@ -4,6 +4,7 @@
 // numbers, the works dates, the responsibles grids, the buildings grid as
 // the keyboard edits it, the support look, the submission command and the
 // keyboard path.
+#include "ARNApp.h"
 #include "ARNEtape3Grids.h"
 #include "ARNEtape3Page.h"
 #include "ARNMain.h"
@@ -99,6 +100,34 @@ protected:
 
   QString file;
 };
+
+// The window's start-up, its first action update and idle pass make no
+// control of steps 1 and 3; the first step shown makes both, the
+// identification lists holding the lookup table read at start-up.
+TEST_F(Etape3, ThePagesControlsComeWhenFirstNeeded) {
+  TfrmARNMain& w = MakeWindow();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.ActionUpdate();
+  QTest::qWait(20);
+  EXPECT_FALSE(w.Etape1Page().IsBuilt());
+  EXPECT_FALSE(w.Etape3Page().IsBuilt());
+  EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("edProjetTitre")), nullptr);
+
+  w.FileCommands().NewProject();
+  EXPECT_TRUE(w.Etape1Page().IsBuilt());
+  EXPECT_TRUE(w.Etape3Page().IsBuilt());
+  QStringList kinds;
+  for (const TKVARNIdentificationParticipant* kind : AppARN()->ListeIdentificationParticipant().GetEnumerator())
+    kinds << kind->Description();
+  ASSERT_FALSE(kinds.isEmpty());
+  for (const Cote cote : {Cote::Participant, Cote::Partenaire}) {
+    const QComboBox* lookup = Page().IdentificationLookup(cote);
+    QStringList shown;
+    for (int i = 0; i < lookup->count(); ++i) shown << lookup->itemText(i);
+    EXPECT_EQ(shown.join(u'|').toStdString(), kinds.join(u'|').toStdString());
+  }
+}
 
 TEST_F(Etape3, TheBoxesActAsOneChoice) {
   Open();
