@@ -38,20 +38,20 @@ const QString kInstallationMessage =
 // From the application object's creation to the end of the message loop.
 // The application object lives exactly as long as this call; the forms
 // outlive it, owned by `ui`. A failed start ends with status 1.
-int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
-  const Morvex::TVeskApplicationGuard applicationGuard;
-  const bool created = Morvex::CreateApplication<KV::ARN::TKVAppARN>();
+int Run(QApplication& app, Kvarn::TKVUiApplication& ui) {
+  const Kvarn::Framework::TVeskApplicationGuard applicationGuard;
+  const bool created = Kvarn::Framework::CreateApplication<Kvarn::TKVAppARN>();
 
   // Every box goes through the dialog service: widgets on screen, or the
   // script that KVARN_DIALOG_SCRIPT names in unattended runs. Without an
   // application object, one of its own says why the program stops. Both are
   // made in the start folder, which the names of the script and of its log
   // are relative to.
-  std::shared_ptr<Morvex::IVeskDialogs> dialogs;
+  std::shared_ptr<Kvarn::Framework::IVeskDialogs> dialogs;
   try {
-    dialogs = created ? Morvex::VeskApp()->Dialogs() : Morvex::CreateDialogService();
+    dialogs = created ? Kvarn::Framework::VeskApp()->Dialogs() : Kvarn::Framework::CreateDialogService();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", Morvex::ExceptionMessage(e).toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", Kvarn::Framework::ExceptionMessage(e).toLocal8Bit().constData());
     return 1;
   }
 
@@ -66,30 +66,30 @@ int Run(QApplication& app, KV::ARN::TKVUiApplication& ui) {
   QDir::setCurrent(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
   ui.SetTitle(QStringLiteral("ARN"));
 
-  Morvex::SetStartupMessageHandler([dialogs](const QString& text) { dialogs->ShowMessage(text); });
+  Kvarn::Framework::SetStartupMessageHandler([dialogs](const QString& text) { dialogs->ShowMessage(text); });
   if (!created) {
     dialogs->ShowDialogError(kInstallationMessage);
     return 1;
   }
   try {
-    KV::ARN::AppARN()->Initialize();
-  } catch (const KV::ARN::TKVARNFinProcessus& fin) {
+    Kvarn::AppARN()->Initialize();
+  } catch (const Kvarn::TKVARNFinProcessus& fin) {
     // The user has been told why already.
     return fin.CodeSortie();
   } catch (const std::exception& e) {
-    dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
+    dialogs->ShowDialogError(Kvarn::Framework::ExceptionMessage(e));
     dialogs->ShowDialogError(kInstallationMessage);
     return 1;
   }
 
   try {
-    KV::ARN::CreateARNForms(ui);
+    Kvarn::CreateARNForms(ui);
   } catch (const std::exception& e) {
-    dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
+    dialogs->ShowDialogError(Kvarn::Framework::ExceptionMessage(e));
     return 1;
   }
-  KV::ARN::frmARNMain->show();
-  if (!KV::ARN::TKVUiScript::StartFromEnvironment(KV::ARN::frmARNMain)) return 1;
+  Kvarn::frmARNMain->show();
+  if (!Kvarn::TKVUiScript::StartFromEnvironment(Kvarn::frmARNMain)) return 1;
   return app.exec();
 }
 
@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
   // The secure-storage library outlives everything else, the forms
   // included; what its shut-down reports goes to the developer log.
   const Kvarn::SecureStorage::tSecureStorageGuard secureStorage(
-      [](const std::string& line) { Morvex::DevLog::Error(QString::fromStdString(line)); });
+      [](const std::string& line) { Kvarn::Framework::DevLog::Error(QString::fromStdString(line)); });
   // The QApplication outlives the application object, which owns widgets and
   // installs a translator; the forms go after the application object.
   QApplication app(argc, argv);
@@ -112,20 +112,20 @@ int main(int argc, char* argv[]) {
     ~TReseedPosterReset() { Kvarn::SecureStorage::SetReseedCompletionPoster({}); }
   } reseedPosterReset;
   // The control library's units outlive the forms, whose controls use them.
-  KV::ARN::TKVControlUnits controlUnits;
-  KV::ARN::TKVUiApplication ui;
-  Morvex::InstallWidgetApplicationServices();
+  Kvarn::TKVControlUnits controlUnits;
+  Kvarn::TKVUiApplication ui;
+  Kvarn::Framework::InstallWidgetApplicationServices();
   // The database-connection service of the application object's DB slot;
   // nothing in the program connects through it.
-  Morvex::InstallDatabaseService();
+  Kvarn::Framework::InstallDatabaseService();
   // The web lookups read the keyboard for their developer switches.
-  KV::ARN::TKVARNWebEnvironment web;
+  Kvarn::TKVARNWebEnvironment web;
   web.HeldModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
-  KV::ARN::SetWebEnvironment(std::move(web));
-  KV::ARN::InstallWidgetFileDialogDisplay();
-  Morvex::GetDebugInfo();
+  Kvarn::SetWebEnvironment(std::move(web));
+  Kvarn::InstallWidgetFileDialogDisplay();
+  Kvarn::Framework::GetDebugInfo();
   const int rc = Run(app, ui);
-  Morvex::SetStartupMessageHandler(nullptr);
-  Morvex::ShutdownDebugInfo();
+  Kvarn::Framework::SetStartupMessageHandler(nullptr);
+  Kvarn::Framework::ShutdownDebugInfo();
   return rc;
 }

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using namespace Kvarn::Bench;
+
 using namespace Kvarn::SecureStorage;
 
 namespace {

@@ -24,7 +24,9 @@
 #include <random>
 #include <vector>
 
-using namespace KV::ARN;
+using namespace Kvarn::Bench;
+
+using namespace Kvarn;
 using Kvarn::Storage::TDbConnection;
 using Kvarn::Storage::TDbQuery;
 
@@ -73,16 +75,16 @@ const Chemin kChemins[] = {
 class Application {
 public:
   Application() {
-    Morvex::SetDialogDisplayFactory([] { return std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString()); });
-    if (!Morvex::CreateApplication<TKVAppARN>()) throw std::runtime_error("application");
+    Kvarn::Framework::SetDialogDisplayFactory([] { return std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(QString()); });
+    if (!Kvarn::Framework::CreateApplication<TKVAppARN>()) throw std::runtime_error("application");
     const QString dossier = QFileInfo(QStringLiteral(KVARN_REFDATA_FILE)).absolutePath() + u'/';
-    dm = std::make_unique<TARNDM>(nullptr, dossier, AppARN()->Dialogs(), KV::ARN::TARNDM::TOpening::Now);
+    dm = std::make_unique<TARNDM>(nullptr, dossier, AppARN()->Dialogs(), Kvarn::TARNDM::TOpening::Now);
     AppARN()->Initialize();
   }
   ~Application() {
-    Morvex::FreeApplication();
+    Kvarn::Framework::FreeApplication();
     dm.reset();
-    Morvex::SetDialogDisplayFactory({});
+    Kvarn::Framework::SetDialogDisplayFactory({});
   }
 
 private:

@@ -26,7 +26,9 @@
 #include <memory>
 #include <stdexcept>
 
-using namespace KV::ARN;
+using namespace Kvarn::Bench;
+
+using namespace Kvarn;
 
 namespace {
 

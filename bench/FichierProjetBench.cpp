@@ -26,7 +26,9 @@
 #include <stdexcept>
 #include <vector>
 
-using namespace KV::ARN;
+using namespace Kvarn::Bench;
+
+using namespace Kvarn;
 
 namespace {
 

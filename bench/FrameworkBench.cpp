@@ -15,7 +15,7 @@ QString SampleText() {
 
 void BM_AnsiFromUnicode(benchmark::State& state) {
   const QString text = SampleText();
-  for (auto _ : state) benchmark::DoNotOptimize(Morvex::Ansi::FromUnicode(text));
+  for (auto _ : state) benchmark::DoNotOptimize(Kvarn::Framework::Ansi::FromUnicode(text));
   state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_AnsiFromUnicode);

@@ -10,12 +10,13 @@
 
 #include <memory>
 
+namespace Kvarn::Bench {
+
 inline constexpr int kBatiments = 50;
 inline constexpr int kMesuresParBatiment = 20;
 
 struct TGrandProjetBanc : TReferenceBanc {
   TGrandProjetBanc() {
-    using namespace KV::ARN;
     auto famille = std::make_unique<TKVARNFamilleMesureInfo>(familles);
     famille->SetID(1);
     famille->SetNom(QStringLiteral("Éclairage"));
@@ -28,14 +29,12 @@ struct TGrandProjetBanc : TReferenceBanc {
     }
   }
 
-  std::unique_ptr<KV::ARN::TKVARNProject> NouveauProjet() {
-    using namespace KV::ARN;
+  std::unique_ptr<Kvarn::TKVARNProject> NouveauProjet() {
     return std::make_unique<TKVARNProject>(TKVARNProjetReference{roles, options, dialogs, {}, false, {}});
   }
 
   /// Fills `p` with the buildings and measures, every field filled.
-  void Remplir(KV::ARN::TKVARNProject& p) {
-    using namespace KV::ARN;
+  void Remplir(Kvarn::TKVARNProject& p) {
     p.SetTitre(QStringLiteral("Rénovation de l’éclairage de 50 entrepôts"));
     p.ChangerOptionParticipation(&options.Items(1));
     p.SetIdentificationParticipant(&identifications.Items(1));
@@ -108,5 +107,7 @@ struct TGrandProjetBanc : TReferenceBanc {
     }
   }
 
-  KV::ARN::TKVARNFamilleMesureList familles{KV::ARN::TKVZEPDictionnaryType::Master};
+  Kvarn::TKVARNFamilleMesureList familles{Kvarn::TKVZEPDictionnaryType::Master};
 };
+
+}  // namespace Kvarn::Bench

@@ -36,7 +36,9 @@
 #include <memory>
 #include <stdexcept>
 
-using namespace KV::ARN;
+using namespace Kvarn::Bench;
+
+using namespace Kvarn;
 
 namespace {
 
@@ -64,8 +66,8 @@ class Banc {
 public:
   Banc() {
     Application();
-    Morvex::SetDialogDisplayFactory([] { return std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString()); });
-    if (!Morvex::CreateApplication<TKVAppARN>()) throw std::runtime_error("application");
+    Kvarn::Framework::SetDialogDisplayFactory([] { return std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(QString()); });
+    if (!Kvarn::Framework::CreateApplication<TKVAppARN>()) throw std::runtime_error("application");
     const QString dossier = QFileInfo(QStringLiteral(KVARN_REFDATA_FILE)).absolutePath() + u'/';
     dm = std::make_unique<TARNDM>(nullptr, dossier, AppARN()->Dialogs(), TARNDM::TOpening::Now);
     AppARN()->Initialize();
@@ -89,9 +91,9 @@ public:
   ~Banc() {
     page.reset();
     projet.reset();
-    Morvex::FreeApplication();
+    Kvarn::Framework::FreeApplication();
     dm.reset();
-    Morvex::SetDialogDisplayFactory({});
+    Kvarn::Framework::SetDialogDisplayFactory({});
   }
 
   TKVARNMesureImplantee& Ajouter(TKVARNBatiment& site, int i) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace PairedRuns {
+namespace Kvarn::Bench::PairedRuns {
 
 inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -54,4 +54,4 @@ void Run(benchmark::State& state, const std::string& nameA, const std::string& n
   state.counters[nameA + "_over_" + nameB] = Median(ratios);
 }
 
-}  // namespace PairedRuns
+}  // namespace Kvarn::Bench::PairedRuns

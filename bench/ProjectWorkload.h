@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-namespace ProjectWorkload {
+namespace Kvarn::Bench::ProjectWorkload {
 
 constexpr int kRows = 50000;
 
@@ -133,5 +133,5 @@ inline void Benchmark(benchmark::State& state, const char* name, const Contender
   std::remove(path.c_str());
 }
 
-}  // namespace ProjectWorkload
+}  // namespace Kvarn::Bench::ProjectWorkload
 

@@ -12,7 +12,9 @@
 
 #include <stdexcept>
 
-using namespace KV::ARN;
+using namespace Kvarn::Bench;
+
+using namespace Kvarn;
 
 namespace {
 

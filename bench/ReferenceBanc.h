@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace Kvarn::Bench {
+
 struct TReferenceBanc {
   TReferenceBanc() {
     roles.AddRoleResponsable(1, QStringLiteral("Responsable chez le participant"), true, 1);
@@ -23,21 +25,20 @@ struct TReferenceBanc {
     fournisseurs.AddFournisseurElectricite(2, QStringLiteral("Hydro-Lanoraie"), false, 2);
   }
 
-  KV::ARN::TKVARNRoleResponsableDict roles;
-  KV::ARN::TKVARNOptionParticipationDict options;
-  KV::ARN::TKVARNIdentificationParticipantDict identifications;
-  KV::ARN::TKVARNFournisseurElectriciteDict fournisseurs;
-  std::shared_ptr<Morvex::IVeskDialogs> dialogs =
-      std::make_shared<Morvex::TVeskDialogs>(std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString()));
+  Kvarn::TKVARNRoleResponsableDict roles;
+  Kvarn::TKVARNOptionParticipationDict options;
+  Kvarn::TKVARNIdentificationParticipantDict identifications;
+  Kvarn::TKVARNFournisseurElectriciteDict fournisseurs;
+  std::shared_ptr<Kvarn::Framework::IVeskDialogs> dialogs =
+      std::make_shared<Kvarn::Framework::TVeskDialogs>(std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(QString()));
 };
 
 /// Building `b` of `p`, named `nom` and its number: an existing commercial
 /// building on electricity, tariff 11 or 12 in turn, supplied by
 /// `fournisseur` with valid account, contract and meter numbers.
-inline std::unique_ptr<KV::ARN::TKVARNBatiment> BatimentCommercial(KV::ARN::TKVARNProject& p, int b,
-                                                                  const KV::ARN::TKVARNFournisseurElectricite& fournisseur,
+inline std::unique_ptr<Kvarn::TKVARNBatiment> BatimentCommercial(Kvarn::TKVARNProject& p, int b,
+                                                                  const Kvarn::TKVARNFournisseurElectricite& fournisseur,
                                                                   const QString& nom) {
-  using namespace KV::ARN;
   auto site = std::make_unique<TKVARNBatiment>(&p);
   site->SetNo(p.GetProchainNoBatiment());
   site->SetNom(QStringLiteral("%1 %2").arg(nom).arg(site->No()));
@@ -51,3 +52,5 @@ inline std::unique_ptr<KV::ARN::TKVARNBatiment> BatimentCommercial(KV::ARN::TKVA
   site->SetKVNoCompteur(QStringLiteral("12345678901"));
   return site;
 }
+
+}  // namespace Kvarn::Bench

@@ -28,7 +28,7 @@
 #include <functional>
 #include <vector>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using Kvarn::Storage::TDbConnection;
 using Kvarn::Storage::TDbQuery;
 
@@ -42,7 +42,7 @@ double Median(std::vector<double> values) {
 
 QStringList Params() {
   return {QStringLiteral("Database=" KVARN_REFDATA_FILE), QStringLiteral("OpenMode=ReadOnly"),
-          QStringLiteral("Password=") + Morvex::TVeskSettings::Get(Kvarn::Storage::ReferenceDatabasePassword),
+          QStringLiteral("Password=") + Kvarn::Framework::TVeskSettings::Get(Kvarn::Storage::ReferenceDatabasePassword),
           QStringLiteral("DriverID=SQLite")};
 }
 

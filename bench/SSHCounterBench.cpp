@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace Kvarn::Bench;
+
 using namespace Kvarn::SecureStorage;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "ProjectWorkload.h"
 
+using namespace Kvarn::Bench;
+
 namespace {
 
 void BM_ProjectWorkload_SQLCipher(benchmark::State& state) {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <vector>
 
+using namespace Kvarn::Bench;
+
 namespace {
 
 double Median(std::vector<double> values) {

@@ -150,7 +150,7 @@ void BM_XmlParse(benchmark::State& state) {
   RunAll(state, {
                     {"ours",
                      [&] {
-                       Morvex::TVeskXMLDoc doc;
+                       Kvarn::Framework::TVeskXMLDoc doc;
                        return Measure([&] {
                          doc.ReadFromString(text);
                          return doc.RootNodeCount();
@@ -183,7 +183,7 @@ void BM_XmlParse(benchmark::State& state) {
 
 void BM_XmlWrite(benchmark::State& state) {
   const QByteArray& text = Document(int(state.range(0)));
-  Morvex::TVeskXMLDoc ours;
+  Kvarn::Framework::TVeskXMLDoc ours;
   ours.ReadFromString(text);
   pugi::xml_document pugiDoc;
   pugiDoc.load_buffer(text.constData(), text.size(), kPugiParse);
@@ -203,8 +203,8 @@ void BM_XmlWrite(benchmark::State& state) {
                 });
 }
 
-QByteArray BinaryForm(Morvex::TVeskXMLDoc& doc) {
-  Morvex::TsdStringStream stream;
+QByteArray BinaryForm(Kvarn::Framework::TVeskXMLDoc& doc) {
+  Kvarn::Framework::TsdStringStream stream;
   doc.SaveToBinaryStream(stream);
   return stream.DataString();
 }
@@ -213,22 +213,22 @@ QByteArray BinaryForm(Morvex::TVeskXMLDoc& doc) {
 // tree, with the sizes of both forms.
 void BM_XmlBinaryLoad(benchmark::State& state) {
   const QByteArray& text = Document(int(state.range(0)));
-  Morvex::TVeskXMLDoc source;
+  Kvarn::Framework::TVeskXMLDoc source;
   source.ReadFromString(text);
   const QByteArray binary = BinaryForm(source);
   RunAll(state, {
                     {"binary",
                      [&] {
-                       Morvex::TVeskXMLDoc doc;
+                       Kvarn::Framework::TVeskXMLDoc doc;
                        return Measure([&] {
-                         Morvex::TsdStringStream stream(binary);
+                         Kvarn::Framework::TsdStringStream stream(binary);
                          doc.LoadFromBinaryStream(stream);
                          return doc.RootNodeCount();
                        });
                      }},
                     {"text",
                      [&] {
-                       Morvex::TVeskXMLDoc doc;
+                       Kvarn::Framework::TVeskXMLDoc doc;
                        return Measure([&] {
                          doc.ReadFromString(text);
                          return doc.RootNodeCount();
@@ -241,7 +241,7 @@ void BM_XmlBinaryLoad(benchmark::State& state) {
 
 void BM_XmlBinarySave(benchmark::State& state) {
   const QByteArray& text = Document(int(state.range(0)));
-  Morvex::TVeskXMLDoc doc;
+  Kvarn::Framework::TVeskXMLDoc doc;
   doc.ReadFromString(text);
   RunAll(state, {
                     {"binary", [&] { return Measure([&] { return BinaryForm(doc).size(); }); }},

@@ -69,7 +69,7 @@ void Build(const QString& file, const QString& password, const QStringList& scri
 
 int main(int argc, char* argv[]) {
   QString output, scheme;
-  QString password = Morvex::TVeskSettings::Get(ReferenceDatabasePassword);
+  QString password = Kvarn::Framework::TVeskSettings::Get(ReferenceDatabasePassword);
   QStringList scripts;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];

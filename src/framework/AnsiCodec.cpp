@@ -1,6 +1,6 @@
 #include "AnsiCodec.h"
 
-namespace Morvex::Ansi {
+namespace Kvarn::inline Framework::Ansi {
 namespace {
 
 // Characters of bytes 0x80 to 0x9F.
@@ -65,4 +65,4 @@ QString ToUnicode(QByteArrayView bytes) {
   return out;
 }
 
-}  // namespace Morvex::Ansi
+}  // namespace Kvarn::Framework::Ansi

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace Morvex::Ansi {
+namespace Kvarn::inline Framework::Ansi {
 
 // The system's ANSI code page of the files this program writes and reads:
 // Windows-1252, that is Latin-1 with the 0x80-0x9F block given over to
@@ -23,4 +23,4 @@ QString ToUnicode(QByteArrayView bytes);
 /// itself encodes to 0 as well).
 char ByteOf(char16_t ch);
 
-}  // namespace Morvex::Ansi
+}  // namespace Kvarn::Framework::Ansi

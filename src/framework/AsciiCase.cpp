@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 int CompareTextAscii(QStringView a, QStringView b) noexcept {
   const qsizetype n = std::min(a.size(), b.size());
@@ -33,4 +33,4 @@ std::size_t HashTextAscii(QStringView text) noexcept {
   return h;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

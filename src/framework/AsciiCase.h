@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // Comparison "without regard to case" as the system does it for names,
 // switches and extensions: only the letters a to z are folded, everything
@@ -32,4 +32,4 @@ struct AsciiCaseInsensitiveLess {
   bool operator()(const QString& a, const QString& b) const noexcept { return CompareTextAscii(a, b) < 0; }
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -2,9 +2,9 @@
 
 #include "VeskLogAppender.h"
 
-Q_LOGGING_CATEGORY(lcDevLog, "kvarn.devlog", QtInfoMsg)
+namespace Kvarn::inline Framework::DevLog {
 
-namespace Morvex::DevLog {
+Q_LOGGING_CATEGORY(lcDevLog, "kvarn.devlog", QtInfoMsg)
 namespace {
 
 QString MirrorName() { return QStringLiteral("kvarn.devlog mirror"); }
@@ -41,4 +41,4 @@ void InfoFmt(QStringView format, std::initializer_list<FormatArg> args) { Logger
 void Warning(const QString& message) { Logger()->Warn(message); }
 void Error(const QString& message) { Logger()->Error(message); }
 
-}  // namespace Morvex::DevLog
+}  // namespace Kvarn::Framework::DevLog

@@ -22,9 +22,9 @@
 
 #include <initializer_list>
 
-Q_DECLARE_LOGGING_CATEGORY(lcDevLog)
+namespace Kvarn::inline Framework::DevLog {
 
-namespace Morvex::DevLog {
+Q_DECLARE_LOGGING_CATEGORY(lcDevLog)
 
 /// "DevLog".
 QString LoggerName();
@@ -41,4 +41,4 @@ void Warning(const QString& message);
 /// An error, level ERROR.
 void Error(const QString& message);
 
-}  // namespace Morvex::DevLog
+}  // namespace Kvarn::Framework::DevLog

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// A list of listeners that it does not own. Notification walks a snapshot
 /// taken when it starts, and skips a listener that was removed meanwhile, so a
@@ -34,4 +34,4 @@ private:
   std::vector<Listener*> m_items;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_LINE(Application, VESK_HEADER_LINE("KV.Application"))
@@ -178,4 +178,4 @@ int LoadRessourceFrom(const QString& folder, QBuffer& ms, const QString& Ressour
   return source;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// Told of changes of the application object.
 class IKVAppListener {
@@ -192,4 +192,4 @@ TVelorApplication* AppVelor();
 /// a file of step 1 that cannot be read raises.
 int LoadRessourceFrom(const QString& folder, QBuffer& ms, const QString& RessourceName, const QString& Filename);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

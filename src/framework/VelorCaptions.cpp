@@ -2,7 +2,7 @@
 
 #include "VeskDebug.h"
 
-namespace Morvex::Captions {
+namespace Kvarn::inline Framework::Captions {
 
 #define VELOR_DEFINE_CAPTION(name, text) constinit const TVelorCaption name{text};
 #define VELOR_DEFINE_UNIT_CAPTIONS(kind, metric, imperial)         \
@@ -37,4 +37,4 @@ const bool kRegistered = [] {
 
 int RegisteredCount() { return int(std::size(kTable)); }
 
-}  // namespace Morvex::Captions
+}  // namespace Kvarn::Framework::Captions

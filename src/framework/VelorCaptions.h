@@ -120,7 +120,7 @@
   X(STRTraitementEnCours, u"Traitement en cours")                                       \
   X(STRUnInstant, u"Un instant s.v.p...")
 
-namespace Morvex::Captions {
+namespace Kvarn::inline Framework::Captions {
 
 #define VELOR_DECLARE_CAPTION(name, text) extern const TVelorCaption name;
 #define VELOR_DECLARE_UNIT_CAPTIONS(kind, metric, imperial) \
@@ -134,4 +134,4 @@ VELOR_UNIT_CAPTIONS(VELOR_DECLARE_UNIT_CAPTIONS)
 /// The number of captions the table registers.
 int RegisteredCount();
 
-}  // namespace Morvex::Captions
+}  // namespace Kvarn::Framework::Captions

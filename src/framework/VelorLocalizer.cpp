@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_LINE(Localization, VESK_HEADER_LINE("KV.Localization"))
@@ -321,4 +321,4 @@ TVelorLocalizer& KVLoc() {
   return localizer;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

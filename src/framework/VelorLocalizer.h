@@ -11,7 +11,7 @@
 #include <array>
 #include <functional>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TsdStream;
 
@@ -177,4 +177,4 @@ private:
 /// registers its captions with it while the program starts.
 TVelorLocalizer& KVLoc();
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 TKVLanguage& CurrentLanguage() {
@@ -84,4 +84,4 @@ const TKVFormatSettings& FormatSettingsUser() {
   return settings;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

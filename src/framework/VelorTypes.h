@@ -6,7 +6,7 @@
 #include <QChar>
 #include <QString>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 enum class TKVLanguage : int { lgFrench = 0, lgEnglish = 1 };
 
@@ -41,4 +41,4 @@ const TKVFormatSettings& FormatSettingsISODate();
 /// The process's locale throughout.
 const TKVFormatSettings& FormatSettingsUser();
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -5,7 +5,7 @@
 #include "VeskDialogs.h"
 #include "VeskUpdates.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_UNIT(UiApp, "VCLUI.Morvex.App", "VCLUI.Morvex.App")
@@ -31,4 +31,4 @@ TVeskApp::TVeskApp(const IVeskApplicationCreateParam* params) : TVeskAppCustom(p
   if (DatabaseFactory()) FDB = DatabaseFactory()();
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

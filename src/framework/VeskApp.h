@@ -2,7 +2,7 @@
 
 #include "VeskAppCustom.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The framework's user-interface application object: the base, then the
 /// dialog service (CreateDialogService: the script of KVARN_DIALOG_SCRIPT, or
@@ -17,4 +17,4 @@ public:
   explicit TVeskApp(const IVeskApplicationCreateParam* params);
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

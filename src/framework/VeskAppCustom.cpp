@@ -10,7 +10,7 @@
 
 #include <QFileInfo>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_UNIT(Vesk, "System.Morvex", "System.Vesk")
@@ -181,4 +181,4 @@ bool FreeApplication() {
   return true;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

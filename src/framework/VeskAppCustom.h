@@ -28,7 +28,7 @@
 #include <memory>
 #include <type_traits>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class IVeskDialogs;
 // Services whose slots the application object keeps for the parts of the
@@ -230,4 +230,4 @@ public:
   TVeskApplicationGuard& operator=(const TVeskApplicationGuard&) = delete;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -1,6 +1,6 @@
 #include "VeskDBEvents.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 TVeskDBConnectionSimpleEvent::TVeskDBConnectionSimpleEvent(const IVeskDBConnectionSimpleEventCreateParams& params)
     : FMsg(params.GetMessage()),
@@ -8,4 +8,4 @@ TVeskDBConnectionSimpleEvent::TVeskDBConnectionSimpleEvent(const IVeskDBConnecti
       FEventType(params.GetEventType()),
       FException(params.GetException()) {}
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

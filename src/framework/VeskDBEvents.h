@@ -6,7 +6,7 @@
 
 #include "VeskDBInterfaces.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TVeskDBConnectionSimpleEventCreateParams final : public IVeskDBConnectionSimpleEventCreateParams {
 public:
@@ -75,4 +75,4 @@ private:
   Kvarn::Storage::TDbConnection* FConnection;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -21,13 +21,13 @@
 #include <functional>
 #include <memory>
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 class TDbConnection;
 class TDbQuery;
 enum class TDbRecoverAction : int;
 }  // namespace Kvarn::Storage
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The common ancestor of the event objects.
 class IVeskDBConnectionBaseEvent {
@@ -169,4 +169,4 @@ using TVeskDatabaseFactory = std::function<std::shared_ptr<IVeskDatabase>()>;
 /// object has no database-connection service (DB() is null).
 void SetDatabaseFactory(TVeskDatabaseFactory factory);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

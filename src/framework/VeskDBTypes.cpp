@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 constexpr std::array<const char*, 4> kDBTypeNames = {"Unknown", "MSSQL", "MySQL", "SQLite"};
@@ -36,4 +36,4 @@ QString ToString(TVeskDBConnectionSimpleEventType type) {
   return QString::fromLatin1(kSimpleEventNames[index]);
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

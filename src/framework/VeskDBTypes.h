@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The kind of database a connection reached; the text of a member is its
 /// name.
@@ -37,4 +37,4 @@ enum class TVeskDBConnectionSimpleEventType : int {
 /// supporté".
 QString ToString(TVeskDBConnectionSimpleEventType type);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -9,7 +9,7 @@
 #include <QLocale>
 #include <QVariant>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 [[noreturn]] void RaiseMember(const QString& name, const char* what) {
@@ -84,4 +84,4 @@ void TVeskDatabaseParamsFromJSON::GetParams(QStringList* sl) const {
   }
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

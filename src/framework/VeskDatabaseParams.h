@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The connection parameters of one database entry: its "_Params" object
 /// and its "_PwdEncoded" flag.
@@ -50,4 +50,4 @@ bool JsonBoolean(const QJsonObject& object, const QString& name);
 /// The element `index` of `array`, which must be an object.
 QJsonObject JsonObjectAt(const QJsonArray& array, qsizetype index);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

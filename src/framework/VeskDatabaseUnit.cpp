@@ -4,10 +4,10 @@
 // the framework's units at start-up.
 #include "VeskDebug.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_UNIT(Database, "System.Morvex.Database", "System.Vesk.Database")
 
 }  // namespace
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_UNIT(Debug, "System.Morvex.Debug", "System.Vesk.Debug")
@@ -153,4 +153,4 @@ TVeskUnitRegistration::TVeskUnitRegistration(TVeskUnitPlace place, const char* l
   Registry()->RegisterUnit(place, QString::fromUtf8(line), unitName ? QString::fromUtf8(unitName) : QString());
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// One version record of a registering unit.
 class IVersionListRecord {
@@ -148,9 +148,9 @@ struct TVeskUnitRegistration {
 #define VESK_CONCAT_INNER(a, b) a##b
 #define VESK_CONCAT(a, b) VESK_CONCAT_INNER(a, b)
 #define VESK_REGISTER_UNIT(place, source, unitName)                                              \
-  const ::Morvex::TVeskUnitRegistration VESK_CONCAT(veskUnitRegistration_, __LINE__){ \
-      ::Morvex::TVeskUnitPlace::place, VESK_HEADER_LINE(source), unitName};
+  const ::Kvarn::Framework::TVeskUnitRegistration VESK_CONCAT(veskUnitRegistration_, __LINE__){ \
+      ::Kvarn::Framework::TVeskUnitPlace::place, VESK_HEADER_LINE(source), unitName};
 #define VESK_REGISTER_LINE(place, line) \
-  const ::Morvex::TVeskUnitRegistration VESK_CONCAT(veskUnitRegistration_, __LINE__){::Morvex::TVeskUnitPlace::place, line};
+  const ::Kvarn::Framework::TVeskUnitRegistration VESK_CONCAT(veskUnitRegistration_, __LINE__){::Kvarn::Framework::TVeskUnitPlace::place, line};
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -4,7 +4,7 @@
 #include "VeskException.h"
 #include "VeskScriptedDialogs.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_UNIT(Dialogs, "VCL.Morvex.Dialogs", "VCL.Morvex.Dialogs")
@@ -189,4 +189,4 @@ std::shared_ptr<IVeskDialogs> CreateDialogService() {
   return std::make_shared<TVeskDialogs>(DisplayFactory()());
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

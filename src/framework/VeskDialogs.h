@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// A button that a caller may ask for, by its bit number in TMsgDlgButtons.
 enum class TMsgDlgButton : int {
@@ -244,4 +244,4 @@ inline constexpr const char* kDialogLogVariable = "KVARN_DIALOG_LOG";
 /// read or no display is installed.
 std::shared_ptr<IVeskDialogs> CreateDialogService();
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

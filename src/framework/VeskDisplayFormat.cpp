@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 // A picture section: its text and what its placeholders ask for.
@@ -308,4 +308,4 @@ QString VeskFormatDateTime(QStringView format, const QDateTime& value, const QLo
   return out;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

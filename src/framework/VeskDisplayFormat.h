@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// `value` written by the picture `format`, with the separators of `locale`:
 ///   0        a digit, always written (leading or trailing zero)
@@ -44,4 +44,4 @@ double VeskRoundHalfAway(double value, int decimals);
 /// The letters are read without regard to case.
 QString VeskFormatDateTime(QStringView format, const QDateTime& value, const QLocale& locale = QLocale());
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 using Kvarn::SecureStorage::tBlowFish_ECB;
@@ -107,4 +107,4 @@ QString TVeskEncryption::DecodePassword(const QByteArray& pwdString, const QStri
   return text;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

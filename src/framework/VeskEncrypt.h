@@ -21,7 +21,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The pass phrase that an empty one stands for. Secret.
 inline constexpr TVeskSetting kDefaultPassPhraseSetting{"DefaultPassPhrase", "!_P3ndulumXav#4kk7_!", true};
@@ -46,4 +46,4 @@ public:
   static QString DecodePassword(const QByteArray& pwdString, const QString& NewSecurityStr);
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

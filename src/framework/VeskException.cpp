@@ -1,6 +1,6 @@
 #include "VeskException.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 EVeskException::EVeskException(QString message)
     : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
@@ -10,4 +10,4 @@ QString ExceptionMessage(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -5,7 +5,7 @@
 
 #include <exception>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The framework's exception: carries the exact text that the user or the
 /// caller sees. `what()` gives the same text in UTF-8.
@@ -24,4 +24,4 @@ private:
 /// The text of any exception: the message of an EVeskException, else what().
 QString ExceptionMessage(const std::exception& e);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_UNIT(FileUtils, "System.Morvex.FileUtils", "System.Vesk.FileUtils")
@@ -155,4 +155,4 @@ bool TVeskFileUtils::IsLocalFile(const QString& Filename) {
   return Filename.size() >= 2 && Filename[1] == u':' && Filename[0].unicode() < 128 && Filename[0].isLetter();
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// Class operations on files.
 class TVeskFileUtils {
@@ -46,4 +46,4 @@ public:
 /// `path` with one trailing "/" (unchanged when it already ends with one).
 QString IncludeTrailingPathDelimiter(const QString& path);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

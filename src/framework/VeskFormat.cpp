@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 [[noreturn]] void Invalid(QStringView format) {
@@ -222,4 +222,4 @@ QString VeskFormat(QStringView format, std::initializer_list<FormatArg> argList,
   return out;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <variant>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// One argument of VeskFormat: an integer, a real or a text.
 class FormatArg {
@@ -55,4 +55,4 @@ struct FormatSeparators {
 QString VeskFormat(QStringView format, std::initializer_list<FormatArg> args,
                    const FormatSeparators& separators = {});
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

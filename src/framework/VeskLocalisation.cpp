@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QTextStream>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_UNIT(Localisation, "System.Morvex.Localisation", "System.Vesk.Localisation")
@@ -82,4 +82,4 @@ int TVeskLocalisation::GetPrimLang(std::uint32_t loc) {
   return PrimaryLanguageOfLocaleName(UserLocaleName());
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The framework language; it indexes the localiser's text tables.
 enum class TVeskLangue : int { SYSTEM = 0, FR = 1, EN = 2 };
@@ -32,4 +32,4 @@ public:
   static QString SystemLocaleName();
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

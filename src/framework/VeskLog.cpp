@@ -9,7 +9,7 @@
 #include <limits>
 #include <utility>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 struct Registry {
@@ -214,4 +214,4 @@ void InitBaseLogging(bool AMode) {
   TVeskLogger::InitLoggerRegistry();
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class IVeskLogAppender;
 class TVeskLogAppendersCollection;
@@ -169,4 +169,4 @@ private:
 /// is started (InitLoggerRegistry).
 void InitBaseLogging(bool AMode);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // ---------------------------------------------------------------- layouts, encoding, writer
 
@@ -243,4 +243,4 @@ void TVeskLogFileAppender::SetLayout(std::unique_ptr<TVeskLogLayout> ALayout) {
   WriteHeader();
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TVeskLogLayout;
 class TVeskLogErrorHandler;
@@ -226,4 +226,4 @@ private:
   QString FFileName;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

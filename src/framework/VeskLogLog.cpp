@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 struct DiagnosticsState {
@@ -81,4 +81,4 @@ void TVeskLogLogLog::Fatal(const QString& AMsg, const std::exception& AException
 
 void TVeskLogLogLog::Finalize() { State().file.reset(); }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The logging library's own diagnostics ("MorvexLog.log" in the user's
 /// application-data folder once InitBaseLogging has run).
@@ -39,4 +39,4 @@ public:
   static void Finalize();
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

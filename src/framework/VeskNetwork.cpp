@@ -4,7 +4,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // Binds a cancellation to one wait's loop for as long as the wait runs.
 class TVeskCancellationWatch {
@@ -57,4 +57,4 @@ bool WaitForReply(QNetworkReply& reply, int timeoutMs) {
   return WaitForReply(reply, timeoutMs, nullptr) == TVeskWaitEnd::Finished;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -4,7 +4,7 @@
 
 class QNetworkReply;
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The user's way to stop a request that waits. Cancel comes from the
 /// user-interface thread while the wait runs (a button of a progress
@@ -37,4 +37,4 @@ TVeskWaitEnd WaitForReply(QNetworkReply& reply, int timeoutMs, TVeskCancellation
 /// (successfully or not).
 bool WaitForReply(QNetworkReply& reply, int timeoutMs);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

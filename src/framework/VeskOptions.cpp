@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 const QLatin1StringView kSwitches("Switches");
@@ -147,4 +147,4 @@ void ParseCommandLine(const QStringList& arguments, IVeskOptionsJson& options, Q
   }
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -19,7 +19,7 @@
 #include <memory>
 #include <optional>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class IVeskOptionsJson {
 public:
@@ -100,4 +100,4 @@ IVeskOptionsJsonPtr LoadConfigFile(const QString& configFileName);
 /// "/home/u/p.kvarn" is plain, "/VDPATH:/tmp/x" a switch.
 void ParseCommandLine(const QStringList& arguments, IVeskOptionsJson& options, QStringList& params);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

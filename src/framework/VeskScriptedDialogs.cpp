@@ -8,7 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 QString KindName(TMsgDlgType kind) {
@@ -201,4 +201,4 @@ bool TVeskScriptedDialogDisplay::ShowInputQuery(const QString& caption, const QS
   return record.result == 1;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

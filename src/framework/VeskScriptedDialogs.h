@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// One box as the scripted display saw and answered it.
 struct TVeskDialogRecord {
@@ -82,4 +82,4 @@ private:
   std::vector<TVeskDialogRecord> m_records;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -2,7 +2,7 @@
 
 #include "VeskOptions.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 TVeskSettings::Source& CurrentSource() {
   static TVeskSettings::Source source;
@@ -33,4 +33,4 @@ void TVeskSettings::SetSourceFromOptions(std::shared_ptr<const IVeskOptionsJson>
   SetSource([options = std::move(options)](const QString& name) { return options->FindParamValue(name); });
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

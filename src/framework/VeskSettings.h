@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class IVeskOptionsJson;
 
@@ -42,4 +42,4 @@ public:
   static void SetSourceFromOptions(std::shared_ptr<const IVeskOptionsJson> options);
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

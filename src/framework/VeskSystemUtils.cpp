@@ -20,7 +20,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_UNIT(SystemUtils, "System.Morvex.SystemUtils", "System.Vesk.SystemUtils")
@@ -204,4 +204,4 @@ bool TVeskTempFolder::Delete() {
   return true;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The process's command-line arguments after the program name, as the
 /// kernel keeps them; usable before main() and without a QCoreApplication.
@@ -112,4 +112,4 @@ private:
 
 using IVeskTempFolderPtr = std::shared_ptr<IVeskTempFolder>;
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

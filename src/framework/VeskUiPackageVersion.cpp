@@ -1,10 +1,10 @@
 // The version record of the framework's user-interface package.
 #include "VeskDebug.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_UNIT(UiPackageVersion, "VCL.Morvex.PackageVersion", "VCL.Morvex.PackageVersion")
 
 }  // namespace
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The installer-update service: fetches a new installer of the program,
 /// starts it and ends the program so that the installer can replace it.
@@ -23,4 +23,4 @@ using TVeskUpdatesFactory = std::function<std::shared_ptr<IVeskUpdates>()>;
 /// service (Updates() is null).
 void SetUpdatesFactory(TVeskUpdatesFactory factory);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -2,7 +2,7 @@
 
 #include "VeskException.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 [[noreturn]] void WrongType(const QString& group, const QString& name, const char* type) {
@@ -70,4 +70,4 @@ std::shared_ptr<void> TVeskVariableRepository::GetValuesAsInterface(const QStrin
   return def->FValInterface;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

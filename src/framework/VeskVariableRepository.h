@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// Named variables of the application object, each under a group and a
 /// name; group and name are compared without regard to case. An entry holds
@@ -62,4 +62,4 @@ private:
   std::map<Key, TVarDef> FList;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -18,7 +18,7 @@
 
 #include <optional>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_UNIT(Version, "System.Morvex.Version", "System.Vesk.Version")
@@ -190,4 +190,4 @@ void TVeskVersionsInfo::CheckLatestVersion(const IVeskOptionsJson* configOptions
   FVersionDelta = inRange ? FApplicationVersion->DeltaWith(*FCurrentReleaseVersion) : TVeskVersionDelta::Unknown;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class IVeskOptionsJson;
 
@@ -148,4 +148,4 @@ private:
   IVeskVersionPtr FCurrentReleaseVersion;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

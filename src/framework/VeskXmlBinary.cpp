@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 namespace {
 
@@ -158,4 +158,4 @@ void WriteStreamText(TsdStream& stream, QByteArrayView text) {
     throw EsdFileFormatError(QStringLiteral("cannot write to the stream"));
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

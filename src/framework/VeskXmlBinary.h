@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TsdStream;
 
@@ -47,4 +47,4 @@ QByteArray ReadStreamText(TsdStream& stream, std::int64_t count);
 /// stream takes fewer.
 void WriteStreamText(TsdStream& stream, QByteArrayView text);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 namespace {
 
@@ -532,4 +532,4 @@ void TsdBinaryXml::LoadFromFile(const QString& fileName) {
   LoadFromStream(memory);
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TVeskXMLDoc;
 class TVeskXMLNode;
@@ -95,4 +95,4 @@ private:
   std::int64_t m_base = 0;  // the payload stream's position at m_begin
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

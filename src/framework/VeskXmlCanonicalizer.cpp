@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 namespace {
 
@@ -135,4 +135,4 @@ int TsdXmlCanonicalizer::Canonicalize(TVeskXMLDoc& xml) {
   return replaced;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TVeskXMLDoc;
 
@@ -22,4 +22,4 @@ public:
   int Canonicalize(TVeskXMLDoc& xml);
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

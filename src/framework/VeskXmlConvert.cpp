@@ -12,7 +12,7 @@
 
 #include <iconv.h>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // ---- UTF-8 and UTF-16 ------------------------------------------------------
 
@@ -596,4 +596,4 @@ QByteArray Utf8ToAnsiText(QByteArrayView text, int codepage, bool* replacementUs
   return out;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

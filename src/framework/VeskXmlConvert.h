@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // Conversions between UTF-8, the XML model's form of every text, and UTF-16.
 //
@@ -144,4 +144,4 @@ private:
 QByteArray AnsiToUtf8Text(QByteArrayView text, int codepage);
 QByteArray Utf8ToAnsiText(QByteArrayView text, int codepage, bool* replacementUsed = nullptr);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

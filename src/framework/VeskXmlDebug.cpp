@@ -1,6 +1,6 @@
 #include "VeskXmlDebug.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 void TDebugComponent::DoDebugOut(TsdObject* sender, TsdWarnStyle style, const QByteArray& message) {
   for (TDebugComponent* component = this; component; component = component->m_owner) {
@@ -15,4 +15,4 @@ void TDebugPersistent::DoDebugOut(TsdObject* sender, TsdWarnStyle style, const Q
   if (m_owner) m_owner->DoDebugOut(sender, style, message);
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

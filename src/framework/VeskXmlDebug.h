@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // The XML model reports problems of the text it reads or writes as
 // diagnostics: a message goes up the owner chain to the first component that
@@ -60,4 +60,4 @@ protected:
   TDebugComponent* m_owner;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

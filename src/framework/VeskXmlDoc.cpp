@@ -18,7 +18,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 const TVeskSetting kXmlAesKeyHexSetting{"XmlAesKeyHex", "5A3C9E17B2D84F60A1C7E39B5D2F8A46", true};
 
@@ -661,4 +661,4 @@ void TVeskXMLDoc::DoProgress(std::int64_t position) {
   if (m_onProgress) m_onProgress(this, position);
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

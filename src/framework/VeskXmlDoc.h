@@ -17,7 +17,7 @@
 #include <memory>
 #include <span>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TsdBinaryXml;
 
@@ -310,4 +310,4 @@ private:
   TVeskXMLProgressEvent m_onProgress;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -2,7 +2,7 @@
 
 #include "VeskException.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // The XML document model raises only for misuse of its programming interface
 // and for data that cannot be represented; problems of a document's text are
@@ -33,4 +33,4 @@ public:
   using EsdXmlError::EsdXmlError;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

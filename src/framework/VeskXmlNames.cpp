@@ -5,7 +5,7 @@
 #include <QCollator>
 #include <QLocale>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 namespace {
 
@@ -35,4 +35,4 @@ int XmlNameCompare(QByteArrayView a, QByteArrayView b) {
   return CollatedCompare(a, b);
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

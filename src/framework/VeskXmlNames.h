@@ -2,7 +2,7 @@
 
 #include <QByteArrayView>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // How the XML model compares names (and a few values) of its nodes: both
 // UTF-8 texts as 16-bit text, without regard to letter case, by the
@@ -13,4 +13,4 @@ bool XmlNamesEqual(QByteArrayView a, QByteArrayView b);
 /// Below, equal to or above 0 as `a` sorts before, with or after `b`.
 int XmlNameCompare(QByteArrayView a, QByteArrayView b);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

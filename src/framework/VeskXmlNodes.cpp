@@ -13,7 +13,7 @@
 #include <typeinfo>
 #include <utility>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 namespace {
 
@@ -1186,4 +1186,4 @@ void TsdDocType::CopyOwnFields(const TVeskXMLNode& node) {
   }
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

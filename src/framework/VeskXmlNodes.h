@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // The nodes of an XML document. A node belongs to one document for its whole
 // life and holds no text itself: names and texts are IDs in the document's
@@ -171,7 +171,7 @@ public:
   TVeskXMLNode* Parent() const { return m_parent; }
 
   virtual TsdElementType ElementType() const { return TsdElementType::Error; }
-  QByteArray ElementTypeName() const { return Morvex::ElementTypeName(ElementType()); }
+  QByteArray ElementTypeName() const { return Kvarn::Framework::ElementTypeName(ElementType()); }
 
   virtual QByteArray Name() const { return {}; }
   /// Raises "cannot set name on this type of element".
@@ -739,4 +739,4 @@ Node* CreateParentNear(TDebugComponent* owner, TVeskXMLNode* parent, TVeskXMLNod
   return node.release();
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 namespace {
 
@@ -1012,4 +1012,4 @@ char TsdXmlParser::ReadQuotedTexts(TsdContainerNode* container) {
   }
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TsdStream;
 class TVeskXMLDoc;
@@ -180,4 +180,4 @@ private:
   qsizetype m_blankEnd = 0;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The quicksort of the XML model over positions 0 to `count` - 1: the
 /// middle element of each range is the pivot, followed through the
@@ -45,4 +45,4 @@ void MiddlePivotQuickSort(std::int64_t count, Compare compare, Exchange exchange
   if (count > 1) sortRange(sortRange, 0, count - 1);
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

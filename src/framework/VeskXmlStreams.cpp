@@ -11,7 +11,7 @@
 #include <limits>
 #include <new>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 namespace {
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -208,4 +208,4 @@ void TsdBufferWriter::Flush() {
   Pass(m_raw.constData(), waiting);
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

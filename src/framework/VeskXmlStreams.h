@@ -8,7 +8,7 @@
 
 class QIODevice;
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // The byte streams that the XML model's parser, writer and binary coder work
 // on. Sizes and positions are 64-bit; a position may lie before the start or
@@ -123,4 +123,4 @@ private:
   std::int64_t m_rawPosition = 0;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

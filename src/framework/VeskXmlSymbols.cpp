@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 namespace {
 
@@ -172,4 +172,4 @@ void TsdSymbolTable::LoadFromFile(const QString& fileName) {
   LoadFromStream(memory);
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TsdStream;
 
@@ -95,4 +95,4 @@ private:
   std::int32_t m_pluralSymbolCount = 0;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

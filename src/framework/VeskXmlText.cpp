@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 namespace {
 
@@ -216,4 +216,4 @@ QByteArray CommaToPoint(QByteArrayView text) {
   return out;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // Text operations of the XML model on UTF-8 texts: markup escaping, reference
 // replacement, line-break styles and blanks. A "blank" is any byte of code 32
@@ -66,4 +66,4 @@ TsdSplitBlanks SplitBlanks(QByteArrayView text);
 QByteArray RemoveBlanks(QByteArrayView text);
 QByteArray CommaToPoint(QByteArrayView text);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

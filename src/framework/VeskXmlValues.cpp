@@ -8,7 +8,7 @@
 #include <ctime>
 #include <limits>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 namespace {
 
@@ -326,4 +326,4 @@ int LocalTimeBias() {
   return int(-local.tm_gmtoff / 60);
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 // The text forms of values in XML documents. They never depend on the C
 // locale: a program started under a French locale still writes and reads
@@ -80,4 +80,4 @@ TsdDateTime XmlTextToDateTimeDef(QByteArrayView text, bool useLocalBias, TsdDate
 /// saving included); 0 when the platform cannot tell.
 int LocalTimeBias();
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 namespace {
 
@@ -358,4 +358,4 @@ void TsdXmlWriter::WriteChildren(const TsdContainerNode& container, int first) {
   for (int i = first; i < container.NodeCount(); ++i) WriteNode(*container.Nodes(i));
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TVeskXMLDoc;
 class TVeskXMLNode;
@@ -78,4 +78,4 @@ private:
   bool m_finished = false;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -15,12 +15,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 VESK_REGISTER_LINE(ARNApp, "$Header: KV.PX.ARN.App")
 
-const Morvex::TVeskSetting kProjectFilePasswordSetting{"ProjectFilePassword", "TarnWisp", true};
-const Morvex::TVeskSetting kCalculatorProgramSetting{"CalculatorProgram",
+const Kvarn::Framework::TVeskSetting kProjectFilePasswordSetting{"ProjectFilePassword", "TarnWisp", true};
+const Kvarn::Framework::TVeskSetting kCalculatorProgramSetting{"CalculatorProgram",
                                                      "gnome-calculator;kcalc;galculator;mate-calc;qalculate-gtk;xcalc"};
 
 namespace {
@@ -31,9 +31,9 @@ Kvarn::Platform::TKVHelpFolder Aide(const QString& folder) {
 
 }  // namespace
 
-TKVAppARN::TKVAppARN(const Morvex::IVeskApplicationCreateParam* params)
+TKVAppARN::TKVAppARN(const Kvarn::Framework::IVeskApplicationCreateParam* params)
     : TVelorApplication(params),
-      FDBPassword(Morvex::TVeskSettings::Get(kProjectFilePasswordSetting)),
+      FDBPassword(Kvarn::Framework::TVeskSettings::Get(kProjectFilePasswordSetting)),
       FProgExeName(QString::fromLatin1(kProgrammeReference)),
       FProgVersion(GetVersionsInfo()->GetApplication()->GetVersionNoMM()),
       FDonnees(std::make_unique<TKVARNDonneesReference>()) {}
@@ -65,7 +65,7 @@ Kvarn::Storage::TDbConnection* TKVAppARN::DBConnection() const { return m_dm ? &
 
 namespace {
 Kvarn::Storage::TDbConnection& ConnexionOuverte(Kvarn::Storage::TDbConnection* connection) {
-  if (!connection) throw Morvex::EVeskException(QStringLiteral("Base de données de référence non ouverte"));
+  if (!connection) throw Kvarn::Framework::EVeskException(QStringLiteral("Base de données de référence non ouverte"));
   return *connection;
 }
 }  // namespace
@@ -84,11 +84,11 @@ bool TKVAppARN::AskUserConfirmation(const QString& sQuestion) { return Dialogs()
 
 void TKVAppARN::DevShowMessage(const QString& sMessage, bool LogMessage) {
   Dialogs()->ShowDialogError(sMessage);
-  if (LogMessage) Morvex::DevLog::Error(sMessage);
+  if (LogMessage) Kvarn::Framework::DevLog::Error(sMessage);
 }
 
 int TKVAppARN::LoadRessource(QBuffer& ms, const QString& RessourceName, const QString& Filename) const {
-  const int source = Morvex::LoadRessourceFrom(GetFolder(), ms, RessourceName, Filename);
+  const int source = Kvarn::Framework::LoadRessourceFrom(GetFolder(), ms, RessourceName, Filename);
   ms.seek(ms.size());
   return source;
 }
@@ -121,18 +121,18 @@ bool TKVAppARN::ShowHelp() { return Aide(GetFolder()).ShowTableOfContents(); }
 
 void TKVAppARN::ReInitChoixAjoutMesure(const TKVARNCaracteristiquesSite& xSite,
                                        const std::function<bool(int mesureID)>& mesureDejaImplantee) {
-  KV::ARN::ReInitChoixAjoutMesure(FDonnees->LstFamilleMesure, xSite, CurveExistence(), mesureDejaImplantee);
+  Kvarn::ReInitChoixAjoutMesure(FDonnees->LstFamilleMesure, xSite, CurveExistence(), mesureDejaImplantee);
 }
 
 void TKVAppARN::AppliquerFiltreMesure(int FilterID) {
   static const std::vector<int> kAucune;
   const auto it = FDonnees->LstFiltresMesures.find(FilterID);
-  KV::ARN::AppliquerFiltreMesure(FDonnees->LstFamilleMesure,
+  Kvarn::AppliquerFiltreMesure(FDonnees->LstFamilleMesure,
                                  it == FDonnees->LstFiltresMesures.end() ? kAucune : it->second);
 }
 
 QString TKVAppARN::CalculatorApplication() const {
-  const QStringList programmes = Morvex::TVeskSettings::Get(kCalculatorProgramSetting).split(u';', Qt::SkipEmptyParts);
+  const QStringList programmes = Kvarn::Framework::TVeskSettings::Get(kCalculatorProgramSetting).split(u';', Qt::SkipEmptyParts);
   for (const QString& programme : programmes) {
     const QString chemin = QStandardPaths::findExecutable(programme.trimmed());
     if (!chemin.isEmpty()) return chemin;
@@ -145,7 +145,7 @@ void TKVAppARN::SetDisplayingData(bool value) {
     ++FDisplayingDataCount;
     return;
   }
-  if (FDisplayingDataCount < 1) throw Morvex::EVeskException(QStringLiteral("Display count already at 0"));
+  if (FDisplayingDataCount < 1) throw Kvarn::Framework::EVeskException(QStringLiteral("Display count already at 0"));
   --FDisplayingDataCount;
 }
 
@@ -155,7 +155,7 @@ TKVARNProjetReference TKVAppARN::ContexteProjet() {
 }
 
 TKVAppARN* AppARN() {
-  Morvex::TVeskAppCustom* app = Morvex::VeskApp();
+  Kvarn::Framework::TVeskAppCustom* app = Kvarn::Framework::VeskApp();
   if (!app) return nullptr;
   return &dynamic_cast<TKVAppARN&>(*app);
 }
@@ -165,7 +165,7 @@ QString ForceExtension(const QString& FileName, const QString& Extension) {
   const qsizetype point = FileName.lastIndexOf(u'.');
   const qsizetype separateur = std::max(FileName.lastIndexOf(u'/'), FileName.lastIndexOf(u'\\'));
   const QStringView extension = point > separateur ? QStringView(FileName).mid(point) : QStringView();
-  if (Morvex::SameTextAscii(extension, Extension)) return FileName;
+  if (Kvarn::Framework::SameTextAscii(extension, Extension)) return FileName;
   return FileName + Extension;
 }
 
@@ -174,4 +174,4 @@ int CompareOrdreEtTexte(int ordreA, QStringView texteA, int ordreB, QStringView 
   return CompareTextSansAccents(texteA, texteB);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

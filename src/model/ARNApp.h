@@ -26,17 +26,17 @@
 #include <functional>
 #include <memory>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 class TARNDM;
 class TKVARNProject;
 
 /// The password of every project file. Secret: never logged or shown.
-extern const Morvex::TVeskSetting kProjectFilePasswordSetting;
+extern const Kvarn::Framework::TVeskSetting kProjectFilePasswordSetting;
 /// The calculator that the program starts: a program name or path, or
 /// several separated by ";", of which the first found on the PATH is used.
 /// By default the usual desktop calculators.
-extern const Morvex::TVeskSetting kCalculatorProgramSetting;
+extern const Kvarn::Framework::TVeskSetting kCalculatorProgramSetting;
 
 /// The dynamic property of a control that holds its help context number
 /// (an int; 0 or none: the control has none).
@@ -54,12 +54,12 @@ public:
   virtual bool ContientMesureCatalogue(int mesureID) const = 0;
 };
 
-class TKVAppARN : public Morvex::TVelorApplication {
+class TKVAppARN : public Kvarn::Framework::TVelorApplication {
 public:
   /// The inherited construction, then: report mode off, the project-file
   /// password, program name "KV-ARN", program version (the executable's
   /// major.minor), display counter 0, no filter.
-  explicit TKVAppARN(const Morvex::IVeskApplicationCreateParam* params);
+  explicit TKVAppARN(const Kvarn::Framework::IVeskApplicationCreateParam* params);
   /// Frees the reference data, then what the base holds. The data module is
   /// not freed here unless no Qt application owned it.
   ~TKVAppARN() override;
@@ -80,7 +80,7 @@ public:
 
   /// Fills `ms` from the first source that has the data (the file
   /// "Ressources/<Filename>", the bundle "Ressources.rcc", the executable's
-  /// own resource; see Morvex::LoadRessourceFrom), leaving it positioned at
+  /// own resource; see Kvarn::Framework::LoadRessourceFrom), leaving it positioned at
   /// its end: callers rewind it. 1, 2 or 3 tells which source; no source
   /// raises "Ressources introuvables".
   int LoadRessource(QBuffer& ms, const QString& RessourceName, const QString& Filename) const;
@@ -99,7 +99,7 @@ public:
   bool ShowHelp();
 
   /// The catalogue offered for the building `xSite`: see
-  /// KV::ARN::ReInitChoixAjoutMesure; a no-duplicate measure is withdrawn
+  /// Kvarn::ReInitChoixAjoutMesure; a no-duplicate measure is withdrawn
   /// when any building of `lstSite` (a range of pointers to
   /// IKVARNSiteChoixMesure) holds it. `xProj` is not used.
   template <typename Range>
@@ -193,4 +193,4 @@ QString ForceExtension(const QString& FileName, const QString& Extension);
 /// the texts.
 int CompareOrdreEtTexte(int ordreA, QStringView texteA, int ordreB, QStringView texteB);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

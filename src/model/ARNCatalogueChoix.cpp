@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 namespace {
 
@@ -68,4 +68,4 @@ void AppliquerFiltreMesure(TKVARNFamilleMesureList& familles, const std::vector<
   }
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// Marks, for the natures NouveauBatiment and BatimentExistant, every family
 /// that holds a measure and all its ancestors (IsActifFor). A family without
@@ -38,4 +38,4 @@ void ReInitChoixAjoutMesure(TKVARNFamilleMesureList& familles, const TKVARNCarac
 /// is available with its ancestors, every other family is not.
 void AppliquerFiltreMesure(TKVARNFamilleMesureList& familles, const std::vector<int>& filtre);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

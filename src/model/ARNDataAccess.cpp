@@ -9,7 +9,7 @@
 #include "VeskRTFClipboard.h"
 #include "VeskSettings.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 using Kvarn::Storage::TDbQuery;
 
@@ -38,7 +38,7 @@ TKVARNFileDialog::TOptions OptionsOpen() {
 
 TARNDM* ARNDM() { return g_ARNDM; }
 
-TARNDM::TARNDM(QObject* owner, const QString& folder, std::shared_ptr<Morvex::IVeskDialogs> dialogs, TOpening opening)
+TARNDM::TARNDM(QObject* owner, const QString& folder, std::shared_ptr<Kvarn::Framework::IVeskDialogs> dialogs, TOpening opening)
     : QObject(owner),
       m_dialogs(std::move(dialogs)),
       m_SaveDlg(TKVARNFileDialog::TKind::Save, OptionsSave(), m_dialogs),
@@ -55,10 +55,10 @@ TARNDM::TARNDM(QObject* owner, const QString& folder, std::shared_ptr<Morvex::IV
   m_FDSQLite.SetParams(
       {QStringLiteral("Database=") + folder + QLatin1String(Kvarn::Storage::kReferenceDatabaseFileName),
        QStringLiteral("OpenMode=ReadOnly"),
-       QStringLiteral("Password=") + Morvex::TVeskSettings::Get(Kvarn::Storage::ReferenceDatabasePassword),
+       QStringLiteral("Password=") + Kvarn::Framework::TVeskSettings::Get(Kvarn::Storage::ReferenceDatabasePassword),
        QStringLiteral("DriverID=SQLite")});
   const QString ext = QLatin1String(kExtensionProjet);
-  const QString filter = Morvex::VeskFormat(u"Fichiers projet  (*%s)|*%s", {ext, ext});
+  const QString filter = Kvarn::Framework::VeskFormat(u"Fichiers projet  (*%s)|*%s", {ext, ext});
   for (TKVARNFileDialog* dlg : {&m_OpenDlg, &m_SaveDlg}) {
     dlg->SetDefaultExt(ext);
     dlg->SetFilter(filter);
@@ -82,8 +82,8 @@ bool TARNDM::OpenReference() {
   m_FDSQLite.Open();
   TDbQuery header(m_FDSQLite, QStringLiteral("SELECT *  FROM tblVelorMaudin "));
   header.Open();
-  return Morvex::SameTextAscii(header.AsString(QStringLiteral("KV_PROG")), QString::fromLatin1(kProgrammeReference)) &&
-         Morvex::SameTextAscii(header.AsString(QStringLiteral("KV_Version")), QString::fromLatin1(kVersionReference));
+  return Kvarn::Framework::SameTextAscii(header.AsString(QStringLiteral("KV_PROG")), QString::fromLatin1(kProgrammeReference)) &&
+         Kvarn::Framework::SameTextAscii(header.AsString(QStringLiteral("KV_Version")), QString::fromLatin1(kVersionReference));
 }
 
 void TARNDM::CreateReference() {
@@ -93,7 +93,7 @@ void TARNDM::CreateReference() {
   } catch (const std::exception& e) {
     // As the user interface's default handler does: the user sees the cause
     // and the creation goes on.
-    if (m_dialogs) m_dialogs->ShowDialogError(Morvex::ExceptionMessage(e));
+    if (m_dialogs) m_dialogs->ShowDialogError(Kvarn::Framework::ExceptionMessage(e));
   }
   if (!ours) {
     if (m_dialogs) m_dialogs->ShowDialogError(QStringLiteral("Erreur d’installation."));
@@ -118,15 +118,15 @@ bool TARNDM::GetPtsValidationRTFTextFromTemplateDB(int MesureID, QString& strRTF
 bool TARNDM::CopyPtsValidationRTFTextFromTemplateDB(int MesureID) {
   QString rtf;
   if (!GetPtsValidationRTFTextFromTemplateDB(MesureID, rtf)) return false;
-  Morvex::TVESKClipboardRTF::SetRTFToClipboard(rtf);
+  Kvarn::Framework::TVESKClipboardRTF::SetRTFToClipboard(rtf);
   return true;
 }
 
 bool TARNDM::CopyVocationRTFTextFromTemplateDB(int VocationID) {
   QString rtf;
   if (!FirstText(m_qryVocationTemplateByIDMesure, "VocationID", VocationID, "VocationTemplate_RTF", rtf)) return false;
-  Morvex::TVESKClipboardRTF::SetRTFToClipboard(rtf);
+  Kvarn::Framework::TVESKClipboardRTF::SetRTFToClipboard(rtf);
   return true;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

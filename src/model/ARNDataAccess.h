@@ -20,11 +20,11 @@
 
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 class IVeskDialogs;
 }
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// The program name and data version that the reference database's header
 /// row must hold, compared without regard to case.
@@ -45,7 +45,7 @@ public:
   /// of `folder` (the executable's folder, with a trailing separator) as
   /// CreateReference does. `dialogs` reports the failures and asks the
   /// overwrite question of the save dialog. Becomes ARNDM() until destroyed.
-  TARNDM(QObject* owner, const QString& folder, std::shared_ptr<Morvex::IVeskDialogs> dialogs, TOpening opening);
+  TARNDM(QObject* owner, const QString& folder, std::shared_ptr<Kvarn::Framework::IVeskDialogs> dialogs, TOpening opening);
   ~TARNDM() override;
 
   /// The reference database, read-only. Parameters, in this order:
@@ -88,7 +88,7 @@ public:
 private:
   static bool FirstText(Kvarn::Storage::TDbQuery& query, const char* param, int id, const char* field, QString& text);
 
-  std::shared_ptr<Morvex::IVeskDialogs> m_dialogs;
+  std::shared_ptr<Kvarn::Framework::IVeskDialogs> m_dialogs;
   Kvarn::Storage::TDbConnection m_FDSQLite;
   TKVARNFileDialog m_SaveDlg;
   TKVARNFileDialog m_OpenDlg;
@@ -100,4 +100,4 @@ private:
 /// The data module; null before its creation and after its destruction.
 TARNDM* ARNDM();
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// Whether a dictionary owns its items (`Master`) or only refers to items
 /// that something else owns (`Reference`).
@@ -35,7 +35,7 @@ public:
   /// item is freed with the unique pointer.
   T& Add(int id, std::unique_ptr<T> item) {
     if (m_type != TKVZEPDictionnaryType::Master)
-      throw Morvex::EVeskException(QStringLiteral("Add: a reference dictionary takes no ownership"));
+      throw Kvarn::Framework::EVeskException(QStringLiteral("Add: a reference dictionary takes no ownership"));
     T& stored = Store(id, item.get());
     try {
       m_owned.push_back(std::move(item));
@@ -50,7 +50,7 @@ public:
   /// dictionary.
   T& AddReference(int id, T& item) {
     if (m_type != TKVZEPDictionnaryType::Reference)
-      throw Morvex::EVeskException(QStringLiteral("AddReference: a master dictionary owns its items"));
+      throw Kvarn::Framework::EVeskException(QStringLiteral("AddReference: a master dictionary owns its items"));
     return Store(id, &item);
   }
 
@@ -100,4 +100,4 @@ private:
   QHash<int, T*> m_index;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

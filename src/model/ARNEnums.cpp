@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 namespace {
 
 template <size_t N>
@@ -112,4 +112,4 @@ TKVARNMarche MarcheDeMarcheDetaille(TKVARNMarcheDetaille value) {
   return DeOrd<TKVARNMarche>(Ord(value));
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

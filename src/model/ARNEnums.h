@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 // The enumerations of the model, with their French texts. Values keep the
 // ordinals that the project file and the curve tables store.
@@ -99,4 +99,4 @@ TKVARNTarif TarifDeTarifDetaille(TKVARNTarifDetaille code);
 /// `InstitutionnelPrive` gives `Institutionnel`; the others keep their value.
 TKVARNMarche MarcheDeMarcheDetaille(TKVARNMarcheDetaille value);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

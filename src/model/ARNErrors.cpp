@@ -1,6 +1,6 @@
 #include "ARNErrors.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 EKVARNItemNotFound::EKVARNItemNotFound() : EVeskException(QStringLiteral("Item not found")) {}
 EKVARNDuplicate::EKVARNDuplicate() : EVeskException(QStringLiteral("Duplicates not allowed")) {}
@@ -9,4 +9,4 @@ EKVARNIntOverflow::EKVARNIntOverflow() : EVeskException(QStringLiteral("Integer 
 EKVARNArgumentOutOfRange::EKVARNArgumentOutOfRange()
     : EVeskException(QStringLiteral("Argument out of range")) {}
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -5,7 +5,7 @@
 
 #include <QFileInfo>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 namespace {
 TKVARNFileDialogDisplayFactory& Factory() {
@@ -16,7 +16,7 @@ TKVARNFileDialogDisplayFactory& Factory() {
 
 void SetFileDialogDisplayFactory(TKVARNFileDialogDisplayFactory factory) { Factory() = std::move(factory); }
 
-TKVARNFileDialog::TKVARNFileDialog(TKind kind, TOptions options, std::shared_ptr<Morvex::IVeskDialogs> dialogs)
+TKVARNFileDialog::TKVARNFileDialog(TKind kind, TOptions options, std::shared_ptr<Kvarn::Framework::IVeskDialogs> dialogs)
     : m_kind(kind), m_options(options), m_dialogs(std::move(dialogs)) {}
 
 std::vector<TKVARNFileDialog::TFilterEntry> TKVARNFileDialog::FilterEntries() const {
@@ -27,7 +27,7 @@ std::vector<TKVARNFileDialog::TFilterEntry> TKVARNFileDialog::FilterEntries() co
 }
 
 bool TKVARNFileDialog::Execute() {
-  if (!Factory()) throw Morvex::EVeskException(QStringLiteral("Aucun affichage des dialogues de fichiers"));
+  if (!Factory()) throw Kvarn::Framework::EVeskException(QStringLiteral("Aucun affichage des dialogues de fichiers"));
   const std::unique_ptr<IKVARNFileDialogDisplay> display = Factory()();
   const QString proposed = m_fileName;
   for (;;) {
@@ -51,11 +51,11 @@ bool TKVARNFileDialog::Execute() {
 }
 
 bool TKVARNFileDialog::ConfirmOverwrite(const QString& fileName) const {
-  if (!m_dialogs) throw Morvex::EVeskException(QStringLiteral("Aucun service de dialogue"));
+  if (!m_dialogs) throw Kvarn::Framework::EVeskException(QStringLiteral("Aucun service de dialogue"));
   const QString title = QStringLiteral("« ") + QFileInfo(fileName).fileName() + QStringLiteral(" » existe déjà.");
   return m_dialogs->ShowDialogQuestionEx(QStringLiteral("Confirmer l’enregistrement"),
-                                         {Morvex::TMsgDlgButton::mbYes, Morvex::TMsgDlgButton::mbNo}, title,
-                                         QStringLiteral("Voulez-vous le remplacer ?"), QString()) == Morvex::mrYes;
+                                         {Kvarn::Framework::TMsgDlgButton::mbYes, Kvarn::Framework::TMsgDlgButton::mbNo}, title,
+                                         QStringLiteral("Voulez-vous le remplacer ?"), QString()) == Kvarn::Framework::mrYes;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

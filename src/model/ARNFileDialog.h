@@ -14,11 +14,11 @@
 #include <optional>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 class IVeskDialogs;
 }
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 class TKVARNFileDialog;
 
@@ -52,7 +52,7 @@ public:
 
   /// `dialogs` asks the overwrite question; it may be null for an open
   /// dialog.
-  TKVARNFileDialog(TKind kind, TOptions options, std::shared_ptr<Morvex::IVeskDialogs> dialogs);
+  TKVARNFileDialog(TKind kind, TOptions options, std::shared_ptr<Kvarn::Framework::IVeskDialogs> dialogs);
 
   TKind Kind() const { return m_kind; }
   const TOptions& Options() const { return m_options; }
@@ -99,7 +99,7 @@ private:
 
   TKind m_kind;
   TOptions m_options;
-  std::shared_ptr<Morvex::IVeskDialogs> m_dialogs;
+  std::shared_ptr<Kvarn::Framework::IVeskDialogs> m_dialogs;
   QString m_filter;
   int m_filterIndex = 1;
   QString m_defaultExt;
@@ -108,4 +108,4 @@ private:
   QString m_title;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

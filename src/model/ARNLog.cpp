@@ -2,8 +2,8 @@
 
 #include "DevLog.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
-void LogAnomalie(const QString& message) { Morvex::DevLog::Warning(message); }
+void LogAnomalie(const QString& message) { Kvarn::Framework::DevLog::Warning(message); }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 struct TKVARNProjetReference;
 
@@ -19,4 +19,4 @@ public:
   virtual const TKVARNProjetReference& Reference() const = 0;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

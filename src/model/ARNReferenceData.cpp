@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 using Kvarn::Storage::TDbConnection;
 using Kvarn::Storage::TDbQuery;
@@ -293,8 +293,8 @@ void ChargerDonneesReference(TDbConnection& connection, TKVARNDonneesReference& 
     ChargerCatalogue(connection, d.LstFamilleMesure, d.LstConditions);
     MarquerDisponibiliteNatures(d.LstFamilleMesure);
   } catch (const std::exception& e) {
-    throw Morvex::EVeskException(kErreurInitialisationReference + Morvex::ExceptionMessage(e));
+    throw Kvarn::Framework::EVeskException(kErreurInitialisationReference + Kvarn::Framework::ExceptionMessage(e));
   }
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

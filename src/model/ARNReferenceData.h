@@ -10,11 +10,11 @@
 #include <map>
 #include <vector>
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 class TDbConnection;
 }
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// Measure filters: filter id to catalogue measure ids, in the order of the
 /// rows (a repeated row repeats its id).
@@ -45,11 +45,11 @@ inline const QString kErreurInitialisationReference = QStringLiteral("Erreur dâ€
 /// tree (MarquerDisponibiliteNatures). A catalogue row whose family id is 0
 /// or below is skipped.
 ///
-/// Any failure raises Morvex::EVeskException with kErreurInitialisationReference
+/// Any failure raises Kvarn::Framework::EVeskException with kErreurInitialisationReference
 /// followed by the cause: the database layer's message, "Item not found"
 /// for a measure of a missing family, "Condition inexistante" for a
 /// condition id missing from the conditions, "Duplicates not allowed" for an
 /// id met twice. What was loaded up to the failure stays in `donnees`.
 void ChargerDonneesReference(Kvarn::Storage::TDbConnection& connection, TKVARNDonneesReference& donnees);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

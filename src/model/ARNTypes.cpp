@@ -5,7 +5,7 @@
 
 #include <span>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 namespace {
 
 struct TEntree {
@@ -137,8 +137,8 @@ namespace detail {
 int TypeSaisiCodeDeTexte(char16_t lettre, const QString& texte) {
   // Code 0 ("Aucun") is never recognised from its text.
   for (const TEntree& entree : Table(lettre))
-    if (entree.Code != 0 && Morvex::SameTextAscii(texte, QStringView(entree.Txt))) return entree.Code;
-  throw Morvex::EVeskException(QStringLiteral("Valeur Type ") + QChar(lettre) +
+    if (entree.Code != 0 && Kvarn::Framework::SameTextAscii(texte, QStringView(entree.Txt))) return entree.Code;
+  throw Kvarn::Framework::EVeskException(QStringLiteral("Valeur Type ") + QChar(lettre) +
                                QStringLiteral(" non reconnu : ") + texte);
 }
 
@@ -158,8 +158,8 @@ QString TypeSaisiLibelle(char16_t lettre, int code) {
 
 QString TKVARNTypeSaisiX::GetTXT(TKVType code) {
   if (!detail::TypeSaisiConnu(u'X', code))
-    throw Morvex::EVeskException(QStringLiteral("CAS NON PREVU : TKVARNTypeSaisiX.GetTXT"));
+    throw Kvarn::Framework::EVeskException(QStringLiteral("CAS NON PREVU : TKVARNTypeSaisiX.GetTXT"));
   return detail::TypeSaisiTXT(u'X', code);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

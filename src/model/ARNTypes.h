@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// Support mode of a catalogue measure.
 struct TKVARNModeAppui {
@@ -72,4 +72,4 @@ class TKVARNTypeSaisiK : public TKVARNTypeSaisiCatalogue<TKVARNTypeSaisiKCode, u
 class TKVARNTypeSaisiP : public TKVARNTypeSaisiCatalogue<TKVARNTypeSaisiPCode, u'P'> {};
 class TKVARNTypeSaisiN : public TKVARNTypeSaisiCatalogue<TKVARNTypeSaisiNCode, u'N'> {};
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

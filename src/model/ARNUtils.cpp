@@ -2,7 +2,7 @@
 
 #include "AsciiCase.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 namespace {
 
 bool EstChiffre(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
@@ -28,7 +28,7 @@ std::function<int()>& ScreenSource() {
 }  // namespace
 
 bool TKVARNUtils::KVNoCompteValide(QStringView noCompte, bool& grosClient) {
-  grosClient = !Morvex::SameTextAscii(noCompte.left(3), u"299");
+  grosClient = !Kvarn::Framework::SameTextAscii(noCompte.left(3), u"299");
   return ContientSuite(SansEspaces(noCompte), {}, 12);
 }
 
@@ -75,4 +75,4 @@ int TKVARNUtils::SommeChiffres(int n) {
   return somme;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// Checks of the form of the identifiers that the electricity supplier and
 /// the enterprise register issue. A digit is an ASCII digit 0 to 9 only, and
@@ -42,4 +42,4 @@ public:
   static int SommeChiffres(int n);
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <set>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 namespace {
 
 // Stores `valeur` and reports whether it differed; texts compare with
@@ -189,7 +189,7 @@ bool TKVARNBatiment::ValiderMesures() {
   for (TKVARNMesureImplantee* m : FMesureImplantee.GetEnumerator()) {
     const TKVARNEtatMesure etat = m->Etat();
     if (etat == TKVARNEtatMesure::NonDefini) {
-      Morvex::DevLog::Error(QStringLiteral("Etat Mesure = Non Défini"));
+      Kvarn::Framework::DevLog::Error(QStringLiteral("Etat Mesure = Non Défini"));
       continue;
     }
     if (etat != TKVARNEtatMesure::Valide && etat != TKVARNEtatMesure::EnAttente) continue;
@@ -204,4 +204,4 @@ bool TKVARNBatiment::ValiderMesures() {
   return changed;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -8,7 +8,7 @@
 #include <QDate>
 #include <QString>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 class IKVARNProjet;
 
@@ -203,4 +203,4 @@ private:
   QString FFournisseurElectriciteTXT;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -27,7 +27,7 @@
 #include <cmath>
 #include <limits>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 namespace {
 
 // A dollar factor applies unless it is zero, within the resolution of a
@@ -68,7 +68,7 @@ void TKVARNMesureImplantee::UpdateEconomie(IKVARNProjet* prj) {
   // Every computation asks the reference connection of the project's context.
   const IKVARNProjet* projet = prj ? prj : site->Projet();
   if (!projet || !projet->Reference().Courbes)
-    throw Morvex::EVeskException(QStringLiteral("Base de données de référence non ouverte"));
+    throw Kvarn::Framework::EVeskException(QStringLiteral("Base de données de référence non ouverte"));
   TKVARNCourbesCalculDb& courbes = projet->Reference().Courbes();
   for (TKVARNTypeCourbe type : {TKVARNTypeCourbe::Energie, TKVARNTypeCourbe::Puissance, TKVARNTypeCourbe::PuissanceGDP})
     Calculer(type, courbes, *site);
@@ -88,7 +88,7 @@ void TKVARNMesureImplantee::Calculer(TKVARNTypeCourbe type, TKVARNCourbesCalculD
   TKVARNLigneCourbe ligne;
   if (!courbes.Chercher(type, cle, ligne)) {
     a = TKVARNAppuiCourbe{};
-    Morvex::DevLog::Error(MessagePasDeCourbe(type));
+    Kvarn::Framework::DevLog::Error(MessagePasDeCourbe(type));
     return;
   }
 
@@ -121,7 +121,7 @@ void TKVARNMesureImplantee::StockerEconomies(TKVARNTypeCourbe type, const std::a
         !(v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()))
       throw EKVARNRangeError();
     if (v < 0) {
-      Morvex::DevLog::Error(MessageNegatif(type));
+      Kvarn::Framework::DevLog::Error(MessageNegatif(type));
       v = 0;
     }
     const double economie = v == 0 ? 0.0 : static_cast<double>(v);  // never -0
@@ -210,4 +210,4 @@ double TKVARNMesureImplantee::GetPuissanceGDPAppuiTotal() const {
   return GetPuissanceGDPAppui() + GetUnitaireAppuiPuissanceGDP();
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

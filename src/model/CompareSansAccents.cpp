@@ -3,7 +3,7 @@
 #include <QChar>
 #include <QString>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 namespace {
 
 // The best-fit ASCII byte of one code point: a character whose canonical
@@ -55,4 +55,4 @@ int CompareTextSansAccents(QStringView a, QStringView b) {
   return kb < ka ? 1 : 0;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QStringView>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// The accent-free sort key of `text`: the text converted to US-ASCII with
 /// best-fit mapping, then a to z upper-cased. A letter carrying diacritics
@@ -19,4 +19,4 @@ QByteArray CleSansAccents(QStringView text);
 /// model orders its texts this way.
 int CompareTextSansAccents(QStringView a, QStringView b);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

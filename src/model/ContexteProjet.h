@@ -11,11 +11,11 @@
 #include <functional>
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 class IVeskDialogs;
 }
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 class TKVARNCourbesCalculDb;
 class TKVARNOptionParticipationDict;
@@ -40,7 +40,7 @@ public:
 struct TKVARNProjetReference {
   const TKVARNRoleResponsableDict& Roles;
   const TKVARNOptionParticipationDict& Options;
-  std::shared_ptr<Morvex::IVeskDialogs> Dialogs;
+  std::shared_ptr<Kvarn::Framework::IVeskDialogs> Dialogs;
   /// The curve lookups over the reference connection, asked at each
   /// computation (the application prepares them anew at each Initialize,
   /// and raises before it); empty: no reference connection, and a
@@ -53,4 +53,4 @@ struct TKVARNProjetReference {
   std::shared_ptr<IKVARNStockageProjet> Stockage;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -2,7 +2,7 @@
 
 #include "Database.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 using Kvarn::Storage::TDbConnection;
 using Kvarn::Storage::TDbQuery;
@@ -125,4 +125,4 @@ bool TKVARNCourbesCalculDb::Chercher(TKVARNTypeCourbe type, const TKVARNCleCalcu
   return trouve;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

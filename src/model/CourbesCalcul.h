@@ -22,12 +22,12 @@
 #include <cstdint>
 #include <memory>
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 class TDbConnection;
 class TDbQuery;
 }  // namespace Kvarn::Storage
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 enum class TKVARNTypeCourbe : std::uint8_t { Energie = 0, Puissance = 1, PuissanceGDP = 2 };
 inline constexpr std::size_t kNbTypesCourbe = 3;
@@ -99,4 +99,4 @@ private:
   int m_preparations = 0;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -5,7 +5,7 @@
 #include <optional>
 #include <unordered_set>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// The characteristics of a building that select its calculation curves.
 /// The building gives them in its summary forms (nature, market, energy
@@ -67,4 +67,4 @@ public:
   }
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -2,7 +2,7 @@
 
 #include "CurveExistenceSql.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 using Kvarn::Storage::TDbQuery;
 
@@ -64,4 +64,4 @@ bool TKVARNCurveExistenceDb::Existe(std::size_t kind, const char* sql, const TKV
   return found;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// The catalogue's curve tests over a reference connection: each of the four
 /// queries is prepared on first use and kept for the life of this object,
@@ -41,4 +41,4 @@ private:
   int m_executions = 0;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -12,7 +12,7 @@
 // most is fetched) and reports whether a row came back. The reference
 // database is read-only, so a prepared statement never goes stale.
 
-namespace KV::ARN::SqlCourbes {
+namespace Kvarn::inline Model::SqlCourbes {
 
 inline constexpr char kParamMesureID[] = ":pMesureID";
 inline constexpr char kParamNatureID[] = ":pNatureID";
@@ -88,4 +88,4 @@ inline constexpr char kSqlMesuresAvecCourbe[] =
     "  AND ((MesureCourbeAppuiFixe_TarifID = :pTarifID) OR (MesureCourbeAppuiFixe_TarifID = 0) OR (MesureCourbeAppuiFixe_TarifID IS NULL))"
     "  AND ((MesureCourbeAppuiFixe_SourceEnergieID = :pSourceID) OR (MesureCourbeAppuiFixe_SourceEnergieID = 0) OR (MesureCourbeAppuiFixe_SourceEnergieID IS NULL))";
 
-}  // namespace KV::ARN::SqlCourbes
+}  // namespace Kvarn::Model::SqlCourbes

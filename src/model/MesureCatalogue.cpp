@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 namespace {
 
 // Trims what the system's trimming removes: every code unit up to the blank.
@@ -19,7 +19,7 @@ QString TrimDelphi(QStringView texte) {
 // A chain of parents longer than the dictionary can only be a loop in the
 // parent ids of the reference data: stop rather than walk it forever.
 [[noreturn]] void FamillesEnBoucle(int id) {
-  throw Morvex::EVeskException(
+  throw Kvarn::Framework::EVeskException(
       QStringLiteral("Familles de mesures en boucle dans les données de référence (famille %1)").arg(id));
 }
 
@@ -171,4 +171,4 @@ TKVARNCleMesureImplantee TKVARNCleMesureImplantee::De(const TKVARNMesureInfo* me
   return {false, CleSansAccents(mesureInfo->GetFamilleFullDesc() + mesureInfo->Nom())};
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

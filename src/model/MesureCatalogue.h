@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 class TKVARNFamilleMesureInfo;
 class TKVARNFamilleMesureList;
@@ -293,4 +293,4 @@ TKVARNMesureImplanteeListEnumerator<TMesureImplantee> TrierMesuresImplantees(con
       mesures, [](const TMesureImplantee& m) { return TKVARNCleMesureImplantee::De(m.MesureInfo()); });
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -3,7 +3,7 @@
 #include "ARNErrors.h"
 #include "Batiment.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 bool EtatCompte(TKVARNEtatMesure etat) {
   switch (etat) {
@@ -294,4 +294,4 @@ TKVARNMesureImplanteeEnumerator TKVARNMesureImplanteeList::GetEnumerator() const
   return TrierMesuresImplantees<TKVARNMesureImplantee>(FItems);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

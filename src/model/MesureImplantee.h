@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 class IKVARNProjet;
 class TKVARNBatiment;
@@ -497,4 +497,4 @@ private:
   QHash<QUuid, TKVARNMesureImplantee*> FIndex;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 TKVARNMonnaie TKVARNMonnaie::DeReel(double dollars) {
   // nearbyint rounds in the current mode, which the program never leaves:
@@ -23,4 +23,4 @@ TKVARNMonnaie& TKVARNMonnaie::operator+=(TKVARNMonnaie autre) {
   return *this;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -3,7 +3,7 @@
 #include <compare>
 #include <cstdint>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// A currency value: a whole number of ten-thousandths of a dollar, the form
 /// in which the admissibility thresholds and the incentive total are held.
@@ -35,4 +35,4 @@ private:
   std::int64_t FValeur = 0;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

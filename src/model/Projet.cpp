@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 namespace {
 
 using TVERSION = TKVARNProject::TVERSION;
@@ -96,7 +96,7 @@ int TKVARNSiteList::IndexOf(const TKVARNBatiment* site) const {
 }
 
 TKVARNBatiment* TKVARNSiteList::TrouverSitePourRapportKV() const {
-  return KV::ARN::TrouverSitePourRapportKV<TKVARNBatiment>(FItems);
+  return Kvarn::TrouverSitePourRapportKV<TKVARNBatiment>(FItems);
 }
 
 // ---------------------------------------------------------------------------
@@ -450,4 +450,4 @@ QString TKVARNProject::GetRappAdm_TypeIdentificationParticipant() const {
 QString TKVARNProject::GetAdmissibiliteMessage() const { return QStringLiteral("????"); }
 QString TKVARNProject::GetSeuilAdmissibiliteString() const { return QStringLiteral("????"); }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -16,11 +16,11 @@
 #include <optional>
 #include <vector>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 class IVeskDialogs;
 }
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// "Non défini", "Tremvalis" or "Terravine"; empty for a value outside the
 /// enumeration.
@@ -390,4 +390,4 @@ private:
   QString FNoProjetsAnalyseEnergetique;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -3,9 +3,9 @@
 #include "ARNUtils.h"
 #include "AsciiCase.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
-const Morvex::TVeskSetting kRegistraireEntreprisesNEQUrl{
+const Kvarn::Framework::TVeskSetting kRegistraireEntreprisesNEQUrl{
     "RegistraireEntreprisesNEQUrl", "https://www.registreentreprises.maudin.example/neq", false};
 
 namespace {
@@ -17,7 +17,7 @@ constexpr int kIdAutre = 3;
 template <typename T, typename TextOf>
 const T* PremierDontLeTexteEgale(const std::vector<T*>& items, QStringView texte, TextOf textOf) {
   for (const T* item : items)
-    if (Morvex::SameTextAscii(textOf(*item), texte)) return item;
+    if (Kvarn::Framework::SameTextAscii(textOf(*item), texte)) return item;
   return nullptr;
 }
 
@@ -65,7 +65,7 @@ QString TKVARNIdentificationParticipant::GetAideALaTache() const {
     case kIdNEQ:
       return QStringLiteral("Indiquez votre numéro d’entreprise du Maudin (NEQ) ou votre numéro de dossier "
                             "au Registraire des entreprises : \n") +
-             Morvex::TVeskSettings::Get(kRegistraireEntreprisesNEQUrl);
+             Kvarn::Framework::TVeskSettings::Get(kRegistraireEntreprisesNEQUrl);
     case kIdTVQ:
       return QStringLiteral("Indiquez votre numéro d’inscription aux fichiers de la taxe de vente du Maudin "
                             "(TVQ)\n p. ex: 9999999999TQ0001");
@@ -155,4 +155,4 @@ TKVARNIdentificationParticipantEnumerator TKVARNIdentificationParticipantDict::G
       Values(), [](const auto& i) { return i.Description(); });
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

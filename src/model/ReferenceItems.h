@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 // The small reference items read once from the reference database and held
 // by the application object in dictionaries keyed by their database id. They
@@ -71,7 +71,7 @@ public:
 
 /// The address of the business registry's page on the enterprise number,
 /// shown in the task help of identification kind 1.
-extern const Morvex::TVeskSetting kRegistraireEntreprisesNEQUrl;
+extern const Kvarn::Framework::TVeskSetting kRegistraireEntreprisesNEQUrl;
 
 /// Kind of participant identification: 1 the enterprise number (NEQ), 2 the
 /// sales-tax number (TVQ), 3 another identification. Its input mask, check
@@ -248,4 +248,4 @@ public:
 class TKVARNListeChoixDict : public TKVARNObjectDict<TKVARNListeChoix> {};
 class TKVARNConditionDict : public TKVARNObjectDict<TKVARNCondition> {};
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

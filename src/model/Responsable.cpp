@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 bool TKVARNResponsable::InfoCompletes(bool RoleRequis) const {
   if (FNomPrenom.isEmpty() || FTelephone.isEmpty() || FCourriel.isEmpty()) return false;
@@ -111,4 +111,4 @@ void TKVARNResponsableList::SupprimerExterne() {
   std::erase_if(FItems, [](const auto& p) { return !p->ARoleInterne(); });
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// A person responsible for a project. Its role is shared reference data
 /// (nullptr for none). A role is internal when its `EstInterne` flag is set
@@ -113,4 +113,4 @@ private:
   std::vector<std::unique_ptr<TKVARNResponsable>> FItems;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

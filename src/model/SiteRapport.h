@@ -1,6 +1,6 @@
 #pragma once
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// The building that the report names among `sites` (a range of raw or smart
 /// pointers to TBatiment, whose `FournisseurElectricite()` gives its supplier
@@ -28,4 +28,4 @@ TBatiment* TrouverSitePourRapportKV(const Range& sites) {
   return meilleur;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 template <typename Range, typename Valeur>
 double Somme(const Range& items, Valeur valeur) {
@@ -29,4 +29,4 @@ int SommeEntiere(const Range& items, Valeur valeur) {
   return static_cast<int>(somme);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 /// A sorted snapshot of a dictionary or list, walked the way the listings of
 /// the program walk reference data: `MoveNext` then `Current`, or a range
@@ -82,4 +82,4 @@ TKVARNSortedEnumerator<T> TrierParOrdreEtTexte(const Range& items, TextOf textOf
   });
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

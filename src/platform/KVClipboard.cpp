@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 void TKVMemoryClipboard::SetData(const QString& mimeType, const QByteArray& bytes) {
   m_formats.clear();

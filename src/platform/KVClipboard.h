@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 class IKVClipboard {
 public:

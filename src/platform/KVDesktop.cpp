@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 namespace {
 
 // How long the handler query may take: it reads a few small files.
@@ -46,11 +46,11 @@ bool TKVSystemDesktop::HasHandlerFor(const QString& mimeType) {
   query.setProcessChannelMode(QProcess::SeparateChannels);
   query.start();
   if (!query.waitForStarted(kQueryTimeoutMs)) {
-    Morvex::DevLog::Warning(QStringLiteral("xdg-mime n’a pu être lancé : ") + query.errorString());
+    Kvarn::Framework::DevLog::Warning(QStringLiteral("xdg-mime n’a pu être lancé : ") + query.errorString());
     return false;
   }
   if (!query.waitForFinished(kQueryTimeoutMs)) {
-    Morvex::DevLog::Warning(QStringLiteral("xdg-mime n’a pas répondu à temps pour ") + mimeType);
+    Kvarn::Framework::DevLog::Warning(QStringLiteral("xdg-mime n’a pas répondu à temps pour ") + mimeType);
     query.kill();
     query.waitForFinished(kQueryTimeoutMs);
     return false;
@@ -87,7 +87,7 @@ bool TKVDesktopJournal::Record(QJsonObject call) {
   QFile log(m_logFile);
   if (!log.open(QIODevice::WriteOnly | QIODevice::Append) ||
       log.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + '\n') < 0) {
-    Morvex::DevLog::Error(QStringLiteral("Journal du bureau impossible à écrire : ") + m_logFile);
+    Kvarn::Framework::DevLog::Error(QStringLiteral("Journal du bureau impossible à écrire : ") + m_logFile);
     return false;
   }
   return m_accepts;

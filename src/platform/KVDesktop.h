@@ -23,7 +23,7 @@
 
 class QJsonObject;
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 class IKVDesktop {
 public:

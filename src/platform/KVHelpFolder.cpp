@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 const QString TKVHelpFolder::kFolderName = QStringLiteral("Aide en ligne");
 const QString TKVHelpFolder::kMapName = QStringLiteral("aide.json");
@@ -68,7 +68,7 @@ std::optional<QUrl> TKVHelpFolder::TopicPage(const QString& topicPath) const {
 
 bool TKVHelpFolder::Open(const std::optional<QUrl>& page, const QString& what) {
   if (!page) {
-    Morvex::DevLog::Warning(QStringLiteral("Aide en ligne : aucune page pour ") + what);
+    Kvarn::Framework::DevLog::Warning(QStringLiteral("Aide en ligne : aucune page pour ") + what);
     return false;
   }
   return Desktop().OpenUrl(*page);

@@ -22,7 +22,7 @@
 
 #include <optional>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 class TKVHelpFolder {
 public:

@@ -13,7 +13,7 @@
 
 #include <sys/stat.h>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 // Only the user reads the drafts: they hold the project and its people.
 bool MakePrivateFolder(const QString& folder) {
@@ -41,8 +41,8 @@ bool TKVDraftMail::IsAvailable() { return Desktop().HasHandlerFor(kMimeType); }
 QString TKVDraftMail::OpenDraft(const TKVMailDraft& draft) {
   const QByteArray message = ComposeMailMessage(draft, TKVMailStamp::Fresh());
   if (!MakePrivateFolder(m_folder))
-    throw Morvex::EVeskException(
-        Morvex::VeskFormat(u"Le dossier des courriels « %s » n’a pu être créé.", {QDir::toNativeSeparators(m_folder)}));
+    throw Kvarn::Framework::EVeskException(
+        Kvarn::Framework::VeskFormat(u"Le dossier des courriels « %s » n’a pu être créé.", {QDir::toNativeSeparators(m_folder)}));
 
   // A unique name, made with mode 0600; the mail program sees the file only
   // once it is whole.
@@ -50,12 +50,12 @@ QString TKVDraftMail::OpenDraft(const TKVMailDraft& draft) {
       QStringLiteral("Courriel-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
       QStringLiteral("-XXXXXX.eml")));
   if (!file.open() || file.write(message) != message.size() || !file.flush())
-    throw Morvex::EVeskException(Morvex::VeskFormat(u"Le courriel n’a pu être écrit dans « %s » : %s",
+    throw Kvarn::Framework::EVeskException(Kvarn::Framework::VeskFormat(u"Le courriel n’a pu être écrit dans « %s » : %s",
                                                     {QDir::toNativeSeparators(m_folder), file.errorString()}));
   const QString path = file.fileName();
   file.close();
   if (!Desktop().OpenUrl(QUrl::fromLocalFile(path)))
-    throw Morvex::EVeskException(Morvex::VeskFormat(
+    throw Kvarn::Framework::EVeskException(Kvarn::Framework::VeskFormat(
         u"Aucun logiciel de messagerie n’a ouvert le courriel « %s ».", {QDir::toNativeSeparators(path)}));
   file.setAutoRemove(false);
   return path;
@@ -63,7 +63,7 @@ QString TKVDraftMail::OpenDraft(const TKVMailDraft& draft) {
 
 QString TKVMailRecorder::OpenDraft(const TKVMailDraft& draft) {
   m_drafts.push_back(draft);
-  if (m_refuses) throw Morvex::EVeskException(QStringLiteral("Aucun logiciel de messagerie n’a ouvert le courriel."));
+  if (m_refuses) throw Kvarn::Framework::EVeskException(QStringLiteral("Aucun logiciel de messagerie n’a ouvert le courriel."));
   return {};
 }
 

@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 class IKVMail {
 public:

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 namespace {
 
 constexpr qsizetype kLineLimit = 78;
@@ -194,10 +194,10 @@ QByteArray ParameterHeader(const char* name, const QByteArray& value, const QLis
 QByteArray AttachmentPart(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw Morvex::EVeskException(Morvex::VeskFormat(u"La pièce jointe « %s » est illisible.", {path}));
+    throw Kvarn::Framework::EVeskException(Kvarn::Framework::VeskFormat(u"La pièce jointe « %s » est illisible.", {path}));
   const QByteArray content = file.readAll();
   if (file.error() != QFileDevice::NoError)
-    throw Morvex::EVeskException(Morvex::VeskFormat(u"La pièce jointe « %s » est illisible.", {path}));
+    throw Kvarn::Framework::EVeskException(Kvarn::Framework::VeskFormat(u"La pièce jointe « %s » est illisible.", {path}));
   const QString fileName = QFileInfo(path).fileName();
   const bool pdf = fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
   return ParameterHeader("Content-Type", pdf ? "application/pdf" : "application/octet-stream",
@@ -236,7 +236,7 @@ QByteArray ComposeMailMessage(const TKVMailDraft& draft, const TKVMailStamp& sta
     const QString plain = PlainMailAddress(entry);
     if (!plain.isEmpty()) copies << plain;
     else if (!WithoutLineBreaks(entry).trimmed().isEmpty())
-      Morvex::DevLog::Warning(Morvex::VeskFormat(u"Copie laissée de côté, ce n’est pas une adresse : « %s »",
+      Kvarn::Framework::DevLog::Warning(Kvarn::Framework::VeskFormat(u"Copie laissée de côté, ce n’est pas une adresse : « %s »",
                                                  {WithoutLineBreaks(entry)}));
   }
   if (!copies.isEmpty()) message += AddressHeader("Cc", copies);

@@ -22,7 +22,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 /// What a new mail holds.
 struct TKVMailDraft {

@@ -7,7 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 namespace {
 
 constexpr qsizetype kEd25519SignatureSize = 64;
@@ -63,7 +63,7 @@ bool Verifies(EVP_PKEY* key, const QByteArray& signature, const unsigned char* d
 
 bool TKVEd25519SignatureCheck::IsSignedByTrustedSigner(const QString& file, const QByteArray& signature) {
   if (signature.size() != kEd25519SignatureSize) return false;
-  const std::vector<KeyPtr> keys = TrustedKeys(Morvex::TVeskSettings::Get(kInstallerSigningKeysSetting).toUtf8());
+  const std::vector<KeyPtr> keys = TrustedKeys(Kvarn::Framework::TVeskSettings::Get(kInstallerSigningKeysSetting).toUtf8());
   if (keys.empty()) return false;
 
   QFile content(file);

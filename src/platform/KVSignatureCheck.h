@@ -17,11 +17,11 @@
 #include <memory>
 #include <vector>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 /// The public keys of the signers whose files may be opened (PEM); empty by
 /// default.
-inline constexpr Morvex::TVeskSetting kInstallerSigningKeysSetting{"InstallerSigningKeys", ""};
+inline constexpr Kvarn::Framework::TVeskSetting kInstallerSigningKeysSetting{"InstallerSigningKeys", ""};
 
 class IKVSignatureCheck {
 public:

@@ -6,7 +6,7 @@
 #include <QSysInfo>
 #include <QUrl>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 namespace {
 
 constexpr qsizetype kDnsDomainMaxLength = 255;
@@ -79,7 +79,7 @@ QString TLinuxSystemInformation::ResolverLocalDomain(const QString& configuratio
   return QUrl::fromAce(FirstName(names));
 }
 
-QString TLinuxSystemInformation::ComputerShortName() const { return Morvex::TVeskOSUtils::GetCurrentComputerName(); }
+QString TLinuxSystemInformation::ComputerShortName() const { return Kvarn::Framework::TVeskOSUtils::GetCurrentComputerName(); }
 
 const ISystemInformation& SystemInformation() {
   if (!Installed()) Installed() = std::make_shared<TLinuxSystemInformation>();

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 class ISystemInformation {
 public:

@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 namespace {
 
 const QString kOrganisation = QStringLiteral("Velor-Maudin");

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 /// One key of the per-user settings store. `section` names a section of the
 /// key (the recent lists have "RecentDocuments" and "RecentPaths"); the empty

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 QString Format() { return QString::fromLatin1(TVESKClipboardRTF::kMimeType); }
@@ -47,4 +47,4 @@ bool TVESKClipboardRTF::IsClipboardAsRTF() {
   return clipboard.IsAvailable() && clipboard.HasFormat(Format());
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

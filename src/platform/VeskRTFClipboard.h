@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// Rich text on the process's clipboard (Kvarn::Platform::Clipboard()), as
 /// the bytes of the system's ANSI code page under the MIME type "text/rtf"
@@ -30,4 +30,4 @@ public:
   static bool IsClipboardAsRTF();
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

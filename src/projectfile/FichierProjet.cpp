@@ -18,7 +18,7 @@
 #include "VeskDialogs.h"
 #include "VeskVersion.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline ProjectFile {
 
 using Kvarn::Storage::TDbConnection;
 using Kvarn::Storage::TDbQuery;
@@ -40,7 +40,7 @@ void SupprimerSansErreur(const QString& fichier) {
   try {
     Kvarn::Storage::RemoveFile(fichier);
   } catch (const std::exception& e) {
-    LogAnomalie(Morvex::ExceptionMessage(e));
+    LogAnomalie(Kvarn::Framework::ExceptionMessage(e));
   }
 }
 
@@ -140,7 +140,7 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
       TDbTransaction transaction(cnx);
       ecrivain.CreerTables();
       const std::int64_t idEntete = ecrivain.Entete(F.ProgName, F.ProgVersion, F.ExeVersion);
-      Morvex::DevLog::InfoFmt(u"KV ID %d ", {static_cast<int>(idEntete)});
+      Kvarn::Framework::DevLog::InfoFmt(u"KV ID %d ", {static_cast<int>(idEntete)});
       ArriveA(TKVARNEtapeEnregistrement::Entete);
       projetID = ecrivain.Projet(prj);
       for (const auto& r : prj.Responsables()) ecrivain.Responsable(*r, projetID);
@@ -163,8 +163,8 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
       SupprimerSansErreur(temporaire);
       SupprimerSansErreur(temporaire + QStringLiteral("-journal"));
     }
-    throw Morvex::EVeskException(QStringLiteral("Le projet n’a pas pu être enregistré dans « %1 » : %2")
-                                     .arg(cible, Morvex::ExceptionMessage(e)));
+    throw Kvarn::Framework::EVeskException(QStringLiteral("Le projet n’a pas pu être enregistré dans « %1 » : %2")
+                                     .arg(cible, Kvarn::Framework::ExceptionMessage(e)));
   }
   // The previous lines are this list's alone now: its password goes with it.
   for (QString& ligne : parametresAvant)
@@ -195,15 +195,15 @@ bool TKVARNFichierProjet::Charger(TKVARNProject& prj, const QString& nomFichier,
       try {
         cnx.Open();
       } catch (const std::exception&) {
-        throw Morvex::EVeskException(QStringLiteral("Format inconnu"));
+        throw Kvarn::Framework::EVeskException(QStringLiteral("Format inconnu"));
       }
     }
     TDbQuery entete(cnx, QStringLiteral("SELECT *  FROM tblVelorMaudin "));
     entete.Open();
     prj.SetEnteteFichier(entete.AsString(QStringLiteral("KV_PROG")), entete.AsString(QStringLiteral("KV_Version")),
                          entete.AsString(QStringLiteral("KV_ExeVersion")));
-    if (!ignoreProgAndVersion && !(Morvex::SameTextAscii(prj.DBProgName(), F.ProgName) &&
-                                   Morvex::SameTextAscii(prj.DBProgVers(), F.ProgVersion))) {
+    if (!ignoreProgAndVersion && !(Kvarn::Framework::SameTextAscii(prj.DBProgName(), F.ProgName) &&
+                                   Kvarn::Framework::SameTextAscii(prj.DBProgVers(), F.ProgVersion))) {
       F.Dialogs->ShowDialogError(MessageAutreVersion(prj, F.ProgName));
       return false;
     }
@@ -245,4 +245,4 @@ bool TKVARNFichierProjet::ExporterFinal(TKVARNProject& prj, const QString& nomEx
   return true;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::ProjectFile

@@ -27,18 +27,21 @@
 #include "MesureCatalogue.h"
 #include "ReferenceItems.h"
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 class TDbConnection;
 }
-namespace Morvex {
+namespace Kvarn::inline Framework {
 class IVeskDialogs;
 }
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TARNDM;
 class TKVAppARN;
 class TKVARNProject;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline ProjectFile {
+
 
 /// The extension of project files.
 inline const QString kExtensionFichierProjet = QStringLiteral(".kvarn");
@@ -75,7 +78,7 @@ struct TKVARNFichierProjetEnv {
   const TKVARNOptionParticipationDict& Options;
   const TKVARNIdentificationParticipantDict& Identifications;
   /// Where a load reports its refusals and the measures it could not read.
-  std::shared_ptr<Morvex::IVeskDialogs> Dialogs;
+  std::shared_ptr<Kvarn::Framework::IVeskDialogs> Dialogs;
   /// In report mode, reference ids missing from the reference data are not
   /// logged.
   bool ModeRapport = false;
@@ -135,4 +138,4 @@ private:
   TKVARNFichierProjetEnv F;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::ProjectFile

@@ -13,7 +13,7 @@
 #include "Projet.h"
 #include "Responsable.h"
 
-namespace KV::ARN::FichierProjet {
+namespace Kvarn::inline ProjectFile::FichierProjet {
 namespace {
 
 using Kvarn::Storage::TDbConnection;
@@ -434,4 +434,4 @@ std::int64_t TEcrivain::Mesure(const TKVARNMesureImplantee& m, std::int64_t bati
   return Ecrire(Insert(TTable::Mesure), mesure::kColonnes, TSourceMesure{m, batimentID});
 }
 
-}  // namespace KV::ARN::FichierProjet
+}  // namespace Kvarn::ProjectFile::FichierProjet

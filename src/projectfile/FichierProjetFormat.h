@@ -13,16 +13,19 @@
 
 #include "Projet.h"
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 class TDbConnection;
 class TDbQuery;
 }  // namespace Kvarn::Storage
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNBatiment;
 class TKVARNMesureImplantee;
 class TKVARNResponsable;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline ProjectFile {
+
 struct TKVARNFichierProjetEnv;
 
 namespace FichierProjet {
@@ -85,4 +88,4 @@ int LireContenu(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debu
 QString ListeColonnes(TTable table, TKVARNProject::TVERSION version);
 
 }  // namespace FichierProjet
-}  // namespace KV::ARN
+}  // namespace Kvarn::ProjectFile

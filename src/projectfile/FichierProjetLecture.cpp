@@ -16,7 +16,7 @@
 #include "VeskDialogs.h"
 #include "VeskFormat.h"
 
-namespace KV::ARN::FichierProjet {
+namespace Kvarn::inline ProjectFile::FichierProjet {
 namespace {
 
 using Kvarn::Storage::TDbQuery;
@@ -471,12 +471,12 @@ int LireMesures(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debu
       const TKVARNMesureInfo* info = env.Familles.FindMesureByID(mesureID);
       if (!info) {
         ecarter(id, mesureID, QStringLiteral("mesure absente du catalogue"),
-                Morvex::VeskFormat(u"MesureID : %d non trouvée !", {mesureID}));
+                Kvarn::Framework::VeskFormat(u"MesureID : %d non trouvée !", {mesureID}));
         continue;
       }
       TKVARNBatiment* site = batiments.value(l.Entier("MesureImplantee_BatimentID"), nullptr);
       if (!site)
-        throw Morvex::EVeskException(
+        throw Kvarn::Framework::EVeskException(
             QStringLiteral("bâtiment %1 absent du fichier").arg(l.Entier("MesureImplantee_BatimentID")));
       auto m = std::make_unique<TKVARNMesureImplantee>(l.Entier("MesureImplantee_NoSequentiel"));
       m->SetNoMesureID(mesureID);
@@ -487,8 +487,8 @@ int LireMesures(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debu
       LireMesure(l, *m);
       site->MesuresImplantees().Add(std::move(m));
     } catch (const std::exception& e) {
-      ecarter(id, mesureID, Morvex::ExceptionMessage(e),
-              Morvex::VeskFormat(u"Erreur dans lecture de la mesureID : %d !", {mesureID}));
+      ecarter(id, mesureID, Kvarn::Framework::ExceptionMessage(e),
+              Kvarn::Framework::VeskFormat(u"Erreur dans lecture de la mesureID : %d !", {mesureID}));
     }
   }
   return ecartees;
@@ -527,4 +527,4 @@ int LireContenu(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debu
   return LireMesures(env, prj, debuggerAttache);
 }
 
-}  // namespace KV::ARN::FichierProjet
+}  // namespace Kvarn::ProjectFile::FichierProjet

@@ -5,12 +5,12 @@
 
 #include <cmath>
 
-namespace KV::ARN {
+namespace Kvarn::inline Report {
 
 TReportCurrency TReportCurrency::FromDouble(double value) {
   // Rounded as the display formats round, reading the amount to 15
   // significant digits: 12.34565 is 12.3457, not the 12.3456 of its binary form.
-  return TReportCurrency{static_cast<std::int64_t>(std::llround(Morvex::VeskRoundHalfAway(value, 4) * 10000.0))};
+  return TReportCurrency{static_cast<std::int64_t>(std::llround(Kvarn::Framework::VeskRoundHalfAway(value, 4) * 10000.0))};
 }
 
 TReportDataSet::TReportDataSet(QString name, std::vector<TReportColumn> columns)
@@ -47,13 +47,13 @@ bool Fits(TReportFieldType type, const QVariant& value) {
 void TReportDataSet::Set(int row, const QString& column, const QVariant& value) {
   const int index = ColumnIndex(column);
   if (index < 0) {
-    throw Morvex::EVeskException(QStringLiteral("Champ inconnu « %1 » dans le jeu de données « %2 »").arg(column, m_name));
+    throw Kvarn::Framework::EVeskException(QStringLiteral("Champ inconnu « %1 » dans le jeu de données « %2 »").arg(column, m_name));
   }
   if (row < 0 || row >= RowCount()) {
-    throw Morvex::EVeskException(QStringLiteral("Rangée %1 hors limites dans le jeu de données « %2 »").arg(row).arg(m_name));
+    throw Kvarn::Framework::EVeskException(QStringLiteral("Rangée %1 hors limites dans le jeu de données « %2 »").arg(row).arg(m_name));
   }
   if (!Fits(m_columns[index].Type, value)) {
-    throw Morvex::EVeskException(QStringLiteral("Valeur d’un autre type pour le champ « %1 » du jeu de données « %2 »").arg(column, m_name));
+    throw Kvarn::Framework::EVeskException(QStringLiteral("Valeur d’un autre type pour le champ « %1 » du jeu de données « %2 »").arg(column, m_name));
   }
   m_rows[row][index] = value;
 }
@@ -65,4 +65,4 @@ const TReportDataSet* TReportData::Find(const QString& name) const {
   return nullptr;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Report

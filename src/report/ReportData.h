@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Report {
 
 enum class TReportFieldType { Integer, Text, Boolean, DateTime, Currency };
 
@@ -64,6 +64,6 @@ struct TReportData {
   const TReportDataSet* Find(const QString& name) const;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Report
 
-Q_DECLARE_METATYPE(KV::ARN::TReportCurrency)
+Q_DECLARE_METATYPE(Kvarn::TReportCurrency)

@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-namespace KV::ARN {
+namespace Kvarn::inline Report {
 
 namespace {
 
@@ -158,7 +158,7 @@ public:
 
 private:
   [[noreturn]] void Fail(const QString& place, const QString& what) const {
-    throw Morvex::EVeskException(
+    throw Kvarn::Framework::EVeskException(
         QStringLiteral("Modèle de rapport « %1 », %2 : %3").arg(m_report.Source, place, what));
   }
 
@@ -200,12 +200,12 @@ private:
     switch (type) {
       case TReportFieldType::Integer:
         return format.isEmpty() ? QString::number(value.toLongLong())
-                                : Morvex::VeskFormatFloat(format, static_cast<double>(value.toLongLong()), m_locale);
+                                : Kvarn::Framework::VeskFormatFloat(format, static_cast<double>(value.toLongLong()), m_locale);
       case TReportFieldType::Currency:
-        return Morvex::VeskFormatFloat(format.isEmpty() ? QStringLiteral("0.00") : format,
+        return Kvarn::Framework::VeskFormatFloat(format.isEmpty() ? QStringLiteral("0.00") : format,
                                        value.value<TReportCurrency>().ToDouble(), m_locale);
       case TReportFieldType::DateTime:
-        return Morvex::VeskFormatDateTime(format.isEmpty() ? QStringLiteral("yyyy-mm-dd hh:nn") : format,
+        return Kvarn::Framework::VeskFormatDateTime(format.isEmpty() ? QStringLiteral("yyyy-mm-dd hh:nn") : format,
                                           value.toDateTime(), m_locale);
       case TReportFieldType::Boolean:
         return value.toBool() ? QStringLiteral("Oui") : QStringLiteral("Non");
@@ -543,4 +543,4 @@ TPreparedReport PrepareReport(const TReportTemplate& report, const TReportData& 
   return TPreparedReport{std::move(pages)};
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Report

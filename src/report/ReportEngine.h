@@ -16,7 +16,7 @@
 
 class QPainter;
 
-namespace KV::ARN {
+namespace Kvarn::inline Report {
 
 /// A text placed on a page; `Rect` in points from the page's top left.
 struct TReportItem {
@@ -48,7 +48,7 @@ struct TPreparedReport {
 
 /// Lays out `report` over `data` in two passes, the second knowing the page
 /// count, so "[TotalPages#]" holds across pages of mixed sizes. Throws
-/// Morvex::EVeskException for an unknown data set, field, variable or
+/// Kvarn::Framework::EVeskException for an unknown data set, field, variable or
 /// placeholder, with the template's place.
 ///
 /// Texts: "[dataset."Field"]", "[variable]", "[PAGE#]", "[TotalPages#]" and
@@ -57,4 +57,4 @@ struct TPreparedReport {
 TPreparedReport PrepareReport(const TReportTemplate& report, const TReportData& data,
                               const QLocale& locale = QLocale());
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Report

@@ -6,7 +6,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
-namespace KV::ARN {
+namespace Kvarn::inline Report {
 
 bool ExportReportPdf(const TPreparedReport& report, const QString& path, const QString& title, QString& error,
                      const std::function<void(int, int)>& progress) {
@@ -54,4 +54,4 @@ bool ExportReportPdf(const TPreparedReport& report, const QString& path, const Q
   return true;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Report

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace KV::ARN {
+namespace Kvarn::inline Report {
 
 /// Writes `report` as a PDF file at `path` with the document title `title`,
 /// fonts embedded, each page at its own size, with no dialog. The file is
@@ -16,4 +16,4 @@ namespace KV::ARN {
 bool ExportReportPdf(const TPreparedReport& report, const QString& path, const QString& title, QString& error,
                      const std::function<void(int, int)>& progress = {});
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Report

@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace KV::ARN {
+namespace Kvarn::inline Report {
 
 namespace {
 
@@ -16,7 +16,7 @@ public:
   explicit TReader(QString source) : m_source(std::move(source)) {}
 
   [[noreturn]] void Fail(const QString& place, const QString& what) const {
-    throw Morvex::EVeskException(
+    throw Kvarn::Framework::EVeskException(
         QStringLiteral("Modèle de rapport « %1 », %2 : %3").arg(m_source, place, what));
   }
 
@@ -272,10 +272,10 @@ TReportTemplate TReportTemplate::FromJson(const QByteArray& json, const QString&
 TReportTemplate TReportTemplate::FromFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw Morvex::EVeskException(
+    throw Kvarn::Framework::EVeskException(
         QStringLiteral("Modèle de rapport « %1 » illisible : %2").arg(path, file.errorString()));
   }
   return FromJson(file.readAll(), path);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Report

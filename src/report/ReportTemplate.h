@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Report {
 
 /// Holds when the field is True (a Boolean field) or equals `Equals` (an
 /// integer field). The row read is the one being printed when the data set is
@@ -82,7 +82,7 @@ struct TReportPageTemplate {
 
 class TReportTemplate {
 public:
-  /// Reads a template; throws Morvex::EVeskException naming `source` and the
+  /// Reads a template; throws Kvarn::Framework::EVeskException naming `source` and the
   /// place of the fault (line and column for a syntax error, the JSON path of
   /// the member otherwise).
   static TReportTemplate FromJson(const QByteArray& json, const QString& source);
@@ -93,4 +93,4 @@ public:
   QString Source;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Report

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 // The largest block of the library's classes; scratch blocks live on the

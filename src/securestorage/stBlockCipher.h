@@ -23,7 +23,7 @@
 #include <mutex>
 #include <string>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 class tBlockCipher;
 class tKeyStreamGenerator;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 // The largest block of the paddings' own scratch areas.

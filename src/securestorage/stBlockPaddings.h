@@ -9,7 +9,7 @@
 
 #include "stBlockCipher.h"
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 /// The finishing rule of the last block of BlockMAC.
 enum class tMACRule : std::uint8_t {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 // The fractional part of pi in hexadecimal, 32 bits a word: the initial

@@ -10,7 +10,7 @@
 
 #include "stBlockPaddings.h"
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 /// The library's private object-identifier arc; the keyed-vector
 /// identifiers of the Blowfish classes lie under its sub-arc 1.

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstring>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 tBytes FilledBytes(std::int32_t aCount, std::uint8_t aValue) { return tBytes(std::size_t(std::max(aCount, 0)), aValue); }
 

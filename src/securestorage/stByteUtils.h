@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 /// `aCount` bytes (none when negative), each `aValue`.
 tBytes FilledBytes(std::int32_t aCount, std::uint8_t aValue);

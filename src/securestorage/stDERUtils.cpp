@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 std::atomic<std::int32_t> gHeaderReferences{0};

@@ -19,7 +19,7 @@
 #include <span>
 #include <string>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 class tStream;
 

@@ -1,6 +1,6 @@
 #include "stExceptions.h"
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 void Assert(bool aCondition, std::string_view aMessage, std::source_location aWhere) {
   if (aCondition) return;

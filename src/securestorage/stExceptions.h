@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 /// The general exception of the library.
 class eException : public std::runtime_error {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <memory>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 std::unique_ptr<tGlobalYarrow> gInstance;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 /// Told of the process-wide generator's reseeds.
 class iReseedListener {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 class tHashClassDescriptor : public tHashDescriptor {
 public:

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 class iInterface {
 public:

@@ -19,7 +19,7 @@
 #include <memory>
 #include <thread>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 class tKeyStreamGenerator {
 public:

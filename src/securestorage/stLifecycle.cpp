@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <exception>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 // A unit's start-up and shut-down blocks; nil where the unit has nothing to

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 class tSecureStorageGuard {
 public:

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 static_assert(std::endian::native == std::endian::little, "the image is written as the memory holds it");
 

@@ -38,7 +38,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 class tMappedObject;
 class tMemoryMapReader;

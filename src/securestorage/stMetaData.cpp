@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 const char kNeedsQualifiedName[] = "Meta data registration requires a qualified type name";

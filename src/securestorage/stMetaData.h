@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 /// The metadata objects of one module, by identifier (case-sensitive, no
 /// duplicates). Objects read from an image keep the order they were read

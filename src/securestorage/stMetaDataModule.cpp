@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 TdmCustomMetaData::tFileNameResolver gResolver;

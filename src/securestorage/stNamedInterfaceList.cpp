@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 std::int32_t CompareNames(const std::string& a, const std::string& b) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 const char kOutOfMemory[] = "Out of memory while expanding memory stream";

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 /// A view of memory that refuses every write.
 class tReadStream final : public tCustomMemoryStream {

@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 constexpr int kAlgorithms = 11;

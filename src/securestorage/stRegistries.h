@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 enum class tCipherAlg : std::uint8_t {
   caUnknown, caRijndael, caDES, caTwoFish, caARC4, caBlowFish, caARC2, caHelix, caSEED, caCamellia, caSHACAL2

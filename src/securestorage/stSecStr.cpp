@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 using tWideText = std::vector<wchar_t, tWipingAllocator<wchar_t>>;

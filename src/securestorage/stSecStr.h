@@ -14,7 +14,7 @@
 #include <functional>
 #include <string_view>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 enum class tDuplicates { dupIgnore, dupAccept, dupError };
 

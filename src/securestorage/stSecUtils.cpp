@@ -12,7 +12,7 @@
 #include <map>
 #include <mutex>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 // mlock does not nest: unlocking a page unlocks it for every object on it.

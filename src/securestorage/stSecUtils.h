@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 /// A padding, CTS or MAC failure of a block padding.
 class ePaddingError : public eException {

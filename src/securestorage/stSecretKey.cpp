@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 tRef<iSecretKey> tSecretKey::Create(std::string_view aAlgorithm) { return tRef<iSecretKey>(new tSecretKey(aAlgorithm)); }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 /// A key of some algorithm.
 class iKey : public virtual iInterface {

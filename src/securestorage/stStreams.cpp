@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 std::int64_t tStream::GetSize() {
   const std::int64_t position = Seek(0, tSeekOrigin::soCurrent);

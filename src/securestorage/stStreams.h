@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 enum class tSeekOrigin { soBeginning, soCurrent, soEnd };
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Kvarn::SecureStorage::TestHooks {
+namespace Kvarn::inline SecureStorage::TestHooks {
 
 /// Called with every block that tWipingAllocator gives up, after wiping
 /// and before freeing; nil for none.

@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 constexpr std::uint64_t Pack(std::uint32_t aIndex, std::uint32_t aSequence) noexcept {

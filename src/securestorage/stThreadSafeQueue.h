@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 class tThreadSafeInterfaceQueue {
   struct tNode {

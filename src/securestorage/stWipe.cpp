@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 namespace {
 
 std::atomic<TestHooks::tReleaseHook> gReleaseHook{nullptr};

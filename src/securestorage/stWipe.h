@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 /// Overwrites `aCount` bytes at `aAddress` with 0xFF, 0xAA, 0x55 and last
 /// 0x00. Nothing when `aCount` is 0 or less. The writes are never dropped

@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 // One reseed in progress. Digests: the fast pool's digest twice, then the
 // 32-bit round counter; 132 bytes hold it for a digest of up to 64 bytes.

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace Kvarn::SecureStorage {
+namespace Kvarn::inline SecureStorage {
 
 /// No acceptable hash or cipher class is registered.
 class eYarrow : public eException {

@@ -53,7 +53,7 @@
 #include <mutex>
 #include <new>
 
-namespace Kvarn::Storage::CipherVfs {
+namespace Kvarn::inline Storage::CipherVfs {
 namespace {
 
 // Our file-control opcodes, far above SQLite's own.

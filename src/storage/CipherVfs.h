@@ -15,7 +15,7 @@
 
 struct sqlite3;
 
-namespace Kvarn::Storage::CipherVfs {
+namespace Kvarn::inline Storage::CipherVfs {
 
 inline constexpr const char* kName = "kvarn-cipher";
 

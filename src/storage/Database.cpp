@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <optional>
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 namespace {
 
 bool IsParam(const QString& line, const QString& name) {

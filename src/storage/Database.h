@@ -37,12 +37,12 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 
 /// A failure of the database layer. `Message()` is SQLite's error text or
 /// the page encryption's "Cipher: …" text; `Code()` SQLite's extended result
 /// code (0 for failures of this layer itself, such as an unknown field).
-class EDbError : public Morvex::EVeskException {
+class EDbError : public Kvarn::Framework::EVeskException {
 public:
   EDbError(QString message, int code = 0) : EVeskException(std::move(message)), m_code(code) {}
   int Code() const noexcept { return m_code; }

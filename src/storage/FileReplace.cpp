@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 namespace {
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }

@@ -25,9 +25,9 @@
 
 #include "VeskException.h"
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 
-class EFileError : public Morvex::EVeskException {
+class EFileError : public Kvarn::Framework::EVeskException {
 public:
   EFileError(QString message, int osError = 0) : EVeskException(std::move(message)), m_osError(osError) {}
   /// errno of the failed call (0 when none applies).

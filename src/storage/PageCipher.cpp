@@ -8,12 +8,12 @@
 #include <cctype>
 #include <cstring>
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 
-const Morvex::TVeskSetting PageCipherKey128{"PageCipherKey128", "0fc67e18b0e097568454151e8c18f680", true};
-const Morvex::TVeskSetting PageCipherKey192{
+const Kvarn::Framework::TVeskSetting PageCipherKey128{"PageCipherKey128", "0fc67e18b0e097568454151e8c18f680", true};
+const Kvarn::Framework::TVeskSetting PageCipherKey192{
     "PageCipherKey192", "91ada4183ae5b7f388be2ad430973a978bb939f274b74317", true};
-const Morvex::TVeskSetting PageCipherKey256{
+const Kvarn::Framework::TVeskSetting PageCipherKey256{
     "PageCipherKey256", "866a7c199c5ea049308440403753310be09351e4dcc853d1906453fbb7ff2f1b", true};
 
 const std::uint8_t kSqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
@@ -99,9 +99,9 @@ bool ParseHexKey(const QString& hex, int length, std::uint8_t* out) {
 }
 
 bool FixedDerivationKey(int keyLength, std::uint8_t* out) {
-  const Morvex::TVeskSetting& setting =
+  const Kvarn::Framework::TVeskSetting& setting =
       keyLength == 16 ? PageCipherKey128 : keyLength == 24 ? PageCipherKey192 : PageCipherKey256;
-  QString hex = Morvex::TVeskSettings::Get(setting);
+  QString hex = Kvarn::Framework::TVeskSettings::Get(setting);
   const bool ok = ParseHexKey(hex.trimmed(), keyLength, out);
   hex.fill(QLatin1Char('0'));
   return ok;

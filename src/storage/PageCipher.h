@@ -23,14 +23,14 @@
 #include <cstdint>
 #include <memory>
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 
 /// The three fixed derivation keys of the counter schemes (hex; 16, 24 and
 /// 32 bytes). They belong to the file format: files open only where the same
 /// values are configured. Secret: never logged or shown.
-extern const Morvex::TVeskSetting PageCipherKey128;
-extern const Morvex::TVeskSetting PageCipherKey192;
-extern const Morvex::TVeskSetting PageCipherKey256;
+extern const Kvarn::Framework::TVeskSetting PageCipherKey128;
+extern const Kvarn::Framework::TVeskSetting PageCipherKey192;
+extern const Kvarn::Framework::TVeskSetting PageCipherKey256;
 
 /// Failures of the page transformation; `CipherErrorText` gives the text the
 /// connection reports.

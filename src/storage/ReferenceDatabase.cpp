@@ -1,7 +1,7 @@
 #include "ReferenceDatabase.h"
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 
-const Morvex::TVeskSetting ReferenceDatabasePassword{"ReferenceDatabasePassword", "Brisevolnée", true};
+const Kvarn::Framework::TVeskSetting ReferenceDatabasePassword{"ReferenceDatabasePassword", "Brisevolnée", true};
 
 }  // namespace Kvarn::Storage

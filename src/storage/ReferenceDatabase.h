@@ -2,7 +2,7 @@
 
 #include "VeskSettings.h"
 
-namespace Kvarn::Storage {
+namespace Kvarn::inline Storage {
 
 /// The read-only reference database beside the executable.
 inline constexpr const char* kReferenceDatabaseFileName = "kvarndata.sdb";
@@ -10,6 +10,6 @@ inline constexpr const char* kReferenceDatabaseFileName = "kvarndata.sdb";
 /// Its password ("Password" of its connection, without algorithm prefix).
 /// Secret: never logged or shown. The build's reference-database builder
 /// and the program read the same setting.
-extern const Morvex::TVeskSetting ReferenceDatabasePassword;
+extern const Kvarn::Framework::TVeskSetting ReferenceDatabasePassword;
 
 }  // namespace Kvarn::Storage

@@ -7,7 +7,7 @@
 #include "VeskFormat.h"
 #include "VeskLogLog.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 using Kvarn::Storage::EDbError;
@@ -193,4 +193,4 @@ void InstallDatabaseService() {
   SetDatabaseFactory([] { return std::make_shared<TVeskDatabase>(); });
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -17,7 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TVeskDatabase final : public IVeskDatabase {
 public:
@@ -74,4 +74,4 @@ private:
 /// service; main calls it before CreateApplication.
 void InstallDatabaseService();
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -3,7 +3,7 @@
 #include "Projet.h"
 #include "Responsable.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 // Removing a person needs another one on the same side, and never takes the
@@ -43,4 +43,4 @@ TARNActionStates ComputeActionStates(const TARNActionInputs& in) {
   return s;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -5,10 +5,13 @@
 // the window shows. Kept apart from the widgets so that the rules can be
 // read, and checked, as one table.
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNProject;
 class TKVARNResponsable;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 
 /// What the rules look at. Everything but the project describes the
 /// window's pages; a page that shows nothing leaves its member at its
@@ -60,4 +63,4 @@ struct TARNActionStates {
 
 TARNActionStates ComputeActionStates(const TARNActionInputs& in);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

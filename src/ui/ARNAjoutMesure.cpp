@@ -38,7 +38,7 @@
 
 #include <algorithm>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 namespace {
 
@@ -453,7 +453,7 @@ void TfrmAjoutMesure::PrepareNewPage(int oldPage, int newPage) {
       FLstSiteAAppliquer = group->FLstSite;
     }
   }
-  Morvex::DevLog::Info(QStringLiteral("Changement de %1 vers %2").arg(PageCaption(oldPage), PageCaption(newPage)));
+  Kvarn::Framework::DevLog::Info(QStringLiteral("Changement de %1 vers %2").arg(PageCaption(oldPage), PageCaption(newPage)));
   switch (newPage) {
     case tsSelBatiment:
       setWindowTitle(QStringLiteral("Assistant - sélection d’un bâtiment"));
@@ -1117,7 +1117,7 @@ void TfrmAjoutMesure::actCompletExecute() {
   if (Kvarn::Platform::SystemInformation().DebuggerAttached())
     for (const QWidget* w : findChildren<QWidget*>())
       if (const int context = w->property(kHelpContextProperty).toInt(); context != 0)
-        Morvex::DevLog::Info(QStringLiteral("%1 : %2").arg(w->objectName()).arg(context));
+        Kvarn::Framework::DevLog::Info(QStringLiteral("%1 : %2").arg(w->objectName()).arg(context));
   if (isVisible()) {
     m_accepted = true;
     accept();
@@ -1143,7 +1143,7 @@ void TfrmAjoutMesure::cxButton5Click() {
     }
 }
 
-void TfrmAjoutMesure::tsEditMesureAutreShow() { Morvex::DevLog::Info(QStringLiteral("affiche autre mesure ")); }
+void TfrmAjoutMesure::tsEditMesureAutreShow() { Kvarn::Framework::DevLog::Info(QStringLiteral("affiche autre mesure ")); }
 
 // ---------------------------------------------------------------------------
 // Help, keys, closing.
@@ -1232,4 +1232,4 @@ void TfrmAjoutMesure::reject() {
   if (CanClose()) TKVFormShell::reject();
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

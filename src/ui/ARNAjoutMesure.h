@@ -42,17 +42,23 @@ class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNBatiment;
-class TKVARNDLCModeleWiz;
-class TKVARNESModeleWiz;
 class TKVARNFamilleMesureInfo;
 class TKVARNMesureImplantee;
 class TKVARNMesureInfo;
 class TKVARNProject;
-class TKVDateEdit;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Web {
 struct TKVHTTPEchec;
+}  // namespace Kvarn::Web
+
+namespace Kvarn::inline Ui {
+
+class TKVARNDLCModeleWiz;
+class TKVARNESModeleWiz;
+class TKVDateEdit;
 class TARNSaisieMesurePage;
 
 /// The buildings of a project that share their four characteristics.
@@ -401,4 +407,4 @@ private:
   QListWidget* lstSommaireBatiments = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

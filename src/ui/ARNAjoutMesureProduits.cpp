@@ -30,7 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 namespace {
 
@@ -377,7 +377,7 @@ void TfrmAjoutMesure::ShowDLCErreur() {
   const bool showDate =
       lookup.DLCExist() && lookup.GetDateRequired() && !lookup.GetDateDebutTravaux().isNull();
   lblDLCWizErrDateDebut->setText(
-      showDate ? Morvex::VeskFormatDateTime(u"d mmmm yyyy", lookup.GetDateDebutTravaux()) : QString());
+      showDate ? Kvarn::Framework::VeskFormatDateTime(u"d mmmm yyyy", lookup.GetDateDebutTravaux()) : QString());
   lblDLCWizErrDateDebut->setVisible(showDate);
   lblDLCWizErrDateDebutCaption->setVisible(showDate);
   QString result;
@@ -402,7 +402,7 @@ void TfrmAjoutMesure::FillDLCDetail() {
   lblDLCWizDetailCodeDLC->setText(lookup->GetProductID());
   lblDLCWizDetailDateDebut->setText(
       lookup->GetDateDebutTravaux().isNull() ? QString()
-                                             : Morvex::VeskFormatDateTime(u"d mmmm yyyy", lookup->GetDateDebutTravaux()));
+                                             : Kvarn::Framework::VeskFormatDateTime(u"d mmmm yyyy", lookup->GetDateDebutTravaux()));
   lblDLCWizDetailFabricant->setText(lookup->GetFabricant());
   lblDLCWizDetailMarque->setText(lookup->GetMarque());
   lblDLCWizDetailModele->setText(lookup->GetModele());
@@ -506,4 +506,4 @@ TKVARNESModeleWiz& TfrmAjoutMesure::SetESWiz(std::unique_ptr<TKVARNESModeleWiz> 
 }
 
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

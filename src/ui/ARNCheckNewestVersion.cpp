@@ -21,7 +21,7 @@
 
 #include <algorithm>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 constexpr int kLargeur = 822;
@@ -224,7 +224,7 @@ void TfrmCheckNewestVersion::btnCopieURLClick() { QGuiApplication::clipboard()->
 void TfrmCheckNewestVersion::btnFermerClick() { accept(); }
 
 void TfrmCheckNewestVersion::Remplir(const TKVARNNewVersionInfo& info) {
-  setWindowTitle(Morvex::VeskFormat(u"Nouvelle version de ARN disponible (%s)", {info.VersionNumber}));
+  setWindowTitle(Kvarn::Framework::VeskFormat(u"Nouvelle version de ARN disponible (%s)", {info.VersionNumber}));
   m_llblMsgAmelioration->setText(info.MessageAmelioration);
   m_llblMiseEnGarde->setText(info.MiseEnGarde);
   QString lignes;
@@ -255,4 +255,4 @@ void TfrmCheckNewestVersion::AjusterHauteur() {
   setFixedSize(kLargeur, hauteur);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

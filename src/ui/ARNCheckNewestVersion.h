@@ -14,9 +14,12 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Web {
 struct TKVARNNewVersionInfo;
+}  // namespace Kvarn::Web
+
+namespace Kvarn::inline Ui {
+
 
 class INewVersionNotice {
 public:
@@ -74,4 +77,4 @@ private:
   QPushButton* m_btnFermer;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -31,13 +31,13 @@
 // without the units that register its resources otherwise.
 static void RegisterConfirmationResources() { Q_INIT_RESOURCE(kvarn_ui); }
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 namespace {
 
 // The programme has not given its submission address yet: a reserved name
 // stands in.
-const Morvex::TVeskSetting kSubmissionMailbox{"SubmissionMailbox", "transmission.tremvalis@velor-maudin.example"};
+const Kvarn::Framework::TVeskSetting kSubmissionMailbox{"SubmissionMailbox", "transmission.tremvalis@velor-maudin.example"};
 
 const QString kPdfFileName = kConfirmationPdfTitle + QStringLiteral(".pdf");
 
@@ -51,8 +51,8 @@ QString CopyName(const TKVARNProject& project) { return QFileInfo(project.Filena
 void WriteWhole(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw Morvex::EVeskException(
-        Morvex::VeskFormat(u"Impossible d’enregistrer le fichier « %s » : %s", {Native(path), file.errorString()}));
+    throw Kvarn::Framework::EVeskException(
+        Kvarn::Framework::VeskFormat(u"Impossible d’enregistrer le fichier « %s » : %s", {Native(path), file.errorString()}));
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ const TReportTemplate& BuiltInConfirmationTemplate() {
   return builtIn;
 }
 
-QString SubmissionMailbox() { return Morvex::TVeskSettings::Get(kSubmissionMailbox); }
+QString SubmissionMailbox() { return Kvarn::Framework::TVeskSettings::Get(kSubmissionMailbox); }
 
 QString DefaultSubmissionMailFolder() {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -137,7 +137,7 @@ void TfrmConfirmationRealisation::btnEnvoyerClick() {
 }
 
 bool TfrmConfirmationRealisation::SendByOutlook() {
-  const QString folder = Morvex::IncludeTrailingPathDelimiter(m_services.MailFolder);
+  const QString folder = Kvarn::Framework::IncludeTrailingPathDelimiter(m_services.MailFolder);
   const QString pdf = folder + kPdfFileName;
   const QString copy = folder + CopyName(*FxProjet);
   bool sent = false;
@@ -149,18 +149,18 @@ bool TfrmConfirmationRealisation::SendByOutlook() {
     }
     outlook.OutlookCreate(false);
     if (m_services.MailFolder.isEmpty() || !Kvarn::Platform::MakePrivateFolder(m_services.MailFolder))
-      throw Morvex::EVeskException(
-          Morvex::VeskFormat(u"Le dossier « %s » n’a pu être créé.", {Native(m_services.MailFolder)}));
+      throw Kvarn::Framework::EVeskException(
+          Kvarn::Framework::VeskFormat(u"Le dossier « %s » n’a pu être créé.", {Native(m_services.MailFolder)}));
     WriteSubmissionFiles(folder);
     QString body;
     WriteMailBody(body, *FxProjet, QLocale());
     outlook.CreerNouveauCourrielHTML(SubmissionMailbox(), copies, SubmissionSubject(*FxProjet), body, {pdf, copy});
     sent = true;
   } catch (const std::exception& e) {
-    const QString message = Morvex::ExceptionMessage(e);
-    Morvex::DevLog::Warning(QStringLiteral("Courriel de transmission non préparé : ") + message);
+    const QString message = Kvarn::Framework::ExceptionMessage(e);
+    Kvarn::Framework::DevLog::Warning(QStringLiteral("Courriel de transmission non préparé : ") + message);
     if (Kvarn::Platform::SystemInformation().DebuggerAttached()) {
-      if (Morvex::TVeskAppCustom* app = Morvex::VeskApp(); app && app->Dialogs()) app->Dialogs()->ShowDialogError(message);
+      if (Kvarn::Framework::TVeskAppCustom* app = Kvarn::Framework::VeskApp(); app && app->Dialogs()) app->Dialogs()->ShowDialogError(message);
     }
   }
   // The mail holds its own copies by now; the instructions page stays.
@@ -171,14 +171,14 @@ bool TfrmConfirmationRealisation::SendByOutlook() {
 
 void TfrmConfirmationRealisation::WriteSubmissionFiles(const QString& folder) {
   if (FxProjet->Filename().isEmpty())
-    throw Morvex::EVeskException(QStringLiteral("Le projet doit être enregistré avant d’être transmis."));
-  const QString dossier = Morvex::IncludeTrailingPathDelimiter(folder);
+    throw Kvarn::Framework::EVeskException(QStringLiteral("Le projet doit être enregistré avant d’être transmis."));
+  const QString dossier = Kvarn::Framework::IncludeTrailingPathDelimiter(folder);
   if (!QDir().mkpath(dossier))
-    throw Morvex::EVeskException(Morvex::VeskFormat(u"Le dossier « %s » n’a pu être créé.", {Native(dossier)}));
+    throw Kvarn::Framework::EVeskException(Kvarn::Framework::VeskFormat(u"Le dossier « %s » n’a pu être créé.", {Native(dossier)}));
 
   QString error;
   if (!ExportReportPdf(*PreparedReport(), dossier + kPdfFileName, kConfirmationPdfTitle, error))
-    throw Morvex::EVeskException(error);
+    throw Kvarn::Framework::EVeskException(error);
   FxProjet->ExportFinal(dossier + CopyName(*FxProjet));
 
   const TKVARNOptionParticipation* option = FxProjet->OptionParticipation();
@@ -189,4 +189,4 @@ void TfrmConfirmationRealisation::WriteSubmissionFiles(const QString& folder) {
   WriteWhole(dossier + kInstructionsPageName, InstructionsPageBytes(page));
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -21,9 +21,12 @@
 #include <memory>
 #include <optional>
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNProject;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 class TfrmMessageErreurOutlook;
 class TfrmMessagePartExterne;
 
@@ -85,4 +88,4 @@ private:
   std::unique_ptr<TfrmMessageErreurOutlook> m_ownAvisDossier;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 namespace {
 
@@ -105,7 +105,7 @@ void WriteMailBody(QString& out, const TKVARNProject& project, const QLocale& lo
   WriteParagraph(out, QStringLiteral("Vous trouverez ci-joint le fichier du projet « ") + Escaped(NomFichier(project)) +
                           QStringLiteral(" » dûment enregistré qui indique notamment le montant calculé par l’ARN, "
                                          "lequel s’élève à « ") +
-                          Escaped(Morvex::VeskFormatFloat(u"#,##0.00", project.GetAppuiTotal(), locale)) +
+                          Escaped(Kvarn::Framework::VeskFormatFloat(u"#,##0.00", project.GetAppuiTotal(), locale)) +
                           QStringLiteral(" $ »."));
   WriteParagraph(out, QStringLiteral("<font color=\"#0000FF\"><b>Note</b> : Vous devez joindre à votre courriel toutes "
                                      "les copies électroniques des factures ou documents équivalents attestant de "
@@ -128,7 +128,7 @@ QByteArray InstructionsPageBytes(const QString& page) {
   bytes.reserve(page.size());
   for (qsizetype i = 0; i < page.size(); ++i) {
     const char16_t ch = page[i].unicode();
-    if (const char byte = Morvex::Ansi::ByteOf(ch); byte != 0 || ch == 0) {
+    if (const char byte = Kvarn::Framework::Ansi::ByteOf(ch); byte != 0 || ch == 0) {
       bytes += byte;
       continue;
     }
@@ -141,4 +141,4 @@ QByteArray InstructionsPageBytes(const QString& page) {
   return bytes;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

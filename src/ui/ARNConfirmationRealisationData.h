@@ -21,10 +21,13 @@
 
 #include <optional>
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNOptionParticipation;
 class TKVARNProject;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 
 /// The report's PDF title, and its file name with ".pdf".
 inline const QString kConfirmationPdfTitle = QStringLiteral("Confirmation de la réalisation du projet");
@@ -70,4 +73,4 @@ void WriteInstructionsPage(QString& out, const TKVARNProject& project, const QLo
 /// outside the code page as "&#N;".
 QByteArray InstructionsPageBytes(const QString& page);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -2,7 +2,7 @@
 
 #include "ARNApp.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 // Raises the application's display counter while a window writes model
 // values into its controls, so that no change handler writes them back.
@@ -14,4 +14,4 @@ public:
   TDisplayingData& operator=(const TDisplayingData&) = delete;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

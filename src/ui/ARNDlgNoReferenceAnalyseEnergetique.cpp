@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 const QRegularExpression TKVMasqueReferenceDelegate::kMasque(QStringLiteral(R"(GOLU-\d{5})"));
 
@@ -79,4 +79,4 @@ bool TfrmNoReferenceAnayslyseEnergetique::Afficher(TKVARNProject*) {
   return exec() == QDialog::Accepted;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -13,9 +13,12 @@
 class QPushButton;
 class QTableWidget;
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNProject;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 
 /// The cells' editor: a line that takes only a whole reference number.
 class TKVMasqueReferenceDelegate final : public QStyledItemDelegate {
@@ -49,4 +52,4 @@ private:
   QPushButton* m_btnAnnuler = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -26,7 +26,7 @@
 
 #include <initializer_list>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 const QString kSkin = QStringLiteral("VA2018Deda");
@@ -729,4 +729,4 @@ bool TARNEtape1Page::eventFilter(QObject* watched, QEvent* event) {
   return TARNStepPage::eventFilter(watched, event);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -31,10 +31,13 @@ class QLabel;
 class QListWidget;
 class QToolButton;
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNBatiment;
 class TKVARNProject;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 
 /// The characteristic actions of the page, in the order of their table.
 struct TARNEtape1Actions {
@@ -214,4 +217,4 @@ private:
   bool m_fillingBar = false;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

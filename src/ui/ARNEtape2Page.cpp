@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 using C = TMesureColonne;
@@ -320,4 +320,4 @@ void TARNEtape2Page::FocusMeasure(const TKVARNMesureImplantee* mesure) {
   grdMesure->scrollTo(at);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -20,11 +20,14 @@
 #include <array>
 #include <vector>
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNBatiment;
 class TKVARNMesureImplantee;
 class TKVARNProject;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 class TKVBandHeader;
 class TKVGroupByBox;
 class TKVMeasureGridView;
@@ -205,4 +208,4 @@ TARNGridVisibility GridVisibility(const TARNGridMode& mode, HasValues&& hasValue
   return v;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

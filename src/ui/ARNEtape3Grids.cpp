@@ -11,7 +11,7 @@
 #include <QBrush>
 #include <QColor>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 using B = TARNBatimentAdmModel;
@@ -465,4 +465,4 @@ bool TARNResponsablesModel::setData(const QModelIndex& index, const QVariant& va
   return true;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -19,13 +19,16 @@
 #include <QList>
 #include <QString>
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNBatiment;
 class TKVARNFournisseurElectricite;
 class TKVARNFournisseurElectriciteDict;
 class TKVARNProject;
 class TKVARNResponsable;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 
 /// "<saisir>", "<sélectionner>" and "non requis": what an empty editable
 /// cell and a cell that does not apply show.
@@ -224,4 +227,4 @@ QString RoleCellText(const TKVARNResponsable& person);
 QString EntrepriseExterneCellText(const TKVARNResponsable& person);
 bool EntrepriseExterneCellEditable(const TKVARNResponsable& person);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -33,7 +33,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 using C = TARNEtape3Page::TCote;
@@ -45,9 +45,9 @@ const QDate kPremiereDate(2018, 1, 1);
 const QDate kDerniereDateVide(1999, 12, 31);
 const QString kMasqueReference = QStringLiteral("WOQ-\\d{7}([,;:\\s]WOQ-\\d{7})*");
 
-std::shared_ptr<Morvex::IVeskDialogs> Dialogs() {
+std::shared_ptr<Kvarn::Framework::IVeskDialogs> Dialogs() {
   TKVAppARN* app = AppARN();
-  if (!app || !app->Dialogs()) throw Morvex::EVeskException(QStringLiteral("Objet application non disponible"));
+  if (!app || !app->Dialogs()) throw Kvarn::Framework::EVeskException(QStringLiteral("Objet application non disponible"));
   return app->Dialogs();
 }
 
@@ -860,7 +860,7 @@ void TARNEtape3Page::PrincipalEdited(C cote, int row, const QVariant& value) {
   TKVARNResponsable* person = model.GetRowResponsable(row);
   if (!person) return;
   if (!value.isValid())
-    Morvex::DevLog::Info(QStringLiteral("AA"));
+    Kvarn::Framework::DevLog::Info(QStringLiteral("AA"));
   else if (value.toInt() == Qt::Checked && !person->EstPrincipal())
     m_project->Responsables().SetResponsablePrincipale(*person);
   // Any other change leaves the person as it was: the cell shows it again.
@@ -926,4 +926,4 @@ void TARNEtape3Page::SupprimerResponsable(C cote) {
   FillResponsablesGrids();
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -32,14 +32,17 @@ class QLabel;
 class QLineEdit;
 class QModelIndex;
 
-namespace KV::ARN {
-
-class TARNBatimentAdmModel;
-class TARNResponsablesModel;
+namespace Kvarn::inline Model {
 class TKVARNBatiment;
 class TKVARNIdentificationParticipant;
 class TKVARNProject;
 class TKVARNResponsable;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
+class TARNBatimentAdmModel;
+class TARNResponsablesModel;
 class TKVDateEdit;
 class TKVGridView;
 class TKVLimitedEdit;
@@ -266,4 +269,4 @@ private:
   TKVGridView* tvBatimentInfoAdm = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -12,20 +12,20 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 const QString kStateNewProject = QStringLiteral("Nouveau projet");
 
-std::shared_ptr<Morvex::IVeskDialogs> Dialogs() {
+std::shared_ptr<Kvarn::Framework::IVeskDialogs> Dialogs() {
   TKVAppARN* app = AppARN();
-  if (!app || !app->Dialogs()) throw Morvex::EVeskException(QStringLiteral("Objet application non disponible"));
+  if (!app || !app->Dialogs()) throw Kvarn::Framework::EVeskException(QStringLiteral("Objet application non disponible"));
   return app->Dialogs();
 }
 
 TARNDM& DataModule() {
   TARNDM* dm = ARNDM();
-  if (!dm) throw Morvex::EVeskException(QStringLiteral("Module de données non disponible"));
+  if (!dm) throw Kvarn::Framework::EVeskException(QStringLiteral("Module de données non disponible"));
   return *dm;
 }
 
@@ -67,12 +67,12 @@ TARNFileCommands::TSaveAnswer TARNFileCommands::AskSaveChangesDeferred() {
   if (!IsProjectModified()) return TSaveAnswer::Proceed;
   const int answer = Dialogs()->ShowDialogQuestion(
       QStringLiteral("Voulez-vous enregistrer vos modifications?"),
-      {Morvex::TMsgDlgButton::mbYes, Morvex::TMsgDlgButton::mbNo, Morvex::TMsgDlgButton::mbCancel});
-  if (answer == Morvex::mrYes) {
+      {Kvarn::Framework::TMsgDlgButton::mbYes, Kvarn::Framework::TMsgDlgButton::mbNo, Kvarn::Framework::TMsgDlgButton::mbCancel});
+  if (answer == Kvarn::Framework::mrYes) {
     SaveProject(false);
     return IsProjectModified() ? TSaveAnswer::Stop : TSaveAnswer::Proceed;
   }
-  if (answer == Morvex::mrNo) return TSaveAnswer::ProceedDiscarding;
+  if (answer == Kvarn::Framework::mrNo) return TSaveAnswer::ProceedDiscarding;
   return TSaveAnswer::Stop;
 }
 
@@ -131,7 +131,7 @@ void TARNFileCommands::OpenProject(const QString& fileName) {
   try {
     loaded = prj->LoadFromFile(fileName, false);
   } catch (const std::exception& e) {
-    failure = Morvex::ExceptionMessage(e);
+    failure = Kvarn::Framework::ExceptionMessage(e);
   }
   if (!loaded) {
     // What was read is dropped unasked: saving half a project over its own
@@ -187,4 +187,4 @@ void TARNFileCommands::CloseFile(bool ask, bool closingApplication) {
   if (!closingApplication) m_view.ShowNoProject();
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

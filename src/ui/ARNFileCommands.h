@@ -12,9 +12,13 @@
 
 #include <memory>
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNProject;
+class TKVARNBatiment;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 
 /// What the file commands ask of the window that shows the project.
 class IARNProjectView {
@@ -98,11 +102,10 @@ private:
 /// characters become "_".
 QString ProposedFileName(const QString& title);
 
-class TKVARNBatiment;
 
 /// Adds to `prj` a building as "Ajouter" makes one: the next number,
 /// "Bâtiment " and that number, the supplier dictionary's default choice
 /// (none); returns it.
 TKVARNBatiment& AddBuilding(TKVARNProject& prj);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

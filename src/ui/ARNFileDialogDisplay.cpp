@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 namespace {
 
@@ -61,4 +61,4 @@ void InstallWidgetFileDialogDisplay() {
   SetFileDialogDisplayFactory([] { return std::make_unique<TKVARNWidgetFileDialogDisplay>(); });
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

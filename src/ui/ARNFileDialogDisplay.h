@@ -2,7 +2,7 @@
 
 #include "ARNFileDialog.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// Shows the project-file dialogs of the model as Qt file dialogs over the
 /// active window. The overwrite question is the model's (through the dialog
@@ -16,4 +16,4 @@ public:
 /// Needs a QApplication before a dialog is shown.
 void InstallWidgetFileDialogDisplay();
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

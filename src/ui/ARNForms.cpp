@@ -7,7 +7,7 @@
 #include "ARNRapportSaisie.h"
 #include "ARNUiApplication.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 TDMVisualRes::TDMVisualRes() : m_skinController(new TKVSkinController(this)) {
   setObjectName(QStringLiteral("DMVisualRes"));
@@ -31,4 +31,4 @@ void CreateARNForms(TKVUiApplication& application) {
   application.CreateForm(frmMessagePartExterne);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -17,7 +17,7 @@
 #include <QDialog>
 #include <QObject>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TfrmAjoutMesure;  // ARNAjoutMesure.h
 class TfrmConfirmationRealisation;  // ARNConfirmationRealisation.h
@@ -62,4 +62,4 @@ inline TfrmMessagePartExterne* frmMessagePartExterne = nullptr;
 /// application's main form (its creation reads the reference data).
 void CreateARNForms(TKVUiApplication& application);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

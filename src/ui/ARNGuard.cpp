@@ -7,11 +7,11 @@
 
 #include <cstdio>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 void ReportUnhandledError(const QString& message) noexcept {
   try {
-    if (Morvex::TVeskAppCustom* app = Morvex::VeskApp(); app && app->Dialogs()) {
+    if (Kvarn::Framework::TVeskAppCustom* app = Kvarn::Framework::VeskApp(); app && app->Dialogs()) {
       app->Dialogs()->ShowDialogError(message);
       return;
     }
@@ -28,11 +28,11 @@ bool GuardedCall(const std::function<void()>& work) noexcept {
   } catch (const Kvarn::SecureStorage::eAbort&) {
     // The silent abort: the work stops and nothing is shown.
   } catch (const std::exception& e) {
-    ReportUnhandledError(Morvex::ExceptionMessage(e));
+    ReportUnhandledError(Kvarn::Framework::ExceptionMessage(e));
   } catch (...) {
     ReportUnhandledError(QStringLiteral("Erreur inattendue."));
   }
   return false;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

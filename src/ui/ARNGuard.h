@@ -9,7 +9,7 @@
 #include <exception>
 #include <functional>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// Shows `message` as an error box of the dialog service; when there is no
 /// service, or the service itself fails, writes it to the standard error.
@@ -21,4 +21,4 @@ void ReportUnhandledError(const QString& message) noexcept;
 /// normally.
 bool GuardedCall(const std::function<void()>& work) noexcept;
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -17,7 +17,7 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 bool TKVWidgetPrintDialog::Execute(QPrinter& printer, QWidget* parent) {
   QPrintDialog dialog(&printer, parent);
@@ -150,8 +150,8 @@ void TfrmHTMLReportView::ShowReport(const QStringList& Contenu) {
   // system's own.
   QString texte;
   for (const QString& ligne : Contenu) texte += ligne + QStringLiteral("\r\n");
-  QByteArray octets = Morvex::Ansi::FromUnicode(texte);
-  m_WB_Preview->setHtml(Morvex::Ansi::ToUnicode(octets));
+  QByteArray octets = Kvarn::Framework::Ansi::FromUnicode(texte);
+  m_WB_Preview->setHtml(Kvarn::Framework::Ansi::ToUnicode(octets));
   m_document = std::move(octets);
 }
 
@@ -168,7 +168,7 @@ void TfrmHTMLReportView::mi_SaveClick() {
     options.OverwritePrompt = true;
     options.HideReadOnly = true;
     options.EnableSizing = true;
-    Morvex::TVeskAppCustom* app = Morvex::VeskApp();
+    Kvarn::Framework::TVeskAppCustom* app = Kvarn::Framework::VeskApp();
     m_SD_Report.emplace(TKVARNFileDialog::TKind::Save, options, app ? app->Dialogs() : nullptr);
     m_SD_Report->SetTitle(QStringLiteral("Enregistrement du rapport"));
     m_SD_Report->SetDefaultExt(QStringLiteral("html"));
@@ -188,9 +188,9 @@ void TfrmHTMLReportView::mi_SaveClick() {
 void TfrmHTMLReportView::PopupMenu(const QPoint& globalPos) { m_Pop_WebBrowser->popup(globalPos); }
 
 void TfrmHTMLReportView::Message(const QString& text) {
-  Morvex::TVeskAppCustom* app = Morvex::VeskApp();
-  if (!app || !app->Dialogs()) throw Morvex::EVeskException(QStringLiteral("Objet application non disponible"));
+  Kvarn::Framework::TVeskAppCustom* app = Kvarn::Framework::VeskApp();
+  if (!app || !app->Dialogs()) throw Kvarn::Framework::EVeskException(QStringLiteral("Objet application non disponible"));
   app->Dialogs()->ShowMessage(text);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

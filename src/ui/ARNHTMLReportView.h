@@ -31,7 +31,7 @@ class QMenu;
 class QPrinter;
 class QPushButton;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// What lets the user choose the printer and its settings.
 class IKVPrintDialog {
@@ -136,4 +136,4 @@ private:
   std::optional<QByteArray> m_document;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

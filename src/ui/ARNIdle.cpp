@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 TKVIdlePass::TKVIdlePass(QObject* parent) : QObject(parent) {
   m_timer.setSingleShot(true);
@@ -65,4 +65,4 @@ bool TKVIdlePass::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TKVIdlePass final : public QObject {
   Q_OBJECT
@@ -45,4 +45,4 @@ private:
   bool m_again = false;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -48,17 +48,17 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 /// The programme's web page, opened from the backstage label "programme
 /// Tremvalis".
-constexpr Morvex::TVeskSetting kProgrammeWebPageSetting{"PROGRAMME_WEB_PAGE_URL",
+constexpr Kvarn::Framework::TVeskSetting kProgrammeWebPageSetting{"PROGRAMME_WEB_PAGE_URL",
                                                         "https://www.velor-maudin.example/tremvalis"};
 
 /// The maker's assistance form, which the first transition rule of the
 /// works start date names; a placeholder until the programme gives it.
-constexpr Morvex::TVeskSetting kAssistanceFormSetting{"FORMULAIRE_ASSISTANCE_URL",
+constexpr Kvarn::Framework::TVeskSetting kAssistanceFormSetting{"FORMULAIRE_ASSISTANCE_URL",
                                                       "https://www.velor-maudin.example/tremvalis/formulaire-assistance"};
 
 const QString kProjectExtension = QString::fromLatin1(kExtensionProjet);
@@ -71,9 +71,9 @@ const QString kProgrammeTremvalis = QStringLiteral("programme Tremvalis");
 
 }  // namespace
 
-QString ProgrammeWebPageUrl() { return Morvex::TVeskSettings::Get(kProgrammeWebPageSetting); }
+QString ProgrammeWebPageUrl() { return Kvarn::Framework::TVeskSettings::Get(kProgrammeWebPageSetting); }
 
-QString AssistanceFormUrl() { return Morvex::TVeskSettings::Get(kAssistanceFormSetting); }
+QString AssistanceFormUrl() { return Kvarn::Framework::TVeskSettings::Get(kAssistanceFormSetting); }
 
 QString CommandLineProjectFile(const QString& argument, const QString& startFolder) {
   if (argument.isEmpty()) return {};
@@ -197,7 +197,7 @@ void TfrmARNMain::FormCreate() {
   const Kvarn::Platform::ISystemInformation& system = Kvarn::Platform::SystemInformation();
   const bool debugger = system.DebuggerAttached();
   FModeDEBUG = FModeAnalyse = FModeAnalyseAllowed = debugger;
-  FModeAnalyseAllowed = KV::ARN::ModeAnalyseAllowed(system, Kvarn::Platform::UserSettings());
+  FModeAnalyseAllowed = Kvarn::ModeAnalyseAllowed(system, Kvarn::Platform::UserSettings());
 
   FFormatSettings = QLocale::system();
   tsEtape2->SetLocale(FFormatSettings);
@@ -207,8 +207,8 @@ void TfrmARNMain::FormCreate() {
   ModeAnalyseCommand();
 
   setMinimumSize(size());
-  if (Morvex::TVelorApplication* app = Morvex::AppVelor())
-    app->SetUnitMode(Morvex::TKVMeasuringUnitsMode::kmumMetric);
+  if (Kvarn::Framework::TVelorApplication* app = Kvarn::Framework::AppVelor())
+    app->SetUnitMode(Kvarn::Framework::TKVMeasuringUnitsMode::kmumMetric);
 
   m_idle = new TKVIdlePass(this);
   m_idle->AddHandler([this] { AppIdle(); });
@@ -293,7 +293,7 @@ QString TfrmARNMain::ProgressionCaption(int step, bool possible) const {
 }
 
 void TfrmARNMain::ShowStep(int step) {
-  if (step < 0 || step > 3) throw Morvex::EVeskException(QStringLiteral("Assertion failure"));
+  if (step < 0 || step > 3) throw Kvarn::Framework::EVeskException(QStringLiteral("Assertion failure"));
   const TUpdatesLock lock(this);
   if (step != 0) EnsureTaskHelp();
   SetTaskHelp({});
@@ -570,4 +570,4 @@ bool TfrmARNMain::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -36,19 +36,22 @@ class QStackedWidget;
 class QTextBrowser;
 class QVBoxLayout;
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 class IUserSettings;
 }
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
+class TKVARNBatiment;
+class TKVARNMesureImplantee;
+class TKVARNProject;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
 
 class TARNEtape1Page;
 class TARNEtape2Page;
 class TARNEtape3Page;
-class TKVARNBatiment;
-class TKVARNMesureImplantee;
 struct TARNAppuiTotal;
-class TKVARNProject;
 class TfrmAjoutMesure;
 class TKVBackstageView;
 class TKVIdlePass;
@@ -402,4 +405,4 @@ private:
   QPushButton* m_btnRecherche = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

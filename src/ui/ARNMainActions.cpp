@@ -7,7 +7,7 @@
 #include <QIcon>
 #include <QWidget>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 using TMember = QAction* TARNMainActions::*;
@@ -126,4 +126,4 @@ TARNMainActions MakeMainActions(QWidget* window) {
   return a;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -12,7 +12,7 @@ class QAction;
 class QActionGroup;
 class QWidget;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 struct TARNMainActions {
   // The backstage view's commands.
@@ -71,4 +71,4 @@ struct TARNMainActions {
 /// disabled.
 TARNMainActions MakeMainActions(QWidget* window);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

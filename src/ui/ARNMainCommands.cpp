@@ -34,12 +34,12 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
-std::shared_ptr<Morvex::IVeskDialogs> Dialogs() {
+std::shared_ptr<Kvarn::Framework::IVeskDialogs> Dialogs() {
   TKVAppARN* app = AppARN();
-  if (!app || !app->Dialogs()) throw Morvex::EVeskException(QStringLiteral("Objet application non disponible"));
+  if (!app || !app->Dialogs()) throw Kvarn::Framework::EVeskException(QStringLiteral("Objet application non disponible"));
   return app->Dialogs();
 }
 
@@ -483,4 +483,4 @@ void TfrmARNMain::ActionUpdate() {
   UpdateProgressionLine();
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

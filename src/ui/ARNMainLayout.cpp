@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 const QString kLogoPicture = QStringLiteral(":/pictures/logo-arn.svg");
@@ -410,4 +410,4 @@ void TfrmARNMain::BuildStatusBar() {
   setStatusBar(bar);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 using C = TMesureColonne;
@@ -91,7 +91,7 @@ QString GroupValueText(const TARNMeasureGridModel::TCell& cell) {
   return cell.Text.isEmpty() && cell.Value.isValid() ? cell.Value.toString() : cell.Text;
 }
 
-void NonDefiniDiagnostic() { Morvex::DevLog::Error(QStringLiteral("Etat Mesure = Non Défini")); }
+void NonDefiniDiagnostic() { Kvarn::Framework::DevLog::Error(QStringLiteral("Etat Mesure = Non Défini")); }
 
 }  // namespace
 
@@ -195,15 +195,15 @@ QString FormatCellValue(TFormatCellule format, double value, const QLocale& loca
     case F::Monnaie: {
       // Rounded half away from zero as every amount of the program, then
       // written in the locale's own form; no "-0,00 $".
-      const double rounded = Morvex::VeskRoundHalfAway(value, 2);
+      const double rounded = Kvarn::Framework::VeskRoundHalfAway(value, 2);
       return locale.toCurrencyString(rounded == 0 ? 0.0 : rounded);
     }
     case F::Montant:
-      return Morvex::VeskFormatFloat(u",#0.00 $", value, locale);
+      return Kvarn::Framework::VeskFormatFloat(u",#0.00 $", value, locale);
     case F::Energie:
-      return Morvex::VeskFormatFloat(u"#,##0", value, locale);
+      return Kvarn::Framework::VeskFormatFloat(u"#,##0", value, locale);
     case F::Niveau:
-      return Morvex::VeskFormatFloat(u",0.0000 $;(,0.0000 $)", value, locale);
+      return Kvarn::Framework::VeskFormatFloat(u",0.0000 $;(,0.0000 $)", value, locale);
     case F::Reel:
       return locale.toString(value, 'g', QLocale::FloatingPointShortest);
     case F::Entier:
@@ -219,7 +219,7 @@ QString FormatCellValue(TFormatCellule format, double value, const QLocale& loca
 
 QString GroupRowText(const QString& caption, const QString& value, double total, const QLocale& locale) {
   return caption + QStringLiteral(" : ") + value + QStringLiteral(" (") +
-         Morvex::VeskFormatFloat(u",#0.00$", total, locale) + QLatin1Char(')');
+         Kvarn::Framework::VeskFormatFloat(u",#0.00$", total, locale) + QLatin1Char(')');
 }
 
 // ---------------------------------------------------------------------------
@@ -765,4 +765,4 @@ std::array<int, kNbMesureColonnes> TARNMeasureGridModel::WidestTexts() const {
   return widest;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

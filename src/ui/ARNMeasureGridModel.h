@@ -34,10 +34,13 @@
 #include <optional>
 #include <vector>
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNBatiment;
 class TKVARNMesureImplantee;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 
 /// The grid's columns, in display order; the grouping columns and the two
 /// columns that hold the row's building and measure, all hidden, come last.
@@ -298,4 +301,4 @@ private:
   QHash<QString, int>* m_widths = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -13,7 +13,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 using C = TMesureColonne;
@@ -386,4 +386,4 @@ bool TKVGroupByBox::eventFilter(QObject* watched, QEvent* event) {
   return QFrame::eventFilter(watched, event);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

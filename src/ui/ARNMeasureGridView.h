@@ -22,7 +22,7 @@
 
 class QLabel;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// The column headers: captions wrap, 50 pixels high; a section pressed
 /// and moved farther than a drag starts is dragged, and released reports
@@ -141,4 +141,4 @@ private:
   QLabel* m_pressed = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

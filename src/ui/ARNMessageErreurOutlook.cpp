@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 TfrmMessageErreurOutlook::TfrmMessageErreurOutlook()
     : TKVNoticeDialog("frmMessageErreurOutlook", QString(), kBordureSansBoutons) {
@@ -73,10 +73,10 @@ void TfrmMessageErreurOutlook::Afficher(const QString& Dossier) {
 
 void TfrmMessageErreurOutlook::btnOuvrirDossierClick() {
   if (!QFileInfo(m_Dossier).isDir()) {
-    Morvex::DevLog::Warning(QStringLiteral("Dossier de transmission introuvable : ") + m_Dossier);
+    Kvarn::Framework::DevLog::Warning(QStringLiteral("Dossier de transmission introuvable : ") + m_Dossier);
     return;
   }
   Kvarn::Platform::Desktop().OpenUrl(QUrl::fromLocalFile(QDir(m_Dossier).absolutePath()));
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -7,7 +7,7 @@
 
 class QPushButton;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TfrmMessageErreurOutlook final : public TKVNoticeDialog {
   Q_OBJECT
@@ -31,4 +31,4 @@ private:
   QPushButton* m_btnFermer = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -11,11 +11,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 // The programme has not published its page yet: a reserved name stands in.
-const Morvex::TVeskSetting kGesCalculatorUrl{"GesCalculatorUrl", "https://www.velor-maudin.example/tremvalis/calcul-ges"};
+const Kvarn::Framework::TVeskSetting kGesCalculatorUrl{"GesCalculatorUrl", "https://www.velor-maudin.example/tremvalis/calcul-ges"};
 
 void Ouvrir(const QString& adresse) {
   if (EstAdresseHttps(adresse)) Kvarn::Platform::Desktop().OpenUrl(QUrl(adresse, QUrl::StrictMode));
@@ -23,7 +23,7 @@ void Ouvrir(const QString& adresse) {
 
 }  // namespace
 
-QString GesCalculatorUrl() { return Morvex::TVeskSettings::Get(kGesCalculatorUrl); }
+QString GesCalculatorUrl() { return Kvarn::Framework::TVeskSettings::Get(kGesCalculatorUrl); }
 
 TfrmMessageGES::TfrmMessageGES()
     : TKVNoticeDialog("frmMessageGES", QStringLiteral("Gaz à effet de serre (GES)"), kBordureDialogue) {
@@ -86,4 +86,4 @@ void TfrmMessageGES::btnAllerSiteClick() {
   accept();
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -9,7 +9,7 @@
 class QLabel;
 class QPushButton;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// The setting GesCalculatorUrl: the address of the programme's
 /// greenhouse-gas calculation page. Only an https address is ever opened.
@@ -35,4 +35,4 @@ private:
   QPushButton* m_btnFermer = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 constexpr int kLargeur = 790;
@@ -154,4 +154,4 @@ void TfrmMessagePartExterne::actPoursuivreUpdate() {
   m_actPoursuivre->setEnabled(partenaire && pieces);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -12,7 +12,7 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TfrmMessagePartExterne final : public TKVNoticeDialog {
   Q_OBJECT
@@ -52,4 +52,4 @@ private:
   QPushButton* m_btnAnnuler = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

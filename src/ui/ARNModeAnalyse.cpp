@@ -5,7 +5,7 @@
 
 #include <QCryptographicHash>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 const QString kSuperUserName = QString::fromLatin1(kModeSuperUserValue);
@@ -23,8 +23,8 @@ bool DomainMatches(const QString& domain, const QString& makerDomain) {
 }
 
 bool IsMakerNetworkComputer(const QString& dnsDomain) {
-  return DomainMatches(dnsDomain, Morvex::TVeskSettings::Get(kMakerInternalDomain1Setting)) ||
-         DomainMatches(dnsDomain, Morvex::TVeskSettings::Get(kMakerInternalDomain2Setting));
+  return DomainMatches(dnsDomain, Kvarn::Framework::TVeskSettings::Get(kMakerInternalDomain1Setting)) ||
+         DomainMatches(dnsDomain, Kvarn::Framework::TVeskSettings::Get(kMakerInternalDomain2Setting));
 }
 
 QString ComputeSuperUserCode(const QString& computerName) {
@@ -54,4 +54,4 @@ bool ToggleModeSuperUser(const Kvarn::Platform::ISystemInformation& system, Kvar
   return true;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

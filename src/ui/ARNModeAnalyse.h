@@ -9,18 +9,18 @@
 
 #include <QString>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 class ISystemInformation;
 class IUserSettings;
 }  // namespace Kvarn::Platform
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// The maker's internal DNS domains. A computer whose domain is one of them,
 /// or a subdomain of one, may offer the analysis mode. An empty value names
 /// no domain.
-inline constexpr Morvex::TVeskSetting kMakerInternalDomain1Setting{"MAKER_INTERNAL_DOMAIN_1", "velor-maudin.example"};
-inline constexpr Morvex::TVeskSetting kMakerInternalDomain2Setting{"MAKER_INTERNAL_DOMAIN_2",
+inline constexpr Kvarn::Framework::TVeskSetting kMakerInternalDomain1Setting{"MAKER_INTERNAL_DOMAIN_1", "velor-maudin.example"};
+inline constexpr Kvarn::Framework::TVeskSetting kMakerInternalDomain2Setting{"MAKER_INTERNAL_DOMAIN_2",
                                                                    "reseau.velor-maudin.example"};
 
 /// The value of the per-user settings that holds the access code.
@@ -48,4 +48,4 @@ bool ModeAnalyseAllowed(const Kvarn::Platform::ISystemInformation& system,
 /// deletion, true after a write.
 bool ToggleModeSuperUser(const Kvarn::Platform::ISystemInformation& system, Kvarn::Platform::IUserSettings& settings);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -9,7 +9,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// A lighting-product lookup.
 class IDLCModeleWiz {
@@ -66,4 +66,4 @@ public:
   virtual bool GetColdClimate() const = 0;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -8,7 +8,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 // A button of fixed size whose caption wraps onto a second line when it is
@@ -90,4 +90,4 @@ QPushButton* BoutonNotice(const char* name, const QString& texte, int largeur, i
   return bouton;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -11,7 +11,7 @@
 class QLabel;
 class QPushButton;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TKVNoticeDialog : public QDialog {
   Q_OBJECT
@@ -52,4 +52,4 @@ QLabel* TexteNotice(const char* name, const QString& texte, const QFont& police,
 /// button unless made so.
 QPushButton* BoutonNotice(const char* name, const QString& texte, int largeur, int hauteur, QWidget* parent);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

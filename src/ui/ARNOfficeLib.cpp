@@ -3,7 +3,7 @@
 #include "KVMail.h"
 #include "VeskException.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 bool TVOutlookApplication::IsAvailable() {
   try {
@@ -20,7 +20,7 @@ bool TVOutlookApplication::OutlookCreate(bool) {
 
 void TVOutlookApplication::ExigerInitialisation() const {
   if (!bOutlookInitialized)
-    throw Morvex::EVeskException(QStringLiteral("Le logiciel de messagerie n’a pas été initialisé."));
+    throw Kvarn::Framework::EVeskException(QStringLiteral("Le logiciel de messagerie n’a pas été initialisé."));
 }
 
 bool TVOutlookApplication::CreerNouveauCourrielHTML(const QString& AdresseTo, const QStringList& AdresseCC,
@@ -39,7 +39,7 @@ bool TVOutlookApplication::CreerNouveauCourrielHTML(const QString& AdresseTo, co
 
 bool TVOutlookApplication::CreerNouveauCourrielRTF(const QString&, const QString&, const QString&, const QString&,
                                                    const QStringList&) {
-  throw Morvex::EVeskException(QStringLiteral("Fonctionne Pas "));
+  throw Kvarn::Framework::EVeskException(QStringLiteral("Fonctionne Pas "));
 }
 
 bool TVOutlookApplication::TESTsend() {
@@ -53,4 +53,4 @@ bool TVOutlookApplication::TESTsend() {
   return true;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

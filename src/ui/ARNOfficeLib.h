@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TVOutlookApplication {
 public:
@@ -43,4 +43,4 @@ private:
   bool bOutlookInitialized = false;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <optional>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 // The rectangle of `source` proportions that covers `target`, centred.
@@ -201,4 +201,4 @@ QIcon PictureIcon(const QString& path) { return QIcon(new TKVPictureIconEngine(p
 
 QIcon ThemeIcon(const QString& name) { return QIcon(new TKVThemeIconEngine(name)); }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -14,7 +14,7 @@
 
 class QSvgRenderer;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// A picture that fills its widget: scaled to cover it without distortion,
 /// centred, the overflow cut off.
@@ -57,4 +57,4 @@ QIcon PictureIcon(const QString& path);
 /// the first time it is drawn or measured.
 QIcon ThemeIcon(const QString& name);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

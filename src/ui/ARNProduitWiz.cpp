@@ -7,9 +7,9 @@
 
 #include <utility>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
-using Morvex::SameTextAscii;
+using Kvarn::Framework::SameTextAscii;
 
 namespace {
 
@@ -86,7 +86,7 @@ TKVARNDLCModeleWiz::TKVARNDLCModeleWiz(const TKVARNBatiment* site, const QString
 }
 
 void TKVARNDLCModeleWiz::ExigerProduit() const {
-  if (!FDLCExist) throw Morvex::EVeskException(QStringLiteral("Inexistant au DLC"));
+  if (!FDLCExist) throw Kvarn::Framework::EVeskException(QStringLiteral("Inexistant au DLC"));
 }
 
 bool TKVARNDLCModeleWiz::ErreurValidationDLC() const {
@@ -235,4 +235,4 @@ QString TKVARNESModeleWiz::GetDescriptionEtatValidation() const {
   return {};
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

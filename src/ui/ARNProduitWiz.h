@@ -19,10 +19,13 @@
 
 #include <functional>
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNBatiment;
 class TKVARNFamilleMesureList;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 
 enum class TKVARNDLCWizardEtatValidation : std::uint8_t {
   NonDetermine = 0,
@@ -193,4 +196,4 @@ private:
   TKVARNESWizardEtatValidation FEtatValidation = TKVARNESWizardEtatValidation::NonDetermine;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

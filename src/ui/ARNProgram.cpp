@@ -2,12 +2,12 @@
 
 #include "ARNApp.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 QString ProgVersion() { return AppARN()->ProgVersion(); }
 
 QString ApplicationVersionText() {
-  const Morvex::IVeskVersionsInfoPtr& versions = AppARN()->GetVersionsInfo();
+  const Kvarn::Framework::IVeskVersionsInfoPtr& versions = AppARN()->GetVersionsInfo();
   return versions ? versions->GetApplication()->GetVersionNoMMRB() : QString();
 }
 
@@ -15,4 +15,4 @@ void LoadProgramResource(QBuffer& ms, const QString& name, const QString& fileNa
   AppARN()->LoadRessource(ms, name, fileName);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -5,7 +5,7 @@
 #include <QBuffer>
 #include <QString>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// The program's file version: the executable's major and minor numbers
 /// joined by a point ("5.1").
@@ -17,4 +17,4 @@ QString ApplicationVersionText();
 /// introuvables" when there is none.
 void LoadProgramResource(QBuffer& ms, const QString& name, const QString& fileName = {});
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

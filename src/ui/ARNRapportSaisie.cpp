@@ -20,16 +20,16 @@
 // without the units that register its resources otherwise.
 static void RegisterReportResources() { Q_INIT_RESOURCE(kvarn_ui); }
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 namespace {
 
 const QString kTemplateFileName = QStringLiteral("RapportSaisie.fr3");
 const QString kTitle = QStringLiteral("Rapport de saisie");
 
-std::shared_ptr<Morvex::IVeskDialogs> Dialogs() {
-  Morvex::TVeskAppCustom* app = Morvex::VeskApp();
-  if (!app || !app->Dialogs()) throw Morvex::EVeskException(QStringLiteral("Objet application non disponible"));
+std::shared_ptr<Kvarn::Framework::IVeskDialogs> Dialogs() {
+  Kvarn::Framework::TVeskAppCustom* app = Kvarn::Framework::VeskApp();
+  if (!app || !app->Dialogs()) throw Kvarn::Framework::EVeskException(QStringLiteral("Objet application non disponible"));
   return app->Dialogs();
 }
 
@@ -76,7 +76,7 @@ std::optional<TReportTemplate> TfrmRapportSaisie::LoadOverride() const {
   if (!QFileInfo(path).isFile()) return std::nullopt;
   try {
     return TReportTemplate::FromFile(path);
-  } catch (const Morvex::EVeskException& e) {
+  } catch (const Kvarn::Framework::EVeskException& e) {
     ReportRefusedTemplate(e.Message());
     return std::nullopt;
   }
@@ -106,7 +106,7 @@ void TfrmRapportSaisie::FillEntryReportData(TKVARNProject& xProjet, bool /*bPrev
       TPreparedReport report = PrepareReport(*m_override, *tables);
       ShowReport(std::move(*tables), std::move(report));
       return;
-    } catch (const Morvex::EVeskException& e) {
+    } catch (const Kvarn::Framework::EVeskException& e) {
       m_override.reset();
       ReportRefusedTemplate(e.Message());
     }
@@ -141,7 +141,7 @@ void TfrmRapportSaisie::ExportEntryReportPdf() {
     m_progress->repaint();
   });
   m_progress->hide();
-  if (!written) throw Morvex::EVeskException(error);
+  if (!written) throw Kvarn::Framework::EVeskException(error);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -21,9 +21,12 @@
 
 class QProgressBar;
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNProject;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 
 /// The built-in template of the entry report, from the program's resources.
 const TReportTemplate& BuiltInEntryReportTemplate();
@@ -57,4 +60,4 @@ private:
   QProgressBar* m_progress = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -9,7 +9,7 @@
 
 #include <set>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 namespace {
 
@@ -296,4 +296,4 @@ std::optional<TReportData> FillEntryReportTables(const TKVARNProject& project, c
   return data;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -12,9 +12,12 @@
 
 #include <optional>
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNProject;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 
 /// What the fill takes beside the project.
 struct TEntryReportContext {
@@ -34,4 +37,4 @@ QString EntryReportDate(const QDateTime& moment);
 /// no report is shown rather than the previous one.
 std::optional<TReportData> FillEntryReportTables(const TKVARNProject& project, const TEntryReportContext& context);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

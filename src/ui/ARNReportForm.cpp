@@ -11,7 +11,7 @@
 
 #include <utility>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 TKVReportForm::TKVReportForm(const char* name, const QString& caption, const QString& action) : m_action(action) {
   setObjectName(QString::fromLatin1(name));
@@ -94,4 +94,4 @@ void TKVReportForm::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -16,7 +16,7 @@
 class QHBoxLayout;
 class QPushButton;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TKVReportPreview;
 
@@ -70,4 +70,4 @@ private:
   QHBoxLayout* m_buttons = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

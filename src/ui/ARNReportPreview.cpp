@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 namespace {
 
@@ -130,4 +130,4 @@ void TKVReportPreview::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -9,7 +9,7 @@
 
 #include <QScrollArea>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TKVReportPreview final : public QScrollArea {
   Q_OBJECT
@@ -43,4 +43,4 @@ private:
   double m_zoom = 1.0;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -16,7 +16,7 @@
 
 #include <utility>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 constexpr int kLargeIcon = 32;
@@ -386,4 +386,4 @@ void TKVBackstageView::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -31,7 +31,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// A ribbon bar: the buttons of one group. They are made the first time
 /// the bar is about to show (a bar never shown makes none), or when asked
@@ -187,4 +187,4 @@ private:
   QHash<QString, QWidget*> m_tabPages;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -32,7 +32,7 @@
 
 #include <algorithm>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 namespace {
 
@@ -702,9 +702,9 @@ void TARNSaisieMesurePage::ConfigureLookupGroups() {
     ShowInfo("liDLCFabricant", m.WizDLCRepFabricant());
     ShowInfo("liDLCMarque", m.WizDLCRepMarque());
     ShowInfo("liDLCModele", m.WizDLCRepModele());
-    ShowInfo("liDLCFlux", Morvex::VeskFormatFloat(u"#,##0", m.WizDLCRepFlux(), locale));
+    ShowInfo("liDLCFlux", Kvarn::Framework::VeskFormatFloat(u"#,##0", m.WizDLCRepFlux(), locale));
     if (m.WizDLCDateDebutTravauxRequise())
-      ShowInfo("liDLCDateDebutTravaux", Morvex::VeskFormatDateTime(u"d mmmm yyyy", m.WizDLCDateDebutTravaux(), locale));
+      ShowInfo("liDLCDateDebutTravaux", Kvarn::Framework::VeskFormatDateTime(u"d mmmm yyyy", m.WizDLCDateDebutTravaux(), locale));
     else
       HideInfo("liDLCDateDebutTravaux");
     lgA1->hide();
@@ -722,8 +722,8 @@ void TARNSaisieMesurePage::ConfigureLookupGroups() {
     ShowInfo("liESUniqueID", m.WizESUniqueID());
     ShowInfo("liESMarque", m.WizESRepMarque());
     ShowInfo("liESModele", m.WizESRepModele());
-    ShowInfo("liESCapaciteChauffage", Morvex::VeskFormatFloat(u"#,##0", m.WizESRepHeatingCapacity(), locale));
-    ShowInfo("liESCapaciteRefroidissement", Morvex::VeskFormatFloat(u"#,##0", m.WizESRepCoolingCapacity(), locale));
+    ShowInfo("liESCapaciteChauffage", Kvarn::Framework::VeskFormatFloat(u"#,##0", m.WizESRepHeatingCapacity(), locale));
+    ShowInfo("liESCapaciteRefroidissement", Kvarn::Framework::VeskFormatFloat(u"#,##0", m.WizESRepCoolingCapacity(), locale));
     ShowInfo("liESClimatFroid", m.WizESRepColdClimat() ? QStringLiteral("Oui") : QStringLiteral("Non"));
     HideXGroups(false);
   }
@@ -757,7 +757,7 @@ bool TARNSaisieMesurePage::InputsValid() const {
     if (!def) {
       // X code 100 asks for nothing; any other unknown code is the catalogue's
       // fault, which the developer log hears of.
-      if (entree == E::X && code != 100) Morvex::DevLog::Error(QStringLiteral("X Non spécifié"));
+      if (entree == E::X && code != 100) Kvarn::Framework::DevLog::Error(QStringLiteral("X Non spécifié"));
       return true;
     }
     return def->numerique ? NumberValid(entree, code, input.ValeurMin, input.ValeurMax) : ChoiceValid(entree, code);
@@ -819,7 +819,7 @@ void TARNSaisieMesurePage::ButtonClick(TKVEntreeSaisie entree, TKVdxEditNumber* 
   AppARN()->Dialogs()->ShowDialogError(
       QStringLiteral("La valeur saisie doit être comprise entre %1 et %2. La valeur saisie sera donc remplacée par la "
                      "valeur limite.")
-          .arg(Morvex::VeskFormatFloat(picture, minimum, locale), Morvex::VeskFormatFloat(picture, maximum, locale)));
+          .arg(Kvarn::Framework::VeskFormatFloat(picture, minimum, locale), Kvarn::Framework::VeskFormatFloat(picture, maximum, locale)));
   const bool refocus = entree == E::X && sender->hasFocus();
   if (refocus) sender->clearFocus();
   {
@@ -1040,4 +1040,4 @@ void TARNSaisieMesurePage::StoreInputs() {
   if (info.AActif(12)) m.SetEnergyStarUniqueID(edA12IdentifiantUnique->text());
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -30,11 +30,14 @@ class QPlainTextEdit;
 class QToolButton;
 class QVBoxLayout;
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNBatiment;
 class TKVARNMesureImplantee;
 class TKVARNMesureInfo;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 class TKVdxEditNumber;
 
 /// The seven inputs of a catalogue measure.
@@ -206,4 +209,4 @@ private:
   QHash<QString, InfoItem> m_infos;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

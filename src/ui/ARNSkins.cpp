@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 const char* const kSkinProperty = "kvSkin";
@@ -106,4 +106,4 @@ bool TKVSkinController::ApplyTo(QWidget* widget, const QString& name) {
 
 QString TKVSkinController::SkinOf(const QWidget* widget) { return widget->property(kSkinProperty).toString(); }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -18,7 +18,7 @@
 
 class QWidget;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// A skin: its name and its style sheet, read from the skin-data resource of
 /// the same name.
@@ -100,4 +100,4 @@ private:
   QString m_skinName;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -6,7 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 TARNStepPage::TARNStepPage(QWidget* parent, const char* pageName, const char* layoutName, int helpContext)
     : QWidget(parent), m_layout(new QWidget(this)) {
@@ -58,4 +58,4 @@ void TARNStepPage::FocusEntry() {
   }
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

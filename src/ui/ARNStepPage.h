@@ -10,7 +10,7 @@
 
 #include <QWidget>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TARNStepPage : public QWidget {
   Q_OBJECT
@@ -44,4 +44,4 @@ private:
   bool m_built = false;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -10,7 +10,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 using C = TARNControleAide;
@@ -218,7 +218,7 @@ TARNControleAide ControleAideNomme(QStringView objectName) {
 }
 
 QString SeuilTexte(double seuil) {
-  return Morvex::VeskFormatFloat(u"#,##0", seuil, QLocale(QLocale::French, QLocale::France));
+  return Kvarn::Framework::VeskFormatFloat(u"#,##0", seuil, QLocale(QLocale::French, QLocale::France));
 }
 
 QString TaskHelpHtml(const QString& text) {
@@ -270,4 +270,4 @@ int OnlineHelpTopic(int step, int focusedContext, TChampEtape3 champ3) {
   }
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

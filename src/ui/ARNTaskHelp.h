@@ -11,10 +11,13 @@
 
 #include <optional>
 
-namespace KV::ARN {
-
+namespace Kvarn::inline Model {
 class TKVARNBatiment;
 class TKVARNProject;
+}  // namespace Kvarn::Model
+
+namespace Kvarn::inline Ui {
+
 // Declared with the step-3 page (ARNEtape3Page.h).
 enum class TChampEtape3;
 
@@ -84,4 +87,4 @@ QString TaskHelpHtml(const QString& text);
 /// contents (the background page).
 int OnlineHelpTopic(int step, int focusedContext, TChampEtape3 champ3);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -13,7 +13,7 @@
 // Outside any namespace, as Qt's resource registration needs.
 static void RegisterUiResources() { Q_INIT_RESOURCE(kvarn_ui); }
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 TKVUiApplication* g_instance = nullptr;
 }  // namespace
@@ -60,7 +60,7 @@ bool TKVUiApplication::Terminate() {
 }
 
 void TKVUiApplication::SetStartFolder(const QString& folder) {
-  m_startFolder = Morvex::IncludeTrailingPathDelimiter(folder);
+  m_startFolder = Kvarn::Framework::IncludeTrailingPathDelimiter(folder);
 }
 
 QString FromStartFolder(const QString& path) {
@@ -73,4 +73,4 @@ TKVUiApplication& UiApplication() {
   return *g_instance;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TKVUiApplication final {
 public:
@@ -80,4 +80,4 @@ QString FromStartFolder(const QString& path);
 /// The user-interface application object; it must exist.
 TKVUiApplication& UiApplication();
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

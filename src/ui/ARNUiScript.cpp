@@ -38,7 +38,7 @@
 
 #include <cstdio>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 namespace {
 
@@ -57,7 +57,7 @@ QWidget* WidgetNamed(const TfrmARNMain& window, const QString& name) {
   QWidget* found = nullptr;
   if (QWidget* modal = QApplication::activeModalWidget()) found = modal->findChild<QWidget*>(name);
   if (!found) found = window.findChild<QWidget*>(name);
-  if (!found) throw Morvex::EVeskException(QStringLiteral("élément inconnu : ") + name);
+  if (!found) throw Kvarn::Framework::EVeskException(QStringLiteral("élément inconnu : ") + name);
   return found;
 }
 
@@ -134,7 +134,7 @@ std::pair<QString, QString> NameAndRest(const QString& argument) {
 int RowArgument(const QString& text) {
   bool ok = false;
   const int row = text.trimmed().toInt(&ok);
-  if (!ok || row < 0) throw Morvex::EVeskException(QStringLiteral("rang invalide : ") + text);
+  if (!ok || row < 0) throw Kvarn::Framework::EVeskException(QStringLiteral("rang invalide : ") + text);
   return row;
 }
 
@@ -418,13 +418,13 @@ void TKVUiScript::RunNext() {
       if (command == QLatin1String("wait")) {
         bool ok = false;
         const int ms = argument.toInt(&ok);
-        if (!ok || ms < 0) throw Morvex::EVeskException(QStringLiteral("durée invalide"));
+        if (!ok || ms < 0) throw Kvarn::Framework::EVeskException(QStringLiteral("durée invalide"));
         QTimer::singleShot(ms, this, &TKVUiScript::RunNext);
         return;
       }
       Run(command, argument);
     } catch (const std::exception& e) {
-      Fail(Morvex::ExceptionMessage(e));
+      Fail(Kvarn::Framework::ExceptionMessage(e));
       return;
     }
     // What the command queued runs before the next command.
@@ -443,38 +443,38 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     }
     QFile file(FromStartFolder(argument));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size())
-      throw Morvex::EVeskException(QStringLiteral("écriture impossible : ") + argument);
+      throw Kvarn::Framework::EVeskException(QStringLiteral("écriture impossible : ") + argument);
   } else if (command == QLatin1String("echo")) {
     const QByteArray line = argument.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
   } else if (command == QLatin1String("grab")) {
     if (!ActiveWindow(*m_window)->grab().save(FromStartFolder(argument), "PNG"))
-      throw Morvex::EVeskException(QStringLiteral("écriture impossible : ") + argument);
+      throw Kvarn::Framework::EVeskException(QStringLiteral("écriture impossible : ") + argument);
   } else if (command == QLatin1String("click")) {
     auto* button = ActiveWindow(*m_window)->findChild<QAbstractButton*>(argument);
-    if (!button) throw Morvex::EVeskException(QStringLiteral("bouton inconnu : ") + argument);
+    if (!button) throw Kvarn::Framework::EVeskException(QStringLiteral("bouton inconnu : ") + argument);
     Queued(button, [button] { button->click(); });
   } else if (command == QLatin1String("activate")) {
     const QStringList parts = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     auto* list = parts.size() == 2 ? m_window->findChild<QListWidget*>(parts[0]) : nullptr;
-    if (!list) throw Morvex::EVeskException(QStringLiteral("liste inconnue : ") + argument);
+    if (!list) throw Kvarn::Framework::EVeskException(QStringLiteral("liste inconnue : ") + argument);
     bool ok = false;
     QListWidgetItem* item = list->item(parts[1].toInt(&ok));
-    if (!ok || !item) throw Morvex::EVeskException(QStringLiteral("entrée inconnue : ") + argument);
+    if (!ok || !item) throw Kvarn::Framework::EVeskException(QStringLiteral("entrée inconnue : ") + argument);
     // Return activates the current entry, as a click on it does.
     list->setCurrentItem(item);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(list, &press);
   } else if (command == QLatin1String("file")) {
-    if (!m_fileDialogs) throw Morvex::EVeskException(QStringLiteral("dialogues de fichiers non scriptés"));
+    if (!m_fileDialogs) throw Kvarn::Framework::EVeskException(QStringLiteral("dialogues de fichiers non scriptés"));
     m_fileDialogs->Queue(FromStartFolder(argument));
   } else if (command == QLatin1String("file-cancel")) {
-    if (!m_fileDialogs) throw Morvex::EVeskException(QStringLiteral("dialogues de fichiers non scriptés"));
+    if (!m_fileDialogs) throw Kvarn::Framework::EVeskException(QStringLiteral("dialogues de fichiers non scriptés"));
     m_fileDialogs->Queue(std::nullopt);
   } else if (command == QLatin1String("trigger")) {
     QAction* action = ActionNamed(*m_window, argument);
-    if (!action) throw Morvex::EVeskException(QStringLiteral("action inconnue : ") + argument);
+    if (!action) throw Kvarn::Framework::EVeskException(QStringLiteral("action inconnue : ") + argument);
     Queued(action, [action] { action->trigger(); });
   } else if (command == QLatin1String("focus")) {
     FocusOn(WidgetNamed(*m_window, argument));
@@ -486,11 +486,11 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
   } else if (command == QLatin1String("key")) {
     const auto [name, keyText] = NameAndRest(argument);
     QWidget* target = name == QLatin1String("-") ? QApplication::focusWidget() : WidgetNamed(*m_window, name);
-    if (!target) throw Morvex::EVeskException(QStringLiteral("aucun élément n’a le focus"));
+    if (!target) throw Kvarn::Framework::EVeskException(QStringLiteral("aucun élément n’a le focus"));
     if (target != QApplication::focusWidget()) FocusOn(target);
     const QKeySequence sequence = QKeySequence::fromString(keyText.trimmed(), QKeySequence::PortableText);
     if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
-      throw Morvex::EVeskException(QStringLiteral("touche inconnue : ") + keyText);
+      throw Kvarn::Framework::EVeskException(QStringLiteral("touche inconnue : ") + keyText);
     const int key = sequence[0].key();
     const Qt::KeyboardModifiers modifiers = sequence[0].keyboardModifiers();
     SendKey(target, key, modifiers, KeyText(key, modifiers));
@@ -499,37 +499,37 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     QWidget* target = WidgetNamed(*m_window, name);
     const int row = RowArgument(index);
     if (auto* combo = qobject_cast<QComboBox*>(target)) {
-      if (row >= combo->count()) throw Morvex::EVeskException(QStringLiteral("entrée inconnue : ") + argument);
+      if (row >= combo->count()) throw Kvarn::Framework::EVeskException(QStringLiteral("entrée inconnue : ") + argument);
       combo->setCurrentIndex(row);
       emit combo->activated(row);
     } else if (auto* view = qobject_cast<QAbstractItemView*>(target)) {
       const QModelIndex at = view->model() ? view->model()->index(row, 0, view->rootIndex()) : QModelIndex();
-      if (!at.isValid()) throw Morvex::EVeskException(QStringLiteral("entrée inconnue : ") + argument);
+      if (!at.isValid()) throw Kvarn::Framework::EVeskException(QStringLiteral("entrée inconnue : ") + argument);
       view->setCurrentIndex(at);
       view->scrollTo(at);
     } else {
-      throw Morvex::EVeskException(QStringLiteral("liste inconnue : ") + name);
+      throw Kvarn::Framework::EVeskException(QStringLiteral("liste inconnue : ") + name);
     }
   } else if (command == QLatin1String("tick")) {
     const auto [name, index] = NameAndRest(argument);
     auto* view = qobject_cast<QAbstractItemView*>(WidgetNamed(*m_window, name));
-    if (!view || !view->model()) throw Morvex::EVeskException(QStringLiteral("grille inconnue : ") + name);
+    if (!view || !view->model()) throw Kvarn::Framework::EVeskException(QStringLiteral("grille inconnue : ") + name);
     const int row = RowArgument(index);
     QAbstractItemModel* model = view->model();
     if (row >= model->rowCount(view->rootIndex()))
-      throw Morvex::EVeskException(QStringLiteral("rang inconnu : ") + argument);
+      throw Kvarn::Framework::EVeskException(QStringLiteral("rang inconnu : ") + argument);
     QModelIndex box;
     for (int column = 0; column < model->columnCount(view->rootIndex()) && !box.isValid(); ++column) {
       const QModelIndex cell = model->index(row, column, view->rootIndex());
       if (model->flags(cell) & Qt::ItemIsUserCheckable) box = cell;
     }
-    if (!box.isValid()) throw Morvex::EVeskException(QStringLiteral("aucune case à cocher : ") + argument);
+    if (!box.isValid()) throw Kvarn::Framework::EVeskException(QStringLiteral("aucune case à cocher : ") + argument);
     const bool ticked = model->data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
     model->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
   } else if (command == QLatin1String("close")) {
     ActiveWindow(*m_window)->close();
   } else {
-    throw Morvex::EVeskException(QStringLiteral("commande inconnue : ") + command);
+    throw Kvarn::Framework::EVeskException(QStringLiteral("commande inconnue : ") + command);
   }
 }
 
@@ -539,4 +539,4 @@ void TKVUiScript::Fail(const QString& message) {
   m_next = m_lines.size();
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

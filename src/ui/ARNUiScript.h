@@ -48,7 +48,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TfrmARNMain;
 
@@ -108,4 +108,4 @@ private:
   qsizetype m_next = 0;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

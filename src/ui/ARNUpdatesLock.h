@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 // Window updates stay off while the window rebuilds what it shows, and come
 // back at the end of the scope. A widget whose updates are already off (its
@@ -24,4 +24,4 @@ private:
   bool m_locked;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

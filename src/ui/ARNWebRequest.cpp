@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 bool gBusy = false;
@@ -52,7 +52,7 @@ TKVWebRequestRunner::TResult TKVWebRequestRunner::Run(QWidget& form, const std::
   const bool wasEnabled = form.isEnabled();
   form.setEnabled(false);
 
-  Morvex::TVeskCancellation cancel;
+  Kvarn::Framework::TVeskCancellation cancel;
   // Without a parent: a window of a disabled form would be disabled with it.
   TKVWebRequestProgress progress(text);
   QObject::connect(&progress, &TKVWebRequestProgress::CancelRequested, &progress, [&cancel] { cancel.Cancel(); });
@@ -89,4 +89,4 @@ TKVWebRequestRunner::TResult TKVWebRequestRunner::Run(QWidget& form, const std::
   return cancel.IsCancelled() ? TResult::Cancelled : TResult::Done;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

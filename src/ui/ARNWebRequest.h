@@ -15,7 +15,7 @@
 class QLabel;
 class QPushButton;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// The window shown while a request waits: its text and "Annuler"
 /// (Escape and the close button cancel too).
@@ -64,4 +64,4 @@ public:
   static TKVWebRequestProgress* Progress();
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -18,9 +18,9 @@
 
 VESK_REGISTER_UNIT(CtrlBase, "KV.PX.Ctrl.Base", "KV.PX.Ctrl.Base")
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
-using Morvex::EVeskException;
+using Kvarn::Framework::EVeskException;
 
 bool IncludeControlOption(TKVControlOptions& options, TKVControlOption option, bool include) {
   if (options.Contains(option) == include) return false;
@@ -424,7 +424,7 @@ void TKVGAVControlParameters::HandleMesureDataChange(QObject* sender, const std:
 }
 
 bool TKVGAVControlParameters::RegisterEventHandler(const TKVApplicationEventsHandler& handler) {
-  if (UnRegisterEventHandler(handler)) Morvex::DevLog::Info(QStringLiteral("Already Register..."));
+  if (UnRegisterEventHandler(handler)) Kvarn::Framework::DevLog::Info(QStringLiteral("Already Register..."));
   FOnApplicationEventsList.push_back(handler);
   return true;
 }
@@ -535,4 +535,4 @@ TKVControlOption TKVFormCtrlOptions::RuleOption() const {
   return FProjectKindRule ? FProjectKindRule->GetCurrentValue() : TKVControlOption::coUndefined;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -36,7 +36,7 @@ class QLabel;
 class QTabWidget;
 class QWidget;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 enum class TKVControlOption : std::uint8_t {
   coUndefined = 0,
@@ -555,4 +555,4 @@ enum TKVSaveValues : std::uint8_t { svNumber = 1, svText = 2 };
 bool SaveValueToXMLNode(int saveType, int linkKind, IKVXMLLinkNode& node, bool loading, double number,
                         const QString& text, std::uint8_t values, IKVXMLLinkNode* companion);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -26,7 +26,7 @@
 
 VESK_REGISTER_UNIT(CtrlEdit, "KV.PX.Ctrl.dxEdit", "KV.PX.Ctrl.dxEdit")
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 // A style of the control parameters; while the control units are not
@@ -396,9 +396,9 @@ void TKVdxEditNumber::DisplayValue(bool notify, double value) {
     detached.emplace(m_bChangeDetached);
     changing.emplace(m_bChangingState);
   }
-  const double rounded = Morvex::VeskRoundHalfAway(value, DisplayedDecimals());
-  const QString number = FFormatValue ? Morvex::VeskFormatFloat(QStringLiteral(",#0.") + DisplayedDecimalString(), rounded)
-                                      : Morvex::VeskFormatFloat(u"####0", rounded);
+  const double rounded = Kvarn::Framework::VeskRoundHalfAway(value, DisplayedDecimals());
+  const QString number = FFormatValue ? Kvarn::Framework::VeskFormatFloat(QStringLiteral(",#0.") + DisplayedDecimalString(), rounded)
+                                      : Kvarn::Framework::VeskFormatFloat(u"####0", rounded);
   QString shown;
   switch (FState) {
     case TKVEditNumberState::ensNumberEdition:
@@ -428,7 +428,7 @@ double TKVdxEditNumber::Value() {
       v = ip;
     }
   }
-  v = Morvex::VeskRoundHalfAway(Bounded(v), DisplayedDecimals());
+  v = Kvarn::Framework::VeskRoundHalfAway(Bounded(v), DisplayedDecimals());
   FValue = v;
   bModified = false;
   bModifiedWhileInSI = false;
@@ -437,7 +437,7 @@ double TKVdxEditNumber::Value() {
 
 double TKVdxEditNumber::IPValue() {
   if (bModified) Value();
-  return Morvex::VeskRoundHalfAway(FValue, FDecimalsIP);
+  return Kvarn::Framework::VeskRoundHalfAway(FValue, FDecimalsIP);
 }
 
 void TKVdxEditNumber::SetIPValue(double value) {
@@ -687,11 +687,11 @@ void TKVdxEditNumber::TypeText(const QString& text) {
 }
 
 void TKVdxEditNumber::AskResetToDefault() {
-  Morvex::TVeskAppCustom* app = Morvex::VeskApp();
+  Kvarn::Framework::TVeskAppCustom* app = Kvarn::Framework::VeskApp();
   if (!app || !app->Dialogs()) return;
-  const QString question = Morvex::KVLoc().GetRessString(Morvex::Captions::STRMsgConf_ReinitialiserValeurDefaut);
-  if (app->Dialogs()->ShowDialogQuestion(question, {Morvex::TMsgDlgButton::mbYes, Morvex::TMsgDlgButton::mbNo}) !=
-      Morvex::mrYes)
+  const QString question = Kvarn::Framework::KVLoc().GetRessString(Kvarn::Framework::Captions::STRMsgConf_ReinitialiserValeurDefaut);
+  if (app->Dialogs()->ShowDialogQuestion(question, {Kvarn::Framework::TMsgDlgButton::mbYes, Kvarn::Framework::TMsgDlgButton::mbNo}) !=
+      Kvarn::Framework::mrYes)
     return;
   FDefModified = false;
   const double target = DefModifiedValue();
@@ -834,4 +834,4 @@ void TKVdxEditNumber::focusOutEvent(QFocusEvent* event) {
   TKVdxEdit::focusOutEvent(event);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -19,12 +19,12 @@
 
 #include <functional>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TKVdxEdit : public QLineEdit, public TKVFormCtrlOptions, public IKVGAVAppCtrl, public IKVXMLLink {
   Q_OBJECT
   Q_PROPERTY(int ApplicationEvents READ ApplicationEventBits WRITE SetApplicationEventBits)
-  Q_PROPERTY(KV::ARN::TKVdxLabel* Associate READ Associate WRITE SetAssociate)
+  Q_PROPERTY(Kvarn::TKVdxLabel* Associate READ Associate WRITE SetAssociate)
   Q_PROPERTY(bool AutoSave READ GetAutoSave WRITE SetAutoSave)
   Q_PROPERTY(int ControlOptions READ ControlOptionBits WRITE SetControlOptionBits)
   Q_PROPERTY(QString DefaultValue READ DefaultText WRITE SetDefaultText)
@@ -133,7 +133,7 @@ private:
 
 class TKVdxEditNumber : public TKVdxEdit {
   Q_OBJECT
-  Q_PROPERTY(KV::ARN::TKVdxLabel* AssociateUnit READ AssociateUnit WRITE SetAssociateUnit)
+  Q_PROPERTY(Kvarn::TKVdxLabel* AssociateUnit READ AssociateUnit WRITE SetAssociateUnit)
   Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
   Q_PROPERTY(double DefaultValue READ DefaultValue WRITE SetDefaultValue)
   Q_PROPERTY(double DefModifiedValue READ DefModifiedValue WRITE SetDefModifiedValue)
@@ -304,4 +304,4 @@ using TKVEditNumberState = TKVdxEditNumber::TKVEditNumberState;
 /// "N/D", "-??-", "(auto)", "--"); empty for ensNumberEdition.
 QString EditNumberStateText(TKVEditNumberState state);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

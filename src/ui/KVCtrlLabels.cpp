@@ -8,7 +8,7 @@
 VESK_REGISTER_UNIT(CtrlCustomLabels, "KV.PX.Ctrl.dxCustomLabels", "KV.PX.Ctrl.dxCustomLabels")
 VESK_REGISTER_UNIT(CtrlLabels, "KV.PX.Ctrl.dxLabels", "KV.PX.Ctrl.dxLabels")
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 QColor SysWindowColor() { return QApplication::palette().color(QPalette::Base); }
 QColor SysWindowTextColor() { return QApplication::palette().color(QPalette::Text); }
@@ -120,4 +120,4 @@ void TKVdxCustomLabel::UpdateVisual() {
   }
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -8,7 +8,7 @@
 #include <QColor>
 #include <QLabel>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// A font's style as the controls change it.
 struct TKVFontStyles {
@@ -89,4 +89,4 @@ public:
   using TKVdxCustomLabel::TKVdxCustomLabel;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

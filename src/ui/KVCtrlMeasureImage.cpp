@@ -11,12 +11,12 @@
 
 VESK_REGISTER_UNIT(CtrlMeasureImage, "KV.PX.Ctrl.MeasureImage", "KV.PX.Ctrl.MeasureImage")
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 QPixmap LoadPicture(const QString& folder, const QString& name) {
   QBuffer ms;
-  Morvex::LoadRessourceFrom(folder, ms, name, name + QStringLiteral(".svg"));
+  Kvarn::Framework::LoadRessourceFrom(folder, ms, name, name + QStringLiteral(".svg"));
   QSvgRenderer svg(ms.data());
   QPixmap pixmap(svg.isValid() ? svg.defaultSize() : QSize(16, 16));
   pixmap.fill(Qt::transparent);
@@ -37,8 +37,8 @@ void TKVMeasureImages::Load(const QString& folder) {
 
 const TKVMeasureImages& MeasureImages() {
   const TKVMeasureImages* images = TKVControlUnits::MeasureImageSet();
-  if (!images) throw Morvex::EVeskException(QStringLiteral("Images des mesures non disponibles"));
+  if (!images) throw Kvarn::Framework::EVeskException(QStringLiteral("Images des mesures non disponibles"));
   return *images;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -4,7 +4,7 @@
 
 #include <QPixmap>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 struct TKVMeasureImages {
   QPixmap Generated;  ///< "MEASURE_GENERATED": the measure is entered
@@ -12,7 +12,7 @@ struct TKVMeasureImages {
   QPixmap Disabled;   ///< "MEASURE_DISABLED": it cannot be
 
   /// Loads the three pictures, in that order, from the data resources found
-  /// from `folder` (see Morvex::LoadRessourceFrom); throws when one is
+  /// from `folder` (see Kvarn::Framework::LoadRessourceFrom); throws when one is
   /// missing.
   void Load(const QString& folder);
 };
@@ -21,4 +21,4 @@ struct TKVMeasureImages {
 /// started.
 const TKVMeasureImages& MeasureImages();
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -12,7 +12,7 @@
 // The pictures are among the program's built-in resources.
 static void RegisterControlResources() { Q_INIT_RESOURCE(kvarn_ui); }
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 struct TKVControlUnits::TState {
   // In the order of start.
@@ -28,7 +28,7 @@ TKVControlUnits::TState* g_state = nullptr;
 }  // namespace
 
 TKVControlUnits::TKVControlUnits(const QString& folder) : m_state(std::make_unique<TState>()) {
-  if (g_state) throw Morvex::EVeskException(QStringLiteral("Les unités des contrôles sont déjà démarrées"));
+  if (g_state) throw Kvarn::Framework::EVeskException(QStringLiteral("Les unités des contrôles sont déjà démarrées"));
   RegisterControlResources();
   TState& s = *m_state;
   s.lockedFiles = std::make_unique<TKVLockedFiles>();
@@ -62,4 +62,4 @@ TKVGAVControlParameters* TKVControlUnits::ControlParameters() {
   return g_state ? g_state->parameters.get() : nullptr;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

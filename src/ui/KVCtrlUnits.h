@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TKVGAVControlParameters;
 class TKVLockedFiles;
@@ -40,4 +40,4 @@ private:
   std::unique_ptr<TState> m_state;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

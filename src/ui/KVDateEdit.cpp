@@ -8,7 +8,7 @@
 #include <QValidator>
 #include <QWidgetAction>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 const QString kFormat = QStringLiteral("yyyy-MM-dd");
@@ -113,4 +113,4 @@ void TKVDateEdit::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -19,7 +19,7 @@
 class QCalendarWidget;
 class QMenu;
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TKVDateEdit final : public QLineEdit {
   Q_OBJECT
@@ -62,4 +62,4 @@ private:
   QCalendarWidget* m_calendar = nullptr;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -13,7 +13,7 @@
 
 VESK_REGISTER_UNIT(Gavlib, "KV.PX.gavlib", "KV.PX.gavlib")
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 double ParseLocaleFloat(const QString& text, const QLocale& locale) {
   QString s = text.trimmed();
@@ -96,14 +96,14 @@ void LoadMeasureCodes(std::vector<TKVMeasureCode>& codes) {
 
 const std::vector<TKVMeasureCode>& MeasureCodes() {
   const std::vector<TKVMeasureCode>* codes = TKVControlUnits::MeasureCodeList();
-  if (!codes) throw Morvex::EVeskException(QStringLiteral("Table des codes de mesure non disponible"));
+  if (!codes) throw Kvarn::Framework::EVeskException(QStringLiteral("Table des codes de mesure non disponible"));
   return *codes;
 }
 
 TKVLockedFiles& LockedFiles() {
   TKVLockedFiles* files = TKVControlUnits::LockedFileList();
-  if (!files) throw Morvex::EVeskException(QStringLiteral("Liste des fichiers verrouillés non disponible"));
+  if (!files) throw Kvarn::Framework::EVeskException(QStringLiteral("Liste des fichiers verrouillés non disponible"));
   return *files;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

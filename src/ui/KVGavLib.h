@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// The number typed in `text` under `locale`: blanks (U+0020, U+00A0,
 /// U+202F) and the locale's thousands separators are ignored, a decimal
@@ -59,4 +59,4 @@ void LoadMeasureCodes(std::vector<TKVMeasureCode>& codes);
 const std::vector<TKVMeasureCode>& MeasureCodes();
 TKVLockedFiles& LockedFiles();
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 const QColor kFocusedCell(0xdb, 0xee, 0xf5);
@@ -224,4 +224,4 @@ void TKVGridView::resizeEvent(QResizeEvent* event) {
   FitColumns();
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -17,7 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// The typing limit of a cell's line editor (int; 0 or none: read-only).
 inline constexpr int kEditorLengthRole = Qt::UserRole + 2;
@@ -89,4 +89,4 @@ private:
   QList<bool> m_hidden;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

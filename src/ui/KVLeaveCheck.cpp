@@ -6,7 +6,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 TKVLeaveCheck::TKVLeaveCheck(QWidget* editor, std::function<bool()> check)
     : QObject(editor), m_editor(editor), m_check(std::move(check)) {
@@ -32,4 +32,4 @@ void TKVLeaveCheck::Run() {
   if (!leave && m_editor && m_editor->isVisible() && m_editor->isEnabled()) m_editor->setFocus(Qt::OtherFocusReason);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

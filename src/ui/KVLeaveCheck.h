@@ -16,7 +16,7 @@
 
 #include <functional>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TKVLeaveCheck final : public QObject {
 public:
@@ -34,4 +34,4 @@ private:
   bool m_running = false;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

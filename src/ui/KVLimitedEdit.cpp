@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 qsizetype NonDigits(const QString& text) {
@@ -30,4 +30,4 @@ TKVLimitedEdit::TKVLimitedEdit(int maxTyped, QWidget* parent) : QLineEdit(parent
   connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_accepted = text; });
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

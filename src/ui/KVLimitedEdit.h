@@ -7,7 +7,7 @@
 
 #include <QLineEdit>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 class TKVLimitedEdit : public QLineEdit {
   Q_OBJECT
@@ -27,4 +27,4 @@ private:
   QString m_accepted;  // the text before the change being validated
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

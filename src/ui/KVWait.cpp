@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_LINE(Wait, VESK_HEADER_LINE("KV.Wait"))
@@ -63,7 +63,7 @@ void TfrmAttendre::DisplayStart(QObject* parent) {
   DisplayEnd();
   QWidget* over = qobject_cast<QWidget*>(parent);
   if (!parent) {
-    if (const KV::ARN::TKVUiApplication* ui = KV::ARN::TKVUiApplication::Instance()) over = ui->MainForm();
+    if (const Kvarn::TKVUiApplication* ui = Kvarn::TKVUiApplication::Instance()) over = ui->MainForm();
   }
   // Made now, so that its frame counts in its size where the platform knows
   // it before the first show.
@@ -99,4 +99,4 @@ void TfrmAttendre::UpdateCaptions() {
   cxLabel1->setText(KVLoc().GetRessString(Captions::STRUnInstant));
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -14,7 +14,7 @@
 class QLabel;
 class QTimer;
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 class TfrmAttendre final : public QWidget, public IVeskWaitDisplay, private IKVLocalizerListener {
   Q_OBJECT
@@ -48,4 +48,4 @@ private:
 /// truncated toward zero; null: centred on the primary screen.
 QPoint WaitWindowPosition(const QWidget* parent, const QSize& size);
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -3,16 +3,16 @@
 #include "VeskXmlConvert.h"
 #include "VeskXmlNodes.h"
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 bool TKVXmlNodeLink::IsTextElement() const {
-  return m_node.ElementType() == Morvex::TsdElementType::Element && m_node.ElementCount() == 0;
+  return m_node.ElementType() == Kvarn::Framework::TsdElementType::Element && m_node.ElementCount() == 0;
 }
 
-QString TKVXmlNodeLink::XML() const { return Morvex::Utf8ToWide(m_node.WriteToString()); }
+QString TKVXmlNodeLink::XML() const { return Kvarn::Framework::Utf8ToWide(m_node.WriteToString()); }
 
 QString TKVXmlNodeLink::NodeValue() const { return m_node.ValueUnicode(); }
 
 void TKVXmlNodeLink::SetNodeValue(const QString& value) { m_node.SetValueUnicode(value); }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

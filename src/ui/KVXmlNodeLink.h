@@ -4,11 +4,11 @@
 
 #include "KVCtrlBase.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 class TVeskXMLNode;
 }
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// An element of a loaded document linked to a control: a plain node, whose
 /// text is the control's value. The node is not owned and must outlive the
@@ -16,9 +16,9 @@ namespace KV::ARN {
 /// are only kept for the control.
 class TKVXmlNodeLink final : public IKVXMLLinkNode {
 public:
-  explicit TKVXmlNodeLink(Morvex::TVeskXMLNode& node) : m_node(node) {}
+  explicit TKVXmlNodeLink(Kvarn::Framework::TVeskXMLNode& node) : m_node(node) {}
 
-  Morvex::TVeskXMLNode& Node() const { return m_node; }
+  Kvarn::Framework::TVeskXMLNode& Node() const { return m_node; }
 
   bool IsElementShell() const override { return false; }
   /// An element without child elements.
@@ -51,9 +51,9 @@ public:
   }
 
 private:
-  Morvex::TVeskXMLNode& m_node;
+  Kvarn::Framework::TVeskXMLNode& m_node;
   TChangeCallback m_onChange;
   TChangeCallback m_onAlternate;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -16,7 +16,7 @@
 #include <memory>
 #include <utility>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 using Controller = TdxRibbonRecentDocumentsController;
@@ -379,4 +379,4 @@ bool TdxRibbonRecentDocumentsController::eventFilter(QObject* watched, QEvent* e
   }
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -24,11 +24,11 @@
 class QListWidget;
 class QListWidgetItem;
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 class IUserSettings;
 }
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 
 /// The lists without a view: every operation does nothing. The window holds
 /// its controller through this type.
@@ -157,4 +157,4 @@ private:
   TPress m_press;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

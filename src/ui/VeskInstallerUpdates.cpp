@@ -16,7 +16,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 VESK_REGISTER_UNIT(Updates, "VCL.Morvex.Updates", "VCL.Morvex.Updates")
@@ -53,7 +53,7 @@ QUrl SignatureAddress(const QUrl& installer) {
   return signature;
 }
 
-void DownloadInstaller(KV::ARN::TKVHTTPClient& client, const QUrl& url, const QString& destination,
+void DownloadInstaller(Kvarn::TKVHTTPClient& client, const QUrl& url, const QString& destination,
                        qint64 maxBytes) {
   // Written beside the destination under a name of its own, which becomes
   // the destination only once the whole answer is there.
@@ -64,7 +64,7 @@ void DownloadInstaller(KV::ARN::TKVHTTPClient& client, const QUrl& url, const QS
   if (!file.commit() || !QFileInfo(destination).isFile()) throw EStop(QStringLiteral("fichier non enregistré"));
 }
 
-QByteArray DownloadSignature(KV::ARN::TKVHTTPClient& client, const QUrl& url) {
+QByteArray DownloadSignature(Kvarn::TKVHTTPClient& client, const QUrl& url) {
   QBuffer signature;
   signature.open(QIODevice::WriteOnly);
   const int status = client.Download(SignatureAddress(url), signature, kSignatureMaxBytes);
@@ -84,7 +84,7 @@ void Update(const QString& urlInstaller, qint64 maxBytes) {
     throw EStop(QStringLiteral("adresse non HTTPS"));
 
   const QString destination = PrivateDownloadFolder() + u'/' + name;
-  KV::ARN::TKVHTTPClient client;
+  Kvarn::TKVHTTPClient client;
   client.SetTimeoutMs(DownloadTimeoutMs());
   DownloadInstaller(client, url, destination, maxBytes);
   const QByteArray signature = DownloadSignature(client, url);
@@ -93,7 +93,7 @@ void Update(const QString& urlInstaller, qint64 maxBytes) {
 
   if (!Kvarn::Platform::Desktop().OpenUrl(QUrl::fromLocalFile(destination)))
     throw EStop(QStringLiteral("aucun programme n’ouvre l’installateur"));
-  if (KV::ARN::TKVUiApplication* ui = KV::ARN::TKVUiApplication::Instance()) ui->Terminate();
+  if (Kvarn::TKVUiApplication* ui = Kvarn::TKVUiApplication::Instance()) ui->Terminate();
 }
 
 }  // namespace
@@ -120,4 +120,4 @@ void TVeskUpdates::DoUpdate(const QString& urlInstaller) {
   }
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -18,7 +18,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// How long the download of the installer, and again that of its signature,
 /// may take from the request to the last byte, in milliseconds.
@@ -49,4 +49,4 @@ private:
   qint64 FMaxBytes;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

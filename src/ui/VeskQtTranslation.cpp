@@ -5,7 +5,7 @@
 // Outside any namespace, as Qt's resource registration needs.
 static void RegisterQtTranslationResources() { Q_INIT_RESOURCE(kvarn_qt_translations); }
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 QString QtTranslationsFolder() { return QStringLiteral(":/translations"); }
 
@@ -19,4 +19,4 @@ std::unique_ptr<QTranslator> InstallQtTranslation(const QString& language) {
   return translator;
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

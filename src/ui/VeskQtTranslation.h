@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// Loads Qt's own translation of its standard texts (buttons "Oui", "Non",
 /// "Annuler"..., input and file dialogs) for `language`, from the resource
@@ -19,4 +19,4 @@ std::unique_ptr<QTranslator> InstallQtTranslation(const QString& language = QStr
 /// The resource folder of those files.
 QString QtTranslationsFolder();
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 QDialogButtonBox::StandardButton StandardOf(TMsgDlgButton button) {
@@ -165,4 +165,4 @@ QPushButton* TVeskTaskDialog::Button(TMsgDlgButton button) const {
 
 void TVeskTaskDialog::reject() { done(mrCancel); }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -14,7 +14,7 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The program's modal box: an icon, a main instruction, a content text,
 /// command links, a check box and the common buttons. Every text is shown as
@@ -67,4 +67,4 @@ private:
   QHash<QPushButton*, TMsgDlgButton> m_kinds;
 };
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

@@ -8,7 +8,7 @@
 
 #include <QCoreApplication>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 // The language of Qt's translation that a resource of the controls' texts
@@ -45,4 +45,4 @@ void InstallWidgetApplicationServices() {
   SetWaitDisplayFactory([] { return std::make_unique<TfrmAttendre>(); });
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

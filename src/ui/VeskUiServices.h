@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// The controls' translation over Qt's own translation of its standard texts
 /// (InstallQtTranslation). The resource "DevExpressFR" stands for Qt's French
@@ -33,4 +33,4 @@ private:
 /// before CreateApplication.
 void InstallWidgetApplicationServices();
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

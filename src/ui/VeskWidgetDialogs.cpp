@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QInputDialog>
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 namespace {
 
 // Every box in the program is modal; the first command link's result.
@@ -51,4 +51,4 @@ void InstallWidgetDialogDisplay() {
   SetDialogDisplayFactory([] { return std::make_unique<TVeskWidgetDialogDisplay>(); });
 }
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

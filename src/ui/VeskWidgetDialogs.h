@@ -2,7 +2,7 @@
 
 #include "VeskDialogs.h"
 
-namespace Morvex {
+namespace Kvarn::inline Framework {
 
 /// Shows the dialog service's boxes as modal windows over the active window.
 class TVeskWidgetDialogDisplay final : public IVeskDialogDisplay {
@@ -17,4 +17,4 @@ public:
 /// dialog script is set. Needs a QApplication before any box is shown.
 void InstallWidgetDialogDisplay();
 
-}  // namespace Morvex
+}  // namespace Kvarn::Framework

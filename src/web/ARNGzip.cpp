@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 namespace {
 
 // windowBits for inflateInit2: the largest window, gzip wrapper only.
@@ -54,4 +54,4 @@ std::optional<QByteArray> DecompresserGZip(QByteArrayView compressed, qsizetype 
   }
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

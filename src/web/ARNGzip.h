@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 
 /// The most that one web answer may inflate to. A larger one is refused like
 /// a broken answer, so a small hostile body cannot fill the memory.
@@ -16,4 +16,4 @@ inline constexpr qsizetype kMaxInflatedAnswer = 16 * 1024 * 1024;
 /// that is not gzip, or when its content would exceed `limit` bytes.
 std::optional<QByteArray> DecompresserGZip(QByteArrayView compressed, qsizetype limit = kMaxInflatedAnswer);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

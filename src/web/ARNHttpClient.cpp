@@ -13,10 +13,10 @@
 
 #include <memory>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 namespace {
 
-using Morvex::TVeskSettings;
+using Kvarn::Framework::TVeskSettings;
 
 // Errors below 200 are those of the connection itself (refused, host not
 // found, TLS, timeout, proxy): no HTTP answer came back.
@@ -51,21 +51,21 @@ QSslConfiguration TlsConfiguration(const QString& caFile) {
     const QList<QSslCertificate> roots =
         QSslCertificate::fromPath(caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
     // An unreadable file trusts nothing: every secure request then fails.
-    if (roots.isEmpty()) Morvex::DevLog::Warning(QStringLiteral("Aucun certificat lu dans ") + caFile);
+    if (roots.isEmpty()) Kvarn::Framework::DevLog::Warning(QStringLiteral("Aucun certificat lu dans ") + caFile);
     tls.setCaCertificates(roots);
   }
   return tls;
 }
 
-thread_local Morvex::TVeskCancellation* tCurrentCancel = nullptr;
+thread_local Kvarn::Framework::TVeskCancellation* tCurrentCancel = nullptr;
 
 // The wait of one request, under the cancellation scope of the thread.
 // False when it timed out; raises when the user cancelled it.
 bool Wait(QNetworkReply& reply, int timeoutMs) {
-  switch (Morvex::WaitForReply(reply, timeoutMs, tCurrentCancel)) {
-    case Morvex::TVeskWaitEnd::Finished: return true;
-    case Morvex::TVeskWaitEnd::TimedOut: return false;
-    case Morvex::TVeskWaitEnd::Cancelled: break;
+  switch (Kvarn::Framework::WaitForReply(reply, timeoutMs, tCurrentCancel)) {
+    case Kvarn::Framework::TVeskWaitEnd::Finished: return true;
+    case Kvarn::Framework::TVeskWaitEnd::TimedOut: return false;
+    case Kvarn::Framework::TVeskWaitEnd::Cancelled: break;
   }
   throw EKVHTTPCancelled();
 }
@@ -90,13 +90,13 @@ QString TKVHTTPEchec::Cause() const {
 
 EKVHTTPCancelled::EKVHTTPCancelled() : EVeskException(QStringLiteral("Requête web annulée.")) {}
 
-TKVHTTPCancelScope::TKVHTTPCancelScope(Morvex::TVeskCancellation& cancel) : m_previous(tCurrentCancel) {
+TKVHTTPCancelScope::TKVHTTPCancelScope(Kvarn::Framework::TVeskCancellation& cancel) : m_previous(tCurrentCancel) {
   tCurrentCancel = &cancel;
 }
 
 TKVHTTPCancelScope::~TKVHTTPCancelScope() { tCurrentCancel = m_previous; }
 
-Morvex::TVeskCancellation* TKVHTTPCancelScope::Current() { return tCurrentCancel; }
+Kvarn::Framework::TVeskCancellation* TKVHTTPCancelScope::Current() { return tCurrentCancel; }
 
 TKVHTTPClient::TKVHTTPClient()
     : FTimeoutMs(TVeskSettings::GetInt(kWebTransferTimeoutMsSetting)),
@@ -195,4 +195,4 @@ int TKVHTTPClient::Download(const QUrl& url, QIODevice& target, qint64 maxBytes)
   return status.toInt();
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

@@ -31,14 +31,14 @@
 class QIODevice;
 class QNetworkRequest;
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 
 /// How long one request may take, in milliseconds, from the request to the
 /// last byte of the answer.
-inline constexpr Morvex::TVeskSetting kWebTransferTimeoutMsSetting{"WEB_TRANSFER_TIMEOUT_MS", "15000"};
+inline constexpr Kvarn::Framework::TVeskSetting kWebTransferTimeoutMsSetting{"WEB_TRANSFER_TIMEOUT_MS", "15000"};
 /// A PEM file of the certificates to trust instead of the system's roots;
 /// empty, the default, means the system's roots.
-inline constexpr Morvex::TVeskSetting kWebCaCertificatesFileSetting{"WEB_CA_CERTIFICATES_FILE", ""};
+inline constexpr Kvarn::Framework::TVeskSetting kWebCaCertificatesFileSetting{"WEB_CA_CERTIFICATES_FILE", ""};
 
 /// Why a request gave no usable answer.
 enum class TKVHTTPGenreEchec : std::uint8_t {
@@ -63,7 +63,7 @@ struct TKVHTTPEchec {
 };
 
 /// A failure of a request, with its kind.
-class EKVHTTPException : public Morvex::EVeskException {
+class EKVHTTPException : public Kvarn::Framework::EVeskException {
 public:
   EKVHTTPException(TKVHTTPEchec echec, QString message) : EVeskException(std::move(message)), FEchec(echec) {}
   const TKVHTTPEchec& Echec() const noexcept { return FEchec; }
@@ -92,7 +92,7 @@ public:
 
 /// The user cancelled the request: neither the service nor the connection
 /// failed, so it is no EKVHTTPClientException.
-class EKVHTTPCancelled : public Morvex::EVeskException {
+class EKVHTTPCancelled : public Kvarn::Framework::EVeskException {
 public:
   EKVHTTPCancelled();
 };
@@ -104,16 +104,16 @@ public:
 /// while a request waits, since the wait takes user input.
 class TKVHTTPCancelScope {
 public:
-  explicit TKVHTTPCancelScope(Morvex::TVeskCancellation& cancel);
+  explicit TKVHTTPCancelScope(Kvarn::Framework::TVeskCancellation& cancel);
   ~TKVHTTPCancelScope();
   TKVHTTPCancelScope(const TKVHTTPCancelScope&) = delete;
   TKVHTTPCancelScope& operator=(const TKVHTTPCancelScope&) = delete;
 
   /// The cancellation of the innermost scope of this thread; null outside any.
-  static Morvex::TVeskCancellation* Current();
+  static Kvarn::Framework::TVeskCancellation* Current();
 
 private:
-  Morvex::TVeskCancellation* m_previous;
+  Kvarn::Framework::TVeskCancellation* m_previous;
 };
 
 /// An HTTP answer of any status, with its (inflated) body.
@@ -165,4 +165,4 @@ private:
   QList<QPair<QByteArray, QByteArray>> FCustomHeaders;
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 namespace {
 
 TKVARNNewVersionInfo& Record() {
@@ -61,7 +61,7 @@ bool EstAdresseHttps(const QString& address) {
 void InitNouvelleVersionInfo(TKVARNNewVersionInfo& info) { info = TKVARNNewVersionInfo(); }
 
 QString URLNouvelleVersion() {
-  return QStringLiteral("https://") + Morvex::TVeskSettings::Get(kMakerWebHostSetting).trimmed() +
+  return QStringLiteral("https://") + Kvarn::Framework::TVeskSettings::Get(kMakerWebHostSetting).trimmed() +
          QStringLiteral("/data/affaires/json/maj-arn.json");
 }
 
@@ -75,7 +75,7 @@ void VerifierNouvelleVersion() {
     TKVHTTPClient client;
     response = client.Get(QUrl(URLNouvelleVersion()));
   } catch (const EKVHTTPClientException&) {
-    Morvex::DevLog::Warning(QStringLiteral(" DNS Not Found"));
+    Kvarn::Framework::DevLog::Warning(QStringLiteral(" DNS Not Found"));
     return;
   } catch (const std::exception&) {
     return;
@@ -114,4 +114,4 @@ bool VersionPlusRecente(const TKVARNNewVersionInfo& info, const QString& version
   return false;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

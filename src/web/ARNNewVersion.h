@@ -11,10 +11,10 @@
 #include <QString>
 #include <QStringList>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 
 /// The maker's web host (HTTPS) that publishes the document; empty by default.
-inline constexpr Morvex::TVeskSetting kMakerWebHostSetting{"MAKER_WEB_HOST", ""};
+inline constexpr Kvarn::Framework::TVeskSetting kMakerWebHostSetting{"MAKER_WEB_HOST", ""};
 
 struct TKVARNNewVersionInfo {
   QDateTime LastChecked;   ///< when the document was last read; null = never
@@ -51,4 +51,4 @@ TKVARNNewVersionInfo InfoNouvelleVersion();
 /// when some field of either is not an integer.
 bool VersionPlusRecente(const TKVARNNewVersionInfo& info, const QString& versionCourante);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

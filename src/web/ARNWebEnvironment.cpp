@@ -10,7 +10,7 @@
 #include <QNetworkInterface>
 #include <QSaveFile>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 namespace {
 
 TKVARNWebEnvironment WithDefaults(TKVARNWebEnvironment environment) {
@@ -18,7 +18,7 @@ TKVARNWebEnvironment WithDefaults(TKVARNWebEnvironment environment) {
   if (!environment.DebuggerAttached) environment.DebuggerAttached = &DebuggerIsAttached;
   if (!environment.HeldModifiers) environment.HeldModifiers = [] { return Qt::KeyboardModifiers(); };
   if (!environment.CacheFolder)
-    environment.CacheFolder = [] { return Morvex::TVeskFileUtils::GetAppFolder() + QStringLiteral("Cache/"); };
+    environment.CacheFolder = [] { return Kvarn::Framework::TVeskFileUtils::GetAppFolder() + QStringLiteral("Cache/"); };
   return environment;
 }
 
@@ -40,7 +40,7 @@ void WriteCacheFileWhenAbsent(const QString& path, const QByteArray& body) {
   QSaveFile file(path);
   if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
       file.write(body) != body.size() || !file.commit())
-    Morvex::DevLog::Warning(QStringLiteral("Copie de réponse non écrite : ") + path);
+    Kvarn::Framework::DevLog::Warning(QStringLiteral("Copie de réponse non écrite : ") + path);
 }
 
 bool ComputerIsConnected() {
@@ -57,4 +57,4 @@ bool ComputerIsConnected() {
 
 bool DebuggerIsAttached() { return Kvarn::Platform::SystemInformation().DebuggerAttached(); }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

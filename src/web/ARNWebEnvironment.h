@@ -17,7 +17,7 @@
 
 #include <functional>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 
 struct TKVARNWebEnvironment {
   std::function<bool()> IsConnected;
@@ -42,4 +42,4 @@ void WriteCacheFileWhenAbsent(const QString& path, const QByteArray& body);
 bool ComputerIsConnected();
 bool DebuggerIsAttached();
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

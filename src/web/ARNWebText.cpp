@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 
 QString TextOf(const QJsonValue& value) {
   switch (value.type()) {
@@ -34,7 +34,7 @@ QDateTime ConvertDateDLC(const QString& text) {
   const QRegularExpressionMatch m = pattern.match(text);
   const QDate date = m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
   if (!date.isValid())
-    throw Morvex::EVeskException(QStringLiteral("« %1 » n’est pas une date valide").arg(text));
+    throw Kvarn::Framework::EVeskException(QStringLiteral("« %1 » n’est pas une date valide").arg(text));
   return date.startOfDay(Qt::UTC);
 }
 
@@ -45,4 +45,4 @@ QDateTime WallClockNow() {
   return QDateTime(now.date(), now.time(), Qt::UTC);
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 
 /// A JSON value as text: a string as it stands, a number in its shortest
 /// form, a Boolean as "true" or "false"; anything else (absent, null,
@@ -33,4 +33,4 @@ QDateTime LargestDateTime();
 /// The local date and time of now, without a zone.
 QDateTime WallClockNow();
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

@@ -13,12 +13,12 @@
 
 #include <optional>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 
-using Morvex::DevLog::Info;
-using Morvex::EVeskException;
-using Morvex::SameTextAscii;
-using Morvex::TVeskSettings;
+using Kvarn::Framework::DevLog::Info;
+using Kvarn::Framework::EVeskException;
+using Kvarn::Framework::SameTextAscii;
+using Kvarn::Framework::TVeskSettings;
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr double kBestOfMinimumVersion = 4.4;
 
 QString PercentEncoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
-QString HttpsBase(const Morvex::TVeskSetting& hostSetting) {
+QString HttpsBase(const Kvarn::Framework::TVeskSetting& hostSetting) {
   return QStringLiteral("https://") + TVeskSettings::Get(hostSetting).trimmed();
 }
 
@@ -88,7 +88,7 @@ std::optional<TAnswer> FetchDLC(const QString& code, TKVHTTPEchec& echec) {
   } catch (const EKVHTTPCancelled&) {
     throw;  // the user's, not the service's
   } catch (const EKVHTTPClientException& e) {
-    Morvex::DevLog::Warning(QStringLiteral(" DNS Not Found"));
+    Kvarn::Framework::DevLog::Warning(QStringLiteral(" DNS Not Found"));
     echec = e.Echec();
   } catch (const EKVHTTPException& e) {
     echec = e.Echec();
@@ -406,4 +406,4 @@ bool TKVARNWebUtils::GetESModeleInfo(const QString& identifiant, TKVARNEnergySta
   return true;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

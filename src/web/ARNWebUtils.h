@@ -30,19 +30,19 @@
 
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 
 /// The host of the lighting-product lookup (HTTPS); empty by default.
-inline constexpr Morvex::TVeskSetting kDLCLookupHostSetting{"DLC_LOOKUP_HOST", ""};
+inline constexpr Kvarn::Framework::TVeskSetting kDLCLookupHostSetting{"DLC_LOOKUP_HOST", ""};
 /// The bearer token of the lighting-product lookup.
-inline constexpr Morvex::TVeskSetting kDLCLookupTokenSetting{"DLC_LOOKUP_TOKEN", "qpr4mzwd", true};
+inline constexpr Kvarn::Framework::TVeskSetting kDLCLookupTokenSetting{"DLC_LOOKUP_TOKEN", "qpr4mzwd", true};
 /// The host of the heat-pump datasets (HTTPS); empty by default.
-inline constexpr Morvex::TVeskSetting kEnergyStarHostSetting{"ENERGYSTAR_LOOKUP_HOST", ""};
+inline constexpr Kvarn::Framework::TVeskSetting kEnergyStarHostSetting{"ENERGYSTAR_LOOKUP_HOST", ""};
 /// The application token of the heat-pump datasets.
-inline constexpr Morvex::TVeskSetting kEnergyStarTokenSetting{"ENERGYSTAR_APP_TOKEN", "Qm7pRzLx2WnHbKd9TfGcVs3Ja",
+inline constexpr Kvarn::Framework::TVeskSetting kEnergyStarTokenSetting{"ENERGYSTAR_APP_TOKEN", "Qm7pRzLx2WnHbKd9TfGcVs3Ja",
                                                               true};
 /// The host of the heat-pump mock service of the developers (HTTPS); empty by default.
-inline constexpr Morvex::TVeskSetting kEnergyStarMockHostSetting{"ENERGYSTAR_MOCK_HOST", ""};
+inline constexpr Kvarn::Framework::TVeskSetting kEnergyStarMockHostSetting{"ENERGYSTAR_MOCK_HOST", ""};
 
 /// "Aucune connexion internet.": raised by both lookups without a connection.
 QString MsgAucuneConnexion();
@@ -176,4 +176,4 @@ public:
   static void ForceCheckNewVersion();
 };
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

@@ -42,24 +42,24 @@ class TApplicationObjectsCheck final : public ::testing::EmptyTestEventListener 
 public:
   explicit TApplicationObjectsCheck(const QCoreApplication* application) : m_application(application) {}
 
-  void OnTestStart(const ::testing::TestInfo&) override { m_suiteObject = Morvex::VeskApp(); }
+  void OnTestStart(const ::testing::TestInfo&) override { m_suiteObject = Kvarn::Framework::VeskApp(); }
   void OnTestEnd(const ::testing::TestInfo&) override {
     if (QCoreApplication::instance() != m_application)
       ADD_FAILURE() << "the test replaced or destroyed the program's Qt application object";
-    if (Morvex::VeskApp() && Morvex::VeskApp() != m_suiteObject) {
+    if (Kvarn::Framework::VeskApp() && Kvarn::Framework::VeskApp() != m_suiteObject) {
       ADD_FAILURE() << "the test left the framework's application object (FreeApplication)";
-      Morvex::FreeApplication();
+      Kvarn::Framework::FreeApplication();
     }
   }
   void OnTestSuiteEnd(const ::testing::TestSuite&) override {
-    if (!Morvex::VeskApp()) return;
+    if (!Kvarn::Framework::VeskApp()) return;
     ADD_FAILURE() << "the suite left the framework's application object (FreeApplication)";
-    Morvex::FreeApplication();
+    Kvarn::Framework::FreeApplication();
   }
 
 private:
   const QCoreApplication* m_application;
-  const Morvex::TVeskAppCustom* m_suiteObject = nullptr;
+  const Kvarn::Framework::TVeskAppCustom* m_suiteObject = nullptr;
 };
 
 // One entry of the executable's folder into the copy. Programs and libraries
@@ -95,16 +95,16 @@ int main(int argc, char** argv) {
   TTestApplication application(argc, argv);
 
   QTemporaryDir folder;
-  if (!folder.isValid() || !CopyFolder(Morvex::TVeskFileUtils::GetAppFolder(), folder.path())) {
+  if (!folder.isValid() || !CopyFolder(Kvarn::Framework::TVeskFileUtils::GetAppFolder(), folder.path())) {
     std::fprintf(stderr, "No copy of the executable's folder: %s\n", qUtf8Printable(folder.errorString()));
     return 1;
   }
-  Morvex::TVeskFileUtils::SetAppFolder(folder.path());
+  Kvarn::Framework::TVeskFileUtils::SetAppFolder(folder.path());
 
   ::testing::UnitTest::GetInstance()->listeners().Append(new TApplicationObjectsCheck(&application));
   const int result = RUN_ALL_TESTS();
   // The framework's object owns Qt objects: it goes while Qt still runs.
-  Morvex::FreeApplication();
-  Morvex::TVeskFileUtils::SetAppFolder({});
+  Kvarn::Framework::FreeApplication();
+  Kvarn::Framework::TVeskFileUtils::SetAppFolder({});
   return result;
 }

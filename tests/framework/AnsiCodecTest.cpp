@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 TEST(AnsiCodec, MapsTheCodePageTable) {
   struct Case {

@@ -23,11 +23,11 @@
 
 #include <typeinfo>
 
-using namespace Morvex;
-using Morvex::Testing::EnvVar;
-using Morvex::Testing::MessageOf;
-using Morvex::Testing::ReadAll;
-using Morvex::Testing::Write;
+using namespace Kvarn;
+using Kvarn::Testing::EnvVar;
+using Kvarn::Testing::MessageOf;
+using Kvarn::Testing::ReadAll;
+using Kvarn::Testing::Write;
 
 namespace {
 
@@ -297,7 +297,7 @@ TEST_F(Application, FailedConstructionReturnsFalseAndLeavesNothing) {
       {"no dialog display", {}, {}, false, true, QStringLiteral("Aucun affichage des dialogues n’est installé")},
   };
   for (const auto& c : cases) {
-    const Morvex::Testing::TQtCategoryLog devLog("kvarn.devlog");
+    const Kvarn::Testing::TQtCategoryLog devLog("kvarn.devlog");
     TParams params;
     params.configFileName = c.config;
     params.logToFile = !c.log.isEmpty();

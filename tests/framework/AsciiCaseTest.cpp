@@ -4,7 +4,7 @@
 
 #include <unordered_set>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 TEST(AsciiCase, ComparesFoldingOnlyAToZ) {
   struct Case {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
-using Morvex::Testing::MessageOf;
+using namespace Kvarn;
+using Kvarn::Testing::MessageOf;
 
 namespace {
 

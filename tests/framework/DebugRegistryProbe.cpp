@@ -8,14 +8,14 @@
 #include <cstdio>
 
 int main() {
-  Morvex::SetStartupMessageHandler(
+  Kvarn::Framework::SetStartupMessageHandler(
       [](const QString& text) { std::printf("MESSAGE:%s\n", text.toUtf8().constData()); });
-  Morvex::GetDebugInfo().LogUnitUsed(QStringLiteral("$Header: probe \u00e9t\u00e9 \u20ac"));
-  std::printf("FOLDER:%s\n", Morvex::TVeskFileUtils::GetAppFolder().toUtf8().constData());
-  for (const auto& record : Morvex::GetDebugInfo().GetVersionColl()) {
+  Kvarn::Framework::GetDebugInfo().LogUnitUsed(QStringLiteral("$Header: probe \u00e9t\u00e9 \u20ac"));
+  std::printf("FOLDER:%s\n", Kvarn::Framework::TVeskFileUtils::GetAppFolder().toUtf8().constData());
+  for (const auto& record : Kvarn::Framework::GetDebugInfo().GetVersionColl()) {
     std::printf("VERSION:%s|%s|%s\n", record->GetNomUnite().toUtf8().constData(),
                 record->GetNomModule().toUtf8().constData(), record->GetNumVersion().toUtf8().constData());
   }
-  Morvex::ShutdownDebugInfo();
+  Kvarn::Framework::ShutdownDebugInfo();
   return 0;
 }

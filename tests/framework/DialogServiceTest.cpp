@@ -14,9 +14,9 @@
 
 #include <functional>
 
-using namespace Morvex;
+using namespace Kvarn;
 using B = TMsgDlgButton;
-using Morvex::Testing::EnvVar;
+using Kvarn::Testing::EnvVar;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 namespace {
 void Write(const QString& path, const QByteArray& bytes) {

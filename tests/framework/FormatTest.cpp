@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 TEST(VeskFormat, FormatsTheDirectivesOfTheMessageTexts) {
   struct Case {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 namespace {
 struct Listener {

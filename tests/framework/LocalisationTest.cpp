@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 namespace {
 // Sets the locale variables for one case and puts them back afterwards.

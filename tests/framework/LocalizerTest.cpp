@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
-using namespace Morvex::Captions;
+using namespace Kvarn;
+using namespace Kvarn::Framework::Captions;
 using U = TKVMeasuringUnitsType;
 using M = TKVMeasuringUnitsMode;
 

@@ -13,17 +13,17 @@
 
 #include <limits>
 
-using namespace Morvex;
-using Morvex::Testing::MessageOf;
-using Morvex::Testing::ReadAll;
-using Morvex::Testing::Write;
-using Morvex::Testing::TRecordingAppender;
+using namespace Kvarn;
+using Kvarn::Testing::MessageOf;
+using Kvarn::Testing::ReadAll;
+using Kvarn::Testing::Write;
+using Kvarn::Testing::TRecordingAppender;
 
 namespace {
 
 class Log : public ::testing::Test {
 protected:
-  Morvex::Testing::LoggingReset reset;
+  Kvarn::Testing::LoggingReset reset;
   QTemporaryDir dir;
   QString Path(const char* name) const { return dir.path() + u'/' + QString::fromUtf8(name); }
 };

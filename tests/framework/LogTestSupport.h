@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace Morvex::Testing {
+namespace Kvarn::Testing {
 
 // An appender that keeps "LEVEL|message" of each event it is given.
 class TRecordingAppender final : public TVeskLogAppender {
@@ -65,4 +65,4 @@ private:
   QtMessageHandler m_previous;
 };
 
-}  // namespace Morvex::Testing
+}  // namespace Kvarn::Testing

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
-using Morvex::Testing::MessageOf;
-using Morvex::Testing::ReadAll;
-using Morvex::Testing::Write;
+using namespace Kvarn;
+using Kvarn::Testing::MessageOf;
+using Kvarn::Testing::ReadAll;
+using Kvarn::Testing::Write;
 
 TEST(Options, NewRootAndConfigurationFileRoundTrip) {
   QTemporaryDir dir;
@@ -109,12 +109,12 @@ TEST(Options, MalformedRootsAndSectionsGiveDefaults) {
 }
 
 TEST(Options, LoadingTheConfigurationFile) {
-  Morvex::Testing::LoggingReset reset;
+  Kvarn::Testing::LoggingReset reset;
   QTemporaryDir dir;
   const QString path = dir.path() + QStringLiteral("/Vesk.Application.Config");
   EXPECT_EQ(DefaultConfigFileName(), TVeskFileUtils::GetAppFolder() + QStringLiteral("Vesk.Application.Config"));
 
-  auto trace = std::make_shared<Morvex::Testing::TRecordingAppender>();
+  auto trace = std::make_shared<Kvarn::Testing::TRecordingAppender>();
   TVeskLogger::GetInstance()->AddAppender(trace);
 
   const IVeskOptionsJsonPtr none = LoadConfigFile(path);

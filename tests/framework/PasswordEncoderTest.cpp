@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 namespace {
 

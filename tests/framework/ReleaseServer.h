@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Morvex::Testing {
+namespace Kvarn::Testing {
 
 // A one-page HTTP server on 127.0.0.1: answers every GET with `status` and
 // `body`, or never answers when `silent`.
@@ -48,4 +48,4 @@ private:
   QHash<QTcpSocket*, QByteArray> pending;
 };
 
-}  // namespace Morvex::Testing
+}  // namespace Kvarn::Testing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 TEST(Settings, ConfiguredValueElseDefault) {
   const TVeskSetting host{"TestHost", "exemple.local"};

@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 TEST(TempFolder, UniquePrivateFoldersNamedByGuid) {
   QTemporaryDir parent;

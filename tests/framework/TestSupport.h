@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Morvex::Testing {
+namespace Kvarn::Testing {
 
 // The whole content of a file; empty when it cannot be read.
 inline QByteArray ReadAll(const QString& path) {
@@ -57,4 +57,4 @@ private:
   bool m_had;
 };
 
-}  // namespace Morvex::Testing
+}  // namespace Kvarn::Testing

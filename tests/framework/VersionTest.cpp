@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
-using Morvex::Testing::MessageOf;
-using Morvex::Testing::ReleaseServer;
+using namespace Kvarn;
+using Kvarn::Testing::MessageOf;
+using Kvarn::Testing::ReleaseServer;
 
 namespace {
 

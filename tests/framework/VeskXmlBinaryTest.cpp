@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 TEST(XmlBinary, Base64) {
   struct Case {

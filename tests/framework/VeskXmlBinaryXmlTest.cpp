@@ -13,10 +13,10 @@
 #include <typeinfo>
 #include <vector>
 
-using namespace Morvex;
-using Morvex::Testing::Diagnostic;
-using Morvex::Testing::Dump;
-using Morvex::Testing::TreeIsSound;
+using namespace Kvarn;
+using Kvarn::Testing::Diagnostic;
+using Kvarn::Testing::Dump;
+using Kvarn::Testing::TreeIsSound;
 
 namespace {
 
@@ -47,7 +47,7 @@ QByteArray BinaryOf(TVeskXMLDoc& document) {
 
 QByteArray Symbol(QByteArrayView text) { return QByteArray(1, '\0') + char(text.size()) + text.toByteArray(); }
 
-class BinaryXmlTest : public Morvex::Testing::XmlDocFixture {
+class BinaryXmlTest : public Kvarn::Testing::XmlDocFixture {
 protected:
   void LoadBinary(const QByteArray& bytes) {
     diagnostics.clear();
@@ -341,7 +341,7 @@ TEST_F(BinaryXmlTest, EveryCutAndMutationOfAGoldenStreamGivesASoundTree) {
 
 // ---- canonical form ----
 
-class CanonicalizeTest : public Morvex::Testing::XmlDocFixture {};
+class CanonicalizeTest : public Kvarn::Testing::XmlDocFixture {};
 
 TEST_F(CanonicalizeTest, TheDeclarationGoesAndEntityReferencesBecomeTheirContent) {
   doc.ReadFromString("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"value\">]><r>&e;</r>");

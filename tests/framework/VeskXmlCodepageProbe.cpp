@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <set>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 namespace {
 

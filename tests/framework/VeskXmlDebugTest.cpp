@@ -4,7 +4,7 @@
 
 #include <vector>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 namespace {
 

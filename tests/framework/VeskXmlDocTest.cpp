@@ -8,13 +8,13 @@
 
 #include <vector>
 
-using namespace Morvex;
-using Morvex::Testing::Diagnostic;
-using Morvex::Testing::TreeIsSound;
+using namespace Kvarn;
+using Kvarn::Testing::Diagnostic;
+using Kvarn::Testing::TreeIsSound;
 
 namespace {
 
-class XmlDocTest : public Morvex::Testing::XmlDocFixture {};
+class XmlDocTest : public Kvarn::Testing::XmlDocFixture {};
 
 TEST_F(XmlDocTest, EveryOptionStartsAtItsDefault) {
   EXPECT_FALSE(doc.AbortParsing());

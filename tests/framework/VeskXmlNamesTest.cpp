@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace Morvex::Testing {
+namespace Kvarn::Testing {
 
 // Checks the invariants of every container of `document`: the direct nodes
 // are a prefix of attributes and whitespace with no attribute after them,
@@ -113,4 +113,4 @@ protected:
   std::vector<Diagnostic> diagnostics;
 };
 
-}  // namespace Morvex::Testing
+}  // namespace Kvarn::Testing

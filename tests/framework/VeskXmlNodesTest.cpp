@@ -12,14 +12,14 @@
 #include <cmath>
 #include <vector>
 
-using namespace Morvex;
-using Morvex::Testing::Diagnostic;
-using Morvex::Testing::MessageOf;
-using Morvex::Testing::TreeIsSound;
+using namespace Kvarn;
+using Kvarn::Testing::Diagnostic;
+using Kvarn::Testing::MessageOf;
+using Kvarn::Testing::TreeIsSound;
 
 namespace {
 
-class XmlNodesTest : public Morvex::Testing::XmlDocFixture {
+class XmlNodesTest : public Kvarn::Testing::XmlDocFixture {
 protected:
   TsdWhiteSpace* Blank() {
     auto* blank = new TsdWhiteSpace(&doc);

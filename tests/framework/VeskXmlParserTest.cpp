@@ -17,11 +17,11 @@
 #include <random>
 #include <vector>
 
-using namespace Morvex;
-using Morvex::Testing::Diagnostic;
-using Morvex::Testing::Dump;
-using Morvex::Testing::TreeIsSound;
-using Morvex::Testing::Visible;
+using namespace Kvarn;
+using Kvarn::Testing::Diagnostic;
+using Kvarn::Testing::Dump;
+using Kvarn::Testing::TreeIsSound;
+using Kvarn::Testing::Visible;
 
 namespace {
 
@@ -56,7 +56,7 @@ private:
   std::int64_t m_step;
 };
 
-class XmlParserTest : public Morvex::Testing::XmlDocFixture {
+class XmlParserTest : public Kvarn::Testing::XmlDocFixture {
 protected:
   void Load(QByteArrayView text) {
     diagnostics.clear();
@@ -357,7 +357,7 @@ TEST_F(XmlParserTest, TextsThatWouldEndTheirMarkupAreWrittenSafely) {
   cdata->SetValue("a]]>b");
   root->NodeAdd(cdata);
   auto* instruction = new TsdInstruction(&doc);
-  EXPECT_NE(Morvex::Testing::MessageOf([&] { instruction->SetValue("pi x?>y"); }), "<no exception>");
+  EXPECT_NE(Kvarn::Testing::MessageOf([&] { instruction->SetValue("pi x?>y"); }), "<no exception>");
   instruction->SetValue("pi a&b");
   root->NodeAdd(instruction);
   const QByteArray written = doc.WriteToLocalString();
@@ -449,9 +449,9 @@ TEST_F(XmlParserTest, SavingToAFileReplacesItOnlyWhenTheWholeTextIsWritten) {
 
   Load("<r>\xC3\xA9</r>");
   doc.SetExternalEncoding(TsdStringEncoding::UTF32LE);
-  EXPECT_EQ(Morvex::Testing::MessageOf([&] { doc.SaveToFile(path); }), "unsupported encoding (utf-32)");
+  EXPECT_EQ(Kvarn::Testing::MessageOf([&] { doc.SaveToFile(path); }), "unsupported encoding (utf-32)");
   EXPECT_EQ(content(), "<old/>");
-  EXPECT_NE(Morvex::Testing::MessageOf([&] { doc.SaveToFile(dir.filePath(QStringLiteral("no/such/doc.xml"))); }),
+  EXPECT_NE(Kvarn::Testing::MessageOf([&] { doc.SaveToFile(dir.filePath(QStringLiteral("no/such/doc.xml"))); }),
             "<no exception>");
 
   doc.SetExternalEncoding(TsdStringEncoding::UTF16BE);
@@ -461,12 +461,12 @@ TEST_F(XmlParserTest, SavingToAFileReplacesItOnlyWhenTheWholeTextIsWritten) {
   reread.LoadFromFile(path);
   EXPECT_EQ(reread.Root()->Value(), "\xC3\xA9");
   EXPECT_EQ(reread.ExternalEncoding(), TsdStringEncoding::UTF16BE);
-  EXPECT_NE(Morvex::Testing::MessageOf([&] { reread.LoadFromFile(dir.filePath(QStringLiteral("none.xml"))); }),
+  EXPECT_NE(Kvarn::Testing::MessageOf([&] { reread.LoadFromFile(dir.filePath(QStringLiteral("none.xml"))); }),
             "<no exception>");
 }
 
 TEST_F(XmlParserTest, ADocumentIsLoadedFromALocalServer) {
-  Morvex::Testing::ReleaseServer server;
+  Kvarn::Testing::ReleaseServer server;
   server.body = "<r a=\"1\">x</r>";
   EXPECT_EQ(doc.LoadFromURL(server.Url()), server.body.size());
   EXPECT_EQ(doc.Root()->Value(), "x");

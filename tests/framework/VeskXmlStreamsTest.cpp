@@ -10,7 +10,7 @@
 
 #include <vector>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 namespace {
 

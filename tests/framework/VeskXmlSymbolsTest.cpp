@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include <set>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using Kvarn::Platform::TKVDesktopRecorder;
 
 namespace {
@@ -26,18 +26,18 @@ namespace {
 class ApplicationARN : public ::testing::Test {
 protected:
   void SetUp() override {
-    Morvex::SetDialogDisplayFactory([this] {
-      auto display = std::make_unique<Morvex::TVeskScriptedDialogDisplay>(m_script);
+    Kvarn::Framework::SetDialogDisplayFactory([this] {
+      auto display = std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(m_script);
       m_display = display.get();
       return display;
     });
-    ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+    ASSERT_TRUE(Kvarn::Framework::CreateApplication<TKVAppARN>()) << Kvarn::Framework::CreateApplicationError().toStdString();
     m_previousDesktop = Kvarn::Platform::SetDesktop(m_desktop);
   }
   void TearDown() override {
-    Morvex::FreeApplication();
+    Kvarn::Framework::FreeApplication();
     m_dm.reset();
-    Morvex::SetDialogDisplayFactory({});
+    Kvarn::Framework::SetDialogDisplayFactory({});
     Kvarn::Platform::SetDesktop(m_previousDesktop);
   }
 
@@ -58,8 +58,8 @@ protected:
   }
 
   QString m_script;
-  Morvex::TVeskScriptedDialogDisplay* m_display = nullptr;
-  RefFixture::TRefFolder m_ref;
+  Kvarn::Framework::TVeskScriptedDialogDisplay* m_display = nullptr;
+  Kvarn::Testing::RefFixture::TRefFolder m_ref;
   std::unique_ptr<TARNDM> m_dm;
   std::shared_ptr<TKVDesktopRecorder> m_desktop = std::make_shared<TKVDesktopRecorder>();
   std::shared_ptr<Kvarn::Platform::IKVDesktop> m_previousDesktop;
@@ -68,7 +68,7 @@ protected:
 }  // namespace
 
 TEST_F(ApplicationARN, ConstructionGivesTheProgramItsIdentity) {
-  EXPECT_EQ(AppARN(), Morvex::VeskApp());
+  EXPECT_EQ(AppARN(), Kvarn::Framework::VeskApp());
   EXPECT_EQ(App().ProgExeName(), QStringLiteral("KV-ARN"));
   EXPECT_EQ(App().ProgVersion(), QStringLiteral("5.1"));
   EXPECT_EQ(App().DBPassword(), QStringLiteral("TarnWisp"));
@@ -91,9 +91,9 @@ TEST_F(ApplicationARN, DisplayCounterNests) {
 }
 
 TEST_F(ApplicationARN, ConfirmationAndDeveloperMessageGoThroughTheDialogService) {
-  Morvex::FreeApplication();
+  Kvarn::Framework::FreeApplication();
   m_script = QStringLiteral("yes\nno\n");
-  ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>());
+  ASSERT_TRUE(Kvarn::Framework::CreateApplication<TKVAppARN>());
   EXPECT_TRUE(App().AskUserConfirmation(QStringLiteral("Voulez-vous passer à l’étape 2 ?")));
   EXPECT_FALSE(App().AskUserConfirmation(QStringLiteral("Voulez-vous passer à l’étape 2 ?")));
   App().DevShowMessage(QStringLiteral("Courbe absente"), false);
@@ -140,8 +140,8 @@ TEST_F(ApplicationARN, InitializationFailuresCarryTheirCause) {
     TearDown();
     m_dm.reset();
     SetUp();
-    RefFixture::TRefFolder ref;
-    if (c.password) ref.Create(QString::fromUtf8(RefFixture::kCatalogue) + QString::fromUtf8(c.sql), c.password);
+    Kvarn::Testing::RefFixture::TRefFolder ref;
+    if (c.password) ref.Create(QString::fromUtf8(Kvarn::Testing::RefFixture::kCatalogue) + QString::fromUtf8(c.sql), c.password);
     m_dm = std::make_unique<TARNDM>(nullptr, ref.Folder(), App().Dialogs(), TARNDM::TOpening::Now);
     EXPECT_EQ(MessageOf([&] { App().Initialize(); }),
               QStringLiteral("Erreur d’initialisation de ARN-Database : ") + QString::fromUtf8(c.cause));
@@ -174,7 +174,7 @@ std::set<int> MesuresOffertes(const TKVAppARN& app) {
 // The wizard's calls: the catalogue of the first chosen building, without a
 // no-duplicate measure that any chosen building holds, then the filters.
 TEST_F(ApplicationARN, WizardCatalogueForChosenBuildings) {
-  InitialiserSur(QString::fromUtf8(RefFixture::kCatalogue));
+  InitialiserSur(QString::fromUtf8(Kvarn::Testing::RefFixture::kCatalogue));
   ASSERT_NE(App().DBConnection(), nullptr);
   EXPECT_EQ(App().DBConnection(), &m_dm->GetConnection());
   FakeSite premier;
@@ -198,7 +198,7 @@ TEST_F(ApplicationARN, WizardCatalogueForChosenBuildings) {
 // Help topics open pages of the help folder beside the executable through
 // the desktop; a topic path never leaves that folder.
 TEST_F(ApplicationARN, HelpOpensPagesBesideTheExecutable) {
-  const QString aide = Morvex::TVeskFileUtils::GetAppFolder() + QStringLiteral("Aide en ligne/");
+  const QString aide = Kvarn::Framework::TVeskFileUtils::GetAppFolder() + QStringLiteral("Aide en ligne/");
   const auto page = [&](const char* p) {
     const QString relative = QString::fromUtf8(p);
     const qsizetype hash = relative.indexOf(u'#');
@@ -267,12 +267,12 @@ TEST_F(ApplicationARN, CalculatorIsTheFirstProgramFoundOnThePath) {
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", bin.path().toLocal8Bit());
   EXPECT_EQ(App().CalculatorApplication(), bin.filePath(QStringLiteral("kcalc")));
-  Morvex::TVeskSettings::SetSource([](const QString& name) -> std::optional<QString> {
+  Kvarn::Framework::TVeskSettings::SetSource([](const QString& name) -> std::optional<QString> {
     if (name == QLatin1String(kCalculatorProgramSetting.name)) return QStringLiteral("absente; xcalc");
     return std::nullopt;
   });
   EXPECT_EQ(App().CalculatorApplication(), bin.filePath(QStringLiteral("xcalc")));
-  Morvex::TVeskSettings::SetSource({});
+  Kvarn::Framework::TVeskSettings::SetSource({});
   qputenv("PATH", QByteArray());
   EXPECT_EQ(App().CalculatorApplication(), QString());
   qputenv("PATH", path);

@@ -13,7 +13,7 @@
 #include <limits>
 #include <vector>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 

@@ -27,7 +27,7 @@
 /// energy, `m`/`b` are the EcoElec line and `mAdm`/`bAdm` the EcoAdm line
 /// (the same as EcoElec unless given); power and GDP power have `m`/`b` only.
 struct LigneCourbeEssai {
-  KV::ARN::TKVARNTypeCourbe type = KV::ARN::TKVARNTypeCourbe::Energie;
+  Kvarn::TKVARNTypeCourbe type = Kvarn::TKVARNTypeCourbe::Energie;
   int id = 1;
   int mesure = 10;
   std::optional<int> nature{}, marche{}, tarif{}, source{};
@@ -45,17 +45,17 @@ struct LigneCourbeEssai {
 class ApplicationEssai {
 public:
   ApplicationEssai() {
-    Morvex::SetDialogDisplayFactory([] { return std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString()); });
-    EXPECT_TRUE(Morvex::CreateApplication<KV::ARN::TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+    Kvarn::Framework::SetDialogDisplayFactory([] { return std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(QString()); });
+    EXPECT_TRUE(Kvarn::Framework::CreateApplication<Kvarn::TKVAppARN>()) << Kvarn::Framework::CreateApplicationError().toStdString();
   }
   ~ApplicationEssai() {
-    Morvex::FreeApplication();
-    Morvex::SetDialogDisplayFactory({});
+    Kvarn::Framework::FreeApplication();
+    Kvarn::Framework::SetDialogDisplayFactory({});
   }
   ApplicationEssai(const ApplicationEssai&) = delete;
   ApplicationEssai& operator=(const ApplicationEssai&) = delete;
 
-  KV::ARN::TKVAppARN& App() const { return *KV::ARN::AppARN(); }
+  Kvarn::TKVAppARN& App() const { return *Kvarn::AppARN(); }
 };
 
 /// An application initialised over a reference database of the tests: every
@@ -68,7 +68,7 @@ public:
     QString sql;
     for (auto type : kTypes) {
       const QString e = Entite(type);
-      const QString lignes = type == KV::ARN::TKVARNTypeCourbe::Energie
+      const QString lignes = type == Kvarn::TKVARNTypeCourbe::Energie
                                  ? QStringLiteral("%1_EcoElec_ValeurM REAL, %1_EcoElec_ValeurB REAL, "
                                                   "%1_EcoAdm_ValeurM REAL, %1_EcoAdm_ValeurB REAL")
                                  : QStringLiteral("%1_Eco_ValeurM REAL, %1_Eco_ValeurB REAL");
@@ -88,14 +88,14 @@ public:
     params.replaceInStrings(QStringLiteral("OpenMode=ReadOnly"), QStringLiteral("OpenMode=ReadWrite"));
     db.SetParams(params);
     db.Open();
-    dm = std::make_unique<KV::ARN::TARNDM>(nullptr, dossier.Folder(), application.App().Dialogs(), KV::ARN::TARNDM::TOpening::Now);
+    dm = std::make_unique<Kvarn::TARNDM>(nullptr, dossier.Folder(), application.App().Dialogs(), Kvarn::TARNDM::TOpening::Now);
     application.App().Initialize();
   }
-  static QString Entite(KV::ARN::TKVARNTypeCourbe type) {
+  static QString Entite(Kvarn::TKVARNTypeCourbe type) {
     switch (type) {
-      case KV::ARN::TKVARNTypeCourbe::Energie: return QStringLiteral("MesureCourbe");
-      case KV::ARN::TKVARNTypeCourbe::Puissance: return QStringLiteral("MesureCourbePuissance");
-      case KV::ARN::TKVARNTypeCourbe::PuissanceGDP: break;
+      case Kvarn::TKVARNTypeCourbe::Energie: return QStringLiteral("MesureCourbe");
+      case Kvarn::TKVARNTypeCourbe::Puissance: return QStringLiteral("MesureCourbePuissance");
+      case Kvarn::TKVARNTypeCourbe::PuissanceGDP: break;
     }
     return QStringLiteral("MesureCourbePuissanceGDP");
   }
@@ -107,51 +107,51 @@ public:
                         sel(l.tarif), sel(l.source), r(l.limite), r(l.niveau), r(l.niveauBonifie), r(l.fixe),
                         r(l.fixeBonifie), QString::number(l.pct), r(l.unitaire), r(l.unitaireBonifie),
                         QString::number(l.multX), QString::number(l.multY), r(l.m), r(l.b)};
-    if (l.type == KV::ARN::TKVARNTypeCourbe::Energie) valeurs << r(l.mAdm.value_or(l.m)) << r(l.bAdm.value_or(l.b));
+    if (l.type == Kvarn::TKVARNTypeCourbe::Energie) valeurs << r(l.mAdm.value_or(l.m)) << r(l.bAdm.value_or(l.b));
     db.Execute(QStringLiteral("INSERT INTO tbl%1 VALUES (%2)").arg(Entite(l.type), valeurs.join(u',')));
   }
 
   /// The application's project context: its curve lookups over `db`'s
   /// database.
-  KV::ARN::TKVARNProjetReference Contexte() { return application.App().ContexteProjet(); }
+  Kvarn::TKVARNProjetReference Contexte() { return application.App().ContexteProjet(); }
 
   void Vider() {
     for (auto type : kTypes) db.Execute(QStringLiteral("DELETE FROM tbl%1").arg(Entite(type)));
   }
 
-  static constexpr KV::ARN::TKVARNTypeCourbe kTypes[] = {
-      KV::ARN::TKVARNTypeCourbe::Energie, KV::ARN::TKVARNTypeCourbe::Puissance, KV::ARN::TKVARNTypeCourbe::PuissanceGDP};
+  static constexpr Kvarn::TKVARNTypeCourbe kTypes[] = {
+      Kvarn::TKVARNTypeCourbe::Energie, Kvarn::TKVARNTypeCourbe::Puissance, Kvarn::TKVARNTypeCourbe::PuissanceGDP};
 
-  RefFixture::TRefFolder dossier;
+  Kvarn::Testing::RefFixture::TRefFolder dossier;
   Kvarn::Storage::TDbConnection db;
-  std::unique_ptr<KV::ARN::TARNDM> dm;  // freed after the application, as main frees them
+  std::unique_ptr<Kvarn::TARNDM> dm;  // freed after the application, as main frees them
   ApplicationEssai application;
 };
 
 /// A project whose incentive admissibility the test chooses, over a context
 /// of the test: by default no reference data, no curve lookups, no report
 /// mode.
-struct ProjetEssai : KV::ARN::IKVARNProjet {
+struct ProjetEssai : Kvarn::IKVARNProjet {
   ProjetEssai() : reference{roles, options, nullptr, {}, false, {}} {}
-  explicit ProjetEssai(const KV::ARN::TKVARNProjetReference& contexte) : reference(contexte) {}
+  explicit ProjetEssai(const Kvarn::TKVARNProjetReference& contexte) : reference(contexte) {}
   bool GetRemunerationIncitativeAdmissible() const override { return admissible; }
-  const KV::ARN::TKVARNProjetReference& Reference() const override { return reference; }
+  const Kvarn::TKVARNProjetReference& Reference() const override { return reference; }
 
   bool admissible = false;
-  KV::ARN::TKVARNRoleResponsableDict roles;
-  KV::ARN::TKVARNOptionParticipationDict options;
-  KV::ARN::TKVARNProjetReference reference;
+  Kvarn::TKVARNRoleResponsableDict roles;
+  Kvarn::TKVARNOptionParticipationDict options;
+  Kvarn::TKVARNProjetReference reference;
 };
 
 /// Records what reaches the developer log while it lives.
 class JournalEssai {
 public:
-  JournalEssai() { Morvex::DevLog::Logger()->AddAppender(appender); }
-  ~JournalEssai() { Morvex::DevLog::Logger()->RemoveAppender(appender->GetName()); }
+  JournalEssai() { Kvarn::Framework::DevLog::Logger()->AddAppender(appender); }
+  ~JournalEssai() { Kvarn::Framework::DevLog::Logger()->RemoveAppender(appender->GetName()); }
   const QStringList& Lignes() const { return appender->lines; }
   void Effacer() { appender->lines.clear(); }
 
 private:
-  std::shared_ptr<Morvex::Testing::TRecordingAppender> appender =
-      std::make_shared<Morvex::Testing::TRecordingAppender>(QStringLiteral("model-test"));
+  std::shared_ptr<Kvarn::Testing::TRecordingAppender> appender =
+      std::make_shared<Kvarn::Testing::TRecordingAppender>(QStringLiteral("model-test"));
 };

@@ -9,7 +9,7 @@
 
 #include <set>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using Kvarn::Storage::TDbConnection;
 
 namespace {
@@ -34,7 +34,7 @@ TKVARNCaracteristiquesSite Site(TKVARNNature nature, TKVARNMarche marche, TKVARN
 class CatalogueChoix : public ::testing::Test {
 protected:
   void SetUp() override {
-    m_ref.Create(QString::fromUtf8(RefFixture::kCatalogue));
+    m_ref.Create(QString::fromUtf8(Kvarn::Testing::RefFixture::kCatalogue));
     m_db = std::make_unique<TDbConnection>(m_ref.Params());
     ChargerDonneesReference(*m_db, m_donnees);
     m_courbes = std::make_unique<TKVARNCurveExistenceDb>(*m_db);
@@ -61,7 +61,7 @@ protected:
                           it == m_donnees.LstFiltresMesures.end() ? std::vector<int>{} : it->second);
   }
 
-  RefFixture::TRefFolder m_ref;
+  Kvarn::Testing::RefFixture::TRefFolder m_ref;
   std::unique_ptr<TDbConnection> m_db;
   TKVARNDonneesReference m_donnees;
   std::unique_ptr<TKVARNCurveExistenceDb> m_courbes;

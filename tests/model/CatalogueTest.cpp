@@ -7,7 +7,7 @@
 
 #include <vector>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 

@@ -7,10 +7,10 @@
 // Builds small catalogues the way the loader does: families keyed by id in
 // one dictionary, each owning its measures.
 struct CatalogueBuilder {
-  KV::ARN::TKVARNFamilleMesureList familles{KV::ARN::TKVZEPDictionnaryType::Master};
+  Kvarn::TKVARNFamilleMesureList familles{Kvarn::TKVZEPDictionnaryType::Master};
 
-  KV::ARN::TKVARNFamilleMesureInfo& Famille(int id, const QString& nom, int parent, int ordre = 1) {
-    auto f = std::make_unique<KV::ARN::TKVARNFamilleMesureInfo>(familles);
+  Kvarn::TKVARNFamilleMesureInfo& Famille(int id, const QString& nom, int parent, int ordre = 1) {
+    auto f = std::make_unique<Kvarn::TKVARNFamilleMesureInfo>(familles);
     f->SetID(id);
     f->SetNom(nom);
     f->SetParentCatID(parent);
@@ -18,9 +18,9 @@ struct CatalogueBuilder {
     return familles.Add(id, std::move(f));
   }
 
-  KV::ARN::TKVARNMesureInfo& Mesure(KV::ARN::TKVARNFamilleMesureInfo& famille, int id, const QString& nom,
+  Kvarn::TKVARNMesureInfo& Mesure(Kvarn::TKVARNFamilleMesureInfo& famille, int id, const QString& nom,
                                     int ordre = 1) {
-    auto m = std::make_unique<KV::ARN::TKVARNMesureInfo>(famille.Mesures());
+    auto m = std::make_unique<Kvarn::TKVARNMesureInfo>(famille.Mesures());
     m->SetID(id);
     m->SetNom(nom);
     m->SetOrdre(ordre);

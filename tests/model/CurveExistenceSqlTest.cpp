@@ -15,7 +15,7 @@
 #include <array>
 #include <string>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 

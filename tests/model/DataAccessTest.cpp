@@ -14,7 +14,7 @@
 
 #include <deque>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using Kvarn::Storage::EDbError;
 using Kvarn::Storage::TDbConnection;
 using Kvarn::Storage::TDbQuery;
@@ -37,7 +37,7 @@ int FinDuProgramme(const QString& folder, ScriptedDialogs& dialogs) {
 }  // namespace
 
 TEST(DataModule, OpensTheReferenceDatabaseReadOnly) {
-  RefFixture::TRefFolder ref;
+  Kvarn::Testing::RefFixture::TRefFolder ref;
   ref.Create({});
   ScriptedDialogs dialogs;
   {
@@ -73,7 +73,7 @@ TEST(DataModule, HeaderRowMustNameThisProgramAndVersion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
-    RefFixture::TRefFolder ref;
+    Kvarn::Testing::RefFixture::TRefFolder ref;
     ref.Create(QString::fromUtf8(c.sql));
     ScriptedDialogs dialogs;
     const int code = FinDuProgramme(ref.Folder(), dialogs);
@@ -107,7 +107,7 @@ TEST(DataModule, OpeningFailureIsReportedAndTheModuleStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RefFixture::TRefFolder ref;
+    Kvarn::Testing::RefFixture::TRefFolder ref;
     if (c.password)
       ref.Create(c.schema ? QString() : QStringLiteral("CREATE TABLE tblCondition (id_Condition INTEGER);"), c.password,
                  c.schema);
@@ -122,7 +122,7 @@ TEST(DataModule, OpeningFailureIsReportedAndTheModuleStays) {
 }
 
 TEST(DataModule, OpenedLaterOpensNothing) {
-  RefFixture::TRefFolder ref;
+  Kvarn::Testing::RefFixture::TRefFolder ref;
   ScriptedDialogs dialogs;
   TARNDM dm(nullptr, ref.Folder(), dialogs.service, TARNDM::TOpening::Later);
   EXPECT_FALSE(dm.FDSQLite().IsOpen());
@@ -130,7 +130,7 @@ TEST(DataModule, OpenedLaterOpensNothing) {
 }
 
 TEST(DataModule, ProjectConnectionStoresEmptyTextsAsNull) {
-  RefFixture::TRefFolder ref;
+  Kvarn::Testing::RefFixture::TRefFolder ref;
   ref.Create({});
   ScriptedDialogs dialogs;
   TARNDM dm(nullptr, ref.Folder(), dialogs.service, TARNDM::TOpening::Now);
@@ -149,7 +149,7 @@ TEST(DataModule, ProjectConnectionStoresEmptyTextsAsNull) {
 }
 
 TEST(DataModule, TemplateQueriesReadTheReferenceDatabase) {
-  RefFixture::TRefFolder ref;
+  Kvarn::Testing::RefFixture::TRefFolder ref;
   ref.Create(
       QStringLiteral("INSERT INTO tblMesuresTemplates VALUES (25, '{\\rtf1 Points de validation}');"
                      "INSERT INTO tblVocationTemplate VALUES (3, '{\\rtf1 Vocation}');"));
@@ -213,7 +213,7 @@ protected:
     return file;
   }
 
-  RefFixture::TRefFolder m_ref;
+  Kvarn::Testing::RefFixture::TRefFolder m_ref;
   QTemporaryDir m_files;
   std::unique_ptr<ScriptedDialogs> m_dialogs;
   FakeFileDialogs m_fake;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 

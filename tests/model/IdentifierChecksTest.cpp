@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 

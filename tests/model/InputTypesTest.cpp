@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 

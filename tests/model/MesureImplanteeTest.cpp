@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 

@@ -18,7 +18,7 @@ inline QString Q(const char16_t* s) { return QString::fromUtf16(s); }
 
 /// The message of the exception of type E that `fn` raises; a marker text
 /// when it raises nothing (another type escapes and fails the test).
-template <typename E = Morvex::EVeskException, typename Fn>
+template <typename E = Kvarn::Framework::EVeskException, typename Fn>
 QString MessageOf(Fn&& fn) {
   try {
     fn();

@@ -13,11 +13,11 @@
 #include <limits>
 #include <ostream>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 inline void PrintTo(const TKVARNMonnaie& m, std::ostream* os) { *os << m.DixMilliemes() << "/10000 $"; }
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model
 
 namespace {
 

@@ -22,39 +22,39 @@
 class ReferenceExpediee {
 public:
   explicit ReferenceExpediee(const QString& script = {}) {
-    Morvex::SetDialogDisplayFactory([this, script] {
-      auto display = std::make_unique<Morvex::TVeskScriptedDialogDisplay>(script);
+    Kvarn::Framework::SetDialogDisplayFactory([this, script] {
+      auto display = std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(script);
       m_display = display.get();
       return display;
     });
-    if (!Morvex::CreateApplication<KV::ARN::TKVAppARN>())
-      throw std::runtime_error(Morvex::CreateApplicationError().toStdString());
+    if (!Kvarn::Framework::CreateApplication<Kvarn::TKVAppARN>())
+      throw std::runtime_error(Kvarn::Framework::CreateApplicationError().toStdString());
     App().Initialize();
   }
   ~ReferenceExpediee() {
-    Morvex::FreeApplication();
-    Morvex::SetDialogDisplayFactory({});
+    Kvarn::Framework::FreeApplication();
+    Kvarn::Framework::SetDialogDisplayFactory({});
   }
   ReferenceExpediee(const ReferenceExpediee&) = delete;
   ReferenceExpediee& operator=(const ReferenceExpediee&) = delete;
 
-  static KV::ARN::TKVAppARN& App() { return *KV::ARN::AppARN(); }
+  static Kvarn::TKVAppARN& App() { return *Kvarn::AppARN(); }
   /// A project over the application's context, as the main window creates
   /// one (without the project-file store, which the file tests give).
-  static std::unique_ptr<KV::ARN::TKVARNProject> NouveauProjet() {
-    return std::make_unique<KV::ARN::TKVARNProject>(App().ContexteProjet());
+  static std::unique_ptr<Kvarn::TKVARNProject> NouveauProjet() {
+    return std::make_unique<Kvarn::TKVARNProject>(App().ContexteProjet());
   }
 
-  static const KV::ARN::TKVARNMesureInfo& Mesure(int id) { return *App().ListeFamilleMesure().FindMesureByID(id); }
-  static const KV::ARN::TKVARNOptionParticipation& Option(int id) { return App().ListeOptionParticipation().Items(id); }
-  static const KV::ARN::TKVARNIdentificationParticipant& Identification(int id) {
+  static const Kvarn::TKVARNMesureInfo& Mesure(int id) { return *App().ListeFamilleMesure().FindMesureByID(id); }
+  static const Kvarn::TKVARNOptionParticipation& Option(int id) { return App().ListeOptionParticipation().Items(id); }
+  static const Kvarn::TKVARNIdentificationParticipant& Identification(int id) {
     return App().ListeIdentificationParticipant().Items(id);
   }
-  static const KV::ARN::TKVARNRoleResponsableDict& Roles() { return App().ListeRoleResponsable(); }
-  static const KV::ARN::TKVARNFournisseurElectricite& VelorMaudin() {
+  static const Kvarn::TKVARNRoleResponsableDict& Roles() { return App().ListeRoleResponsable(); }
+  static const Kvarn::TKVARNFournisseurElectricite& VelorMaudin() {
     return App().ListeFourniseurElectricite().Items(1);
   }
-  static const KV::ARN::TKVARNFournisseurElectricite& AutreFournisseur() {
+  static const Kvarn::TKVARNFournisseurElectricite& AutreFournisseur() {
     return App().ListeFourniseurElectricite().Items(2);
   }
 
@@ -67,7 +67,7 @@ public:
   }
 
 private:
-  Morvex::TVeskScriptedDialogDisplay* m_display = nullptr;
+  Kvarn::Framework::TVeskScriptedDialogDisplay* m_display = nullptr;
 };
 
 /// The example buildings of the reference data.
@@ -79,8 +79,8 @@ enum class Exemple {
   B5,  // institutional, existing, fuel, tariff 11: not bonus
 };
 
-inline void Caracteriser(KV::ARN::TKVARNBatiment& site, Exemple exemple) {
-  using namespace KV::ARN;
+inline void Caracteriser(Kvarn::TKVARNBatiment& site, Exemple exemple) {
+  using namespace Kvarn;
   using MD = TKVARNMarcheDetaille;
   using ND = TKVARNNatureDetaillee;
   using S = TKVARNSourceEnergie;
@@ -106,8 +106,8 @@ inline void Caracteriser(KV::ARN::TKVARNBatiment& site, Exemple exemple) {
 
 /// A building of `prj`, numbered and named as the main window does, with the
 /// characteristics of `exemple`.
-inline KV::ARN::TKVARNBatiment& AjouterBatiment(KV::ARN::TKVARNProject& prj, Exemple exemple) {
-  auto site = std::make_unique<KV::ARN::TKVARNBatiment>(&prj);
+inline Kvarn::TKVARNBatiment& AjouterBatiment(Kvarn::TKVARNProject& prj, Exemple exemple) {
+  auto site = std::make_unique<Kvarn::TKVARNBatiment>(&prj);
   site->SetNo(prj.GetProchainNoBatiment());
   site->SetNom(QStringLiteral("Bâtiment %1").arg(site->No()));
   Caracteriser(*site, exemple);
@@ -116,9 +116,9 @@ inline KV::ARN::TKVARNBatiment& AjouterBatiment(KV::ARN::TKVARNProject& prj, Exe
 
 /// Catalogue measure `id` with inputs X and Y (the others neutral) in
 /// `etat`, added to `site` as the measure wizard adds it: computed.
-inline KV::ARN::TKVARNMesureImplantee& AjouterMesure(KV::ARN::TKVARNProject& prj, KV::ARN::TKVARNBatiment& site,
-                                                     int id, double x, double y, KV::ARN::TKVARNEtatMesure etat) {
-  auto m = std::make_unique<KV::ARN::TKVARNMesureImplantee>(prj.GetProchainNoMesure());
+inline Kvarn::TKVARNMesureImplantee& AjouterMesure(Kvarn::TKVARNProject& prj, Kvarn::TKVARNBatiment& site,
+                                                     int id, double x, double y, Kvarn::TKVARNEtatMesure etat) {
+  auto m = std::make_unique<Kvarn::TKVARNMesureImplantee>(prj.GetProchainNoMesure());
   m->SetNoMesureID(id);
   m->SetMesureInfo(&ReferenceExpediee::Mesure(id));
   m->ViderTousLesValeurs();
@@ -129,9 +129,9 @@ inline KV::ARN::TKVARNMesureImplantee& AjouterMesure(KV::ARN::TKVARNProject& prj
 }
 
 /// `x` thermostats (measure 240) in `site`, valid and computed.
-inline KV::ARN::TKVARNMesureImplantee& AjouterThermostats(KV::ARN::TKVARNProject& prj, KV::ARN::TKVARNBatiment& site,
+inline Kvarn::TKVARNMesureImplantee& AjouterThermostats(Kvarn::TKVARNProject& prj, Kvarn::TKVARNBatiment& site,
                                                           double x) {
-  return AjouterMesure(prj, site, 240, x, 1, KV::ARN::TKVARNEtatMesure::Valide);
+  return AjouterMesure(prj, site, 240, x, 1, Kvarn::TKVARNEtatMesure::Valide);
 }
 
 // Identifiers that pass their checks.
@@ -142,7 +142,7 @@ inline const QString kCompteurValide = QStringLiteral("12345678901");
 
 /// The administrative data of a building supplied by the maker, complete
 /// and valid.
-inline void CompleterBatiment(KV::ARN::TKVARNBatiment& site) {
+inline void CompleterBatiment(Kvarn::TKVARNBatiment& site) {
   site.SetFournisseurElectricite(&ReferenceExpediee::VelorMaudin());
   site.SetNoCompteFournElec(kCompteValide);
   site.SetKVNoContrat(kContratValide);
@@ -151,9 +151,9 @@ inline void CompleterBatiment(KV::ARN::TKVARNBatiment& site) {
 }
 
 /// A complete person responsible of `role`, principal.
-inline KV::ARN::TKVARNResponsable& AjouterResponsable(KV::ARN::TKVARNProject& prj,
-                                                      const KV::ARN::TKVARNRoleResponsable& role) {
-  KV::ARN::TKVARNResponsable& p = prj.Responsables().Ajouter();
+inline Kvarn::TKVARNResponsable& AjouterResponsable(Kvarn::TKVARNProject& prj,
+                                                      const Kvarn::TKVARNRoleResponsable& role) {
+  Kvarn::TKVARNResponsable& p = prj.Responsables().Ajouter();
   p.SetNomPrenom(QStringLiteral("Lavoie, Hélène"));
   p.SetTelephone(QStringLiteral("819 555-0142"));
   p.SetCourriel(QStringLiteral("h.lavoie@exemple.qc"));
@@ -166,10 +166,10 @@ inline KV::ARN::TKVARNResponsable& AjouterResponsable(KV::ARN::TKVARNProject& pr
 /// thermostats (2,500.00 $, the threshold), option "client alone" with its
 /// principal internal person, the participant's data, works dates in 2018,
 /// and the building's administrative data.
-inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetCompletPourEnvoi() {
+inline std::unique_ptr<Kvarn::TKVARNProject> ProjetCompletPourEnvoi() {
   using Ref = ReferenceExpediee;
   auto prj = Ref::NouveauProjet();
-  KV::ARN::TKVARNBatiment& site = AjouterBatiment(*prj, Exemple::B2);
+  Kvarn::TKVARNBatiment& site = AjouterBatiment(*prj, Exemple::B2);
   prj->SealIt();
   AjouterThermostats(*prj, site, 100);
   CompleterBatiment(site);

@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace RefFixture {
+namespace Kvarn::Testing::RefFixture {
 
 /// Every table of the reference database, empty but for the header row
 /// ("KV-ARN", "5.1").
@@ -119,7 +119,7 @@ public:
   /// Creates the database with kSchema followed by `sql`, under `password`
   /// (the reference-database setting when not given).
   void Create(const QString& sql, std::optional<QString> password = std::nullopt, bool schema = true) const {
-    const QString pw = password ? *password : Morvex::TVeskSettings::Get(Kvarn::Storage::ReferenceDatabasePassword);
+    const QString pw = password ? *password : Kvarn::Framework::TVeskSettings::Get(Kvarn::Storage::ReferenceDatabasePassword);
     Kvarn::Storage::TDbConnection db({QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + File(),
                                       QStringLiteral("OpenMode=CreateUTF8"), QStringLiteral("Password=") + pw});
     db.Open();
@@ -130,7 +130,7 @@ public:
   /// The parameters of a read-only connection to it.
   QStringList Params() const {
     return {QStringLiteral("Database=") + File(), QStringLiteral("OpenMode=ReadOnly"),
-            QStringLiteral("Password=") + Morvex::TVeskSettings::Get(Kvarn::Storage::ReferenceDatabasePassword),
+            QStringLiteral("Password=") + Kvarn::Framework::TVeskSettings::Get(Kvarn::Storage::ReferenceDatabasePassword),
             QStringLiteral("DriverID=SQLite")};
   }
 
@@ -138,4 +138,4 @@ private:
   QTemporaryDir m_dir;
 };
 
-}  // namespace RefFixture
+}  // namespace Kvarn::Testing::RefFixture

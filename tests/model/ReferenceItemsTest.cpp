@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -75,12 +75,12 @@ TEST(IdentificationParticipantTest, TaskHelpTexts) {
   const QString debut = Q(u"Indiquez votre numéro d’entreprise du Maudin (NEQ) ou votre numéro de dossier au "
                           u"Registraire des entreprises : \n");
   EXPECT_EQ(aide(1), debut + QString::fromUtf8(kRegistraireEntreprisesNEQUrl.defaultValue));
-  Morvex::TVeskSettings::SetSource([](const QString& name) -> std::optional<QString> {
+  Kvarn::Framework::TVeskSettings::SetSource([](const QString& name) -> std::optional<QString> {
     if (name == QLatin1String(kRegistraireEntreprisesNEQUrl.name)) return QStringLiteral("https://registre.test/neq");
     return std::nullopt;
   });
   EXPECT_EQ(aide(1), debut + QStringLiteral("https://registre.test/neq"));
-  Morvex::TVeskSettings::SetSource({});
+  Kvarn::Framework::TVeskSettings::SetSource({});
 }
 
 TEST(ReferenceListsTest, ParticipationOptionsByFixedId) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using Kvarn::Storage::TDbConnection;
 
 namespace {
@@ -30,7 +30,7 @@ UPDATE tblMesure SET Mesure_CalculMesureID = 25, Mesure_NoHelpTopic = 11622,
   WHERE id_Mesure = 10;
 )sql";
 
-std::unique_ptr<TKVARNDonneesReference> Charger(const RefFixture::TRefFolder& ref) {
+std::unique_ptr<TKVARNDonneesReference> Charger(const Kvarn::Testing::RefFixture::TRefFolder& ref) {
   TDbConnection db(ref.Params());
   auto d = std::make_unique<TKVARNDonneesReference>();
   ChargerDonneesReference(db, *d);
@@ -40,8 +40,8 @@ std::unique_ptr<TKVARNDonneesReference> Charger(const RefFixture::TRefFolder& re
 }  // namespace
 
 TEST(ReferenceLoader, ReadsEachTableIntoItsDictionary) {
-  RefFixture::TRefFolder ref;
-  ref.Create(QString::fromUtf8(RefFixture::kCatalogue) + QString::fromUtf8(kListes));
+  Kvarn::Testing::RefFixture::TRefFolder ref;
+  ref.Create(QString::fromUtf8(Kvarn::Testing::RefFixture::kCatalogue) + QString::fromUtf8(kListes));
   TDbConnection db(ref.Params());
   TKVARNDonneesReference d;
   ChargerDonneesReference(db, d);
@@ -132,8 +132,8 @@ TEST(ReferenceLoader, ReadsEachTableIntoItsDictionary) {
 // rows of other lists, and rows of a list or a measure that is not loaded
 // (a measure of family 0, an unknown id) are left out without failing.
 TEST(ReferenceLoader, RowsOfListsAndMeasuresNotLoadedAreLeftOut) {
-  RefFixture::TRefFolder ref;
-  ref.Create(QString::fromUtf8(RefFixture::kCatalogue) +
+  Kvarn::Testing::RefFixture::TRefFolder ref;
+  ref.Create(QString::fromUtf8(Kvarn::Testing::RefFixture::kCatalogue) +
              QStringLiteral("INSERT INTO tblListeChoix VALUES (7, 'A'), (8, 'B');"
                             "INSERT INTO tblListeChoixValeur (id_ListeChoixValeur, ListeChoixValeur_ListeChoixID,"
                             "  ListeChoixValeur_Description) VALUES (30, 8, 'b1'), (5, 7, 'a1'), (31, 99, 'orpheline'),"
@@ -160,8 +160,8 @@ TEST(ReferenceLoader, RowsOfListsAndMeasuresNotLoadedAreLeftOut) {
 // A family is available for both natures when it or a descendant holds a
 // measure; one with neither is available for none.
 TEST(ReferenceLoader, MarksTheNatureAvailabilityOfTheFamilyTree) {
-  RefFixture::TRefFolder ref;
-  ref.Create(QString::fromUtf8(RefFixture::kCatalogue) +
+  Kvarn::Testing::RefFixture::TRefFolder ref;
+  ref.Create(QString::fromUtf8(Kvarn::Testing::RefFixture::kCatalogue) +
              QStringLiteral("INSERT INTO tblFamilleMesure VALUES (7, 'Réfrigération', 0, 5, 0, 0), "
                             "(8, 'Chambres froides', 7, 1, 0, 0);"));
   const auto d = Charger(ref);
@@ -198,8 +198,8 @@ TEST(ReferenceLoader, FailuresNameTheirCause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RefFixture::TRefFolder ref;
-    ref.Create(QString::fromUtf8(RefFixture::kCatalogue) +
+    Kvarn::Testing::RefFixture::TRefFolder ref;
+    ref.Create(QString::fromUtf8(Kvarn::Testing::RefFixture::kCatalogue) +
                QStringLiteral("INSERT INTO tblFournisseurElectricite VALUES (1, 'Velor-Maudin', 1, 1);"
                               "INSERT INTO tblCondition VALUES (1, 'Chauffage électrique');") +
                QString::fromUtf8(c.sql));

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST_F(ResponsableListTest, CompletenessSkipsPartnersUnlessRequired) {
 }
 
 TEST_F(ResponsableListTest, PersonWithoutRoleIsIncompleteAndLogged) {
-  const Morvex::Testing::TQtCategoryLog log("kvarn.devlog");
+  const Kvarn::Testing::TQtCategoryLog log("kvarn.devlog");
   Personne(1, true);
   Personne(0, true, QStringLiteral("Sans rôle"));
   int nbInterne = 0, nbExterne = 0;

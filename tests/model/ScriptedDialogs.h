@@ -12,9 +12,9 @@
 
 struct ScriptedDialogs {
   explicit ScriptedDialogs(const QString& script = {}) {
-    auto owned = std::make_unique<Morvex::TVeskScriptedDialogDisplay>(script);
+    auto owned = std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(script);
     display = owned.get();
-    service = std::make_shared<Morvex::TVeskDialogs>(std::move(owned));
+    service = std::make_shared<Kvarn::Framework::TVeskDialogs>(std::move(owned));
   }
 
   /// "kind: text" of each box shown, in order.
@@ -24,6 +24,6 @@ struct ScriptedDialogs {
     return boxes;
   }
 
-  Morvex::TVeskScriptedDialogDisplay* display = nullptr;
-  std::shared_ptr<Morvex::TVeskDialogs> service;
+  Kvarn::Framework::TVeskScriptedDialogDisplay* display = nullptr;
+  std::shared_ptr<Kvarn::Framework::TVeskDialogs> service;
 };

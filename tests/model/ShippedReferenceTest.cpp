@@ -13,20 +13,20 @@
 #include <map>
 #include <set>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
 class ShippedReference : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    Morvex::SetDialogDisplayFactory([] { return std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString()); });
-    ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+    Kvarn::Framework::SetDialogDisplayFactory([] { return std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(QString()); });
+    ASSERT_TRUE(Kvarn::Framework::CreateApplication<TKVAppARN>()) << Kvarn::Framework::CreateApplicationError().toStdString();
     AppARN()->Initialize();
   }
   static void TearDownTestSuite() {
-    Morvex::FreeApplication();
-    Morvex::SetDialogDisplayFactory({});
+    Kvarn::Framework::FreeApplication();
+    Kvarn::Framework::SetDialogDisplayFactory({});
   }
 
   static TKVAppARN& App() { return *AppARN(); }

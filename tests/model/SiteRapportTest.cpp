@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 

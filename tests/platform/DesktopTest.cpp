@@ -16,7 +16,7 @@
 #include <optional>
 
 using namespace Kvarn::Platform;
-using Kvarn::Platform::Testing::Write;
+using Kvarn::Testing::Write;
 
 namespace {
 

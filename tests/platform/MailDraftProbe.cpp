@@ -54,7 +54,7 @@ int main(int argc, char* argv[]) {
       // The draft holds the files' bytes already.
       for (const QString& path : draft.Attachments) QFile::remove(path);
     }
-  } catch (const Morvex::EVeskException& e) {
+  } catch (const Kvarn::Framework::EVeskException& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }

@@ -88,7 +88,7 @@ TEST_F(MailDraft, AFolderMadeByOthersBecomesPrivate) {
 TEST_F(MailDraft, ARefusalRaisesAndLeavesNoDraft) {
   m_desktop->SetAnswer(false);
   TKVDraftMail mail(Folder());
-  EXPECT_THROW(mail.OpenDraft(Draft()), Morvex::EVeskException);
+  EXPECT_THROW(mail.OpenDraft(Draft()), Kvarn::Framework::EVeskException);
   EXPECT_EQ(m_desktop->Calls().size(), 1u);
   EXPECT_TRUE(Drafts().isEmpty()) << Drafts().join(u' ').toStdString();
 }
@@ -99,7 +99,7 @@ TEST_F(MailDraft, AnAttachmentThatCannotBeReadRaisesBeforeAnythingIsOpened) {
   try {
     TKVDraftMail(Folder()).OpenDraft(draft);
     ADD_FAILURE() << "no exception";
-  } catch (const Morvex::EVeskException& e) {
+  } catch (const Kvarn::Framework::EVeskException& e) {
     EXPECT_TRUE(e.Message().contains(QLatin1String("absent.kvarn"))) << e.what();
   }
   EXPECT_TRUE(m_desktop->Calls().empty());
@@ -108,7 +108,7 @@ TEST_F(MailDraft, AnAttachmentThatCannotBeReadRaisesBeforeAnythingIsOpened) {
 
 TEST_F(MailDraft, APlaceWhereNoFolderCanBeMadeRaises) {
   TKVDraftMail mail(m_attachment + QStringLiteral("/Courriels"));
-  EXPECT_THROW(mail.OpenDraft(Draft()), Morvex::EVeskException);
+  EXPECT_THROW(mail.OpenDraft(Draft()), Kvarn::Framework::EVeskException);
   EXPECT_TRUE(m_desktop->Calls().empty());
 }
 
@@ -128,7 +128,7 @@ TEST_F(MailDraft, TheProcessUsesTheRealMailUntilATestInstallsAnother) {
   EXPECT_NE(dynamic_cast<TKVDraftMail*>(previous.get()), nullptr);
   Mail().OpenDraft(Draft());
   recorder->SetRefuses(true);
-  EXPECT_THROW(Mail().OpenDraft(Draft()), Morvex::EVeskException);
+  EXPECT_THROW(Mail().OpenDraft(Draft()), Kvarn::Framework::EVeskException);
   recorder->SetAvailable(false);
   EXPECT_FALSE(Mail().IsAvailable());
   ASSERT_EQ(recorder->Drafts().size(), 2u);

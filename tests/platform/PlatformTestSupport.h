@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Kvarn::Platform::Testing {
+namespace Kvarn::Testing {
 
 // Writes `content` as the whole file, making its folders first.
 inline void Write(const QString& file, const QByteArray& content) {
@@ -18,4 +18,4 @@ inline void Write(const QString& file, const QByteArray& content) {
   f.write(content);
 }
 
-}  // namespace Kvarn::Platform::Testing
+}  // namespace Kvarn::Testing

@@ -7,7 +7,7 @@
 
 using Kvarn::Platform::SetClipboard;
 using Kvarn::Platform::TKVMemoryClipboard;
-using Morvex::TVESKClipboardRTF;
+using Kvarn::Framework::TVESKClipboardRTF;
 
 namespace {
 

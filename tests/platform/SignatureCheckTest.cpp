@@ -9,17 +9,17 @@
 
 using Kvarn::Platform::kInstallerSigningKeysSetting;
 using Kvarn::Platform::TKVEd25519SignatureCheck;
-using Kvarn::Platform::Testing::TestSigningKey;
+using Kvarn::Testing::TestSigningKey;
 
 namespace {
 
 class Ed25519Check : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-  void TearDown() override { Morvex::TVeskSettings::SetSource({}); }
+  void TearDown() override { Kvarn::Framework::TVeskSettings::SetSource({}); }
 
   static void TrustKeys(const QByteArray& pem) {
-    Morvex::TVeskSettings::SetSource([pem](const QString& name) -> std::optional<QString> {
+    Kvarn::Framework::TVeskSettings::SetSource([pem](const QString& name) -> std::optional<QString> {
       if (name == QLatin1String(kInstallerSigningKeysSetting.name)) return QString::fromUtf8(pem);
       return std::nullopt;
     });

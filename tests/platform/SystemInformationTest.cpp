@@ -40,7 +40,7 @@ private:
 TEST(SystemInformation, RunningSystem) {
   const LocalDomain none(nullptr);
   const TLinuxSystemInformation system(kFixture);
-  EXPECT_EQ(system.ComputerShortName(), Morvex::TVeskOSUtils::GetCurrentComputerName());
+  EXPECT_EQ(system.ComputerShortName(), Kvarn::Framework::TVeskOSUtils::GetCurrentComputerName());
   // The host's own name is not part of its domain; without a domain in it,
   // the domain is the resolver's.
   const QString host = QHostInfo::localHostName();

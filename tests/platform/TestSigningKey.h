@@ -12,7 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace Kvarn::Platform::Testing {
+namespace Kvarn::Testing {
 
 class TestSigningKey {
 public:
@@ -56,4 +56,4 @@ private:
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key;
 };
 
-}  // namespace Kvarn::Platform::Testing
+}  // namespace Kvarn::Testing

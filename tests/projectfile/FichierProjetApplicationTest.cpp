@@ -21,24 +21,24 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
 class FichierProjetApplication : public ::testing::Test {
 protected:
   void SetUp() override {
-    Morvex::SetDialogDisplayFactory([this] {
-      auto display = std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString());
+    Kvarn::Framework::SetDialogDisplayFactory([this] {
+      auto display = std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(QString());
       m_display = display.get();
       return display;
     });
-    ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+    ASSERT_TRUE(Kvarn::Framework::CreateApplication<TKVAppARN>()) << Kvarn::Framework::CreateApplicationError().toStdString();
   }
   void TearDown() override {
-    Morvex::FreeApplication();
+    Kvarn::Framework::FreeApplication();
     m_dm.reset();
-    Morvex::SetDialogDisplayFactory({});
+    Kvarn::Framework::SetDialogDisplayFactory({});
   }
 
   TKVAppARN& App() { return *AppARN(); }
@@ -49,8 +49,8 @@ protected:
     App().Initialize();
   }
 
-  Morvex::TVeskScriptedDialogDisplay* m_display = nullptr;
-  RefFixture::TRefFolder m_ref;
+  Kvarn::Framework::TVeskScriptedDialogDisplay* m_display = nullptr;
+  Kvarn::Testing::RefFixture::TRefFolder m_ref;
   std::unique_ptr<TARNDM> m_dm;
 };
 
@@ -58,7 +58,7 @@ protected:
 // module's project connection, the password setting, the program's names
 // and the executable's version, the catalogue of the reference data.
 TEST_F(FichierProjetApplication, TheProjectFileGoesThroughTheApplication) {
-  InitialiserSur(QString::fromUtf8(RefFixture::kCatalogue));
+  InitialiserSur(QString::fromUtf8(Kvarn::Testing::RefFixture::kCatalogue));
   const TKVARNProjetReference reference = ContexteProjetAvecFichier(App(), *m_dm);
   TKVARNProject prj(reference);
   TKVARNBatiment& site = prj.Sites().Add(std::make_unique<TKVARNBatiment>(&prj));
@@ -83,7 +83,7 @@ TEST_F(FichierProjetApplication, TheProjectFileGoesThroughTheApplication) {
     entete.Open();
     EXPECT_EQ(entete.AsString(0), QStringLiteral("KV-ARN"));
     EXPECT_EQ(entete.AsString(1), QStringLiteral("5.1"));
-    EXPECT_EQ(entete.AsString(2), Morvex::TVeskFileUtils::GetExeVersion(Morvex::TVeskFileUtils::GetDllorAppPath()));
+    EXPECT_EQ(entete.AsString(2), Kvarn::Framework::TVeskFileUtils::GetExeVersion(Kvarn::Framework::TVeskFileUtils::GetDllorAppPath()));
     EXPECT_EQ(entete.AsString(2), QStringLiteral("5.1.0.1"));
   }
 

@@ -27,8 +27,8 @@ public:
 
   /// The store's environment; `familles` replaces the catalogue (a
   /// catalogue from which measures were withdrawn since the file was saved).
-  KV::ARN::TKVARNFichierProjetEnv Env(const KV::ARN::TKVARNFamilleMesureList* familles = nullptr) {
-    KV::ARN::TKVAppARN& app = ReferenceExpediee::App();
+  Kvarn::TKVARNFichierProjetEnv Env(const Kvarn::TKVARNFamilleMesureList* familles = nullptr) {
+    Kvarn::TKVAppARN& app = ReferenceExpediee::App();
     return {cnx,
             [] { return kMotDePasseEssai; },
             QStringLiteral("KV-ARN"),
@@ -44,15 +44,15 @@ public:
             [this] { return debugger; },
             etape};
   }
-  KV::ARN::TKVARNFichierProjet Store(const KV::ARN::TKVARNFamilleMesureList* familles = nullptr) {
-    return KV::ARN::TKVARNFichierProjet(Env(familles));
+  Kvarn::TKVARNFichierProjet Store(const Kvarn::TKVARNFamilleMesureList* familles = nullptr) {
+    return Kvarn::TKVARNFichierProjet(Env(familles));
   }
 
   QString Chemin(const QString& nom) const { return QDir(dir.path()).filePath(nom); }
 
   /// A new project loaded from `fichier`; `resultat` receives LoadFromFile's answer.
-  std::unique_ptr<KV::ARN::TKVARNProject> Charger(const QString& fichier, bool* resultat = nullptr,
-                                                  const KV::ARN::TKVARNFamilleMesureList* familles = nullptr,
+  std::unique_ptr<Kvarn::TKVARNProject> Charger(const QString& fichier, bool* resultat = nullptr,
+                                                  const Kvarn::TKVARNFamilleMesureList* familles = nullptr,
                                                   bool ignoreProgAndVersion = false) {
     auto prj = ref.NouveauProjet();
     const bool ok = Store(familles).Charger(*prj, fichier, ignoreProgAndVersion);
@@ -71,7 +71,7 @@ public:
 
   /// Saves `prj` as `nom` in the folder, closes the project connection and
   /// runs `sql` on the file, as another program would have written it.
-  QString EcrireEtModifier(KV::ARN::TKVARNProject& prj, const QString& nom, const QString& sql) {
+  QString EcrireEtModifier(Kvarn::TKVARNProject& prj, const QString& nom, const QString& sql) {
     const QString fichier = Chemin(nom);
     Store().Enregistrer(prj, fichier);
     cnx.Close();
@@ -95,15 +95,15 @@ public:
   QTemporaryDir dir;
   JournalEssai journal;
   bool debugger = false;
-  std::function<void(KV::ARN::TKVARNEtapeEnregistrement)> etape;
+  std::function<void(Kvarn::TKVARNEtapeEnregistrement)> etape;
 };
 
 /// A measure of catalogue measure `mesureID` with every field set from
 /// `graine` (distinct values for distinct seeds), in a state that counts.
-inline KV::ARN::TKVARNMesureImplantee& AjouterMesureComplete(KV::ARN::TKVARNProject& prj,
-                                                             KV::ARN::TKVARNBatiment& site, int mesureID,
-                                                             KV::ARN::TKVARNWizard wizard, int graine) {
-  using namespace KV::ARN;
+inline Kvarn::TKVARNMesureImplantee& AjouterMesureComplete(Kvarn::TKVARNProject& prj,
+                                                             Kvarn::TKVARNBatiment& site, int mesureID,
+                                                             Kvarn::TKVARNWizard wizard, int graine) {
+  using namespace Kvarn;
   using T = TKVARNTypeEconomie;
   auto m = std::make_unique<TKVARNMesureImplantee>(prj.GetProchainNoMesure());
   const double g = graine;
@@ -201,8 +201,8 @@ inline KV::ARN::TKVARNMesureImplantee& AjouterMesureComplete(KV::ARN::TKVARNProj
 /// supplier, by none) of three measures each (lighting lookup, heat-pump
 /// lookup, none), an internal and an external person. The texts kept from
 /// a file already hold what a reload gives them.
-inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetComplet() {
-  using namespace KV::ARN;
+inline std::unique_ptr<Kvarn::TKVARNProject> ProjetComplet() {
+  using namespace Kvarn;
   using Ref = ReferenceExpediee;
   auto prj = Ref::NouveauProjet();
   prj->SetTitre(QStringLiteral("Rénovation « complète » de l’usine"));
@@ -263,8 +263,8 @@ inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetComplet() {
 
 /// Every stored field of `prj`, one "name=value" line each, in a fixed
 /// order: equal descriptions are equal projects as the file keeps them.
-inline QStringList Decrire(const KV::ARN::TKVARNProject& prj) {
-  using namespace KV::ARN;
+inline QStringList Decrire(const Kvarn::TKVARNProject& prj) {
+  using namespace Kvarn;
   QStringList l;
   const auto v = [&l](const QString& nom, const QVariant& valeur) {
     QString texte =
@@ -431,8 +431,8 @@ inline void AttendreMemesChamps(const QStringList& attendu, const QStringList& o
 }
 
 /// ProjetComplet with `batiments` buildings of `mesures` measures each.
-inline std::unique_ptr<KV::ARN::TKVARNProject> ProjetGrand(int batiments, int mesures) {
-  using namespace KV::ARN;
+inline std::unique_ptr<Kvarn::TKVARNProject> ProjetGrand(int batiments, int mesures) {
+  using namespace Kvarn;
   auto prj = ProjetComplet();
   int graine = 100;
   for (int i = 0; i < batiments; ++i) {

@@ -18,7 +18,7 @@
 
 #include "FichierProjetFixture.h"
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "FichierProjetFixture.h"
 #include "FichierProjetFormat.h"
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST_F(FichierProjetTest, TheSchemaOfASavedFileIsTheFiveStatements) {
   QFile in(fichier);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   QByteArray plain;
-  ASSERT_TRUE(ReferenceCodec::Decode(in.readAll(), kMotDePasseEssai.toUtf8(), plain));
+  ASSERT_TRUE(Kvarn::Testing::ReferenceCodec::Decode(in.readAll(), kMotDePasseEssai.toUtf8(), plain));
   const QString clair = f.Chemin(QStringLiteral("clair.sqlite"));
   QFile out(clair);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -400,7 +400,7 @@ TEST_F(FichierProjetTest, DatesReadBackAsTheModelKeepsThem) {
 // times of the night the clocks go from 2:00 to 3:00 survive a save, a
 // load and a second save as they were entered.
 TEST_F(FichierProjetTest, WallClockTimesInADaylightSavingGapSurviveSaveAndLoad) {
-  const StorageTest::TLocalZone zone("America/Montreal");
+  const Kvarn::Testing::StorageTest::TLocalZone zone("America/Montreal");
   const QDateTime validation(QDate(2019, 3, 10), QTime(2, 30, 15, 125), Qt::UTC);
   const QDateTime debut(QDate(2018, 3, 11), QTime(2, 0), Qt::UTC);
   auto prj = ProjetCompletPourEnvoi();

@@ -10,7 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 
-namespace KV::ARN {
+namespace Kvarn::inline Report {
 namespace {
 
 using Test::Buildings;
@@ -286,7 +286,7 @@ TEST_P(ReportTemplateError, NamesThePlace) {
   try {
     Prepare(GetParam().Json, data);
     FAIL() << "no error";
-  } catch (const Morvex::EVeskException& e) {
+  } catch (const Kvarn::Framework::EVeskException& e) {
     EXPECT_EQ(e.Message().toStdString(), std::string(GetParam().Message));
   }
 }
@@ -318,11 +318,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReportData, RefusesAValueOfAnotherType) {
   TReportDataSet set = Buildings({{1, "A"}});
-  EXPECT_THROW(set.Set(0, QStringLiteral("BatimentID"), QStringLiteral("1")), Morvex::EVeskException);
-  EXPECT_THROW(set.Set(0, QStringLiteral("Inconnu"), QVariant()), Morvex::EVeskException);
+  EXPECT_THROW(set.Set(0, QStringLiteral("BatimentID"), QStringLiteral("1")), Kvarn::Framework::EVeskException);
+  EXPECT_THROW(set.Set(0, QStringLiteral("Inconnu"), QVariant()), Kvarn::Framework::EVeskException);
   EXPECT_EQ(TReportCurrency::FromDouble(-0.00005).TenThousandths, -1);
   EXPECT_EQ(TReportCurrency::FromDouble(12.34565).TenThousandths, 123457);
 }
 
 }  // namespace
-}  // namespace KV::ARN
+}  // namespace Kvarn::Report

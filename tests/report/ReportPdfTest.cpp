@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-namespace KV::ARN {
+namespace Kvarn::inline Report {
 namespace {
 
 // The output of a poppler tool; the tools are in the tests' dependencies.
@@ -93,4 +93,4 @@ TEST(ReportPdf, AFailureLeavesNoFile) {
 }
 
 }  // namespace
-}  // namespace KV::ARN
+}  // namespace Kvarn::Report

@@ -10,7 +10,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace Kvarn::SecureStorage::Testing {
+namespace Kvarn::Testing {
 
 tBytes FromHex(std::string_view aHex) {
   if (aHex == "-") return {};
@@ -178,4 +178,4 @@ long LockedKilobytes() {
   return -1;
 }
 
-}  // namespace Kvarn::SecureStorage::Testing
+}  // namespace Kvarn::Testing

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Kvarn::SecureStorage::Testing {
+namespace Kvarn::Testing {
 
 tBytes FromHex(std::string_view aHex);
 std::string ToHex(const tBytes& aBytes);
@@ -119,4 +119,4 @@ protected:
 /// Kilobytes of memory locked by the process (VmLck).
 long LockedKilobytes();
 
-}  // namespace Kvarn::SecureStorage::Testing
+}  // namespace Kvarn::Testing

@@ -12,7 +12,7 @@
 #include <string>
 
 using namespace Kvarn::SecureStorage;
-using namespace Kvarn::SecureStorage::Testing;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 using namespace Kvarn::SecureStorage;
-using namespace Kvarn::SecureStorage::Testing;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace Kvarn::SecureStorage::Testing {
+namespace Kvarn::Testing {
 
 /// The message of the `E` that `aAction` raises; "no failure" without one.
 template <class E>
@@ -169,4 +169,4 @@ inline const tMappedClassOf<tTestLeaf> tTestLeaf::Class("tTestLeaf", &tMappedObj
 inline const tMappedClassOf<tTestNode> tTestNode::Class("tTestNode", &tMappedObject::Class);
 inline const tMappedClassOf<tTestBag> tTestBag::Class("tTestBag", &tMappedObject::Class);
 
-}  // namespace Kvarn::SecureStorage::Testing
+}  // namespace Kvarn::Testing

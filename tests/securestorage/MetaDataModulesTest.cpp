@@ -15,7 +15,7 @@
 #include <vector>
 
 using namespace Kvarn::SecureStorage;
-using namespace Kvarn::SecureStorage::Testing;
+using namespace Kvarn::Testing;
 
 namespace {
 

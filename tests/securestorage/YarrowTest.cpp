@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 using namespace Kvarn::SecureStorage;
-using namespace Kvarn::SecureStorage::Testing;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
-namespace Kvarn::SecureStorage::Testing {
+namespace Kvarn::Testing {
 namespace {
 
 class tOpenSSLSHA1 final : public tHash {
@@ -67,4 +67,4 @@ bool WaitFor(const std::function<bool()>& aDone, std::chrono::milliseconds aLimi
   return true;
 }
 
-}  // namespace Kvarn::SecureStorage::Testing
+}  // namespace Kvarn::Testing

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <functional>
 
-namespace Kvarn::SecureStorage::Testing {
+namespace Kvarn::Testing {
 
 /// Two distinct SHA-1 classes: the registry keeps one per algorithm.
 extern const tHashClassDescriptor& kTestSHA1;
@@ -28,4 +28,4 @@ struct tStartedWithSHA1 {
 /// Reseed threads run at idle priority: on a busy machine they wait long.
 bool WaitFor(const std::function<bool()>& aDone, std::chrono::milliseconds aLimit = std::chrono::seconds(60));
 
-}  // namespace Kvarn::SecureStorage::Testing
+}  // namespace Kvarn::Testing

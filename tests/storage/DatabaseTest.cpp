@@ -7,7 +7,7 @@
 #include <QFile>
 
 using namespace Kvarn::Storage;
-using namespace StorageTest;
+using namespace Kvarn::Testing::StorageTest;
 
 namespace {
 
@@ -324,7 +324,7 @@ TEST_F(DatabaseTest, ConnectionDefinitionsAndTheErrorHook) {
 // keeps the raise out of its destructor.
 TEST_F(DatabaseTest, RaisingHooks) {
   TDbConnectionEvents events;
-  events.BeforeRollback = [] { throw Morvex::EVeskException(QStringLiteral("Retour refusé")); };
+  events.BeforeRollback = [] { throw Kvarn::Framework::EVeskException(QStringLiteral("Retour refusé")); };
   events.BeforeCommit = [] { throw EDbError(QStringLiteral("Validation refusée")); };
   db.SetEvents(events);
   {

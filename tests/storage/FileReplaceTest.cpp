@@ -14,8 +14,8 @@
 #include "StorageTestSupport.h"
 
 using namespace Kvarn::Storage;
-using StorageTest::ReadAll;
-using StorageTest::WriteAll;
+using Kvarn::Testing::StorageTest::ReadAll;
+using Kvarn::Testing::StorageTest::WriteAll;
 
 namespace {
 

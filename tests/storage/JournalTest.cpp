@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 using namespace Kvarn::Storage;
-using namespace StorageTest;
+using namespace Kvarn::Testing::StorageTest;
 
 namespace {
 const QString kJournalMarker = QStringLiteral("MARQUEUR-JOURNAL");

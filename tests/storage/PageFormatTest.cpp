@@ -10,7 +10,7 @@
 #include <QRandomGenerator>
 
 using namespace Kvarn::Storage;
-using namespace StorageTest;
+using namespace Kvarn::Testing::StorageTest;
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST(PageFormat, NewFilesAtEveryPageSize) {
     EXPECT_EQ(ReadSample(file, kPassword), rows);
 
     QByteArray plain;
-    ASSERT_TRUE(ReferenceCodec::Decode(bytes, kPassword.toUtf8(), plain));
+    ASSERT_TRUE(Kvarn::Testing::ReferenceCodec::Decode(bytes, kPassword.toUtf8(), plain));
     const QString plainFile = dir.filePath(QStringLiteral("clair.db"));
     WriteAll(plainFile, plain);
     EXPECT_EQ(StockCount(plainFile), rows);
@@ -107,7 +107,7 @@ TEST(PageFormat, EveryAlgorithmAgreesWithTheIndependentCodec) {
     EXPECT_FALSE(bytes.contains(kClearMarker.toUtf8()));
 
     QByteArray plain;
-    ASSERT_TRUE(ReferenceCodec::Decode(bytes, password.toUtf8(), plain));
+    ASSERT_TRUE(Kvarn::Testing::ReferenceCodec::Decode(bytes, password.toUtf8(), plain));
     WriteAll(dir.filePath(QStringLiteral("clair.db")), plain);
     QString firstName;
     EXPECT_EQ(StockCount(dir.filePath(QStringLiteral("clair.db")), &firstName), 120);
@@ -116,7 +116,7 @@ TEST(PageFormat, EveryAlgorithmAgreesWithTheIndependentCodec) {
     const QString stockFile = dir.filePath(QStringLiteral("stock.db"));
     StockCreate(stockFile, c.reserve, 120);
     QByteArray encoded;
-    ASSERT_TRUE(ReferenceCodec::Encode(ReadAll(stockFile), password.toUtf8(), encoded));
+    ASSERT_TRUE(Kvarn::Testing::ReferenceCodec::Encode(ReadAll(stockFile), password.toUtf8(), encoded));
     const QString encodedFile = dir.filePath(QStringLiteral("code.kvarn"));
     WriteAll(encodedFile, encoded);
     EXPECT_EQ(ReadSample(encodedFile, password), 120);
@@ -213,17 +213,17 @@ TEST(PageFormat, DerivationKeysAreSettings) {
   const QString file = dir.filePath(QStringLiteral("projet.kvarn"));
   const QString other = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
   QString configured = other;
-  Morvex::TVeskSettings::SetSource([&](const QString& name) -> std::optional<QString> {
+  Kvarn::Framework::TVeskSettings::SetSource([&](const QString& name) -> std::optional<QString> {
     if (name == QLatin1String(PageCipherKey256.name)) return configured;
     return std::nullopt;
   });
   CreateSample(file, kPassword, 20);
   EXPECT_EQ(ReadSample(file, kPassword), 20);
   QByteArray plain;
-  EXPECT_TRUE(ReferenceCodec::Decode(ReadAll(file), kPassword.toUtf8(), plain));
+  EXPECT_TRUE(Kvarn::Testing::ReferenceCodec::Decode(ReadAll(file), kPassword.toUtf8(), plain));
   configured = QStringLiteral("pas une clé");
   EXPECT_EQ(ErrorOf([&] { ReadSample(file, kPassword); }), QStringLiteral("Cipher: Failed to initialize algorythm"));
-  Morvex::TVeskSettings::SetSource({});
+  Kvarn::Framework::TVeskSettings::SetSource({});
   EXPECT_EQ(ErrorOf([&] { ReadSample(file, kPassword); }),
             QStringLiteral("Cipher: Invalid password is specified or DB is corrupted"));
 }

@@ -9,11 +9,11 @@
 #include <QProcessEnvironment>
 
 using namespace Kvarn::Storage;
-using namespace StorageTest;
+using namespace Kvarn::Testing::StorageTest;
 
 TEST(RefData, BuiltBesideTheExecutable) {
   const QString file = QStringLiteral(KVARN_BINARY_DIR "/bin/") + QLatin1String(kReferenceDatabaseFileName);
-  const QString password = Morvex::TVeskSettings::Get(ReferenceDatabasePassword);
+  const QString password = Kvarn::Framework::TVeskSettings::Get(ReferenceDatabasePassword);
   EXPECT_EQ(password, QStringLiteral("Brisevolnée"));
   EXPECT_FALSE(ReadAll(file).startsWith("SQLite format 3"));
 

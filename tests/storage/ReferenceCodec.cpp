@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace ReferenceCodec {
+namespace Kvarn::Testing::ReferenceCodec {
 namespace {
 
 enum Scheme { Tagged, Ctr, Ecb };
@@ -166,10 +166,10 @@ const QByteArray kMagic("SQLite format 3\0", 16);
 }  // namespace
 
 QByteArray ConfiguredFixedKey(int keyLength) {
-  const Morvex::TVeskSetting& setting = keyLength == 16   ? Kvarn::Storage::PageCipherKey128
+  const Kvarn::Framework::TVeskSetting& setting = keyLength == 16   ? Kvarn::Storage::PageCipherKey128
                                         : keyLength == 24 ? Kvarn::Storage::PageCipherKey192
                                                           : Kvarn::Storage::PageCipherKey256;
-  return QByteArray::fromHex(Morvex::TVeskSettings::Get(setting).toLatin1());
+  return QByteArray::fromHex(Kvarn::Framework::TVeskSettings::Get(setting).toLatin1());
 }
 
 bool Decode(const QByteArray& encrypted, const QByteArray& password, QByteArray& plain) {
@@ -202,4 +202,4 @@ bool Encode(const QByteArray& plain, const QByteArray& password, QByteArray& enc
   return true;
 }
 
-}  // namespace ReferenceCodec
+}  // namespace Kvarn::Testing::ReferenceCodec

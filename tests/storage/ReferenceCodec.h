@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace ReferenceCodec {
+namespace Kvarn::Testing::ReferenceCodec {
 
 /// The fixed derivation key that the configuration gives for `keyLength`.
 QByteArray ConfiguredFixedKey(int keyLength);
@@ -21,4 +21,4 @@ bool Decode(const QByteArray& encrypted, const QByteArray& password, QByteArray&
 /// scheme needs; the salt and the IVs are random.
 bool Encode(const QByteArray& plain, const QByteArray& password, QByteArray& encrypted);
 
-}  // namespace ReferenceCodec
+}  // namespace Kvarn::Testing::ReferenceCodec

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <optional>
 
-namespace StorageTest {
+namespace Kvarn::Testing::StorageTest {
 
 inline QStringList Params(const QString& file, const char* mode, const std::optional<QString>& password) {
   QStringList params{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + file,
@@ -103,4 +103,4 @@ QString ErrorOf(F&& f) {
   return QString();
 }
 
-}  // namespace StorageTest
+}  // namespace Kvarn::Testing::StorageTest

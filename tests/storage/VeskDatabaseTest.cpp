@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
+using namespace Kvarn;
 using Kvarn::Storage::EDbError;
 using Kvarn::Storage::TDbRecoverAction;
 using Kvarn::Storage::TDbTransaction;
-using Type = Morvex::TVeskDBConnectionSimpleEventType;
+using Type = Kvarn::Framework::TVeskDBConnectionSimpleEventType;
 
 namespace {
 
@@ -122,8 +122,8 @@ protected:
     TVeskSettings::SetSource({});
     fileA = dir.filePath(QStringLiteral("projets.kvarn"));
     fileB = dir.filePath(QStringLiteral("archives.kvarn"));
-    StorageTest::CreateSample(fileA, kServicePassword, 2);
-    StorageTest::CreateSample(fileB, kServicePassword, 3);
+    Kvarn::Testing::StorageTest::CreateSample(fileA, kServicePassword, 2);
+    Kvarn::Testing::StorageTest::CreateSample(fileB, kServicePassword, 3);
   }
 
   QJsonObject ParamsOf(const QString& file, const QJsonValue& password) const {
@@ -325,7 +325,7 @@ TEST_F(VeskDatabaseTest, StagedThenConnectedAndConnectedAgain) {
   EXPECT_TRUE(service.GetFDConnection().ConnectionDefName().isEmpty());
 
   TVeskLogLogLog::Finalize();
-  const QString written = Ansi::ToUnicode(StorageTest::ReadAll(log));
+  const QString written = Ansi::ToUnicode(Kvarn::Testing::StorageTest::ReadAll(log));
   EXPECT_EQ(written, QStringLiteral("INFO: Connection DB utilisant un FDManager\r\n"
                                     "INFO: Connection DB utilisant un FDManager\r\n"
                                     "INFO: Connection DB n’utilisant PAS un FDManager, connection avec FDConnection "
@@ -335,7 +335,7 @@ TEST_F(VeskDatabaseTest, StagedThenConnectedAndConnectedAgain) {
 TEST_F(VeskDatabaseTest, ClosedConnectionsAndTheUpdateOption) {
   EXPECT_EQ(service.GetDatabaseName(), QString());
   EXPECT_TRUE(service.DoDisconnectDatabase());
-  EXPECT_TRUE(service.Connect(TParamsRequest(StorageTest::Params(fileA, "ReadOnly", kServicePassword))));
+  EXPECT_TRUE(service.Connect(TParamsRequest(Kvarn::Testing::StorageTest::Params(fileA, "ReadOnly", kServicePassword))));
   EXPECT_EQ(service.GetDatabaseName(), fileA);
   EXPECT_TRUE(service.DoDisconnectDatabase());
   EXPECT_FALSE(service.GetIsConnected());
@@ -401,7 +401,7 @@ TEST_F(VeskDatabaseTest, RecoveryWithoutSubscriberKeepsTheProposedAction) {
 TEST_F(VeskDatabaseTest, ASubscriberThatRaisesBeforeConnectingLeavesTheConnectionClosed) {
   auto subscriber = std::make_shared<TRecordingSubscriber>();
   subscriber->raiseOn = Type::BeforeConnectEvent;
-  TParamsRequest request(StorageTest::Params(fileA, "ReadWrite", kServicePassword));
+  TParamsRequest request(Kvarn::Testing::StorageTest::Params(fileA, "ReadWrite", kServicePassword));
   request.subscriber = subscriber;
   EXPECT_EQ(RaisedText([&] { service.Connect(request); }), QStringLiteral("Refusé par l’abonné"));
   EXPECT_FALSE(service.GetIsConnected());

@@ -23,7 +23,7 @@
 
 #include <cstdio>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -66,18 +66,18 @@ int main(int argc, char* argv[]) {
   if (file.isEmpty()) return Fail(QStringLiteral("fichier manquant"));
 
   // The model's boxes (a refused seal) are recorded, never shown.
-  Morvex::TVeskScriptedDialogDisplay* display = nullptr;
-  Morvex::SetDialogDisplayFactory([&display] {
-    auto d = std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString());
+  Kvarn::Framework::TVeskScriptedDialogDisplay* display = nullptr;
+  Kvarn::Framework::SetDialogDisplayFactory([&display] {
+    auto d = std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(QString());
     display = d.get();
     return d;
   });
-  if (!Morvex::CreateApplication<TKVAppARN>()) return Fail(Morvex::CreateApplicationError());
+  if (!Kvarn::Framework::CreateApplication<TKVAppARN>()) return Fail(Kvarn::Framework::CreateApplicationError());
   int status = 0;
   try {
     AppARN()->Initialize();
     const std::unique_ptr<TKVARNProject> prj = BuildExampleProject(example);
-    if (!prj->SaveToFile(file)) throw Morvex::EVeskException(QStringLiteral("enregistrement impossible"));
+    if (!prj->SaveToFile(file)) throw Kvarn::Framework::EVeskException(QStringLiteral("enregistrement impossible"));
     QJsonArray buildings;
     for (const auto& site : prj->Sites()) buildings.append(site->Nom());
     const QJsonObject summary{{QStringLiteral("file"), file},
@@ -89,11 +89,11 @@ int main(int argc, char* argv[]) {
     const QByteArray line = QJsonDocument(summary).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
   } catch (const std::exception& e) {
-    status = Fail(Morvex::ExceptionMessage(e));
+    status = Fail(Kvarn::Framework::ExceptionMessage(e));
   }
   if (display)
     for (const auto& r : display->Records()) std::fprintf(stderr, "%s\n", r.text.toLocal8Bit().constData());
-  Morvex::FreeApplication();
-  Morvex::SetDialogDisplayFactory({});
+  Kvarn::Framework::FreeApplication();
+  Kvarn::Framework::SetDialogDisplayFactory({});
   return status;
 }

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 namespace {
 
 using MD = TKVARNMarcheDetaille;
@@ -188,4 +188,4 @@ QStringList ExampleBuildingNames(TExampleProject::TProgramme programme) {
   return names;
 }
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace KV::ARN {
+namespace Kvarn::inline Model {
 
 class TKVARNProject;
 
@@ -43,4 +43,4 @@ std::unique_ptr<TKVARNProject> BuildExampleProject(const TExampleProject& exampl
 /// in project order.
 QStringList ExampleBuildingNames(TExampleProject::TProgramme programme);
 
-}  // namespace KV::ARN
+}  // namespace Kvarn::Model

@@ -23,7 +23,7 @@
 #include <QToolButton>
 #include <QUrlQuery>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -58,7 +58,7 @@ QByteArray HeatPump(const char* cold) {
 // Where the lookups go.
 enum class Service { Server, NoConnection, ClosedPort, Untrusted };
 
-class LookupPages : public kvarn::test::MainWindowTest {
+class LookupPages : public Kvarn::Testing::MainWindowTest {
 protected:
   LookupPages() : server(TestServer::Mode::Tls) {
     server.handler = [this](const TestRequest& r) { return Answer(r); };
@@ -118,7 +118,7 @@ protected:
   // leaves it closed.
   void Run(const std::function<void(TfrmAjoutMesure&)>& act) {
     TfrmAjoutMesure& w = Wizard();
-    kvarn::test::WithModal(
+    Kvarn::Testing::WithModal(
         [&](QWidget*) {
           act(w);
           if (w.isVisible()) w.reject();

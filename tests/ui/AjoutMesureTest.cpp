@@ -33,7 +33,7 @@
 
 #include <optional>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(BatimentGroupInfo, KeyAndDescriptionNameTheDefinedCharacteristics) {
   }
 }
 
-class AjoutMesure : public kvarn::test::MainWindowTest {
+class AjoutMesure : public Kvarn::Testing::MainWindowTest {
 protected:
   // The window with a new project whose buildings have the characteristics
   // of `sites` (none: left undefined, as a new building is).
@@ -97,7 +97,7 @@ protected:
   // leaves it closed.
   TKVARNMesureImplantee* Run(const std::function<void(TfrmAjoutMesure&)>& act) {
     TfrmAjoutMesure& w = Wizard();
-    return kvarn::test::WithModal(
+    return Kvarn::Testing::WithModal(
         [&](QWidget* shown) {
           EXPECT_EQ(shown, &w);
           act(w);
@@ -410,7 +410,7 @@ TEST_F(AjoutMesure, HelpOpensThePageTopics) {
 TEST_F(AjoutMesure, TheAddCommandRunsTheWizardOnTheProject) {
   TKVARNProject& prj = Open({Exemple::B1});
   bool shown = false;
-  kvarn::test::WithModal(
+  Kvarn::Testing::WithModal(
       [&](QWidget* w) {
         shown = w == &Wizard() && Wizard().ActivePage() == W::tsSelMesure;
         Wizard().reject();
@@ -459,7 +459,7 @@ protected:
   // Afficher with its Multiple.
   TKVARNMesureImplantee* RunAdd(const std::function<void(TfrmAjoutMesure&)>& act, bool& multiple) {
     TfrmAjoutMesure& w = Wizard();
-    return kvarn::test::WithModal(
+    return Kvarn::Testing::WithModal(
         [&](QWidget*) {
           act(w);
           if (w.isVisible()) w.reject();
@@ -468,7 +468,7 @@ protected:
   }
   bool RunEdit(TKVARNBatiment& site, TKVARNMesureImplantee& m, const std::function<void(TfrmAjoutMesure&)>& act) {
     TfrmAjoutMesure& w = Wizard();
-    return kvarn::test::WithModal(
+    return Kvarn::Testing::WithModal(
         [&](QWidget*) {
           act(w);
           if (w.isVisible()) w.reject();
@@ -791,8 +791,8 @@ TEST_F(AjoutMesureSaisie, TheInputPageHelpButtonsOpenTheirTopics) {
   Open({Exemple::B1});
   auto desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
   const auto previous = Kvarn::Platform::SetDesktop(desktop);
-  auto devLog = std::make_shared<Morvex::Testing::TRecordingAppender>(QStringLiteral("aide"));
-  Morvex::DevLog::Logger()->AddAppender(devLog);
+  auto devLog = std::make_shared<Kvarn::Testing::TRecordingAppender>(QStringLiteral("aide"));
+  Kvarn::Framework::DevLog::Logger()->AddAppender(devLog);
   // What `act` opened: a page, or the help's word that the topic has none.
   const auto opened = [&](const std::function<void()>& act) {
     desktop->Clear();
@@ -823,7 +823,7 @@ TEST_F(AjoutMesureSaisie, TheInputPageHelpButtonsOpenTheirTopics) {
     ASSERT_EQ(QApplication::focusWidget(), edit);
     EXPECT_EQ(opened([&] { QTest::keyClick(edit, Qt::Key_F1); }), opened([] { AppARN()->ShowHelp(11015); }));
   });
-  Morvex::DevLog::Logger()->RemoveAppender(devLog->GetName());
+  Kvarn::Framework::DevLog::Logger()->RemoveAppender(devLog->GetName());
   Kvarn::Platform::SetDesktop(previous);
 }
 

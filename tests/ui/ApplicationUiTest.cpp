@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
+using namespace Kvarn;
 
 namespace {
 
@@ -103,12 +103,12 @@ TEST(QtComponentLocalizer, UnknownResourceIsNotFound) {
 // The program's application object made as arn makes it: the database
 // service is in its slot only once main has installed its factory.
 TEST_F(ApplicationUi, TheDatabaseServiceFillsItsSlotFromMainsFactory) {
-  ASSERT_TRUE(CreateApplication<KV::ARN::TKVAppARN>()) << CreateApplicationError().toStdString();
+  ASSERT_TRUE(CreateApplication<Kvarn::TKVAppARN>()) << CreateApplicationError().toStdString();
   EXPECT_EQ(VeskApp()->DB(), nullptr);
   FreeApplication();
 
   InstallDatabaseService();
-  ASSERT_TRUE(CreateApplication<KV::ARN::TKVAppARN>()) << CreateApplicationError().toStdString();
+  ASSERT_TRUE(CreateApplication<Kvarn::TKVAppARN>()) << CreateApplicationError().toStdString();
   const auto* db = dynamic_cast<const TVeskDatabase*>(VeskApp()->DB().get());
   ASSERT_NE(db, nullptr);
   EXPECT_FALSE(db->GetIsConnected());

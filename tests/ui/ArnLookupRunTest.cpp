@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using Testing::TestReply;
 using Testing::TestRequest;
 using Testing::TestServer;
@@ -114,8 +114,8 @@ TEST(ArnLookupRun, AddsALightingProductAndAHeatPumpAndShowsAFailedLookup) {
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QString::fromLatin1(Morvex::kDialogScriptVariable), QStringLiteral("answers.txt"));
-  env.insert(QString::fromLatin1(Morvex::kDialogLogVariable), QStringLiteral("dialogs.jsonl"));
+  env.insert(QString::fromLatin1(Kvarn::Framework::kDialogScriptVariable), QStringLiteral("answers.txt"));
+  env.insert(QString::fromLatin1(Kvarn::Framework::kDialogLogVariable), QStringLiteral("dialogs.jsonl"));
   env.insert(QStringLiteral("KVARN_UI_SCRIPT"), QStringLiteral("window.txt"));
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
   QProcess arn;

@@ -46,9 +46,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace KV::ARN;
-using kvarn::test::PdfPages;
-using kvarn::test::TModalScript;
+using namespace Kvarn;
+using Kvarn::Testing::PdfPages;
+using Kvarn::Testing::TModalScript;
 
 namespace {
 
@@ -66,11 +66,11 @@ public:
     QList<QByteArray> files;
     for (const QString& path : draft.Attachments) {
       QFile file(path);
-      if (!file.open(QIODevice::ReadOnly)) throw Morvex::EVeskException(QStringLiteral("illisible : ") + path);
+      if (!file.open(QIODevice::ReadOnly)) throw Kvarn::Framework::EVeskException(QStringLiteral("illisible : ") + path);
       files << file.readAll();
     }
     attached.push_back(files);
-    if (refuses) throw Morvex::EVeskException(QStringLiteral("Aucun logiciel de messagerie n’a ouvert le courriel."));
+    if (refuses) throw Kvarn::Framework::EVeskException(QStringLiteral("Aucun logiciel de messagerie n’a ouvert le courriel."));
     return {};
   }
 
@@ -159,12 +159,12 @@ private:
 class Confirmation : public ::testing::Test {
 protected:
   void SetUp() override {
-    Morvex::SetDialogDisplayFactory([this] {
-      auto display = std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString());
+    Kvarn::Framework::SetDialogDisplayFactory([this] {
+      auto display = std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(QString());
       boxes = display.get();
       return display;
     });
-    ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+    ASSERT_TRUE(Kvarn::Framework::CreateApplication<TKVAppARN>()) << Kvarn::Framework::CreateApplicationError().toStdString();
     ASSERT_TRUE(dir.isValid());
     AppARN()->Initialize();
     previousMail = Kvarn::Platform::SetMail(mail);
@@ -180,8 +180,8 @@ protected:
     Kvarn::Platform::SetSystemInformation(nullptr);
     Kvarn::Platform::SetDesktop(previousDesktop);
     Kvarn::Platform::SetMail(previousMail);
-    Morvex::FreeApplication();
-    Morvex::SetDialogDisplayFactory({});
+    Kvarn::Framework::FreeApplication();
+    Kvarn::Framework::SetDialogDisplayFactory({});
   }
 
   void MakeProject(const TExampleProject& example, const QString& name = QStringLiteral("Usine A.kvarn")) {
@@ -274,7 +274,7 @@ protected:
   bool shift = false;
   QString notice;
   QStringList seen;
-  Morvex::TVeskScriptedDialogDisplay* boxes = nullptr;
+  Kvarn::Framework::TVeskScriptedDialogDisplay* boxes = nullptr;
   std::shared_ptr<TReadingMail> mail = std::make_shared<TReadingMail>();
   std::shared_ptr<Kvarn::Platform::TKVDesktopRecorder> desktop =
       std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
@@ -363,7 +363,7 @@ TEST_F(Confirmation, InstructionsPageAndMailBytes) {
       "<html>\r\n<head>\r\n</head>\r\n<body>\r\n"
       "<p>Dest. : h.lavoie@exemple.qc</p>\r\n"
       "<p>Objet : Usine &lt;Nord&gt; \xAB l\x92\xE9t\xE9 \xBB - Confirmation de r\xE9" "alisation du projet</p>\r\n" +
-      Morvex::Ansi::FromUnicode(body) + "</body>\r\n</html>\r\n";
+      Kvarn::Framework::Ansi::FromUnicode(body) + "</body>\r\n</html>\r\n";
   EXPECT_EQ(bytes, expected);
   EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
   EXPECT_FALSE(bytes.contains("charset"));
@@ -402,7 +402,7 @@ TEST_F(Confirmation, EachOptionWritesItsSubmissionFolder) {
     ExpectSameProject(*Load(folder + "Usine A.kvarn"));
     EXPECT_FALSE(project->IsModified());
     const QString pdf = folder + "Confirmation de la réalisation du projet.pdf";
-    EXPECT_TRUE(kvarn::test::RunTool(QStringLiteral("pdfinfo"), {pdf})
+    EXPECT_TRUE(Kvarn::Testing::RunTool(QStringLiteral("pdfinfo"), {pdf})
                     .contains(QRegularExpression(QStringLiteral("^Title: +Confirmation de la réalisation du projet$"),
                                                  QRegularExpression::MultilineOption)));
     const QStringList pages = PdfPages(pdf);
@@ -620,7 +620,7 @@ TEST_F(Confirmation, FormShowsThePreview) {
   TModalScript script;
   script.On(kForm, [](QWidget* w) {
     auto& shown = *static_cast<TfrmConfirmationRealisation*>(w);
-    kvarn::test::ExpectReportFormLayout(shown, "Confirmation de la réalisation du projet", "Confirmer et Envoyer");
+    Kvarn::Testing::ExpectReportFormLayout(shown, "Confirmation de la réalisation du projet", "Confirmer et Envoyer");
     EXPECT_EQ(shown.ReportTables()->Variables.value("varDateConfirmation"), " ");
     EXPECT_TRUE(AllPages(*shown.PreparedReport()).contains("Date de confirmation :"));
     shown.close();

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using enum TKVControlOption;
 
 namespace {
@@ -294,7 +294,7 @@ TEST_F(RulesTest, DisplayCounterAndEngine) {
   EXPECT_TRUE(p.GetDisplayingData());
   p.SetDisplayingData(false);
   EXPECT_FALSE(p.GetDisplayingData());
-  EXPECT_THROW(p.SetDisplayingData(false), Morvex::EVeskException);
+  EXPECT_THROW(p.SetDisplayingData(false), Kvarn::Framework::EVeskException);
   EXPECT_EQ(p.GetSimEngine(), TKVSimEngine::seManual);
   EXPECT_EQ(int(p.GetSimEngine()), 0);
 

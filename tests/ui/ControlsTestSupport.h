@@ -19,7 +19,7 @@
 inline QString ErrorOf(const std::function<void()>& f) {
   try {
     f();
-  } catch (const Morvex::EVeskException& e) {
+  } catch (const Kvarn::Framework::EVeskException& e) {
     return e.Message();
   }
   return QStringLiteral("(no error)");
@@ -30,14 +30,14 @@ protected:
   void SetUp() override {
     previousLocale = QLocale();
     QLocale::setDefault(QLocale(QLocale::French, QLocale::Canada));
-    units = std::make_unique<KV::ARN::TKVControlUnits>();
+    units = std::make_unique<Kvarn::TKVControlUnits>();
   }
   void TearDown() override {
     units.reset();
     QLocale::setDefault(previousLocale);
   }
-  KV::ARN::TKVGAVControlParameters& Params() { return KV::ARN::GAVControlParameters(); }
+  Kvarn::TKVGAVControlParameters& Params() { return Kvarn::GAVControlParameters(); }
 
   QLocale previousLocale;
-  std::unique_ptr<KV::ARN::TKVControlUnits> units;
+  std::unique_ptr<Kvarn::TKVControlUnits> units;
 };

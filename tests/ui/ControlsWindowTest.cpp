@@ -11,7 +11,7 @@
 #include <QFormLayout>
 #include <QTest>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using enum TKVControlOption;
 
 namespace {

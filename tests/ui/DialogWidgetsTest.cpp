@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace Morvex;
-using kvarn::test::WithModal;
+using namespace Kvarn;
+using Kvarn::Testing::WithModal;
 using B = TMsgDlgButton;
 
 namespace {

@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using enum TKVControlOption;
 using State = TKVEditNumberState;
 
@@ -55,8 +55,8 @@ protected:
   }
   void TearDown() override {
     if (scripted) {
-      Morvex::FreeApplication();
-      Morvex::SetDialogDisplayFactory({});
+      Kvarn::Framework::FreeApplication();
+      Kvarn::Framework::SetDialogDisplayFactory({});
     }
     ControlsTest::TearDown();
   }
@@ -83,13 +83,13 @@ protected:
 
   /// The application object, its boxes answered by `script`.
   void ScriptDialogs(const QString& script) {
-    Morvex::SetDialogDisplayFactory([this, script] {
-      auto display = std::make_unique<Morvex::TVeskScriptedDialogDisplay>(script);
+    Kvarn::Framework::SetDialogDisplayFactory([this, script] {
+      auto display = std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(script);
       records = display.get();
       return display;
     });
     scripted = true;
-    ASSERT_TRUE(Morvex::CreateApplication<Morvex::TVelorApplication>()) << Morvex::CreateApplicationError().toStdString();
+    ASSERT_TRUE(Kvarn::Framework::CreateApplication<Kvarn::Framework::TVelorApplication>()) << Kvarn::Framework::CreateApplicationError().toStdString();
   }
 
   QWidget form;
@@ -99,7 +99,7 @@ protected:
   TKVdxLabel* unit = nullptr;
   QLineEdit* other = nullptr;
   bool scripted = false;
-  Morvex::TVeskScriptedDialogDisplay* records = nullptr;
+  Kvarn::Framework::TVeskScriptedDialogDisplay* records = nullptr;
 };
 
 }  // namespace

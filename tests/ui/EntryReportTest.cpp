@@ -24,10 +24,10 @@
 
 #include <deque>
 
-using namespace KV::ARN;
-using kvarn::test::PdfPages;
-using kvarn::test::RunTool;
-using kvarn::test::WithModal;
+using namespace Kvarn;
+using Kvarn::Testing::PdfPages;
+using Kvarn::Testing::RunTool;
+using Kvarn::Testing::WithModal;
 
 namespace {
 
@@ -69,12 +69,12 @@ QString CellText(const TReportDataSet& set, int row, const char* column) { retur
 class EntryReport : public ::testing::Test {
 protected:
   void SetUp() override {
-    Morvex::SetDialogDisplayFactory([this] {
-      auto display = std::make_unique<Morvex::TVeskScriptedDialogDisplay>(m_script);
+    Kvarn::Framework::SetDialogDisplayFactory([this] {
+      auto display = std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(m_script);
       boxes = display.get();
       return display;
     });
-    ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+    ASSERT_TRUE(Kvarn::Framework::CreateApplication<TKVAppARN>()) << Kvarn::Framework::CreateApplicationError().toStdString();
     SetFileDialogDisplayFactory([this] {
       struct Forward final : IKVARNFileDialogDisplay {
         ReportFileDialogs* to;
@@ -95,8 +95,8 @@ protected:
     form.reset();
     project.reset();
     SetFileDialogDisplayFactory({});
-    Morvex::FreeApplication();
-    Morvex::SetDialogDisplayFactory({});
+    Kvarn::Framework::FreeApplication();
+    Kvarn::Framework::SetDialogDisplayFactory({});
   }
 
   TReportData Tables() {
@@ -125,7 +125,7 @@ protected:
   }
 
   QString m_script;
-  Morvex::TVeskScriptedDialogDisplay* boxes = nullptr;
+  Kvarn::Framework::TVeskScriptedDialogDisplay* boxes = nullptr;
   ReportFileDialogs files;
   QTemporaryDir folder;
   QString projectFile;
@@ -260,7 +260,7 @@ TEST_F(EntryReport, NoOptionNoReport) {
 TEST_F(EntryReport, FormShowsThePreview) {
   EXPECT_EQ(form->Preview(), nullptr);
   Show([](TfrmRapportSaisie& shown) {
-    kvarn::test::ExpectReportFormLayout(shown, "Rapport de saisie", "Enregistrer");
+    Kvarn::Testing::ExpectReportFormLayout(shown, "Rapport de saisie", "Enregistrer");
   });
   EXPECT_FALSE(form->PreparedReport().has_value());
 }

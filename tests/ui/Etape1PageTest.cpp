@@ -27,7 +27,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -35,7 +35,7 @@ using MD = TKVARNMarcheDetaille;
 using ND = TKVARNNatureDetaillee;
 using S = TKVARNSourceEnergie;
 
-class Etape1 : public kvarn::test::MainWindowTest {
+class Etape1 : public Kvarn::Testing::MainWindowTest {
 protected:
   // The window shown and active, with a new project.
   TfrmARNMain& Open(const QString& answers = {}) {

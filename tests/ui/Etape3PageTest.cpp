@@ -28,7 +28,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -44,7 +44,7 @@ void DropUnnamedPeople(TKVARNProject& prj) {
     if (people.Items(i).NomPrenom().isEmpty()) people.Delete(i);
 }
 
-class Etape3 : public kvarn::test::MainWindowTest {
+class Etape3 : public Kvarn::Testing::MainWindowTest {
 protected:
   // The window shown and active on step 3 of a sealed project of the test
   // tool, `adjust` applied to the project before it is saved.

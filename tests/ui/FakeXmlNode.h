@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class FakeXmlNode final : public KV::ARN::IKVXMLLinkNode {
+class FakeXmlNode final : public Kvarn::IKVXMLLinkNode {
 public:
   enum Kind { Shell, TextElement, OtherNode };
   explicit FakeXmlNode(Kind kind = Shell) : kind(kind) {}
@@ -49,7 +49,7 @@ public:
   void SetDefModified(bool v) override { defModified = v; }
   bool IsLinked() const override { return linked; }
   void SetModified(bool v) override { modified = v; }
-  KV::ARN::TKVControlOption LastOption() const override { return lastOption; }
+  Kvarn::TKVControlOption LastOption() const override { return lastOption; }
   TChangeCallback ChangeCallback(bool alternate) const override { return alternate ? onAlternate : onChange; }
   void SetChangeCallback(bool alternate, TChangeCallback cb) override {
     (alternate ? onAlternate : onChange) = std::move(cb);
@@ -75,7 +75,7 @@ public:
   bool defModified = false;
   bool linked = false;
   bool modified = false;
-  KV::ARN::TKVControlOption lastOption = KV::ARN::TKVControlOption::coUndefined;
+  Kvarn::TKVControlOption lastOption = Kvarn::TKVControlOption::coUndefined;
   TChangeCallback onChange;
   TChangeCallback onAlternate;
   int writes = 0;

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 TEST(ParseLocaleFloat, FrenchLocales) {
   for (const QLocale& locale : {QLocale(QLocale::French, QLocale::Canada), QLocale(QLocale::French, QLocale::France)}) {

@@ -30,8 +30,8 @@
 #include <deque>
 #include <unistd.h>
 
-using namespace KV::ARN;
-using kvarn::test::WithModal;
+using namespace Kvarn;
+using Kvarn::Testing::WithModal;
 
 namespace {
 
@@ -123,20 +123,20 @@ protected:
   void TearDown() override {
     viewer.reset();
     SetFileDialogDisplayFactory({});
-    Morvex::FreeApplication();
-    Morvex::SetDialogDisplayFactory({});
+    Kvarn::Framework::FreeApplication();
+    Kvarn::Framework::SetDialogDisplayFactory({});
   }
   // The application object with its boxes answered by `script`, and a new
   // viewer.
   void Start(const QString& script = {}) {
     viewer.reset();
-    Morvex::FreeApplication();
-    Morvex::SetDialogDisplayFactory([this, script] {
-      auto display = std::make_unique<Morvex::TVeskScriptedDialogDisplay>(script);
+    Kvarn::Framework::FreeApplication();
+    Kvarn::Framework::SetDialogDisplayFactory([this, script] {
+      auto display = std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(script);
       boxes = display.get();
       return display;
     });
-    ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+    ASSERT_TRUE(Kvarn::Framework::CreateApplication<TKVAppARN>()) << Kvarn::Framework::CreateApplicationError().toStdString();
     SetFileDialogDisplayFactory([this] {
       struct Forward final : IKVARNFileDialogDisplay {
         QueuedFileDialogs* to;
@@ -176,7 +176,7 @@ protected:
   QString Path(const QString& name) const { return dir.filePath(name); }
 
   QTemporaryDir dir;
-  Morvex::TVeskScriptedDialogDisplay* boxes = nullptr;
+  Kvarn::Framework::TVeskScriptedDialogDisplay* boxes = nullptr;
   QueuedFileDialogs files;
   std::unique_ptr<TfrmHTMLReportView> viewer;
 };

@@ -18,10 +18,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN::Testing;
+using namespace Kvarn::Testing;
 using Kvarn::Platform::TKVDesktopRecorder;
-using Kvarn::Platform::Testing::TestSigningKey;
-using Morvex::TVeskUpdates;
+using Kvarn::Testing::TestSigningKey;
+using Kvarn::Framework::TVeskUpdates;
 
 namespace {
 
@@ -93,7 +93,7 @@ protected:
   TestServer server{TestServer::Mode::Tls};
   std::shared_ptr<TKVDesktopRecorder> desktop = std::make_shared<TKVDesktopRecorder>();
   std::shared_ptr<Kvarn::Platform::IKVDesktop> previousDesktop;
-  KV::ARN::TKVUiApplication ui;
+  Kvarn::TKVUiApplication ui;
   RecordedMainForm* mainForm = nullptr;
 };
 
@@ -181,7 +181,7 @@ TEST_F(InstallerUpdate, TheNameIsAllAfterTheLastSlashAndTheSignatureKeepsTheQuer
   TVeskUpdates().DoUpdate(server.Url(QStringLiteral("/setup.deb?x=1")));
   EXPECT_EQ(Targets(), QStringList({QStringLiteral("/setup.deb?x=1"), QStringLiteral("/setup.deb.sig?x=1")}));
   EXPECT_TRUE(Opened(Downloaded(QStringLiteral("setup.deb?x=1"))));
-  EXPECT_EQ(Morvex::InstallerFileName(QStringLiteral("setup.deb")), QStringLiteral("setup.deb"));
+  EXPECT_EQ(Kvarn::Framework::InstallerFileName(QStringLiteral("setup.deb")), QStringLiteral("setup.deb"));
 }
 
 TEST_F(InstallerUpdate, AnEarlierDownloadOfThatNameIsNeverTakenForTheNewOne) {

@@ -41,7 +41,7 @@
 
 #include <cstdlib>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using Kvarn::Platform::TFixedSystemInformation;
 using Kvarn::Platform::TMemoryUserSettings;
 
@@ -72,20 +72,20 @@ protected:
     ASSERT_TRUE(dir.isValid());
     const QString script = dir.filePath(QStringLiteral("answers.txt"));
     QFile(script).open(QIODevice::WriteOnly);
-    qputenv(Morvex::kDialogScriptVariable, script.toLocal8Bit());
-    qputenv(Morvex::kDialogLogVariable, dir.filePath(QStringLiteral("dialogs.jsonl")).toLocal8Bit());
-    ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+    qputenv(Kvarn::Framework::kDialogScriptVariable, script.toLocal8Bit());
+    qputenv(Kvarn::Framework::kDialogLogVariable, dir.filePath(QStringLiteral("dialogs.jsonl")).toLocal8Bit());
+    ASSERT_TRUE(Kvarn::Framework::CreateApplication<TKVAppARN>()) << Kvarn::Framework::CreateApplicationError().toStdString();
     Kvarn::Platform::SetUserSettings(settings);
     Kvarn::Platform::SetSystemInformation(system);
   }
   void TearDown() override {
     window.reset();
-    Morvex::TVeskSettings::SetSource({});
+    Kvarn::Framework::TVeskSettings::SetSource({});
     Kvarn::Platform::SetUserSettings(nullptr);
     Kvarn::Platform::SetSystemInformation(nullptr);
-    Morvex::FreeApplication();
-    qunsetenv(Morvex::kDialogScriptVariable);
-    qunsetenv(Morvex::kDialogLogVariable);
+    Kvarn::Framework::FreeApplication();
+    qunsetenv(Kvarn::Framework::kDialogScriptVariable);
+    qunsetenv(Kvarn::Framework::kDialogLogVariable);
     qApp->setStyleSheet({});
   }
 
@@ -167,7 +167,7 @@ TEST_F(MainWindow, CreatedOnTheBackgroundPage) {
   EXPECT_FALSE(w.Actions().actModeAnalyse->isVisible());
   EXPECT_EQ(w.Ribbon()->ColorSchemeName(), QStringLiteral("VA2018Deda"));
   EXPECT_EQ(w.minimumSize(), QSize(1200, 725));
-  EXPECT_EQ(Morvex::AppVelor()->UnitMode(), Morvex::TKVMeasuringUnitsMode::kmumMetric);
+  EXPECT_EQ(Kvarn::Framework::AppVelor()->UnitMode(), Kvarn::Framework::TKVMeasuringUnitsMode::kmumMetric);
 
   // The backstage pages, built when first opened.
   EXPECT_EQ(DescribeWindowState(w).value(QStringLiteral("version")).toString(),
@@ -239,7 +239,7 @@ TEST_F(MainWindow, PageSwitch) {
     try {
       w.ShowStep(bad);
       ADD_FAILURE() << "no exception for " << bad;
-    } catch (const Morvex::EVeskException& e) {
+    } catch (const Kvarn::Framework::EVeskException& e) {
       EXPECT_EQ(e.Message(), QStringLiteral("Assertion failure"));
     }
   }
@@ -422,7 +422,7 @@ TEST_F(MainWindow, WaitWindowCentredOverTheDisabledWindow) {
   TfrmARNMain& w = Open();
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  Morvex::TfrmAttendre wait;
+  Kvarn::Framework::TfrmAttendre wait;
   wait.DisplayStart(&w);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&wait));
   EXPECT_FALSE(w.isEnabled());
@@ -443,7 +443,7 @@ TEST_F(MainWindow, WaitWindowCentredOverTheDisabledWindow) {
 }
 
 TEST_F(MainWindow, LinksOpenOnlyOverHttps) {
-  Morvex::TVeskSettings::SetSource([](const QString& name) -> std::optional<QString> {
+  Kvarn::Framework::TVeskSettings::SetSource([](const QString& name) -> std::optional<QString> {
     if (name == QLatin1String("PROGRAMME_WEB_PAGE_URL")) return QStringLiteral("http://programme.example/");
     return std::nullopt;
   });
@@ -453,7 +453,7 @@ TEST_F(MainWindow, LinksOpenOnlyOverHttps) {
   w.ShowBackstage(QStringLiteral("InfoOptions"));
   QTest::mouseClick(Child<QLabel>("lblProgrammeTremvalis"), Qt::LeftButton);
   EXPECT_TRUE(opened.isEmpty());
-  Morvex::TVeskSettings::SetSource({});
+  Kvarn::Framework::TVeskSettings::SetSource({});
   QTest::mouseClick(Child<QLabel>("lblProgrammeTremvalis"), Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0], QUrl(ProgrammeWebPageUrl()));
@@ -466,7 +466,7 @@ TEST_F(MainWindow, GesShowsTheGreenhouseGasNotice) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   TfrmMessageGES notice;
   frmMessageGES = &notice;
-  kvarn::test::WithModal(
+  Kvarn::Testing::WithModal(
       [&](QWidget* shown) {
         EXPECT_EQ(shown, &notice);
         shown->close();

@@ -20,10 +20,10 @@
 
 #include <memory>
 
-namespace kvarn::test {
+namespace Kvarn::Testing {
 
 /// A new-version notice that finds nothing and shows nothing.
-struct SilentNewVersionNotice final : KV::ARN::INewVersionNotice {
+struct SilentNewVersionNotice final : Kvarn::INewVersionNotice {
   bool Verifier() override { return true; }
   bool VerifierAuDemarrage() override { return false; }
   bool NePlusVerifier() const override { return false; }
@@ -33,7 +33,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
   void TearDown() override {
     window.reset();
-    KV::ARN::TKVScriptedFileDialogs::Install(nullptr);
+    Kvarn::TKVScriptedFileDialogs::Install(nullptr);
     Kvarn::Platform::SetUserSettings(nullptr);
     Kvarn::Platform::SetSystemInformation(nullptr);
     ref.reset();
@@ -42,26 +42,26 @@ protected:
 
   /// The window (not shown), its boxes answered by `answers`; `services`
   /// gets the silent notice.
-  KV::ARN::TfrmARNMain& MakeWindow(const QString& answers = {}, KV::ARN::TARNMainServices services = {}) {
+  Kvarn::TfrmARNMain& MakeWindow(const QString& answers = {}, Kvarn::TARNMainServices services = {}) {
     ref = std::make_unique<ReferenceExpediee>(answers);
     Kvarn::Platform::SetUserSettings(settings);
     Kvarn::Platform::SetSystemInformation(std::make_shared<Kvarn::Platform::TFixedSystemInformation>(
         false, QStringLiteral("maison.example"), QStringLiteral("PC12")));
-    KV::ARN::TKVScriptedFileDialogs::Install(files);
+    Kvarn::TKVScriptedFileDialogs::Install(files);
     services.NewVersionNotice = [](QWidget*) { return std::make_unique<SilentNewVersionNotice>(); };
-    window = std::make_unique<KV::ARN::TfrmARNMain>(std::move(services));
+    window = std::make_unique<Kvarn::TfrmARNMain>(std::move(services));
     return *window;
   }
   /// The boxes shown so far.
   QStringList Boxes() const { return ref->Boxes(); }
 
   QTemporaryDir dir;
-  KV::ARN::TKVUiApplication ui;
+  Kvarn::TKVUiApplication ui;
   std::unique_ptr<ReferenceExpediee> ref;
   std::shared_ptr<Kvarn::Platform::TMemoryUserSettings> settings =
       std::make_shared<Kvarn::Platform::TMemoryUserSettings>();
-  std::shared_ptr<KV::ARN::TKVScriptedFileDialogs> files = std::make_shared<KV::ARN::TKVScriptedFileDialogs>();
-  std::unique_ptr<KV::ARN::TfrmARNMain> window;
+  std::shared_ptr<Kvarn::TKVScriptedFileDialogs> files = std::make_shared<Kvarn::TKVScriptedFileDialogs>();
+  std::unique_ptr<Kvarn::TfrmARNMain> window;
 };
 
-}  // namespace kvarn::test
+}  // namespace Kvarn::Testing

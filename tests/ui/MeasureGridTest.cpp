@@ -35,7 +35,7 @@
 #include <functional>
 #include <set>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -83,12 +83,12 @@ TEST(MeasureGridCells, StateCodesPicturesAndDetails) {
   EXPECT_EQ(EtatPicture(-1).isNull(), true);
 
   // An undefined state is a developer diagnostic, once per question.
-  auto sink = std::make_shared<Morvex::Testing::TRecordingAppender>(QStringLiteral("grid-test"));
-  Morvex::DevLog::Logger()->AddAppender(sink);
+  auto sink = std::make_shared<Kvarn::Testing::TRecordingAppender>(QStringLiteral("grid-test"));
+  Kvarn::Framework::DevLog::Logger()->AddAppender(sink);
   EtatMesureCode(E::NonDefini);
   EtatMesureDetail(E::NonDefini);
   EtatMesureCode(E::Valide);
-  Morvex::DevLog::Logger()->RemoveAppender(sink->GetName());
+  Kvarn::Framework::DevLog::Logger()->RemoveAppender(sink->GetName());
   EXPECT_EQ(sink->lines, QStringList(2, QStringLiteral("ERROR|Etat Mesure = Non Défini")));
 }
 
@@ -246,7 +246,7 @@ struct TWizardDouble {
   }
 };
 
-class MeasureGrid : public kvarn::test::MainWindowTest {
+class MeasureGrid : public Kvarn::Testing::MainWindowTest {
 protected:
   // The window shown with a new sealed project of the example buildings
   // `sites`, its boxes answered by `answers`.
@@ -696,7 +696,7 @@ TEST_F(MeasureGrid, OneMeasureChangedShowsWhatAWholeFillShows) {
   TKVARNMesureImplantee& stale = AjouterMesure(prj, Site(1), 40, 120, 1, E::Valide);
   ShowMeasures();
   // The model tester's complaints.
-  const Morvex::Testing::TQtCategoryLog complaints("qt.modeltest");
+  const Kvarn::Testing::TQtCategoryLog complaints("qt.modeltest");
   QAbstractItemModelTester tester(&Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
 
   const auto picture = [this] {

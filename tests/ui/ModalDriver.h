@@ -17,7 +17,7 @@
 #include <functional>
 #include <type_traits>
 
-namespace kvarn::test {
+namespace Kvarn::Testing {
 
 /// Runs `act` on the modal window that `show` opens, then returns what
 /// `show` returns. A window still open 10 s after `act` is closed so that the
@@ -123,4 +123,4 @@ private:
   QStringList m_seen;
 };
 
-}  // namespace kvarn::test
+}  // namespace Kvarn::Testing

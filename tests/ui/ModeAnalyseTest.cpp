@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using Kvarn::Platform::TFixedSystemInformation;
 using Kvarn::Platform::TMemoryUserSettings;
 
@@ -21,12 +21,12 @@ public:
   MakerDomains(const char* first, const char* second) {
     values.insert(QStringLiteral("MAKER_INTERNAL_DOMAIN_1"), QString::fromUtf8(first));
     values.insert(QStringLiteral("MAKER_INTERNAL_DOMAIN_2"), QString::fromUtf8(second));
-    Morvex::TVeskSettings::SetSource([this](const QString& name) -> std::optional<QString> {
+    Kvarn::Framework::TVeskSettings::SetSource([this](const QString& name) -> std::optional<QString> {
       if (values.contains(name)) return values.value(name);
       return std::nullopt;
     });
   }
-  ~MakerDomains() { Morvex::TVeskSettings::SetSource({}); }
+  ~MakerDomains() { Kvarn::Framework::TVeskSettings::SetSource({}); }
   QHash<QString, QString> values;
 };
 

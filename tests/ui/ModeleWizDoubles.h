@@ -4,7 +4,7 @@
 
 #include "ARNModeleWiz.h"
 
-namespace KV::ARN::Testing {
+namespace Kvarn::Testing {
 
 struct FakeDLCModeleWiz final : IDLCModeleWiz {
   QString productID;
@@ -59,4 +59,4 @@ struct FakeESModeleWiz final : IESModeleWiz {
   bool GetColdClimate() const override { return coldClimate; }
 };
 
-}  // namespace KV::ARN::Testing
+}  // namespace Kvarn::Testing

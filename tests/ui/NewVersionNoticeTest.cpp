@@ -29,8 +29,8 @@
 
 #include <optional>
 
-using namespace KV::ARN;
-using kvarn::test::WithModal;
+using namespace Kvarn;
+using Kvarn::Testing::WithModal;
 
 namespace {
 
@@ -47,8 +47,8 @@ protected:
     ASSERT_TRUE(dir.isValid());
     const QString script = dir.filePath(QStringLiteral("answers.txt"));
     QFile(script).open(QIODevice::WriteOnly);
-    qputenv(Morvex::kDialogScriptVariable, script.toLocal8Bit());
-    ASSERT_TRUE(Morvex::CreateApplication<TKVAppARN>()) << Morvex::CreateApplicationError().toStdString();
+    qputenv(Kvarn::Framework::kDialogScriptVariable, script.toLocal8Bit());
+    ASSERT_TRUE(Kvarn::Framework::CreateApplication<TKVAppARN>()) << Kvarn::Framework::CreateApplicationError().toStdString();
     // After the application object, which gives the settings its own source.
     webSettings.emplace(QHash<QString, QString>{
         {QStringLiteral("MAKER_WEB_HOST"), server.Host()},
@@ -61,8 +61,8 @@ protected:
     // No record left for the next test.
     reply = {"404 Not Found", {}, {}};
     TKVARNWebUtils::ForceCheckNewVersion();
-    Morvex::FreeApplication();
-    qunsetenv(Morvex::kDialogScriptVariable);
+    Kvarn::Framework::FreeApplication();
+    qunsetenv(Kvarn::Framework::kDialogScriptVariable);
   }
 
   // The maker publishes `document`, which the record then holds.

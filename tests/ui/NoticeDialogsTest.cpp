@@ -21,8 +21,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
-using kvarn::test::WithModal;
+using namespace Kvarn;
+using Kvarn::Testing::WithModal;
 using Kvarn::Platform::TKVDesktopRecorder;
 
 namespace {
@@ -43,7 +43,7 @@ protected:
   void SetUp() override { m_previous = Kvarn::Platform::SetDesktop(m_desktop); }
   void TearDown() override {
     Kvarn::Platform::SetDesktop(m_previous);
-    Morvex::TVeskSettings::SetSource({});
+    Kvarn::Framework::TVeskSettings::SetSource({});
   }
 
   std::shared_ptr<TKVDesktopRecorder> m_desktop = std::make_shared<TKVDesktopRecorder>();
@@ -134,7 +134,7 @@ TEST_F(Notices, TheFolderNoticeOpensItsFolderAndStaysOpen) {
 TEST_F(Notices, TheGreenhouseGasPageOpensOnlyOverHttps) {
   const QString page = QStringLiteral("https://tremvalis.example/calcul-ges?volet=1&langue=fr");
   QString configured = page;
-  Morvex::TVeskSettings::SetSource([&](const QString& name) -> std::optional<QString> {
+  Kvarn::Framework::TVeskSettings::SetSource([&](const QString& name) -> std::optional<QString> {
     if (name == QLatin1String("GesCalculatorUrl")) return configured;
     return std::nullopt;
   });

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 using Kvarn::Platform::TKVMailDraft;
 using Kvarn::Platform::TKVMailRecorder;
 
@@ -31,7 +31,7 @@ TEST_F(Outlook, IsAvailableWhenTheMailIs) {
 TEST_F(Outlook, OpensTheGeneratedMailAlone) {
   TVOutlookApplication outlook;
   EXPECT_FALSE(outlook.IsInitialized());
-  EXPECT_THROW(outlook.CreerNouveauCourrielHTML({}, {}, {}, {}, {}), Morvex::EVeskException);
+  EXPECT_THROW(outlook.CreerNouveauCourrielHTML({}, {}, {}, {}, {}), Kvarn::Framework::EVeskException);
   EXPECT_TRUE(m_mail->Drafts().empty());
 
   EXPECT_TRUE(outlook.OutlookCreate(false));
@@ -55,7 +55,7 @@ TEST_F(Outlook, OpensTheGeneratedMailAlone) {
   EXPECT_TRUE(m_mail->Drafts()[1].Cc.isEmpty());
 
   m_mail->SetRefuses(true);
-  EXPECT_THROW(outlook.CreerNouveauCourrielHTML({}, {}, {}, {}, {}), Morvex::EVeskException);
+  EXPECT_THROW(outlook.CreerNouveauCourrielHTML({}, {}, {}, {}, {}), Kvarn::Framework::EVeskException);
 }
 
 TEST_F(Outlook, TheRichTextMailIsNotBuilt) {
@@ -64,7 +64,7 @@ TEST_F(Outlook, TheRichTextMailIsNotBuilt) {
   try {
     outlook.CreerNouveauCourrielRTF({}, {}, {}, {}, {});
     ADD_FAILURE() << "no exception";
-  } catch (const Morvex::EVeskException& e) {
+  } catch (const Kvarn::Framework::EVeskException& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Fonctionne Pas "));
   }
   EXPECT_TRUE(m_mail->Drafts().empty());

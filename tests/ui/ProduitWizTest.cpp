@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -141,7 +141,7 @@ TEST(DLCModeleWiz, CreationStatesFollowTheLookup) {
   delisted.IsSetcurrentProductVersionAudit_dateDelisted = true;
   delisted.currentProductVersionAudit_dateDelisted = QDate(2022, 3, 1).startOfDay(Qt::UTC);
   const TKVARNRechercheDLC raises = [](const QString&, TKVARNDLCModeleInfo&) -> bool {
-    throw Morvex::EVeskException(QStringLiteral("Aucune connexion internet."));
+    throw Kvarn::Framework::EVeskException(QStringLiteral("Aucune connexion internet."));
   };
   struct Case {
     const char* name;
@@ -210,7 +210,7 @@ TEST(DLCModeleWiz, HistoryInForceAtADate) {
     try {
       call();
       ADD_FAILURE() << "no exception";
-    } catch (const Morvex::EVeskException& e) {
+    } catch (const Kvarn::Framework::EVeskException& e) {
       EXPECT_EQ(e.Message(), QStringLiteral("Inexistant au DLC"));
     }
   }
@@ -341,7 +341,7 @@ TEST(ESModeleWiz, CreationStatesFollowTheLookup) {
   const Case cases[] = {
       {"raises",
        [](const QString&, TKVARNEnergyStarModeleInfo&) -> bool {
-         throw Morvex::EVeskException(QStringLiteral("Aucune connexion internet."));
+         throw Kvarn::Framework::EVeskException(QStringLiteral("Aucune connexion internet."));
        },
        true, false, false, EtatES::NonValidable, QStringLiteral("Non vérifiable"), 0},
       {"no answer", repond(false, false, false), false, true, false, EtatES::NonValidable,

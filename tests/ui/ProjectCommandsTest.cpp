@@ -29,7 +29,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST(ActionStates, RemovingNeedsAnotherOneAndNeverThePrincipal) {
 
 // The window over the shipped reference data; each test gives the answers
 // of its boxes and of its file dialogs.
-class ProjectCommands : public kvarn::test::MainWindowTest {
+class ProjectCommands : public Kvarn::Testing::MainWindowTest {
 protected:
   TfrmARNMain& Open(const QString& answers = {}) {
     TARNMainServices services;
@@ -391,7 +391,7 @@ TEST_F(ProjectCommands, TheCalculatorStartsInItsOwnFolder) {
   auto desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
   const auto previous = Kvarn::Platform::SetDesktop(desktop);
   QString program;
-  Morvex::TVeskSettings::SetSource([&program](const QString& name) -> std::optional<QString> {
+  Kvarn::Framework::TVeskSettings::SetSource([&program](const QString& name) -> std::optional<QString> {
     if (name == QLatin1String("CalculatorProgram")) return program;
     return std::nullopt;
   });
@@ -399,7 +399,7 @@ TEST_F(ProjectCommands, TheCalculatorStartsInItsOwnFolder) {
   w.Actions().actShowCalculator->trigger();
   program = QStringLiteral("calculatrice-absente");
   w.Actions().actShowCalculator->trigger();
-  Morvex::TVeskSettings::SetSource({});
+  Kvarn::Framework::TVeskSettings::SetSource({});
   Kvarn::Platform::SetDesktop(previous);
 
   ASSERT_EQ(desktop->Calls().size(), 1u);

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
-using kvarn::test::WithModal;
+using namespace Kvarn;
+using Kvarn::Testing::WithModal;
 
 namespace {
 

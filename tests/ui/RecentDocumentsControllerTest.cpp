@@ -16,7 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
-using KV::ARN::TdxRibbonRecentDocumentsController;
+using Kvarn::TdxRibbonRecentDocumentsController;
 using Kvarn::Platform::IUserSettings;
 using Kvarn::Platform::TMemoryUserSettings;
 using Kvarn::Platform::TQSettingsUserSettings;

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kvarn::test {
+namespace Kvarn::Testing {
 
 /// The standard output of `program` (a poppler-utils tool); a failure is
 /// the test's and gives the empty text.
@@ -45,7 +45,7 @@ inline QStringList PdfPages(const QString& pdf) {
 /// right of each other under
 /// the preview, which shows the report prepared; the wheel's handlers
 /// scroll it by 20 pixels.
-inline void ExpectReportFormLayout(KV::ARN::TKVReportForm& form, const QString& caption, const QString& action) {
+inline void ExpectReportFormLayout(Kvarn::TKVReportForm& form, const QString& caption, const QString& action) {
   EXPECT_EQ(form.windowTitle(), caption);
   EXPECT_EQ(form.size(), QSize(1063, 556));
   EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -78,4 +78,4 @@ inline void ExpectReportFormLayout(KV::ARN::TKVReportForm& form, const QString& 
   EXPECT_EQ(bar->value(), 0);
 }
 
-}  // namespace kvarn::test
+}  // namespace Kvarn::Testing

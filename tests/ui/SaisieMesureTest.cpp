@@ -33,7 +33,7 @@
 
 #include <optional>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 

@@ -43,8 +43,8 @@ namespace {
 QProcessEnvironment ScriptedEnvironment(const QString& script, const QString& log) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QString::fromLatin1(Morvex::kDialogScriptVariable), script);
-  env.insert(QString::fromLatin1(Morvex::kDialogLogVariable), log);
+  env.insert(QString::fromLatin1(Kvarn::Framework::kDialogScriptVariable), script);
+  env.insert(QString::fromLatin1(Kvarn::Framework::kDialogLogVariable), log);
   return env;
 }
 
@@ -485,7 +485,7 @@ TEST(ScriptedRun, ArnSavesTheEntryReportOfAProject) {
   QStringList buildings;
   {
     ReferenceExpediee ref;
-    const auto prj = KV::ARN::BuildExampleProject({});
+    const auto prj = Kvarn::BuildExampleProject({});
     for (const auto& site : prj->Sites()) buildings << site->Nom();
     ASSERT_TRUE(prj->SaveToFile(file));
   }
@@ -672,13 +672,13 @@ namespace {
 
 // The example project whose third building takes the characteristics of the
 // first, so that the two make a group; sealed.
-std::unique_ptr<KV::ARN::TKVARNProject> SealedExampleWithAGroup() {
-  KV::ARN::TExampleProject example;
+std::unique_ptr<Kvarn::TKVARNProject> SealedExampleWithAGroup() {
+  Kvarn::TExampleProject example;
   example.Sealed = false;
-  auto prj = KV::ARN::BuildExampleProject(example);
+  auto prj = Kvarn::BuildExampleProject(example);
   EXPECT_EQ(prj->Sites().Count(), 3);
-  const KV::ARN::TKVARNBatiment& first = prj->Sites().Items(0);
-  KV::ARN::TKVARNBatiment& third = prj->Sites().Items(2);
+  const Kvarn::TKVARNBatiment& first = prj->Sites().Items(0);
+  Kvarn::TKVARNBatiment& third = prj->Sites().Items(2);
   third.SetMarcheDetaille(first.MarcheDetaille());
   third.SetNatureDetaillee(first.NatureDetaillee());
   third.SetSource(first.Source());
@@ -776,7 +776,7 @@ TEST(ScriptedRun, ArnRemovesAMeasureOnStep2AndSavesIt) {
   {
     QSettings settings(dir.filePath(QStringLiteral("config/Velor-Maudin/ARN.ini")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("5.1/ModeSuperUser"),
-                      KV::ARN::ComputeSuperUserCode(Morvex::TVeskOSUtils::GetCurrentComputerName()));
+                      Kvarn::ComputeSuperUserCode(Kvarn::Framework::TVeskOSUtils::GetCurrentComputerName()));
   }
 
   const ArnRun first = RunArn(
@@ -929,8 +929,8 @@ namespace {
 // on the wizard's catalogue page for a building like `site` with no filter
 // ticked, as the page lays them out: the active child families, then the
 // active measures of the open family.
-QStringList CataloguePath(const KV::ARN::TKVARNBatiment& site, int id) {
-  using namespace KV::ARN;
+QStringList CataloguePath(const Kvarn::TKVARNBatiment& site, int id) {
+  using namespace Kvarn;
   TKVAppARN& app = *AppARN();
   app.ReInitChoixAjoutMesure(site.Caracteristiques(), [](int) { return false; });
   const TKVARNMesureInfo* target = app.ListeFamilleMesure().FindMesureByID(id);
@@ -999,12 +999,12 @@ TEST(ScriptedRun, ArnAddsAMeasureToAGroupOfBuildingsAndSavesIt) {
   EXPECT_FALSE(states[1].value("project").toObject().value("modified").toBool());
 
   ReferenceExpediee ref;
-  KV::ARN::TKVARNProject prj(KV::ARN::ContexteProjetAvecFichier(*KV::ARN::AppARN(), *KV::ARN::ARNDM()));
+  Kvarn::TKVARNProject prj(Kvarn::ContexteProjetAvecFichier(*Kvarn::AppARN(), *Kvarn::ARNDM()));
   ASSERT_TRUE(prj.LoadFromFile(file, false));
   const int sites[] = {0, 2};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(sites[i]);
-    const KV::ARN::TKVARNMesureImplantee* m = nullptr;
+    const Kvarn::TKVARNMesureImplantee* m = nullptr;
     for (const auto& each : prj.Sites().Items(sites[i]).MesuresImplantees().Values())
       if (each->NoSequentiel() > lastNumber) m = each.get();
     ASSERT_NE(m, nullptr);
@@ -1015,10 +1015,10 @@ TEST(ScriptedRun, ArnAddsAMeasureToAGroupOfBuildingsAndSavesIt) {
     EXPECT_EQ(m->ValeurZID(), 1303);
     EXPECT_DOUBLE_EQ(m->ValeurZ(), 1.0);
     EXPECT_EQ(m->ValeurZDesc(), QStringLiteral("0,75 et plus"));
-    EXPECT_EQ(m->Etat(), KV::ARN::TKVARNEtatMesure::Valide);
+    EXPECT_EQ(m->Etat(), Kvarn::TKVARNEtatMesure::Valide);
     // 21 · 150 kWh at the bonus level, 2 kW at 60 $.
-    EXPECT_EQ(m->GetEnergieEconomie(KV::ARN::TKVARNTypeEconomie::Admissible), 3150);
-    EXPECT_DOUBLE_EQ(m->GetPuissanceEconomie(KV::ARN::TKVARNTypeEconomie::Admissible), 2);
+    EXPECT_EQ(m->GetEnergieEconomie(Kvarn::TKVARNTypeEconomie::Admissible), 3150);
+    EXPECT_DOUBLE_EQ(m->GetPuissanceEconomie(Kvarn::TKVARNTypeEconomie::Admissible), 2);
     EXPECT_DOUBLE_EQ(m->GetAppuiTotal(), 316.88);
   }
   EXPECT_EQ(prj.Sites().Items(1).MesuresImplantees().Count(), 2);  // untouched
@@ -1059,7 +1059,7 @@ std::vector<QJsonObject> JsonLines(const QString& path) {
 // the project's administrative data, its people, and each building's with
 // its measures, inputs and results.
 QStringList ProjectContent(const QString& file) {
-  using namespace KV::ARN;
+  using namespace Kvarn;
   TKVARNProject prj(ContexteProjetAvecFichier(*AppARN(), *ARNDM()));
   EXPECT_TRUE(prj.LoadFromFile(file, false)) << file.toStdString();
   const auto id = [](const auto* reference) { return reference ? reference->DBID() : 0; };
@@ -1112,9 +1112,9 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
     const QString file = dir.filePath(QStringLiteral("Usine A.kvarn"));
     {
       ReferenceExpediee ref;
-      KV::ARN::TExampleProject example;
+      Kvarn::TExampleProject example;
       example.Sealed = true;
-      const auto prj = KV::ARN::BuildExampleProject(example);
+      const auto prj = Kvarn::BuildExampleProject(example);
       if (prj->OptionParticipation()->DBID() != c.optionId) prj->ChangerOptionParticipation(&ref.Option(c.optionId));
       bool erronees = false;
       ASSERT_TRUE(prj->ValidePourEnvoi(erronees)) << "a project complete for the submission";
@@ -1207,7 +1207,7 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
       EXPECT_FALSE(QFileInfo::exists(mailFolder));
     }
 
-    const QStringList pages = kvarn::test::PdfPages(pdf);
+    const QStringList pages = Kvarn::Testing::PdfPages(pdf);
     ASSERT_EQ(pages.size(), c.pages);
     EXPECT_TRUE(pages.last().contains(QString::fromUtf8(c.declaration))) << pages.last().toStdString();
     EXPECT_TRUE(pages.join(u'\f').contains(QStringLiteral("Usine A.kvarn")));

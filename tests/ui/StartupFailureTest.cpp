@@ -77,8 +77,8 @@ TEST(StartupFailure, EachCauseIsShownAndTheStatusIsAFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RefFixture::TRefFolder ref;
-    if (c.sql) ref.Create(QString::fromUtf8(RefFixture::kCatalogue) + QString::fromUtf8(*c.sql));
+    Kvarn::Testing::RefFixture::TRefFolder ref;
+    if (c.sql) ref.Create(QString::fromUtf8(Kvarn::Testing::RefFixture::kCatalogue) + QString::fromUtf8(*c.sql));
     // With VeskDebug.ini beside it, the program writes VeskDebug.Output at
     // its shut-down.
     QFile(ref.Folder() + QStringLiteral("VeskDebug.ini")).open(QIODevice::WriteOnly);
@@ -109,7 +109,7 @@ TEST(StartupFailure, TheDebugOutputListsTheUnitsInStartUpOrder) {
   for (const char* unit : units) expected += QByteArray("$Header: ") + unit + ",v 1.0 2026/12/01 09:00:00 kvarn Exp $\r\n";
   expected += "$Header: KV.PX.ARN.App\r\n";
 
-  RefFixture::TRefFolder ref;  // no reference database: the program stops at once
+  Kvarn::Testing::RefFixture::TRefFolder ref;  // no reference database: the program stops at once
   QFile(ref.Folder() + QStringLiteral("VeskDebug.ini")).open(QIODevice::WriteOnly);
   StartIn(ref.Folder());
   QFile output(ref.Folder() + QStringLiteral("VeskDebug.Output"));

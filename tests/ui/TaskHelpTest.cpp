@@ -30,7 +30,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -390,12 +390,12 @@ TEST(TaskHelp, OnlineHelpTopicByRule) {
 namespace {
 
 // The window's task-help area and F1, the desktop recorded.
-class TaskHelpWindow : public kvarn::test::MainWindowTest {
+class TaskHelpWindow : public Kvarn::Testing::MainWindowTest {
 protected:
   void SetUp() override { m_previous = Kvarn::Platform::SetDesktop(m_desktop); }
   void TearDown() override {
     Kvarn::Platform::SetDesktop(m_previous);
-    kvarn::test::MainWindowTest::TearDown();
+    Kvarn::Testing::MainWindowTest::TearDown();
   }
   // A shown window on a new project, its task-help area made.
   TfrmARNMain& Shown() {
@@ -417,7 +417,7 @@ protected:
   // The address of the page of `context`, as aide.json beside the
   // executable names it.
   static QUrl PageOf(int context) {
-    const QDir aide(Morvex::TVeskFileUtils::GetAppFolder() + Kvarn::Platform::TKVHelpFolder::kFolderName);
+    const QDir aide(Kvarn::Framework::TVeskFileUtils::GetAppFolder() + Kvarn::Platform::TKVHelpFolder::kFolderName);
     QFile map(aide.filePath(Kvarn::Platform::TKVHelpFolder::kMapName));
     EXPECT_TRUE(map.open(QIODevice::ReadOnly));
     const QString page = QJsonDocument::fromJson(map.readAll())
@@ -540,7 +540,7 @@ TEST_F(TaskHelpWindow, F1OpensTheHelpOfTheFocusOrOfThePage) {
   w.Actions().HelpACT->trigger();
   w.ShowStep(0);
   w.Actions().HelpACT->trigger();
-  const QDir aide(Morvex::TVeskFileUtils::GetAppFolder() + Kvarn::Platform::TKVHelpFolder::kFolderName);
+  const QDir aide(Kvarn::Framework::TVeskFileUtils::GetAppFolder() + Kvarn::Platform::TKVHelpFolder::kFolderName);
   EXPECT_EQ(Opened(), (std::vector<QUrl>{PageOf(11003), PageOf(11004), PageOf(10999), PageOf(11009), PageOf(11286),
                                          Address(aide, QStringLiteral("index.html"))}));
 }

@@ -29,7 +29,7 @@
 #include <cstdio>
 #include <optional>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 TEST(Skins, ThreeSkinsRegisteredAtStartUp) {
   EXPECT_EQ(TKVSkinPainters::Names(),
@@ -295,7 +295,7 @@ TEST(IdlePass, InputAsksForOneCoalescedPass) {
 TEST(IdlePass, HandlerFailureIsReportedAndTheNextHandlerRuns) {
   TKVIdlePass idle;
   bool second = false;
-  idle.AddHandler([] { throw Morvex::EVeskException(QStringLiteral("Échec de l’aide")); });
+  idle.AddHandler([] { throw Kvarn::Framework::EVeskException(QStringLiteral("Échec de l’aide")); });
   idle.AddHandler([&] { second = true; });
   testing::internal::CaptureStderr();
   idle.RunNow();
@@ -307,7 +307,7 @@ TEST(IdlePass, HandlerFailureIsReportedAndTheNextHandlerRuns) {
 TEST(Guard, ExceptionsStopAtTheGuard) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(GuardedCall([] {}));
-  EXPECT_FALSE(GuardedCall([] { throw Morvex::EVeskException(QStringLiteral("Fichier illisible")); }));
+  EXPECT_FALSE(GuardedCall([] { throw Kvarn::Framework::EVeskException(QStringLiteral("Fichier illisible")); }));
   EXPECT_FALSE(GuardedCall([] { throw 42; }));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Fichier illisible"), std::string::npos);

@@ -17,7 +17,7 @@
 
 #include <stdexcept>
 
-using Morvex::TfrmAttendre;
+using Kvarn::Framework::TfrmAttendre;
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST(WaitWindow, ShownCentredOverItsParentWhichItDisablesMeanwhile) {
 }
 
 TEST(WaitWindow, WithoutParentItCoversTheMainForm) {
-  KV::ARN::TKVUiApplication ui;
+  Kvarn::TKVUiApplication ui;
   QWidget* mainForm = nullptr;
   ui.CreateForm(mainForm);
   mainForm->setWindowFlag(Qt::FramelessWindowHint);
@@ -121,7 +121,7 @@ TEST(WaitWindow, EndWithoutStartAndAParentDisabledBefore) {
 }
 
 TEST(WaitWindow, CaptionsReadAgainWhenTheLocalizerChanges) {
-  using namespace Morvex;
+  using namespace Kvarn;
   TfrmAttendre wait;
   const TVeskLangue language = KVLoc().GetCurrentLangueID();
   KVLoc().SetRessString(language, Captions::STRTraitementEnCours, QStringLiteral("Calcul en cours"));
@@ -141,17 +141,17 @@ namespace {
 class WaitThroughApplication : public ::testing::Test {
 protected:
   void SetUp() override {
-    qunsetenv(Morvex::kDialogScriptVariable);
-    Morvex::SetDialogDisplayFactory([] { return std::make_unique<Morvex::TVeskScriptedDialogDisplay>(QString()); });
-    Morvex::SetWaitDisplayFactory([] { return std::make_unique<TfrmAttendre>(); });
-    ASSERT_TRUE(Morvex::CreateApplication<Morvex::TVelorApplication>()) << Morvex::CreateApplicationError().toStdString();
-    wait = dynamic_cast<TfrmAttendre*>(Morvex::AppVelor()->WaitDisplay());
+    qunsetenv(Kvarn::Framework::kDialogScriptVariable);
+    Kvarn::Framework::SetDialogDisplayFactory([] { return std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(QString()); });
+    Kvarn::Framework::SetWaitDisplayFactory([] { return std::make_unique<TfrmAttendre>(); });
+    ASSERT_TRUE(Kvarn::Framework::CreateApplication<Kvarn::Framework::TVelorApplication>()) << Kvarn::Framework::CreateApplicationError().toStdString();
+    wait = dynamic_cast<TfrmAttendre*>(Kvarn::Framework::AppVelor()->WaitDisplay());
     ASSERT_NE(wait, nullptr);
   }
   void TearDown() override {
-    Morvex::FreeApplication();
-    Morvex::SetDialogDisplayFactory({});
-    Morvex::SetWaitDisplayFactory({});
+    Kvarn::Framework::FreeApplication();
+    Kvarn::Framework::SetDialogDisplayFactory({});
+    Kvarn::Framework::SetWaitDisplayFactory({});
   }
   ShownWindow shown;
   TfrmAttendre* wait = nullptr;
@@ -160,7 +160,7 @@ protected:
 }  // namespace
 
 TEST_F(WaitThroughApplication, NestedWaitsShowItOnce) {
-  Morvex::TVelorApplication& app = *Morvex::AppVelor();
+  Kvarn::Framework::TVelorApplication& app = *Kvarn::Framework::AppVelor();
   EXPECT_FALSE(wait->isVisible());
   app.StartWait(&shown.window);
   app.StartWait(&shown.window);
@@ -173,9 +173,9 @@ TEST_F(WaitThroughApplication, NestedWaitsShowItOnce) {
 }
 
 TEST_F(WaitThroughApplication, AnOperationThatRaisesLeavesItsWindowEnabled) {
-  Morvex::TVelorApplication& app = *Morvex::AppVelor();
+  Kvarn::Framework::TVelorApplication& app = *Kvarn::Framework::AppVelor();
   try {
-    const Morvex::TVeskWaitScope waiting(app, &shown.window);
+    const Kvarn::Framework::TVeskWaitScope waiting(app, &shown.window);
     EXPECT_FALSE(shown.window.isEnabled());
     throw std::runtime_error("échec du traitement");
   } catch (const std::runtime_error&) {

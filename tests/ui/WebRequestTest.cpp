@@ -15,7 +15,7 @@
 
 #include <stdexcept>
 
-namespace KV::ARN {
+namespace Kvarn::inline Ui {
 namespace {
 
 using Runner = TKVWebRequestRunner;
@@ -113,4 +113,4 @@ TEST_F(WebRequest, AFailureGoesOnWithTheFormEnabledAgain) {
 }
 
 }  // namespace
-}  // namespace KV::ARN
+}  // namespace Kvarn::Ui

@@ -9,7 +9,7 @@
 
 #include <QTest>
 
-using namespace KV::ARN;
+using namespace Kvarn;
 
 namespace {
 
@@ -221,9 +221,9 @@ TEST_F(XmlLinkTest, NumericEditAlternateTextAndEmptyNodes) {
 }
 
 TEST_F(XmlLinkTest, NumericEditReadsAndWritesANodeOfALoadedDocument) {
-  Morvex::TVeskXMLDoc doc;
+  Kvarn::Framework::TVeskXMLDoc doc;
   doc.ReadFromString("<Projet>\r\n  <Surface>17.5</Surface>\r\n</Projet>\r\n");
-  Morvex::TVeskXMLNode* surface = doc.Root()->NodeByName("Surface");
+  Kvarn::Framework::TVeskXMLNode* surface = doc.Root()->NodeByName("Surface");
   ASSERT_NE(surface, nullptr);
   QWidget form;
   auto* edit = new TKVdxEditNumber(&form);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 namespace {
 
 using Testing::Day;
@@ -188,10 +188,10 @@ TEST(AnswerRules, CacheNamesAndAddresses) {
   EXPECT_EQ(TKVARNWebUtils::URLRechercheEnergyStar(QStringLiteral("1234567"), 2),
             QStringLiteral("https://es.test/resource/akti-mt5s.json?pd_id=1234567"));
   for (int site : {0, 3})
-    EXPECT_EQ(Morvex::Testing::MessageOf([&] { TKVARNWebUtils::URLRechercheEnergyStar(QStringLiteral("1"), site); }),
+    EXPECT_EQ(Kvarn::Testing::MessageOf([&] { TKVARNWebUtils::URLRechercheEnergyStar(QStringLiteral("1"), site); }),
               QStringLiteral("site invalide"))
         << site;
 }
 
 }  // namespace
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 namespace {
 
 using Testing::SettingsScope;
@@ -112,7 +112,7 @@ TEST(HttpClient, FailsWithoutAnAnswerInBoundedTime) {
 // `afterMs`.
 struct CancelLater {
   explicit CancelLater(int afterMs) { QTimer::singleShot(afterMs, [this] { cancel.Cancel(); }); }
-  Morvex::TVeskCancellation cancel;
+  Kvarn::Framework::TVeskCancellation cancel;
   TKVHTTPCancelScope scope{cancel};
 };
 
@@ -259,4 +259,4 @@ TEST(HttpClient, DownloadTimeIsBoundedByTheClient) {
 }
 
 }  // namespace
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

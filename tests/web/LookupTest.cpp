@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 namespace {
 
 using Testing::Day;
@@ -45,10 +45,10 @@ protected:
                   {QStringLiteral("WEB_CA_CERTIFICATES_FILE"), Testing::LoopbackCertificate().pemFile},
                   {QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("5000")}}) {
     server.handler = [this](const TestRequest& r) { return Answer(r); };
-    Morvex::DevLog::Logger()->AddAppender(devLog);
+    Kvarn::Framework::DevLog::Logger()->AddAppender(devLog);
   }
   ~Lookup() override {
-    Morvex::DevLog::Logger()->RemoveAppender(devLog->GetName());
+    Kvarn::Framework::DevLog::Logger()->RemoveAppender(devLog->GetName());
     for (const QString& line : devLog->lines) {
       EXPECT_FALSE(line.contains(kLightingToken)) << line.toStdString();
       EXPECT_FALSE(line.contains(kHeatPumpToken)) << line.toStdString();
@@ -76,8 +76,8 @@ protected:
   Testing::EnvironmentScope environment;
   TestServer server;
   Testing::SettingsScope settings;
-  std::shared_ptr<Morvex::Testing::TRecordingAppender> devLog =
-      std::make_shared<Morvex::Testing::TRecordingAppender>(QStringLiteral("web-test"));
+  std::shared_ptr<Kvarn::Testing::TRecordingAppender> devLog =
+      std::make_shared<Kvarn::Testing::TRecordingAppender>(QStringLiteral("web-test"));
   QHash<QString, TestReply> lighting;
   QHash<QString, QByteArray> dataset1;
   QHash<QString, QByteArray> dataset2;
@@ -207,7 +207,7 @@ TEST_F(Lookup, LightingAnswersOfEveryKind) {
 TEST_F(Lookup, LightingWithoutConnectionOrService) {
   environment.connected = false;
   TKVARNDLCModeleInfo info;
-  EXPECT_EQ(Morvex::Testing::MessageOf([&] { TKVARNWebUtils::GetDLCModeleInfo(QStringLiteral("X"), info); }),
+  EXPECT_EQ(Kvarn::Testing::MessageOf([&] { TKVARNWebUtils::GetDLCModeleInfo(QStringLiteral("X"), info); }),
             QStringLiteral("Aucune connexion internet."));
   QJsonObject json;
   EXPECT_FALSE(TKVARNWebUtils::DLCInfoJSON(QStringLiteral("X"), json));
@@ -223,7 +223,7 @@ TEST_F(Lookup, LightingWithoutConnectionOrService) {
 TEST_F(Lookup, ACancelledLookupRaisesTheCancelWhateverItOtherwiseSwallows) {
   lighting.insert(QStringLiteral("LENT"), TestReply{"200 OK", {}, kFullAnswer, 4000});
   dataset1.insert(QStringLiteral("1234567"), "[]");
-  Morvex::TVeskCancellation cancel;
+  Kvarn::Framework::TVeskCancellation cancel;
   const TKVHTTPCancelScope scope(cancel);
   QTimer::singleShot(100, [&] { cancel.Cancel(); });
   bool valide = true;
@@ -299,10 +299,10 @@ TEST_F(Lookup, HeatPumpOverItsTwoDatasets) {
 TEST_F(Lookup, HeatPumpFailuresRaise) {
   dataset1[QStringLiteral("2000001")] = R"({"error": "bad request"})";
   TKVARNEnergyStarModeleInfo info;
-  EXPECT_THROW(TKVARNWebUtils::GetESModeleInfo(QStringLiteral("2000001"), info), Morvex::EVeskException);
+  EXPECT_THROW(TKVARNWebUtils::GetESModeleInfo(QStringLiteral("2000001"), info), Kvarn::Framework::EVeskException);
 
   environment.connected = false;
-  EXPECT_EQ(Morvex::Testing::MessageOf([&] { TKVARNWebUtils::GetESModeleInfo(QStringLiteral("2000002"), info); }),
+  EXPECT_EQ(Kvarn::Testing::MessageOf([&] { TKVARNWebUtils::GetESModeleInfo(QStringLiteral("2000002"), info); }),
             QStringLiteral("Aucune connexion internet."));
   environment.connected = true;
 
@@ -417,8 +417,8 @@ TEST_F(Lookup, LookupRecordsKeepTheKindOfFailure) {
   environment.connected = false;
   TKVARNDLCModeleInfo lightingInfo;
   TKVARNEnergyStarModeleInfo heatPumpInfo;
-  EXPECT_THROW(TKVARNWebUtils::GetDLCModeleInfo(QStringLiteral("P"), lightingInfo), Morvex::EVeskException);
-  EXPECT_THROW(TKVARNWebUtils::GetESModeleInfo(QStringLiteral("5000001"), heatPumpInfo), Morvex::EVeskException);
+  EXPECT_THROW(TKVARNWebUtils::GetDLCModeleInfo(QStringLiteral("P"), lightingInfo), Kvarn::Framework::EVeskException);
+  EXPECT_THROW(TKVARNWebUtils::GetESModeleInfo(QStringLiteral("5000001"), heatPumpInfo), Kvarn::Framework::EVeskException);
   EXPECT_EQ(lightingInfo.Echec, TKVHTTPEchec{G::SansConnexion});
   EXPECT_EQ(heatPumpInfo.Echec, TKVHTTPEchec{G::SansConnexion});
 }
@@ -470,7 +470,7 @@ TEST_F(Lookup, DeveloperKeySwitchesWhileADebuggerIsAttached) {
 
   environment.debugger = true;
   EXPECT_FALSE(TKVARNWebUtils::ConnexionInternetFonctionnelle());
-  EXPECT_EQ(Morvex::Testing::MessageOf([&] { TKVARNWebUtils::GetDLCModeleInfo(QStringLiteral("K"), info); }),
+  EXPECT_EQ(Kvarn::Testing::MessageOf([&] { TKVARNWebUtils::GetDLCModeleInfo(QStringLiteral("K"), info); }),
             QStringLiteral("Aucune connexion internet."));
 
   environment.keys = Qt::ShiftModifier;
@@ -491,4 +491,4 @@ TEST_F(Lookup, DeveloperKeySwitchesWhileADebuggerIsAttached) {
 }
 
 }  // namespace
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

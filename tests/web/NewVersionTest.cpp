@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace KV::ARN {
+namespace Kvarn::inline Web {
 namespace {
 
 using Testing::TestReply;
@@ -143,4 +143,4 @@ TEST_F(NewVersion, CopyWrittenNeverReadWhileADebuggerIsAttached) {
 }
 
 }  // namespace
-}  // namespace KV::ARN
+}  // namespace Kvarn::Web

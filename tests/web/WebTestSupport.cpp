@@ -18,19 +18,19 @@
 
 #include <gtest/gtest.h>
 
-namespace KV::ARN::Testing {
+namespace Kvarn::Testing {
 
 // ---------------------------------------------------------------- scopes
 
 SettingsScope::SettingsScope(QHash<QString, QString> values) : FValues(std::move(values)) {
-  Morvex::TVeskSettings::SetSource([this](const QString& name) -> std::optional<QString> {
+  Kvarn::Framework::TVeskSettings::SetSource([this](const QString& name) -> std::optional<QString> {
     const auto it = FValues.constFind(name);
     if (it == FValues.constEnd()) return std::nullopt;
     return *it;
   });
 }
 
-SettingsScope::~SettingsScope() { Morvex::TVeskSettings::SetSource({}); }
+SettingsScope::~SettingsScope() { Kvarn::Framework::TVeskSettings::SetSource({}); }
 
 EnvironmentScope::EnvironmentScope() {
   SetWebEnvironment({[this] { return connected; }, [this] { return debugger; }, [this] { return keys; },
@@ -233,4 +233,4 @@ QByteArray Gzip(const QByteArray& data) {
   return out;
 }
 
-}  // namespace KV::ARN::Testing
+}  // namespace Kvarn::Testing

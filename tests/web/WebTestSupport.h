@@ -21,7 +21,7 @@
 
 #include <functional>
 
-namespace KV::ARN::Testing {
+namespace Kvarn::Testing {
 
 // Settings given by name while the scope lives; defaults for the others.
 class SettingsScope {
@@ -108,4 +108,4 @@ inline QDateTime Day(int y, int m, int d) { return QDate(y, m, d).startOfDay(Qt:
 // `data` as one gzip member.
 QByteArray Gzip(const QByteArray& data);
 
-}  // namespace KV::ARN::Testing
+}  // namespace Kvarn::Testing

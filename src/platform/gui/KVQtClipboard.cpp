@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 namespace {
 
 // The clipboard exists only inside a GUI application.

@@ -2,7 +2,7 @@
 
 #include "KVClipboard.h"
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 /// The desktop's clipboard through Qt Gui: available while a GUI application
 /// runs, none otherwise.

@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 bool TKVQtDesktop::OpenUrl(const QUrl& url) {
   if (!url.isValid()) return false;

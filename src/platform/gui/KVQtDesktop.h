@@ -2,7 +2,7 @@
 
 #include "KVDesktop.h"
 
-namespace Kvarn::Platform {
+namespace Kvarn::inline Platform {
 
 /// The system desktop, opening addresses through Qt Gui's desktop services
 /// while a GUI application runs; otherwise, and for starting programs and
