@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextList>
 #include <QTextOption>
 
 #include <algorithm>
@@ -44,6 +46,62 @@ QPaintDevice& MeasureDevice() {
   return device;
 }
 
+// A list item as a printed form sets it: its marker in a hanging indent,
+// a clear gap before the text, the text's lines under one another (the
+// document's own list drawing leaves a blank's width between marker and
+// text). Each level moves the text in by kListIndentMm; the marker starts
+// kListHangingMm before the text. The items leave their lists and keep
+// their marker in a property of their block, which TTextBox draws.
+constexpr double kListIndentMm = 10;
+constexpr double kListHangingMm = 5;
+constexpr int kListMarkerProperty = QTextFormat::UserProperty + 1;
+
+QString ListMarker(const QTextList& list, const QTextBlock& block) {
+  switch (list.format().style()) {
+    case QTextListFormat::ListCircle:
+      return QStringLiteral("\u25E6");
+    case QTextListFormat::ListSquare:
+      return QStringLiteral("\u25AA");
+    case QTextListFormat::ListDisc:
+      return QStringLiteral("\u2022");
+    default:
+      return list.itemText(block);
+  }
+}
+
+void HangListItems(QTextDocument& document) {
+  QList<QTextBlock> items;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    if (block.textList()) items << block;
+  for (const QTextBlock& block : items) {
+    QTextList* list = block.textList();
+    const QString marker = ListMarker(*list, block);
+    const int level = std::max(1, list->format().indent());
+    list->remove(block);
+    QTextBlockFormat format = block.blockFormat();
+    format.setIndent(0);
+    format.setLeftMargin(Points(level * kListIndentMm));
+    format.setProperty(kListMarkerProperty, marker);
+    QTextCursor(block).setBlockFormat(format);
+  }
+}
+
+// The markers of the list items of `document`, each on its item's first
+// baseline, in the font its text begins with.
+void DrawListMarkers(const QTextDocument& document, QPainter& painter) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const QString marker = block.blockFormat().stringProperty(kListMarkerProperty);
+    const QTextLayout* layout = block.layout();
+    if (marker.isEmpty() || !layout || layout->lineCount() == 0) continue;
+    const QTextLine first = layout->lineAt(0);
+    QFont font = document.defaultFont();
+    if (block.begin() != block.end()) font = block.begin().fragment().charFormat().font().resolve(font);
+    painter.setFont(font);
+    const QPointF baseline = layout->position() + QPointF(first.x(), first.y() + first.ascent());
+    painter.drawText(baseline - QPointF(Points(kListHangingMm), 0), marker);
+  }
+}
+
 std::unique_ptr<QTextDocument> MakeDocument(const TReportItem& item) {
   auto document = std::make_unique<QTextDocument>();
   document->documentLayout()->setPaintDevice(&MeasureDevice());
@@ -54,6 +112,7 @@ std::unique_ptr<QTextDocument> MakeDocument(const TReportItem& item) {
   document->setDefaultTextOption(option);
   if (item.Rich) {
     document->setHtml(item.Content);
+    HangListItems(*document);
   } else {
     document->setPlainText(item.Content);
   }
@@ -121,6 +180,9 @@ public:
     const QRectF clip(QPointF(0, 0), m_item.Rect.size());
     if (m_document) {
       m_document->drawContents(&painter, clip);
+      painter.setClipRect(clip, Qt::IntersectClip);
+      painter.setPen(Qt::black);
+      DrawListMarkers(*m_document, painter);
     } else {
       painter.setClipRect(clip, Qt::IntersectClip);
       painter.setPen(Qt::black);

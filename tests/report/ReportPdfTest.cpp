@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -90,6 +92,63 @@ TEST(ReportPdf, AFailureLeavesNoFile) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{QStringLiteral("dossier.pdf")});
   EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("dossier.pdf"))).isEmpty());
+}
+
+// A list of a rich text prints as a form sets it: each marker in the
+// indent, a clear gap after it, the item's lines under one another, the
+// items in from the text around them.
+TEST(ReportPdf, ListItemsHangTheirMarkers) {
+  const QByteArray json = R"({"styles": {"Texte": {"font": "DejaVu Sans", "size": 10}}, "pages": [{"body": [{"bands": [
+    {"height": 6, "objects": [{"x": 10, "width": 100, "height": 6, "style": "Texte", "rich": true, "grow": true,
+     "text": "<p>Avant</p><ul><li>Alpha premier point assez long pour occuper deux lignes de la page entre ses marges, voire trois</li><li><b>Bravo</b> second point</li></ul>"}]}]}]}]})";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("liste.pdf"));
+  QString error;
+  ASSERT_TRUE(ExportReportPdf(PrepareReport(TReportTemplate::FromJson(json, QStringLiteral("test.json")), {}, QLocale::c()),
+                              path, QStringLiteral("Liste"), error))
+      << error.toStdString();
+  struct Word {
+    QString text;
+    double left, right, top;
+  };
+  std::vector<Word> words;
+  const QString boxes = Poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+  static const QRegularExpression word(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+  for (auto it = word.globalMatch(boxes); it.hasNext();) {
+    const auto m = it.next();
+    words.push_back({m.captured(4), m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(2).toDouble()});
+  }
+  const auto find = [&](const QString& text) {
+    const auto it = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
+    EXPECT_NE(it, words.end()) << text.toStdString() << "\n" << boxes.toStdString();
+    return it == words.end() ? Word{} : *it;
+  };
+  // The first word of each line of the document.
+  std::vector<Word> lineStarts;
+  for (const Word& w : words)
+    if (lineStarts.empty() || w.top > lineStarts.back().top + 1) lineStarts.push_back(w);
+  std::vector<Word> markers;
+  for (const Word& w : words)
+    if (w.text == QStringLiteral("\u2022")) markers.push_back(w);
+  ASSERT_EQ(markers.size(), 2u) << boxes.toStdString();
+  const Word before = find(QStringLiteral("Avant"));
+  const Word alpha = find(QStringLiteral("Alpha"));
+  const Word bravo = find(QStringLiteral("Bravo"));
+  constexpr double mm = 72 / 25.4;
+  for (const Word& marker : markers) EXPECT_GE(marker.left, before.left + 2 * mm);
+  for (const auto& [marker, text] : {std::pair{markers[0], alpha}, std::pair{markers[1], bravo}}) {
+    SCOPED_TRACE(text.text.toStdString());
+    EXPECT_NEAR(marker.top, text.top, 1);
+    EXPECT_GE(text.left - marker.right, 2.5 * mm);
+    EXPECT_LE(text.left - marker.right, 6 * mm);
+  }
+  // The item's further lines start under its first word, not under its marker.
+  std::vector<Word> alphaLines;
+  for (const Word& w : lineStarts)
+    if (w.top > alpha.top + 1 && w.top < bravo.top - 1) alphaLines.push_back(w);
+  ASSERT_FALSE(alphaLines.empty()) << boxes.toStdString();
+  for (const Word& line : alphaLines) EXPECT_NEAR(line.left, alpha.left, 0.5) << line.text.toStdString();
+  EXPECT_NEAR(bravo.left, alpha.left, 0.5);
 }
 
 }  // namespace
