@@ -49,6 +49,8 @@ enum GroupColumn : int { tvcGroupSel = 0, tvcGroupNo, tvcGroupMarche, tvcGroupNa
 constexpr int kGroupObjRole = Qt::UserRole + 1;
 
 constexpr int kCatalogueButtonWidth = 300;
+// Above and below a catalogue button, inside its cell.
+constexpr int kCatalogueItemPadding = 4;
 
 void SetHelpContext(QObject* object, int context) { object->setProperty(kHelpContextProperty, context); }
 
@@ -860,7 +862,7 @@ void TfrmAjoutMesure::BuildMeasureButtons() {
     cell->setObjectName(QStringLiteral("liCatalogue%1").arg(i));
     cell->setFixedHeight(m_itemHeight);
     auto* cellLayout = new QVBoxLayout(cell);
-    cellLayout->setContentsMargins(20, 4, 20, 4);
+    cellLayout->setContentsMargins(20, kCatalogueItemPadding, 20, kCatalogueItemPadding);
     auto* button = new TKVWrapButton(cell);
     button->setObjectName(QStringLiteral("btnCatalogue%1").arg(i));
     button->setText(Doubled(item.famille ? item.famille->Nom() : item.mesure->Nom()));
@@ -884,20 +886,35 @@ void TfrmAjoutMesure::BuildMeasureButtons() {
   if (count % 2 == 1) row->addStretch(1);  // the last row, alone, on the left
   if (FRootCatID == -1 && count > 0) FRootCatID = parent;
   lcSelMesure->setUpdatesEnabled(true);
+  if (count == 0) return;
+  // The buttons' widths once the rows are laid out. Rows made on a page
+  // already shown are shown only later, and a layout leaves hidden widgets
+  // out: shown now, they take the page's width.
+  for (QWidget* w : m_groupeBase->findChildren<QWidget*>()) w->show();
+  m_groupeBase->show();
+  m_catalogueLayout->activate();
+  m_groupeBase->layout()->activate();
+  for (QWidget* w : m_groupeBase->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->layout()) w->layout()->activate();
   if (count % 2 == 1 && count > 1) {
-    // The lone last button as wide as the others once the rows are laid out.
-    // Rows made on a page already shown are shown only later, and a layout
-    // leaves hidden widgets out: shown now, they take the page's width.
-    for (QWidget* w : m_groupeBase->findChildren<QWidget*>()) w->show();
-    m_groupeBase->show();
-    m_catalogueLayout->activate();
-    m_groupeBase->layout()->activate();
-    for (QWidget* w : m_groupeBase->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-      if (w->layout()) w->layout()->activate();
+    // The lone last button as wide as the others.
     QWidget* firstCell = buttons.first()->parentWidget();
     QWidget* lastCell = buttons.last()->parentWidget();
     lastCell->setFixedWidth(firstCell->width());
   }
+  // The measures, at the top of their cells, all take the height of the
+  // longest caption, so that a row and the page line up; never more than
+  // the cell holds.
+  int measureHeight = 0;
+  QList<TKVWrapButton*> measures;
+  for (int i = 0; i < count; ++i)
+    if (items[static_cast<size_t>(i)].mesure) {
+      TKVWrapButton* b = buttons[i];
+      measures << b;
+      measureHeight = std::max(measureHeight, b->heightForWidth(b->width() > 0 ? b->width() : kCatalogueButtonWidth));
+    }
+  measureHeight = std::min(measureHeight, m_itemHeight - kCatalogueItemPadding * 2);
+  for (TKVWrapButton* b : measures) b->setFixedHeight(measureHeight);
 }
 
 QList<QAbstractButton*> TfrmAjoutMesure::CatalogueButtons() const {

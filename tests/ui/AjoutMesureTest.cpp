@@ -18,6 +18,8 @@
 #include "ModeleWizDoubles.h"
 #include "Projet.h"
 
+#include <functional>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,6 +136,15 @@ protected:
     if (n % 2 == 1 && n > 1) {
       EXPECT_EQ(buttons.last()->parentWidget()->width(), buttons.first()->parentWidget()->width());
       EXPECT_EQ(buttons.last()->parentWidget()->x(), buttons.first()->parentWidget()->x());
+    }
+    // One height on the page and on each row, tops lined up; every caption
+    // whole inside its button.
+    for (const QAbstractButton* b : buttons) {
+      SCOPED_TRACE(b->text().toStdString());
+      EXPECT_EQ(b->height(), buttons.first()->height());
+      EXPECT_EQ(b->y(), buttons.first()->y());
+      EXPECT_LE(b->heightForWidth(b->width()), b->height());
+      EXPECT_LE(b->geometry().bottom(), b->parentWidget()->height());
     }
   }
   static QAbstractButton* FirstButton(const TfrmAjoutMesure& w) {
@@ -304,6 +315,52 @@ TEST_F(AjoutMesure, TheCatalogueOpensFamiliesAndComesBack) {
   });
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(prj.IsModified(), modifications);
+}
+
+// Every page of the catalogue, without filters, down to the measures: the
+// layout of each (captions of one, two and three lines side by side).
+TEST_F(AjoutMesure, EveryCataloguePageLinesUpItsButtons) {
+  Open({Exemple::B1});
+  Run([&](TfrmAjoutMesure& w) {
+    Settle();
+    for (const char* name : {"chkNouvellesMesures", "chkMesuresAgricoles", "chkMesuresTarifG"}) {
+      auto* box = w.findChild<QCheckBox*>(QString::fromLatin1(name));
+      ASSERT_NE(box, nullptr) << name;
+      if (box->isChecked()) box->click();
+    }
+    Settle();
+    int measurePages = 0;
+    std::function<void(int)> visit = [&](int depth) {
+      ExpectCatalogueLayout(w);
+      const TKVARNFamilleMesureInfo* here = w.CurrentCategory();
+      const int count = static_cast<int>(w.CatalogueButtons().size());
+      bool measures = false;
+      for (int i = 0; i < count; ++i) {
+        // The product lookups have pages of their own.
+        const QString caption = w.CatalogueButtons()[i]->text();
+        bool lookup = false;
+        for (const TKVARNFamilleMesureInfo* f : AppARN()->ListeFamilleMesure().GetEnumerator())
+          lookup = lookup || (f->AssistantNo() > 0 && TfrmARNMain::EscapeAmpersands(f->Nom()) == caption);
+        if (lookup) continue;
+        w.CatalogueButtons()[i]->click();
+        Settle();
+        if (w.ActivePage() == W::tsSelMesure && w.CurrentCategory() != here) {
+          SCOPED_TRACE(w.HeaderText().toStdString());
+          if (depth < 6) visit(depth + 1);
+          w.ActMovePrevious()->trigger();
+        } else {
+          measures = measures || w.ActivePage() == W::tsEditMesureStd;
+          w.ActMovePrevious()->trigger();
+        }
+        Settle();
+        ASSERT_EQ(w.ActivePage(), W::tsSelMesure);
+        ASSERT_EQ(w.CurrentCategory(), here);
+      }
+      if (measures) ++measurePages;
+    };
+    visit(0);
+    EXPECT_GT(measurePages, 3);
+  });
 }
 
 TEST_F(AjoutMesure, AFamilyOfAnotherAssistantDoesNothing) {
