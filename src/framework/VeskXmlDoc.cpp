@@ -475,7 +475,8 @@ void TVeskXMLDoc::LoadFromFile(const QString& fileName) {
 }
 
 void TVeskXMLDoc::ReadFromString(QByteArrayView value) {
-  TsdStringStream stream(value);
+  // The parser reads the caller's bytes where they are.
+  TsdViewStream stream(value);
   LoadFromStream(stream);
 }
 

@@ -156,6 +156,27 @@ void TsdFastMemStream::SaveToStream(TsdStream& stream) const {
 
 // ---- TsdStringStream and TsdBufferWriter -------------------------------------
 
+std::int64_t TsdViewStream::Read(void* buffer, std::int64_t count) {
+  const std::int64_t size = m_bytes.size();
+  if (m_position < 0 || count < 0 || m_position >= size) return 0;
+  const std::int64_t available = std::min(count, size - m_position);
+  if (available > 0) std::memcpy(buffer, m_bytes.data() + m_position, std::size_t(available));
+  m_position += available;
+  return available;
+}
+
+std::int64_t TsdViewStream::Write(const void*, std::int64_t) { return 0; }
+
+std::int64_t TsdViewStream::Seek(std::int64_t offset, SeekOrigin origin) {
+  const std::int64_t base = origin == SeekOrigin::Beginning ? 0
+                            : origin == SeekOrigin::Current ? m_position
+                                                            : std::int64_t(m_bytes.size());
+  if ((offset > 0 && base > kMax - offset) || (offset < 0 && base < std::numeric_limits<std::int64_t>::min() - offset))
+    throw EsdXmlError(QStringLiteral("stream position out of range"));
+  m_position = base + offset;
+  return m_position;
+}
+
 TsdStringStream::TsdStringStream(QByteArrayView text) : TsdFastMemStream(std::max<std::int64_t>(4096, text.size())) {
   Write(text.data(), text.size());
   Seek(0, SeekOrigin::Beginning);

@@ -92,6 +92,26 @@ private:
   std::int64_t m_size = 0;
 };
 
+/// A read-only stream over bytes that the caller keeps, unchanged, for the
+/// stream's life: read in place, never copied. Writes take nothing.
+class TsdViewStream : public TsdStream {
+public:
+  explicit TsdViewStream(QByteArrayView bytes) : m_bytes(bytes) {}
+
+  /// 0 with a negative position or count.
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  /// Always 0: the bytes are not the stream's to change.
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  std::int64_t Size() override { return m_bytes.size(); }
+
+  const char* Data() const { return m_bytes.data(); }
+
+private:
+  QByteArrayView m_bytes;
+  std::int64_t m_position = 0;
+};
+
 /// `TsdStringStream`: a memory stream over the bytes of a text.
 class TsdStringStream : public TsdFastMemStream {
 public:

@@ -95,6 +95,32 @@ TEST(XmlStreams, ReadWriteSeekAndSize) {
   EXPECT_EQ(stream.Capacity(), capacity);
 }
 
+// A view reads the caller's bytes where they lie: what it reads follows
+// them, and nothing written reaches them.
+TEST(XmlStreams, AViewReadsTheCallersBytesInPlace) {
+  QByteArray text("hello world");
+  TsdViewStream stream(text);
+  EXPECT_EQ(stream.Size(), 11);
+  char buffer[16] = {};
+  EXPECT_EQ(stream.Read(buffer, 5), 5);
+  EXPECT_EQ(QByteArray(buffer, 5), QByteArray("hello"));
+  EXPECT_EQ(stream.Position(), 5);
+  text[6] = 'W';
+  EXPECT_EQ(stream.Seek(-5, Origin::End), 6);
+  EXPECT_EQ(stream.Read(buffer, 16), 5);
+  EXPECT_EQ(QByteArray(buffer, 5), QByteArray("World"));
+  EXPECT_EQ(stream.Read(buffer, 4), 0);
+
+  EXPECT_EQ(stream.Seek(-3, Origin::Beginning), -3);
+  EXPECT_EQ(stream.Read(buffer, 4), 0);
+  EXPECT_EQ(stream.Seek(0, Origin::Beginning), 0);
+  EXPECT_EQ(stream.Read(buffer, -1), 0);
+  EXPECT_EQ(stream.Write("x", 1), 0);
+  EXPECT_EQ(stream.Position(), 0);
+  EXPECT_EQ(text, QByteArray("hello World"));
+  EXPECT_THROW(stream.Seek(std::numeric_limits<std::int64_t>::max(), Origin::End), EsdXmlError);
+}
+
 TEST(XmlStreams, SizesBeyondTheRangeRaiseInsteadOfWrapping) {
   TsdFastMemStream stream;
   stream.Seek(std::numeric_limits<std::int64_t>::max() - 1, Origin::Beginning);
