@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -86,9 +87,15 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
-/// The time and the minor page faults of one call of `f`.
+/// The time and the minor page faults of one call of `f`. The small blocks
+/// freed before (the previous contender's tree) are merged first, outside
+/// the timed part: the allocator merges them at the next large request, which
+/// would charge one contender's frees to whichever comes next and asks first.
 template <typename F>
 Sample Measure(F&& f) {
+  void* settle = std::malloc(1 << 20);
+  benchmark::DoNotOptimize(settle);
+  std::free(settle);
   const long faults = MinorFaults();
   const auto start = std::chrono::steady_clock::now();
   benchmark::DoNotOptimize(f());
