@@ -10,6 +10,7 @@
 #include "MesureCatalogue.h"
 #include "MesureImplantee.h"
 #include "ModalDriver.h"
+#include "RecordedDesktop.h"
 #include "WebTestSupport.h"
 
 #include <QAction>
@@ -351,22 +352,13 @@ TEST_F(LookupPages, TheConfirmationPageIsBuiltButNeverShown) {
 
 TEST_F(LookupPages, HelpOpensTheTopicsOfTheLookupPages) {
   Open();
-  auto desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
-  const auto previous = Kvarn::Platform::SetDesktop(desktop);
-  const auto urlOf = [&](int topic) {
-    desktop->Clear();
-    AppARN()->ShowHelp(topic);
-    return desktop->Calls().empty() ? QUrl() : desktop->Calls().back().url;
-  };
+  Kvarn::Testing::TRecordedDesktop desktop;
+  const auto urlOf = [&](int topic) { return desktop.Opened([topic] { AppARN()->ShowHelp(topic); }); };
   lighting[QStringLiteral("X-1")] = {"200 OK", {}, "{}"};
   dataset1[QStringLiteral("1234567")] = {"200 OK", {}, "[]"};
   dataset2[QStringLiteral("1234567")] = {"200 OK", {}, "[]"};
   Run([&](W& w) {
-    const auto opened = [&](const std::function<void()>& act) {
-      desktop->Clear();
-      act();
-      return desktop->Calls().size() == 1 ? desktop->Calls()[0].url : QUrl();
-    };
+    const auto opened = [&](const std::function<void()>& act) { return desktop.Opened(act); };
     const auto button = [&](const char* name) {
       return [&w, name] { w.findChild<QToolButton*>(QString::fromLatin1(name))->click(); };
     };
@@ -400,7 +392,6 @@ TEST_F(LookupPages, HelpOpensTheTopicsOfTheLookupPages) {
     ASSERT_EQ(w.ActivePage(), W::tsESWizardErr);
     EXPECT_EQ(opened(button("btnCodeValidationEnergyStar")), urlOf(11987));
   });
-  Kvarn::Platform::SetDesktop(previous);
 }
 
 TEST_F(LookupPages, AnnulerEndsTheWaitAndKeepsTheCodePage) {

@@ -15,6 +15,7 @@
 #include "MesureCatalogue.h"
 #include "MesureImplantee.h"
 #include "ModalDriver.h"
+#include "RecordedDesktop.h"
 #include "ModeleWizDoubles.h"
 #include "Projet.h"
 
@@ -437,21 +438,12 @@ TEST_F(AjoutMesure, ClosingAsksWhetherToCancel) {
 
 TEST_F(AjoutMesure, HelpOpensThePageTopics) {
   Open({Exemple::B1, Exemple::B2});
-  auto desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
-  const auto previous = Kvarn::Platform::SetDesktop(desktop);
-  const auto urlOf = [&](int topic) {
-    desktop->Clear();
-    AppARN()->ShowHelp(topic);
-    return desktop->Calls().empty() ? QUrl() : desktop->Calls().back().url;
-  };
+  Kvarn::Testing::TRecordedDesktop desktop;
+  const auto urlOf = [&](int topic) { return desktop.Opened([topic] { AppARN()->ShowHelp(topic); }); };
   const QUrl batiment = urlOf(11011), categories = urlOf(11064), filtres = urlOf(11766);
   ASSERT_TRUE(batiment.isValid());
   Run([&](TfrmAjoutMesure& w) {
-    const auto opened = [&](const std::function<void()>& act) {
-      desktop->Clear();
-      act();
-      return desktop->Calls().size() == 1 ? desktop->Calls()[0].url : QUrl();
-    };
+    const auto opened = [&](const std::function<void()>& act) { return desktop.Opened(act); };
     w.BatimentCombo()->setFocus();
     EXPECT_EQ(opened([&] { QTest::keyClick(w.BatimentCombo(), Qt::Key_F1); }), batiment);
     EXPECT_EQ(opened([&] { w.findChild<QToolButton*>(QStringLiteral("btnHelp"))->click(); }), batiment);
@@ -461,7 +453,6 @@ TEST_F(AjoutMesure, HelpOpensThePageTopics) {
     EXPECT_EQ(opened([&] { w.btnHelpClick(); }), categories);
     EXPECT_EQ(opened([&] { w.findChild<QToolButton*>(QStringLiteral("btnAideFiltre"))->click(); }), filtres);
   });
-  Kvarn::Platform::SetDesktop(previous);
 }
 
 TEST_F(AjoutMesure, TheAddCommandRunsTheWizardOnTheProject) {
@@ -846,17 +837,16 @@ TEST_F(AjoutMesureSaisie, TheSummaryNamesTheMeasureAndItsBuildings) {
 
 TEST_F(AjoutMesureSaisie, TheInputPageHelpButtonsOpenTheirTopics) {
   Open({Exemple::B1});
-  auto desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
-  const auto previous = Kvarn::Platform::SetDesktop(desktop);
+  Kvarn::Testing::TRecordedDesktop desktop;
   auto devLog = std::make_shared<Kvarn::Testing::TRecordingAppender>(QStringLiteral("aide"));
   Kvarn::Framework::DevLog::Logger()->AddAppender(devLog);
   // What `act` opened: a page, or the help's word that the topic has none.
   const auto opened = [&](const std::function<void()>& act) {
-    desktop->Clear();
+    desktop.Clear();
     devLog->lines.clear();
     act();
     QStringList what;
-    for (const auto& call : desktop->Calls()) what << call.url.toString();
+    for (const auto& call : desktop.Calls()) what << call.url.toString();
     for (const QString& line : devLog->lines)
       if (line.contains(QStringLiteral("Aide en ligne"))) what << line;
     return what;
@@ -881,7 +871,6 @@ TEST_F(AjoutMesureSaisie, TheInputPageHelpButtonsOpenTheirTopics) {
     EXPECT_EQ(opened([&] { QTest::keyClick(edit, Qt::Key_F1); }), opened([] { AppARN()->ShowHelp(11015); }));
   });
   Kvarn::Framework::DevLog::Logger()->RemoveAppender(devLog->GetName());
-  Kvarn::Platform::SetDesktop(previous);
 }
 
 }  // namespace
