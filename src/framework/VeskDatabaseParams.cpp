@@ -4,6 +4,7 @@
 #include "AsciiCase.h"
 #include "VeskEncrypt.h"
 #include "VeskException.h"
+#include "stWipe.h"
 
 #include <QJsonDocument>
 #include <QLocale>
@@ -78,9 +79,11 @@ void TVeskDatabaseParamsFromJSON::GetParams(QStringList* sl) const {
   sl->clear();
   for (auto it = FparamsNode->constBegin(); it != FparamsNode->constEnd(); ++it) {
     QString value = JsonValueText(it.value());
-    if (FIsPasswordEncoded && SameTextAscii(it.key(), u"password"))
-      value = TVeskEncryption::DecodePassword(Ansi::FromUnicode(value), QString());
+    const bool decoded = FIsPasswordEncoded && SameTextAscii(it.key(), u"password");
+    if (decoded) value = TVeskEncryption::DecodePassword(Ansi::FromUnicode(value), QString());
     sl->append(it.key() + u'=' + value);
+    // The list's line holds the clear password now; this copy goes.
+    if (decoded) Kvarn::SecureStorage::WipeMemory(value.data(), value.size() * qsizetype(sizeof(QChar)));
   }
 }
 
