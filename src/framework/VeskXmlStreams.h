@@ -105,8 +105,6 @@ public:
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
   std::int64_t Size() override { return m_bytes.size(); }
 
-  const char* Data() const { return m_bytes.data(); }
-
 private:
   QByteArrayView m_bytes;
   std::int64_t m_position = 0;

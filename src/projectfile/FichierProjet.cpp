@@ -167,8 +167,7 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
                                      .arg(cible, Kvarn::Framework::ExceptionMessage(e)));
   }
   // The previous lines are this list's alone now: its password goes with it.
-  for (QString& ligne : parametresAvant)
-    if (ligne.startsWith(QLatin1String("Password="), Qt::CaseInsensitive)) Kvarn::Storage::WipeText(ligne);
+  Kvarn::Storage::WipeParamPasswords(parametresAvant);
   ArriveA(TKVARNEtapeEnregistrement::Remplace);
 
   prj.SetDBID(static_cast<int>(projetID));

@@ -25,12 +25,6 @@ const QString* FindLine(const QStringList& params, const QString& name) {
   return nullptr;
 }
 
-std::optional<QString> FindParam(const QStringList& params, const QString& name) {
-  const QString* line = FindLine(params, name);
-  if (!line) return std::nullopt;
-  return line->mid(line->indexOf(QLatin1Char('=')) + 1);
-}
-
 QString Utf8Text(const unsigned char* text, int bytes) {
   return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
 }
@@ -121,6 +115,12 @@ void WipeText(QString& text) {
   }
   OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
   text = QString();
+}
+
+std::optional<QString> FindParam(const QStringList& params, const QString& name) {
+  const QString* line = FindLine(params, name);
+  if (!line) return std::nullopt;
+  return line->mid(line->indexOf(QLatin1Char('=')) + 1);
 }
 
 void WipeParamPasswords(QStringList& params) {

@@ -30,6 +30,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -61,6 +62,10 @@ void WipeText(QString& text);
 /// WipeText of every "Password" line of `params` (name without regard to
 /// case); nothing when another list shares the lines.
 void WipeParamPasswords(QStringList& params);
+/// The value of the first line of `params` whose name (the text before its
+/// first "=", blanks around it aside) is `name` without regard to case;
+/// none when no line has that name.
+std::optional<QString> FindParam(const QStringList& params, const QString& name);
 
 /// What a connection does once it has lost its link to a server, as its
 /// recover event decides: what the layer proposes (Default), raise the error
@@ -183,7 +188,6 @@ public:
 
   /// The event hooks; kept across Close and SetParams.
   void SetEvents(TDbConnectionEvents events) { m_events = std::move(events); }
-  const TDbConnectionEvents& Events() const { return m_events; }
 
   /// Runs one or more SQL statements without parameters (a script).
   void Execute(const QString& sql);

@@ -19,16 +19,6 @@ using Type = TVeskDBConnectionSimpleEventType;
 
 const QString kMainConnection = QStringLiteral("MainConnection");
 
-// The value of the first line whose name (the text before its first "=")
-// is `name` without regard to case; none when no line has that name.
-std::optional<QString> ParamValue(const QStringList& params, QStringView name) {
-  for (const QString& line : params) {
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq >= 0 && SameTextAscii(QStringView(line).first(eq), name)) return line.mid(eq + 1);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 TVeskDatabase::TVeskDatabase() {
@@ -81,7 +71,7 @@ bool TVeskDatabase::DoConnectDatabase() {
   if (FcurrentParams.isEmpty()) throw EVeskException(QStringLiteral("Aucune Configuration"));
   // Closes an open connection first.
   FFDConnection.SetParams({});
-  if (const std::optional<QString> driver = ParamValue(FcurrentParams, u"DriverID")) {
+  if (const std::optional<QString> driver = Kvarn::Storage::FindParam(FcurrentParams, QStringLiteral("DriverID"))) {
     FFDManager.Add(kMainConnection, *driver, FcurrentParams);
     FFDConnection.SetConnectionDefName(FFDManager, kMainConnection);
     TVeskLogLogLog::Info(QStringLiteral("Connection DB utilisant un FDManager"));
@@ -101,7 +91,7 @@ bool TVeskDatabase::DoDisconnectDatabase() {
 
 QString TVeskDatabase::GetDatabaseName() const {
   if (!GetIsConnected()) return {};
-  return ParamValue(FcurrentParams, u"database").value_or(QString());
+  return Kvarn::Storage::FindParam(FcurrentParams, QStringLiteral("database")).value_or(QString());
 }
 
 void TVeskDatabase::SetAutoCommitUpdates(bool value) {
