@@ -94,8 +94,9 @@ TfrmMessageErreurOutlook& TfrmConfirmationRealisation::AvisDossier() {
   return *m_ownAvisDossier;
 }
 
-bool TfrmConfirmationRealisation::Afficher(TKVARNProject& xProjet) {
+bool TfrmConfirmationRealisation::Afficher(TKVARNProject& xProjet, std::function<void()> avantRechargement) {
   FxProjet = &xProjet;
+  m_avantRechargement = std::move(avantRechargement);
   CreateWidgets();
   PrepareConfirmationReport(xProjet, true);
   FEnvoyer = false;
@@ -104,6 +105,7 @@ bool TfrmConfirmationRealisation::Afficher(TKVARNProject& xProjet) {
   exec();
   CloseReportTables();
   FxProjet = nullptr;
+  m_avantRechargement = nullptr;
   return FEnvoyer;
 }
 
@@ -179,6 +181,7 @@ void TfrmConfirmationRealisation::WriteSubmissionFiles(const QString& folder) {
   QString error;
   if (!ExportReportPdf(*PreparedReport(), dossier + kPdfFileName, kConfirmationPdfTitle, error))
     throw Kvarn::Framework::EVeskException(error);
+  if (m_avantRechargement) m_avantRechargement();
   FxProjet->ExportFinal(dossier + CopyName(*FxProjet));
 
   const TKVARNOptionParticipation* option = FxProjet->OptionParticipation();

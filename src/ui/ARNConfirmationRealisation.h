@@ -62,7 +62,10 @@ public:
   /// Prepares the report of `xProjet` in preview and shows the form
   /// modally; true when the submission was prepared, by mail or in the
   /// submission folder. The report is let go when the form closes.
-  bool Afficher(TKVARNProject& xProjet);
+  /// `avantRechargement` is told just before the final export reads the
+  /// project again in place, making its buildings and people anew: whoever
+  /// points at them lets them go then.
+  bool Afficher(TKVARNProject& xProjet, std::function<void()> avantRechargement = {});
 
   /// "Confirmer et Envoyer": the acknowledgements, the report stamped with
   /// the moment of confirmation, then the mail or the submission folder.
@@ -83,6 +86,7 @@ private:
 
   TConfirmationServices m_services;
   TKVARNProject* FxProjet = nullptr;
+  std::function<void()> m_avantRechargement;
   bool FEnvoyer = false;
   std::unique_ptr<TfrmMessagePartExterne> m_ownAvertissements;
   std::unique_ptr<TfrmMessageErreurOutlook> m_ownAvisDossier;

@@ -103,8 +103,8 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
       return AjoutMesure().Modifier(project, building, measure);
     };
   if (!m_services.ConfirmationRealisation)
-    m_services.ConfirmationRealisation = [](TKVARNProject& project) {
-      return frmConfirmationRealisation && frmConfirmationRealisation->Afficher(project);
+    m_services.ConfirmationRealisation = [](TKVARNProject& project, const std::function<void()>& avantRechargement) {
+      return frmConfirmationRealisation && frmConfirmationRealisation->Afficher(project, avantRechargement);
     };
 
   setObjectName(QStringLiteral("frmARNMain"));

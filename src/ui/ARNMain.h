@@ -79,8 +79,10 @@ struct TARNMainServices {
   std::function<bool(TKVARNProject&, TKVARNBatiment& building, TKVARNMesureImplantee& measure)> ModifierMesure;
   /// The confirmation of completion of a saved project that validates for
   /// submission: true when the submission was prepared (default: the
-  /// confirmation form, frmConfirmationRealisation).
-  std::function<bool(TKVARNProject&)> ConfirmationRealisation;
+  /// confirmation form, frmConfirmationRealisation). It calls
+  /// `avantRechargement` before anything reads the project again in place
+  /// (the final export does), so that the pages let its objects go first.
+  std::function<bool(TKVARNProject&, const std::function<void()>& avantRechargement)> ConfirmationRealisation;
   /// How long after the first show the new-version check runs at start-up.
   std::chrono::milliseconds NewVersionCheckDelay{500};
 };

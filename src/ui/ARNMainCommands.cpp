@@ -257,7 +257,15 @@ void TfrmARNMain::EtapeEnvoiCommand() {
                        "Souhaitez-vous poursuivre?"));
     if (!goOn || !m_files.SaveProject(false)) return;
   }
-  if (!m_services.ConfirmationRealisation(*Project())) return;
+  // The final export reads the project again in place: the pages let go of
+  // its buildings and people before, and show it again after, whatever the
+  // confirmation answers.
+  bool recharge = false;
+  const bool prepared = m_services.ConfirmationRealisation(*Project(), [this, &recharge] {
+    recharge = true;
+    ForgetProject();
+  });
+  if (!prepared && !recharge) return;
   const QString file = Project()->Filename();
   // What the confirmation changed is not saved: the file is read again.
   Project()->ClearModified();

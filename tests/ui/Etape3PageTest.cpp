@@ -10,6 +10,7 @@
 #include "ARNMain.h"
 #include "Batiment.h"
 #include "KVDateEdit.h"
+#include "ARNIdle.h"
 #include "KVGridView.h"
 #include "MainWindowTestSupport.h"
 #include "ModelTestHelpers.h"
@@ -512,7 +513,7 @@ TEST_F(Etape3, TheSubmissionSavesConfirmsAndReopens) {
     SCOPED_TRACE(c.label);
     int confirmations = 0;
     TARNMainServices services;
-    services.ConfirmationRealisation = [&](TKVARNProject& prj) {
+    services.ConfirmationRealisation = [&](TKVARNProject& prj, const std::function<void()>&) {
       ++confirmations;
       EXPECT_FALSE(prj.IsModified());
       prj.SetTitre(QStringLiteral("Changé pendant la confirmation"));
@@ -547,10 +548,44 @@ TEST_F(Etape3, TheSubmissionSavesConfirmsAndReopens) {
   }
 }
 
+// The final export reads the project again in place, making its buildings
+// and people anew: the pages let the old ones go before it, so that the
+// idle pass and the repaints while the notice is open find none, and show
+// the project again after, whether the submission was prepared or not.
+TEST_F(Etape3, TheFinalExportLeavesThePagesOnNoFreedObject) {
+  for (const bool prepared : {true, false}) {
+    SCOPED_TRACE(prepared ? "prepared" : "not prepared");
+    QTemporaryDir exports;
+    TARNMainServices services;
+    services.ConfirmationRealisation = [&](TKVARNProject& prj, const std::function<void()>& avantRechargement) {
+      avantRechargement();
+      EXPECT_EQ(Page().Project(), nullptr);
+      EXPECT_EQ(Page().FocusedBatiment(), nullptr);
+      EXPECT_EQ(Page().FocusedParticipant(), nullptr);
+      EXPECT_TRUE(prj.ExportFinal(exports.filePath(QStringLiteral("copie.kvarn"))));
+      window->IdlePass().RunNow();
+      window->repaint();
+      return prepared;
+    };
+    Open({}, services, DropUnnamedPeople);
+    TKVGridView* people = Page().ResponsablesGrid(Cote::Participant);
+    ASSERT_GT(Page().ResponsablesModel(Cote::Participant).rowCount(), 0);
+    people->setFocus();
+    people->setCurrentIndex(Page().ResponsablesModel(Cote::Participant).index(0, 0));
+    ASSERT_NE(Page().FocusedParticipant(), nullptr);
+    window->Actions().actEtapeEnvoi->trigger();
+    EXPECT_EQ(Page().Project(), window->Project());
+    EXPECT_EQ(Page().ResponsablesModel(Cote::Participant).rowCount(),
+              window->Project()->Responsables().Count() - Page().ResponsablesModel(Cote::Partenaire).rowCount());
+    EXPECT_EQ(window->CurrentStep(), 3);
+    TearDown();
+  }
+}
+
 TEST_F(Etape3, TheSubmissionOfAnInvalidProjectIsRefused) {
   int confirmations = 0;
   TARNMainServices services;
-  services.ConfirmationRealisation = [&](TKVARNProject&) { return ++confirmations > 0; };
+  services.ConfirmationRealisation = [&](TKVARNProject&, const std::function<void()>&) { return ++confirmations > 0; };
   Open({}, services, [](TKVARNProject& prj) {
     DropUnnamedPeople(prj);
     prj.SetParticipantNomEntreprise({});
