@@ -1,6 +1,5 @@
 #include "ARNMain.h"
 
-#include "ARNActionStates.h"
 #include "ARNAjoutMesure.h"
 #include "ARNConfirmationRealisation.h"
 #include "ARNApp.h"
@@ -211,8 +210,10 @@ void TfrmARNMain::FormCreate() {
     app->SetUnitMode(Kvarn::Framework::TKVMeasuringUnitsMode::kmumMetric);
 
   m_idle = new TKVIdlePass(this);
-  m_idle->AddHandler([this] { AppIdle(); });
+  // The actions first: the task help's progression line reads the steps
+  // they leave enabled.
   m_idle->AddHandler([this] { ActionUpdate(); });
+  m_idle->AddHandler([this] { AppIdle(); });
 
   tsEtape3->FillLookupTables();
 
@@ -384,12 +385,8 @@ void TfrmARNMain::AppIdle() {
   TARNTaskHelpInputs in;
   in.Project = Project();
   in.Step = CurrentStep();
-  // The progression line as the action update of this same pass leaves it:
-  // the steps follow from the project alone.
-  TARNActionInputs steps;
-  steps.Project = Project();
-  const TARNActionStates s = ComputeActionStates(steps);
-  in.NextStepPossible = (in.Step == 1 && s.Etape2) || (in.Step == 2 && s.Etape3) || (in.Step == 3 && s.EtapeEnvoi);
+  // The progression line as the action update of this same pass left it.
+  in.NextStepPossible = StepEnabledAfter(in.Step);
   const QWidget* focused = FocusedControl();
   in.Focused = focused ? ControleAideNomme(focused->objectName()) : TARNControleAide::Autre;
   in.Champ3 = tsEtape3->FocusedField();
