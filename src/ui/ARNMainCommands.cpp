@@ -310,8 +310,6 @@ void TfrmARNMain::BatimentAjoutCommand() {
   name->setFocus(Qt::OtherFocusReason);
   name->selectAll();
   RefreshAfterMeasureChange(&site);
-  tsEtape3->UpdateAppuiTotal();
-  MarkDataChanged();
 }
 
 void TfrmARNMain::BatimentSupprimerCommand() {
@@ -325,12 +323,7 @@ void TfrmARNMain::BatimentSupprimerCommand() {
   tsEtape3->RemoveBuildingRows(*site);
   Project()->Sites().Remove(site);
   tsEtape1->FillBuildingNavBar(nullptr);
-  tsEtape3->FillBatimentAdmGrid();
-  tsEtape2->RebuildMeasureRows();
-  tsEtape2->FillMeasureGrid(nullptr);
   RefreshAfterMeasureChange();
-  tsEtape3->UpdateAppuiTotal();
-  MarkDataChanged();
 }
 
 TfrmAjoutMesure& TfrmARNMain::AjoutMesure() {
