@@ -133,10 +133,12 @@ void TARNEtape2Page::RefreshMeasureRows(const std::vector<const TKVARNBatiment*>
 
 void TARNEtape2Page::ShowFilledRows() {
   m_elements = m_model->ElementsSaisis();
-  if (m_mode.ModeAnalyse)
+  // The analysis mode regroups the grid, which shows and fits its columns.
+  if (m_mode.ModeAnalyse) {
     ModeAnalyseCommand(m_mode);
-  else
-    ApplyVisibility();
+    return;
+  }
+  ApplyVisibility();
   FitMeasureColumns();
 }
 

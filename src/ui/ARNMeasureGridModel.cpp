@@ -386,14 +386,13 @@ bool TARNMeasureGridModel::FillRow(TRow& row) {
   return changed;
 }
 
-std::array<bool, kNbElementsSaisis> TARNMeasureGridModel::Fill() {
+void TARNMeasureGridModel::Fill() {
   BeginUpdate();
   QHash<QString, int> widths;
   m_widths = &widths;
   for (TRow& row : m_rows) FillRow(row);
   m_widths = nullptr;
   EndUpdate();
-  return ElementsSaisis();
 }
 
 void TARNMeasureGridModel::FillSites(const std::vector<const TKVARNBatiment*>& sites) {

@@ -200,9 +200,8 @@ public:
     return m_rows[static_cast<size_t>(row)].Cells[static_cast<size_t>(Col(column))];
   }
 
-  /// Writes every cell of every row from its building and measure. Returns
-  /// ElementsSaisis().
-  std::array<bool, kNbElementsSaisis> Fill();
+  /// Writes every cell of every row from its building and measure.
+  void Fill();
   /// Writes the cells of the rows of `sites` alone; outside a bulk change a
   /// row whose grouping or sort values changed moves to its new place.
   void FillSites(const std::vector<const TKVARNBatiment*>& sites);
