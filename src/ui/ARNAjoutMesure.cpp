@@ -52,8 +52,6 @@ constexpr int kCatalogueButtonWidth = 300;
 // Above and below a catalogue button, inside its cell.
 constexpr int kCatalogueItemPadding = 4;
 
-void SetHelpContext(QObject* object, int context) { object->setProperty(kHelpContextProperty, context); }
-
 QString Doubled(const QString& text) { return TfrmARNMain::EscapeAmpersands(text); }
 
 // A help topic: the form's help opens it when above 0.

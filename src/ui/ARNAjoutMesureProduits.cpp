@@ -10,6 +10,7 @@
 #include "ARNGuard.h"
 #include "ARNMain.h"
 #include "ARNProduitWiz.h"
+#include "ARNSaisieMesure.h"
 #include "Batiment.h"
 #include "KVDateEdit.h"
 #include "MesureCatalogue.h"
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,18 +39,6 @@ using EtatES = TKVARNESWizardEtatValidation;
 
 // Works start dates are accepted from the day after this one.
 const QDate kPremiereDateDebut(2000, 1, 1);
-
-QToolButton* HelpButton(QWidget* parent, const char* name, int topic) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setText(QStringLiteral("?"));
-  button->setToolTip(QStringLiteral("Aide"));
-  button->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
-  QObject::connect(button, &QToolButton::clicked, button, [topic] {
-    GuardedCall([topic] { AppARN()->ShowHelp(topic); });
-  });
-  return button;
-}
 
 QLabel* ValueLabel(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);
@@ -81,8 +69,6 @@ QFormLayout* Form(QWidget* parent) {
   form->setVerticalSpacing(10);
   return form;
 }
-
-void SetHelpContext(QObject* object, int context) { object->setProperty(kHelpContextProperty, context); }
 
 void ShowCause(QLabel* label, const TKVHTTPEchec& echec) {
   label->setText(echec.Cause());

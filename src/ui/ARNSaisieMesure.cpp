@@ -16,7 +16,6 @@
 #include "VeskDisplayFormat.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -129,10 +128,6 @@ constexpr int kControlWidth = 180;
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
-void SetHelpContext(QObject* object, int context) {
-  if (context > 0) object->setProperty(kHelpContextProperty, context);
-}
-
 // The value of a numeric control as typed; none when it cannot be read.
 std::optional<double> Lu(const TKVdxEditNumber& edit) {
   const QString text = edit.text().trimmed();
@@ -174,7 +169,21 @@ QString LettreEntree(TKVEntreeSaisie entree) {
   return QString(QLatin1Char(kLettres[static_cast<int>(entree)]));
 }
 
-std::span<const TKVDefinitionChampA> DefinitionsChampsA() { return kChampsA; }
+QToolButton* HelpButton(QWidget* parent, const char* name, int topic) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setText(QStringLiteral("?"));
+  button->setToolTip(QStringLiteral("Aide"));
+  button->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
+  QObject::connect(button, &QToolButton::clicked, button, [topic] {
+    GuardedCall([topic] { AppARN()->ShowHelp(topic); });
+  });
+  return button;
+}
+
+void SetHelpContext(QObject* object, int context) {
+  if (context > 0) object->setProperty(kHelpContextProperty, context);
+}
 
 QString MasqueFactureKVReference() { return QStringLiteral(R"((\d{3}\s\d{3}\s\d{3}\s\d{3})|(\d{4}\s\d{4}))"); }
 
@@ -190,16 +199,6 @@ TARNSaisieMesurePage::~TARNSaisieMesurePage() = default;
 
 QString TARNSaisieMesurePage::GroupName(const TKVDefinitionSaisie& definition) {
   return QStringLiteral("lg") + LettreEntree(definition.entree) + QString::number(definition.code);
-}
-
-QToolButton* TARNSaisieMesurePage::HelpButton(const char* name, int topic, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setText(QStringLiteral("?"));
-  button->setToolTip(QStringLiteral("Aide"));
-  button->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
-  connect(button, &QToolButton::clicked, this, [topic] { GuardedCall([topic] { AppARN()->ShowHelp(topic); }); });
-  return button;
 }
 
 void TARNSaisieMesurePage::Build() {
@@ -353,11 +352,11 @@ QWidget* TARNSaisieMesurePage::BuildInputGroup(const TKVDefinitionSaisie& def, C
   // The help buttons that the page offers beside some inputs.
   if (def.entree == E::X) {
     switch (def.code) {
-      case 2: row->addWidget(HelpButton("btnAideX2", 11747, group)); break;
-      case 7: row->addWidget(HelpButton("btnAideQuantite", 11027, group)); break;
-      case 30: row->addWidget(HelpButton("btnAideX30", 11746, group)); break;
-      case 31: row->addWidget(HelpButton("btnAideX31", 11016, group)); break;
-      case 32: row->addWidget(HelpButton("btnAideX32", 11790, group)); break;
+      case 2: row->addWidget(HelpButton(group, "btnAideX2", 11747)); break;
+      case 7: row->addWidget(HelpButton(group, "btnAideQuantite", 11027)); break;
+      case 30: row->addWidget(HelpButton(group, "btnAideX30", 11746)); break;
+      case 31: row->addWidget(HelpButton(group, "btnAideX31", 11016)); break;
+      case 32: row->addWidget(HelpButton(group, "btnAideX32", 11790)); break;
       default: break;
     }
   }
@@ -406,7 +405,7 @@ QWidget* TARNSaisieMesurePage::BuildChampA(const TKVDefinitionChampA& def) {
       verify->setText(QStringLiteral("Vérifier"));
       connect(verify, &QToolButton::clicked, this, [this] { GuardedCall([this] { btnVerifierDLCClick(); }); });
       row->addWidget(verify);
-      row->addWidget(HelpButton("btnAideNoModele", 11022, group));
+      row->addWidget(HelpButton(group, "btnAideNoModele", 11022));
       auto* result = new QHBoxLayout;
       auto* resultCaption = new QLabel(QStringLiteral("Résultat de la vérification (DLC)     "), group);
       resultCaption->setObjectName(QStringLiteral("liA1ResultatDLC"));
@@ -423,7 +422,7 @@ QWidget* TARNSaisieMesurePage::BuildChampA(const TKVDefinitionChampA& def) {
     case 9: edA9DescModele = edit; break;
     case 10:
       edA10NoAHRI = edit;
-      row->addWidget(HelpButton("btnAideA10", 11725, group));
+      row->addWidget(HelpButton(group, "btnAideA10", 11725));
       break;
     case 11:
       edA11NoFactureKVReference = edit;
@@ -532,7 +531,6 @@ const TARNSaisieMesurePage::Controle* TARNSaisieMesurePage::ControleDe(const QOb
 void TARNSaisieMesurePage::ResetInputs() {
   FA11RegEx = QRegularExpression(MasqueFactureKVReference());
   const TDisplayingData displaying;
-  const bool detached = std::exchange(m_changeDetached, true);
   for (const Controle& c : m_controles) {
     if (c.nombre) {
       c.nombre->SetValue(0);
@@ -545,7 +543,6 @@ void TARNSaisieMesurePage::ResetInputs() {
                           edA11NoFactureKVReference, edA12IdentifiantUnique})
     edit->clear();
   memA7NoteComplementaire->clear();
-  m_changeDetached = detached;
 }
 
 void TARNSaisieMesurePage::Release() { m_ctx = {}; }
@@ -587,7 +584,12 @@ void TARNSaisieMesurePage::LoadChoices(QComboBox& combo, int listeChoixID, int s
 
 void TARNSaisieMesurePage::ShowInput(TKVEntreeSaisie entree, int code, double maximum, int listeChoixID) {
   const Controle* c = ControleDe(entree, code);
-  if (!c) return;
+  if (!c) {
+    // X code 100 asks for nothing; any other unknown code is the catalogue's
+    // fault, which the developer log hears of once for the measure shown.
+    if (entree == E::X && code != 100) Kvarn::Framework::DevLog::Error(QStringLiteral("X Non spécifié"));
+    return;
+  }
   c->groupe->show();
   const TKVARNMesureImplantee& m = *m_ctx.mesure;
   if (c->nombre) {
@@ -627,7 +629,6 @@ void TARNSaisieMesurePage::ConfigureInputs(const TARNSaisieContexte& contexte) {
                             : info.Nom());
   {
     const TDisplayingData displaying;
-    const bool detached = std::exchange(m_changeDetached, true);
     setUpdatesEnabled(false);
     ResetInputs();
     for (const Controle& c : m_controles) c.groupe->hide();
@@ -669,7 +670,6 @@ void TARNSaisieMesurePage::ConfigureInputs(const TARNSaisieContexte& contexte) {
     if (info.AActif(12)) edA12IdentifiantUnique->setText(m.EnergyStarUniqueID());
 
     ConfigureLookupGroups();
-    m_changeDetached = detached;
   }
   emit InputChanged();
 }
@@ -754,12 +754,9 @@ bool TARNSaisieMesurePage::InputsValid() const {
     if (!input.Actif) return true;
     const int code = static_cast<int>(input.TypeSaisiCODE);
     const TKVDefinitionSaisie* def = TrouverDefinitionSaisie(entree, code);
-    if (!def) {
-      // X code 100 asks for nothing; any other unknown code is the catalogue's
-      // fault, which the developer log hears of.
-      if (entree == E::X && code != 100) Kvarn::Framework::DevLog::Error(QStringLiteral("X Non spécifié"));
-      return true;
-    }
+    // A code without a control asks for nothing (the page said so when it
+    // showed the measure).
+    if (!def) return true;
     return def->numerique ? NumberValid(entree, code, input.ValeurMin, input.ValeurMax) : ChoiceValid(entree, code);
   };
   if (!valid(E::X, info.X()) || !valid(E::Y, info.Y()) || !valid(E::Z, info.Z()) || !valid(E::K, info.K()) ||
@@ -789,17 +786,16 @@ void TARNSaisieMesurePage::AllControleZPropertiesChange(QWidget* sender) { Prope
 void TARNSaisieMesurePage::AllControleSPropertiesChange(QWidget* sender) { PropertiesChange(E::S, sender); }
 
 void TARNSaisieMesurePage::PropertiesChange(TKVEntreeSaisie entree, QWidget* sender) {
-  if (m_changeDetached || AppARN()->DisplayingData()) return;
+  if (AppARN()->DisplayingData()) return;
   auto* edit = qobject_cast<TKVdxEditNumber*>(sender);
   if (edit && Building()) {
     const auto [minimum, maximum] = Bornes(entree);
     if (const std::optional<double> v = Lu(*edit)) {
       ShowEditButton(*edit, *v < minimum || *v > maximum);
     } else {
-      const bool detached = std::exchange(m_changeDetached, true);
+      const TDisplayingData displaying;
       edit->SetValue(minimum);
       edit->selectAll();
-      m_changeDetached = detached;
       ShowEditButton(*edit, false);
     }
   }
@@ -823,10 +819,9 @@ void TARNSaisieMesurePage::ButtonClick(TKVEntreeSaisie entree, TKVdxEditNumber* 
   const bool refocus = entree == E::X && sender->hasFocus();
   if (refocus) sender->clearFocus();
   {
-    const bool detached = std::exchange(m_changeDetached, true);
+    const TDisplayingData displaying;
     const std::optional<double> v = Lu(*sender);
     sender->SetValue(v && *v > maximum ? maximum : minimum);
-    m_changeDetached = detached;
   }
   if (refocus) sender->setFocus(Qt::OtherFocusReason);
   ShowEditButton(*sender, false);
@@ -921,9 +916,8 @@ void TARNSaisieMesurePage::StoreInput(TKVEntreeSaisie entree, int code) {
     {
       // The text as the control shows the value once left, whether it was
       // left or not.
-      const bool detached = std::exchange(m_changeDetached, true);
+      const TDisplayingData displaying;
       c->nombre->SetValue(value);
-      m_changeDetached = detached;
     }
     QString desc = c->nombre->text();
     if (*c->def->unite) desc += u' ' + Utf8(c->def->unite);

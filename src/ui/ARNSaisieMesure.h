@@ -70,11 +70,16 @@ struct TKVDefinitionChampA {
   const char* libelle;
   int aide;
 };
-std::span<const TKVDefinitionChampA> DefinitionsChampsA();
 
 /// The pattern of a reference invoice number (A11): four groups of three
 /// digits or two groups of four, separated by single blanks.
 QString MasqueFactureKVReference();
+
+/// A wizard page's help button, "?", that opens help topic `topic`.
+QToolButton* HelpButton(QWidget* parent, const char* name, int topic);
+/// Gives `object` help context `context`, which F1 looks up from the
+/// focused control up its parents; 0 gives none.
+void SetHelpContext(QObject* object, int context);
 
 /// What the page works on; set by the wizard before ConfigureInputs.
 struct TARNSaisieContexte {
@@ -119,7 +124,6 @@ public:
   QWidget* Group(const QString& name) const;
   /// The group of a definition: "lg" and the letter and code ("lgX1").
   static QString GroupName(const TKVDefinitionSaisie& definition);
-  const TARNSaisieContexte& Contexte() const { return m_ctx; }
 
   // Handlers of the controls, public for the keyboard-free paths of the
   // tests as the controls' own signals call them.
@@ -153,7 +157,6 @@ private:
   QWidget* BuildInputGroup(const TKVDefinitionSaisie& def, Controle& controle);
   QWidget* BuildChampA(const TKVDefinitionChampA& def);
   QWidget* BuildLookupGroups();
-  QToolButton* HelpButton(const char* name, int topic, QWidget* parent);
 
   const Controle* ControleDe(TKVEntreeSaisie entree, int code) const;
   const Controle* ControleDe(const QObject* control) const;
@@ -176,7 +179,6 @@ private:
   std::vector<Controle> m_controles;
   QRegularExpression FA11RegEx;
   QString m_A1TextAtEnter;
-  bool m_changeDetached = false;
 
   QVBoxLayout* m_layout = nullptr;
   QLabel* lblNomMesure = nullptr;
