@@ -79,7 +79,6 @@ public:
   void SetFournisseurs(const TKVARNFournisseurElectriciteDict* fournisseurs) { m_fournisseurs = fournisseurs; }
   /// The supplier names in the list's order (FillLookupTables).
   void SetListeFournisseurs(const QStringList& noms) { m_noms = noms; }
-  const QStringList& ListeFournisseurs() const { return m_noms; }
 
   /// FillBatimentAdmGrid: one row per building of `prj`, in project order;
   /// no row for null.

@@ -23,7 +23,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -59,9 +58,10 @@ QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
   return label;
 }
 
-// A text `full` matches `mask` from its first to its last character.
-bool MatchesWhole(const QRegularExpression& mask, const QString& full) {
-  return mask.match(full, 0, QRegularExpression::NormalMatch).hasMatch();
+// Takes the editor's typing mask away (the editor does not own it).
+void ClearMask(QLineEdit* edit) {
+  delete edit->validator();
+  edit->setValidator(nullptr);
 }
 
 }  // namespace
@@ -508,8 +508,7 @@ void TARNEtape3Page::SetIdentificationMask(C cote) {
   const TKVARNIdentificationParticipant* kind = !m_project ? nullptr
                                                 : cote == C::Participant ? m_project->IdentificationParticipant()
                                                                          : m_project->IdentificationPartenaire();
-  delete edit->validator();
-  edit->setValidator(nullptr);
+  ClearMask(edit);
   if (!kind) {
     edit->setEnabled(false);
     return;
@@ -539,7 +538,7 @@ void TARNEtape3Page::DisplayAdministrativeData(TKVARNProject* prj) {
   EnsureBuilt();
   const TDisplayingData displaying;
   const TUpdatesLock lock(this);
-  NoIdentificationEdit(C::Participant)->setValidator(nullptr);
+  ClearMask(NoIdentificationEdit(C::Participant));
   UpdateAppuiTotal();
 
   edProjetTitre->setText(prj->Titre());
@@ -694,7 +693,7 @@ void TARNEtape3Page::NumeroReferenceLeft() {
 void TARNEtape3Page::ValidateNumeroReference() {
   static const QRegularExpression mask(QRegularExpression::anchoredPattern(kMasqueReference),
                                        QRegularExpression::CaseInsensitiveOption);
-  m_numeroReferenceButton->setVisible(!MatchesWhole(mask, btnedNumeroReference->text()));
+  m_numeroReferenceButton->setVisible(!mask.match(btnedNumeroReference->text()).hasMatch());
 }
 
 bool TARNEtape3Page::NumeroReferenceButtonShown() const {

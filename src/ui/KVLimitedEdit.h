@@ -15,11 +15,9 @@ class TKVLimitedEdit : public QLineEdit {
 public:
   explicit TKVLimitedEdit(int maxTyped, QWidget* parent = nullptr);
 
-  int MaxTyped() const { return m_maxTyped; }
   /// Only the digits 0 to 9 are taken from the keyboard or a paste; the
   /// other characters of a text set by code stay.
   void SetDigitsOnly(bool digitsOnly) { m_digitsOnly = digitsOnly; }
-  bool DigitsOnly() const { return m_digitsOnly; }
 
 private:
   int m_maxTyped;
