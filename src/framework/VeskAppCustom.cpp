@@ -145,6 +145,12 @@ void TVeskAppCustom::SetUIEventsDisabled(bool value) {
 
 TVeskAppCustom* VeskApp() { return State().app; }
 
+std::shared_ptr<IVeskDialogs> VeskAppDialogs() {
+  TVeskAppCustom* app = VeskApp();
+  if (!app || !app->Dialogs()) throw EVeskException(QStringLiteral("Objet application non disponible"));
+  return app->Dialogs();
+}
+
 const TVeskAppClass& VeskAppClass() { return State().appClass; }
 
 bool CreateApplication(TVeskAppClass appClass, const IVeskApplicationCreateParam* params) {

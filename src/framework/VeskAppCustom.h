@@ -200,6 +200,9 @@ TVeskAppClass VeskAppClassOf() {
 /// The application object; null before CreateApplication and after
 /// FreeApplication.
 TVeskAppCustom* VeskApp();
+/// The dialog service of the application object; raises EVeskException
+/// "Objet application non disponible" when there is none.
+std::shared_ptr<IVeskDialogs> VeskAppDialogs();
 /// The class of the application object: that of the last CreateApplication,
 /// TVeskAppCustom before.
 const TVeskAppClass& VeskAppClass();

@@ -44,11 +44,6 @@ const QDate kPremiereDate(2018, 1, 1);
 const QDate kDerniereDateVide(1999, 12, 31);
 const QString kMasqueReference = QStringLiteral("WOQ-\\d{7}([,;:\\s]WOQ-\\d{7})*");
 
-std::shared_ptr<Kvarn::Framework::IVeskDialogs> Dialogs() {
-  TKVAppARN* app = AppARN();
-  if (!app || !app->Dialogs()) throw Kvarn::Framework::EVeskException(QStringLiteral("Objet application non disponible"));
-  return app->Dialogs();
-}
 
 int Idx(C cote) { return cote == C::Participant ? 0 : 1; }
 
@@ -287,7 +282,7 @@ void TARNEtape3Page::ConnectHandlers() {
   connect(deProjetFinTravaux, &TKVDateEdit::DateChanged, this,
           [this](const QDate& d) { GuardedCall([&] { DateTravauxChanged(d, false); }); });
   deProjetDebutTravaux->SetRefusal([] {
-    Dialogs()->ShowDialogError(QStringLiteral("La date doit être comprise entre le 1er janvier 2018 et la date du jour"));
+    Kvarn::Framework::VeskAppDialogs()->ShowDialogError(QStringLiteral("La date doit être comprise entre le 1er janvier 2018 et la date du jour"));
   });
 
   for (const C cote : {C::Participant, C::Partenaire}) {
@@ -660,11 +655,11 @@ bool TARNEtape3Page::NoIdentificationCheck(C cote) {
   const QString text = edit->text();
   if (!kind || text.isEmpty()) return true;
   if (!edit->hasAcceptableInput()) {
-    Dialogs()->ShowDialogError(kind->GetErrorFormatMessage());
+    Kvarn::Framework::VeskAppDialogs()->ShowDialogError(kind->GetErrorFormatMessage());
     return false;
   }
   if (!kind->IsValid(text)) {
-    Dialogs()->ShowDialogError(kind->GetErrorValidationMessage());
+    Kvarn::Framework::VeskAppDialogs()->ShowDialogError(kind->GetErrorValidationMessage());
     return false;
   }
   return true;
@@ -702,7 +697,7 @@ bool TARNEtape3Page::NumeroReferenceButtonShown() const {
 }
 
 void TARNEtape3Page::NumeroReferenceButtonClick() {
-  Dialogs()->ShowDialogError(
+  Kvarn::Framework::VeskAppDialogs()->ShowDialogError(
       QStringLiteral("Le numéro de référence doit respecter le format WOQ-1234567\n\nPour saisir plus qu’un numéro de "
                      "référence, vous devez les séparer par un point-virgule (p. ex :  WOQ-1234567;WOQ-9876543)"));
 }

@@ -17,11 +17,6 @@ namespace {
 
 const QString kStateNewProject = QStringLiteral("Nouveau projet");
 
-std::shared_ptr<Kvarn::Framework::IVeskDialogs> Dialogs() {
-  TKVAppARN* app = AppARN();
-  if (!app || !app->Dialogs()) throw Kvarn::Framework::EVeskException(QStringLiteral("Objet application non disponible"));
-  return app->Dialogs();
-}
 
 TARNDM& DataModule() {
   TARNDM* dm = ARNDM();
@@ -65,7 +60,7 @@ bool TARNFileCommands::IsProjectModified() const { return m_project && m_project
 
 TARNFileCommands::TSaveAnswer TARNFileCommands::AskSaveChangesDeferred() {
   if (!IsProjectModified()) return TSaveAnswer::Proceed;
-  const int answer = Dialogs()->ShowDialogQuestion(
+  const int answer = Kvarn::Framework::VeskAppDialogs()->ShowDialogQuestion(
       QStringLiteral("Voulez-vous enregistrer vos modifications?"),
       {Kvarn::Framework::TMsgDlgButton::mbYes, Kvarn::Framework::TMsgDlgButton::mbNo, Kvarn::Framework::TMsgDlgButton::mbCancel});
   if (answer == Kvarn::Framework::mrYes) {
@@ -139,7 +134,7 @@ void TARNFileCommands::OpenProject(const QString& fileName) {
     prj.reset();
     DataModule().FDProject().Close();
     m_view.ShowNoProject();
-    if (!failure.isEmpty()) Dialogs()->ShowDialogError(failure);
+    if (!failure.isEmpty()) Kvarn::Framework::VeskAppDialogs()->ShowDialogError(failure);
     return;
   }
   m_project = std::move(prj);

@@ -188,9 +188,7 @@ void TfrmHTMLReportView::mi_SaveClick() {
 void TfrmHTMLReportView::PopupMenu(const QPoint& globalPos) { m_Pop_WebBrowser->popup(globalPos); }
 
 void TfrmHTMLReportView::Message(const QString& text) {
-  Kvarn::Framework::TVeskAppCustom* app = Kvarn::Framework::VeskApp();
-  if (!app || !app->Dialogs()) throw Kvarn::Framework::EVeskException(QStringLiteral("Objet application non disponible"));
-  app->Dialogs()->ShowMessage(text);
+  Kvarn::Framework::VeskAppDialogs()->ShowMessage(text);
 }
 
 }  // namespace Kvarn::Ui

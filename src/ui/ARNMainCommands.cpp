@@ -35,16 +35,6 @@
 #include <QToolButton>
 
 namespace Kvarn::inline Ui {
-namespace {
-
-std::shared_ptr<Kvarn::Framework::IVeskDialogs> Dialogs() {
-  TKVAppARN* app = AppARN();
-  if (!app || !app->Dialogs()) throw Kvarn::Framework::EVeskException(QStringLiteral("Objet application non disponible"));
-  return app->Dialogs();
-}
-
-}  // namespace
-
 void TfrmARNMain::ConnectCommands() {
   const auto on = [this](QAction* action, std::function<void()> handler) {
     On(action, &QAction::triggered, std::move(handler));
@@ -248,7 +238,7 @@ void TfrmARNMain::EtapeEnvoiCommand() {
   const int step = CurrentStep();
   bool erronees = false;
   if (!Project()->ValidePourEnvoi(erronees)) {
-    Dialogs()->ShowDialogError(QStringLiteral("La transmission de la demande à Velor-Maudin n’est pas accessible."));
+    Kvarn::Framework::VeskAppDialogs()->ShowDialogError(QStringLiteral("La transmission de la demande à Velor-Maudin n’est pas accessible."));
     return;
   }
   if (Project()->IsModified()) {
@@ -400,7 +390,7 @@ void TfrmARNMain::RapportSaisieCommand() {
 void TfrmARNMain::ShowCalculatorCommand() {
   const QString calculator = AppARN()->CalculatorApplication();
   if (calculator.isEmpty()) {
-    Dialogs()->ShowDialogWarning(QStringLiteral("Aucune calculatrice n’a été trouvée sur cet ordinateur."));
+    Kvarn::Framework::VeskAppDialogs()->ShowDialogWarning(QStringLiteral("Aucune calculatrice n’a été trouvée sur cet ordinateur."));
     return;
   }
   Kvarn::Platform::Desktop().StartDetached(calculator, {}, QFileInfo(calculator).absolutePath());

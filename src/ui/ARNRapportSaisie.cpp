@@ -27,11 +27,6 @@ namespace {
 const QString kTemplateFileName = QStringLiteral("RapportSaisie.fr3");
 const QString kTitle = QStringLiteral("Rapport de saisie");
 
-std::shared_ptr<Kvarn::Framework::IVeskDialogs> Dialogs() {
-  Kvarn::Framework::TVeskAppCustom* app = Kvarn::Framework::VeskApp();
-  if (!app || !app->Dialogs()) throw Kvarn::Framework::EVeskException(QStringLiteral("Objet application non disponible"));
-  return app->Dialogs();
-}
 
 QString ProgramVersion() {
   const TKVAppARN* app = AppARN();
@@ -39,7 +34,7 @@ QString ProgramVersion() {
 }
 
 void ReportRefusedTemplate(const QString& message) {
-  Dialogs()->ShowDialogError(message + QStringLiteral("\nLe modèle intégré du rapport de saisie est utilisé."));
+  Kvarn::Framework::VeskAppDialogs()->ShowDialogError(message + QStringLiteral("\nLe modèle intégré du rapport de saisie est utilisé."));
 }
 
 }  // namespace
@@ -123,7 +118,7 @@ void TfrmRapportSaisie::ExportEntryReportPdf() {
   options.OverwritePrompt = true;
   options.PathMustExist = true;
   options.HideReadOnly = true;
-  TKVARNFileDialog dialog(TKVARNFileDialog::TKind::Save, options, Dialogs());
+  TKVARNFileDialog dialog(TKVARNFileDialog::TKind::Save, options, Kvarn::Framework::VeskAppDialogs());
   dialog.SetTitle(QStringLiteral("Sélectionner le nom du fichier"));
   dialog.SetFilter(QStringLiteral("Fichiers PDF|*.pdf"));
   dialog.SetDefaultExt(QStringLiteral(".pdf"));
