@@ -16,6 +16,7 @@
 #include "Database.h"
 #include "ReferenceDatabase.h"
 #include "VeskSettings.h"
+#include "PairedRuns.h"
 
 #include <sqlite3.h>
 
@@ -34,11 +35,7 @@ using Kvarn::Storage::TDbQuery;
 
 namespace {
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using Kvarn::Bench::PairedRuns::Median;
 
 QStringList Params() {
   return {QStringLiteral("Database=" KVARN_REFDATA_FILE), QStringLiteral("OpenMode=ReadOnly"),

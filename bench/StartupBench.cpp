@@ -16,14 +16,11 @@
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
+#include "PairedRuns.h"
 
 namespace {
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using Kvarn::Bench::PairedRuns::Median;
 
 // Milliseconds from the start of `program` to its first line of output.
 double TimeToFirstWindow(const QString& program, const QProcessEnvironment& env) {

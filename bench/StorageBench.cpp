@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "ProjectWorkload.h"
+#include "PairedRuns.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,11 +18,7 @@ using namespace Kvarn::Bench;
 
 namespace {
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using Kvarn::Bench::PairedRuns::Median;
 
 double TimedRun(const std::string& path, const ProjectWorkload::Contender& contender) {
   const auto start = std::chrono::steady_clock::now();

@@ -18,6 +18,7 @@
 // one touches, not what the allocator gave back to the system before.
 #include "VeskXmlDoc.h"
 #include "VeskXmlStreams.h"
+#include "PairedRuns.h"
 
 #include <QByteArray>
 #include <QDomDocument>
@@ -103,11 +104,7 @@ Sample Measure(F&& f) {
   return {std::chrono::duration<double, std::milli>(stop - start).count(), double(MinorFaults() - faults)};
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using Kvarn::Bench::PairedRuns::Median;
 
 struct Contender {
   std::string name;
