@@ -5,6 +5,8 @@
 // window is shown (arn through its window commands); the time is taken
 // from the start of the process to that line. The ratio is the median of
 // the pairs' ratios.
+#include "PairedRuns.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,7 +18,6 @@
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
-#include "PairedRuns.h"
 
 namespace {
 
