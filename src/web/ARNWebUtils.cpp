@@ -153,7 +153,7 @@ QString DatasetCacheFolder(int site) { return QStringLiteral("ENERGYSTAR%1/").ar
 
 }  // namespace
 
-QString MsgAucuneConnexion() { return QStringLiteral("Aucune connexion internet."); }
+QString MsgAucuneConnexion() { return TKVHTTPEchec{TKVHTTPGenreEchec::SansConnexion}.Cause(); }
 
 // ---------------------------------------------------------------- addresses
 
