@@ -498,6 +498,12 @@ void TfrmAjoutMesure::PrepareNewPage(int oldPage, int newPage) {
 // ---------------------------------------------------------------------------
 // Entry point.
 
+void TfrmAjoutMesure::CentreOnMainWindow() {
+  if (QWidget* main = frmARNMain ? static_cast<QWidget*>(frmARNMain) : QApplication::activeWindow();
+      main && main != this && main->isVisible())
+    move(main->geometry().center() - QPoint(width() / 2, height() / 2));
+}
+
 TKVARNMesureImplantee* TfrmAjoutMesure::Afficher(TKVARNProject& project, bool& Multiple) {
   // Nothing to add a measure to.
   if (project.Sites().Count() == 0) return nullptr;
@@ -542,9 +548,7 @@ TKVARNMesureImplantee* TfrmAjoutMesure::Afficher(TKVARNProject& project, bool& M
   }
   FInInit = false;
 
-  if (QWidget* main = frmARNMain ? static_cast<QWidget*>(frmARNMain) : QApplication::activeWindow();
-      main && main != this && main->isVisible())
-    move(main->geometry().center() - QPoint(width() / 2, height() / 2));
+  CentreOnMainWindow();
   UpdateActions();
   const bool ok = exec() == QDialog::Accepted;
 
@@ -608,9 +612,7 @@ bool TfrmAjoutMesure::Modifier(TKVARNProject& project, TKVARNBatiment& building,
     FModeModifier = true;
     FInInit = false;
     m_saisie->setFocus(Qt::OtherFocusReason);
-    if (QWidget* main = frmARNMain ? static_cast<QWidget*>(frmARNMain) : QApplication::activeWindow();
-        main && main != this && main->isVisible())
-      move(main->geometry().center() - QPoint(width() / 2, height() / 2));
+    CentreOnMainWindow();
     UpdateActions();
     ok = exec() == QDialog::Accepted && FxMesure;
     if (ok) {

@@ -251,6 +251,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  /// Over the middle of the main window, when it is shown.
+  void CentreOnMainWindow();
   // What a catalogue button stands for: a family or a catalogue measure.
   struct CatalogueItem {
     TKVARNFamilleMesureInfo* famille = nullptr;
