@@ -32,6 +32,10 @@ std::vector<const TKVARNBatiment*> ValiderMesuresProjet(TKVARNProject& project, 
 
 TARNEtape2Page::TARNEtape2Page(QWidget* parent)
     : TARNStepPage(parent, "tsEtape2", "lcMesures", 10354), m_model(new TARNMeasureGridModel(this)) {
+  m_model->SetLocale(QLocale::system());
+}
+
+void TARNEtape2Page::BuildControls() {
   grdMesure = new TKVMeasureGridView(Layout());
   m_bands = new TKVBandHeader(grdMesure, Layout());
   m_groupBy = new TKVGroupByBox(Layout());
@@ -43,7 +47,6 @@ TARNEtape2Page::TARNEtape2Page(QWidget* parent)
   layout->addWidget(grdMesure, 1);
 
   grdMesure->SetGridModel(m_model);
-  m_model->SetLocale(QLocale::system());
   m_model->SetFont(grdMesure->font());
   grdMesure->installEventFilter(this);
   // Band captions off; the grouping columns hidden.
@@ -77,13 +80,15 @@ TARNEtape2Page::TARNEtape2Page(QWidget* parent)
       GroupBy(static_cast<C>(section));
   });
   connect(m_groupBy, &TKVGroupByBox::UngroupRequested, this, [this](C column) { Ungroup(column); });
+  // What the analysis-mode command decided before the controls were made.
+  ModeAnalyseCommand(m_mode);
 }
 
 TARNEtape2Page::~TARNEtape2Page() = default;
 
 void TARNEtape2Page::SetLocale(const QLocale& locale) { m_model->SetLocale(locale); }
 
-void TARNEtape2Page::FocusEntry() { grdMesure->setFocus(Qt::TabFocusReason); }
+void TARNEtape2Page::FocusEntry() { Grid()->setFocus(Qt::TabFocusReason); }
 
 bool TARNEtape2Page::eventFilter(QObject* watched, QEvent* event) {
   // The skin gives the grid its font once shown: the widths follow it.
@@ -112,6 +117,7 @@ void TARNEtape2Page::RebuildMeasureRows() {
 }
 
 void TARNEtape2Page::FillMeasureGrid(TKVARNMesureImplantee* focus) {
+  EnsureBuilt();
   // The fill's reset opens every group ("Tout développer") and brings back
   // the focused measure; `focus` takes its place.
   m_model->Fill();
@@ -120,6 +126,7 @@ void TARNEtape2Page::FillMeasureGrid(TKVARNMesureImplantee* focus) {
 }
 
 void TARNEtape2Page::RefreshMeasureRows(const std::vector<const TKVARNBatiment*>& sites) {
+  EnsureBuilt();
   TKVARNMesureImplantee* focused = SelectedMeasure();
   m_model->FillSites(sites);
   // A row that moved took the focus with it.
@@ -153,6 +160,7 @@ void TARNEtape2Page::ShowBuildingName(const TKVARNBatiment& site) {
 void TARNEtape2Page::RemoveBuildingRows(const TKVARNBatiment& site) { m_model->RemoveBuildingRows(&site); }
 
 void TARNEtape2Page::RemoveMeasureRow(const TKVARNMesureImplantee& mesure) {
+  EnsureBuilt();
   // The row above in the grid's order, else the one below.
   const QModelIndex at = m_model->IndexOf(&mesure);
   const TKVARNMesureImplantee* next = nullptr;
@@ -177,6 +185,7 @@ void TARNEtape2Page::Clear() {
 
 void TARNEtape2Page::ExpandAll(bool expand) {
   if (!GridHasRows()) return;
+  EnsureBuilt();
   if (expand)
     grdMesure->expandAll();
   else
@@ -192,8 +201,11 @@ std::vector<TMesureColonne> TARNEtape2Page::EffectiveGrouping() const {
 
 void TARNEtape2Page::ModeAnalyseCommand(const TARNGridMode& mode) {
   m_mode = mode;
-  m_bands->setVisible(mode.ActionChecked);
-  ApplyVisibility();
+  // Controls not made yet take the mode when they are.
+  if (IsBuilt()) {
+    m_bands->setVisible(mode.ActionChecked);
+    ApplyVisibility();
+  }
   // The sort and the grouping change in one reset.
   const TMesureColonne sort = mode.ModeAnalyse ? C::NumSeqMesure : C::MesureNom;
   if (m_model->SortColumn() != sort || m_model->Grouping() != EffectiveGrouping()) {
@@ -202,10 +214,11 @@ void TARNEtape2Page::ModeAnalyseCommand(const TARNGridMode& mode) {
     m_model->SetGrouping(EffectiveGrouping());
     m_model->EndUpdate();
   }
-  RegroupMeasureGrid();
+  if (IsBuilt()) RegroupMeasureGrid();
 }
 
 void TARNEtape2Page::RegroupMeasureGrid() {
+  EnsureBuilt();
   m_model->SetGrouping(EffectiveGrouping());
   m_groupBy->SetColumns(EffectiveGrouping());
   m_groupBy->setVisible(m_mode.ModeAnalyse);
@@ -244,7 +257,7 @@ void TARNEtape2Page::ApplyVisibility() {
   for (int b = 0; b < kNbMesureBandes; ++b) m_bands->SetBandVisible(static_cast<TMesureBande>(b), v.Bands[static_cast<size_t>(b)]);
 }
 
-bool TARNEtape2Page::IsColumnShown(TMesureColonne column) const { return !grdMesure->isColumnHidden(Col(column)); }
+bool TARNEtape2Page::IsColumnShown(TMesureColonne column) const { return !Grid()->isColumnHidden(Col(column)); }
 
 int TARNEtape2Page::FittedWidth(TMesureColonne column, int widestText) const {
   const QStyle* style = grdMesure->style();
@@ -268,6 +281,7 @@ int TARNEtape2Page::FittedWidth(TMesureColonne column, int widestText) const {
 }
 
 void TARNEtape2Page::FitMeasureColumns() {
+  EnsureBuilt();
   const std::array<int, kNbMesureColonnes> widest = m_model->WidestTexts();
   for (int c = 0; c < kNbMesureColonnes; ++c) {
     const auto column = static_cast<C>(c);
@@ -304,6 +318,8 @@ void TARNEtape2Page::ApplyWidths() {
 }
 
 TKVARNMesureImplantee* TARNEtape2Page::SelectedMeasure() const {
+  // A grid not made yet has no focused row.
+  if (!IsBuilt()) return nullptr;
   const QModelIndex current = grdMesure->currentIndex();
   const int row = m_model->RowOf(current);
   if (row < 0 || !grdMesure->selectionModel()->isSelected(current)) return nullptr;
@@ -318,6 +334,7 @@ TKVARNBatiment* TARNEtape2Page::SelectedSite() const {
 void TARNEtape2Page::FocusMeasure(const TKVARNMesureImplantee* mesure) {
   const QModelIndex at = m_model->IndexOf(mesure);
   if (!at.isValid()) return;
+  EnsureBuilt();
   grdMesure->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   grdMesure->scrollTo(at);
 }

@@ -6,7 +6,9 @@
 // and sorted by measure name; in it they are a flat list sorted by "Id.",
 // the support columns that hold values show, the group-by box takes the
 // headers dragged onto it, and the band captions show over the columns
-// while the mode's action is checked.
+// while the mode's action is checked. The grid and its bars are made when
+// the page first shows or is first asked for them; the rows' model is there
+// from the start.
 //
 // Keyboard: the grid is on the page's Tab path; the arrows move the rows,
 // Left and Right close and open a group, Enter on a measure row asks for
@@ -124,9 +126,18 @@ public:
   void FocusMeasure(const TKVARNMesureImplantee* mesure);
 
   TARNMeasureGridModel& Model() const { return *m_model; }
-  TKVMeasureGridView* Grid() const { return grdMesure; }
-  TKVBandHeader* Bands() const { return m_bands; }
-  TKVGroupByBox* GroupByBox() const { return m_groupBy; }
+  TKVMeasureGridView* Grid() const {
+    EnsureBuilt();
+    return grdMesure;
+  }
+  TKVBandHeader* Bands() const {
+    EnsureBuilt();
+    return m_bands;
+  }
+  TKVGroupByBox* GroupByBox() const {
+    EnsureBuilt();
+    return m_groupBy;
+  }
   const TARNGridMode& Mode() const { return m_mode; }
   bool IsColumnShown(TMesureColonne column) const;
   /// The least width of each column after the last fit.
@@ -143,6 +154,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void BuildControls() override;
   void ShowFilledRows();
   void ApplyVisibility();
   void ApplyWidths();
@@ -151,9 +163,10 @@ private:
 
   TKVARNProject* m_project = nullptr;
   TARNMeasureGridModel* m_model;
-  TKVMeasureGridView* grdMesure;
-  TKVBandHeader* m_bands;
-  TKVGroupByBox* m_groupBy;
+  // Made with the page's controls, when first needed.
+  TKVMeasureGridView* grdMesure = nullptr;
+  TKVBandHeader* m_bands = nullptr;
+  TKVGroupByBox* m_groupBy = nullptr;
   TARNGridMode m_mode;
   std::array<bool, kNbElementsSaisis> m_elements{};
   std::array<int, kNbMesureColonnes> m_minimum{};

@@ -225,9 +225,6 @@ QString GroupRowText(const QString& caption, const QString& value, double total,
 // ---------------------------------------------------------------------------
 
 TARNMeasureGridModel::TARNMeasureGridModel(QObject* parent) : QAbstractItemModel(parent) {
-  // Made once: an icon made at each paint reads and draws its picture again.
-  for (size_t i = 0; i < m_etatPictures.size(); ++i) m_etatPictures[i] = EtatPicture(static_cast<int>(i));
-  m_notePicture = NotePicture();
   m_grouping = {C::MesureBatiment, C::MesureCategorie};
   BuildTree();
 }
@@ -680,9 +677,15 @@ QVariant TARNMeasureGridModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
       if (info.Format == F::Etat) {
         const int picture = EtatPictureIndex(cell.Value.toInt());
-        return picture < 0 ? QIcon() : m_etatPictures[static_cast<size_t>(picture)];
+        if (picture < 0) return QIcon();
+        QIcon& icon = m_etatPictures[static_cast<size_t>(picture)];
+        if (icon.isNull()) icon = EtatPicture(picture);
+        return icon;
       }
-      if (info.Format == F::Note && cell.Value.isValid() && cell.Value.toInt() == 0) return m_notePicture;
+      if (info.Format == F::Note && cell.Value.isValid() && cell.Value.toInt() == 0) {
+        if (m_notePicture.isNull()) m_notePicture = NotePicture();
+        return m_notePicture;
+      }
       return {};
     case Qt::TextAlignmentRole: {
       if (info.Centered) return int(Qt::AlignCenter);

@@ -287,8 +287,10 @@ private:
 
   QLocale m_locale;
   QFont m_font;
-  std::array<QIcon, 4> m_etatPictures;
-  QIcon m_notePicture;
+  // Made when first drawn, then kept: an icon made at each paint reads and
+  // draws its picture again.
+  mutable std::array<QIcon, 4> m_etatPictures;
+  mutable QIcon m_notePicture;
   std::vector<TRow> m_rows;
   std::vector<TNode> m_nodes;   // m_nodes[0] is the root
   std::vector<int> m_leafNode;  // the node of each row

@@ -5,6 +5,7 @@
 // the keyboard edits it, the support look, the submission command and the
 // keyboard path.
 #include "ARNApp.h"
+#include "ARNEtape2Page.h"
 #include "ARNEtape3Grids.h"
 #include "ARNEtape3Page.h"
 #include "ARNMain.h"
@@ -103,8 +104,8 @@ protected:
 };
 
 // The window's start-up, its first action update and idle pass make no
-// control of steps 1 and 3; the first step shown makes both, the
-// identification lists holding the lookup table read at start-up.
+// control of the step pages; a new project makes them, the identification
+// lists holding the lookup table read at start-up.
 TEST_F(Etape3, ThePagesControlsComeWhenFirstNeeded) {
   TfrmARNMain& w = MakeWindow();
   w.show();
@@ -112,11 +113,14 @@ TEST_F(Etape3, ThePagesControlsComeWhenFirstNeeded) {
   w.ActionUpdate();
   QTest::qWait(20);
   EXPECT_FALSE(w.Etape1Page().IsBuilt());
+  EXPECT_FALSE(w.Etape2Page().IsBuilt());
   EXPECT_FALSE(w.Etape3Page().IsBuilt());
   EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("edProjetTitre")), nullptr);
+  EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("grdMesure")), nullptr);
 
   w.FileCommands().NewProject();
   EXPECT_TRUE(w.Etape1Page().IsBuilt());
+  EXPECT_TRUE(w.Etape2Page().IsBuilt());
   EXPECT_TRUE(w.Etape3Page().IsBuilt());
   QStringList kinds;
   for (const TKVARNIdentificationParticipant* kind : AppARN()->ListeIdentificationParticipant().GetEnumerator())

@@ -498,6 +498,33 @@ TEST_F(MeasureGrid, TheAnalysisModeListsByIdWithItsColumnsAndBands) {
   ExpectShownColumnsFillTheWidth();
 }
 
+// The grid is made when first asked for; a mode decided before shows on it
+// as on a grid made first and given the mode then.
+TEST(MeasureGridPage, TheGridTakesTheModeDecidedBeforeItWasMade) {
+  for (const TARNGridMode mode : {TARNGridMode{true, true, false}, TARNGridMode{true, true, true},
+                                  TARNGridMode{true, false, false}, TARNGridMode{}}) {
+    SCOPED_TRACE(testing::Message() << mode.ActionChecked << mode.ModeAnalyse << mode.ModeProgDown);
+    TARNEtape2Page first;
+    first.Grid();
+    first.ModeAnalyseCommand(mode);
+    TARNEtape2Page later;
+    later.ModeAnalyseCommand(mode);
+    EXPECT_FALSE(later.IsBuilt());
+    EXPECT_EQ(later.SelectedMeasure(), nullptr);
+    EXPECT_FALSE(later.IsBuilt());
+    ASSERT_NE(later.Grid(), nullptr);
+    for (int c = 0; c < kNbMesureColonnes; ++c)
+      EXPECT_EQ(later.IsColumnShown(C(c)), first.IsColumnShown(C(c))) << ColonneInfo(c).Name;
+    EXPECT_EQ(later.Bands()->isHidden(), !mode.ActionChecked);
+    EXPECT_EQ(later.GroupByBox()->isHidden(), !mode.ModeAnalyse);
+    EXPECT_EQ(later.Model().Grouping(), first.Model().Grouping());
+    EXPECT_EQ(later.Model().SortColumn(), first.Model().SortColumn());
+    EXPECT_EQ(later.AutoColumnWidth(), first.AutoColumnWidth());
+    for (int c = 0; c < kNbMesureColonnes; ++c)
+      EXPECT_EQ(later.MinimumWidth(C(c)), first.MinimumWidth(C(c))) << ColonneInfo(c).Name;
+  }
+}
+
 // A header dragged onto the group-by box groups by its column; the
 // column's caption dragged out of the box ungroups.
 TEST_F(MeasureGrid, TheGroupByBoxTakesADraggedHeader) {
