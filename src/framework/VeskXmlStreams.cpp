@@ -15,7 +15,27 @@ namespace Kvarn::inline Framework {
 
 namespace {
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+// The memory streams' reads and moves over `size` bytes at `data`.
+std::int64_t ReadAt(const char* data, std::int64_t size, std::int64_t& position, void* buffer, std::int64_t count) {
+  if (position < 0 || count < 0 || position >= size) return 0;
+  const std::int64_t available = std::min(count, size - position);
+  if (available > 0) std::memcpy(buffer, data + position, std::size_t(available));
+  position += available;
+  return available;
 }
+
+std::int64_t MoveTo(std::int64_t& position, std::int64_t size, std::int64_t offset, TsdStream::SeekOrigin origin) {
+  const std::int64_t base = origin == TsdStream::SeekOrigin::Beginning ? 0
+                            : origin == TsdStream::SeekOrigin::Current ? position
+                                                                       : size;
+  if ((offset > 0 && base > kMax - offset) || (offset < 0 && base < std::numeric_limits<std::int64_t>::min() - offset))
+    throw EsdXmlError(QStringLiteral("stream position out of range"));
+  position = base + offset;
+  return position;
+}
+
+}  // namespace
 
 std::int64_t TsdStream::Size() {
   const std::int64_t position = Position();
@@ -76,11 +96,7 @@ void TsdFastMemStream::Reserve(std::int64_t needed) {
 }
 
 std::int64_t TsdFastMemStream::Read(void* buffer, std::int64_t count) {
-  if (m_position < 0 || count < 0 || m_position >= m_size) return 0;
-  const std::int64_t available = std::min(count, m_size - m_position);
-  if (available > 0) std::memcpy(buffer, m_memory + m_position, std::size_t(available));
-  m_position += available;
-  return available;
+  return ReadAt(m_memory, m_size, m_position, buffer, count);
 }
 
 std::int64_t TsdFastMemStream::Write(const void* buffer, std::int64_t count) {
@@ -97,13 +113,7 @@ std::int64_t TsdFastMemStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TsdFastMemStream::Seek(std::int64_t offset, SeekOrigin origin) {
-  const std::int64_t base = origin == SeekOrigin::Beginning ? 0
-                            : origin == SeekOrigin::Current ? m_position
-                                                            : m_size;
-  if ((offset > 0 && base > kMax - offset) || (offset < 0 && base < std::numeric_limits<std::int64_t>::min() - offset))
-    throw EsdXmlError(QStringLiteral("stream position out of range"));
-  m_position = base + offset;
-  return m_position;
+  return MoveTo(m_position, m_size, offset, origin);
 }
 
 void TsdFastMemStream::SetSize(std::int64_t size) {
@@ -157,24 +167,13 @@ void TsdFastMemStream::SaveToStream(TsdStream& stream) const {
 // ---- TsdStringStream and TsdBufferWriter -------------------------------------
 
 std::int64_t TsdViewStream::Read(void* buffer, std::int64_t count) {
-  const std::int64_t size = m_bytes.size();
-  if (m_position < 0 || count < 0 || m_position >= size) return 0;
-  const std::int64_t available = std::min(count, size - m_position);
-  if (available > 0) std::memcpy(buffer, m_bytes.data() + m_position, std::size_t(available));
-  m_position += available;
-  return available;
+  return ReadAt(m_bytes.data(), m_bytes.size(), m_position, buffer, count);
 }
 
 std::int64_t TsdViewStream::Write(const void*, std::int64_t) { return 0; }
 
 std::int64_t TsdViewStream::Seek(std::int64_t offset, SeekOrigin origin) {
-  const std::int64_t base = origin == SeekOrigin::Beginning ? 0
-                            : origin == SeekOrigin::Current ? m_position
-                                                            : std::int64_t(m_bytes.size());
-  if ((offset > 0 && base > kMax - offset) || (offset < 0 && base < std::numeric_limits<std::int64_t>::min() - offset))
-    throw EsdXmlError(QStringLiteral("stream position out of range"));
-  m_position = base + offset;
-  return m_position;
+  return MoveTo(m_position, m_bytes.size(), offset, origin);
 }
 
 TsdStringStream::TsdStringStream(QByteArrayView text) : TsdFastMemStream(std::max<std::int64_t>(4096, text.size())) {

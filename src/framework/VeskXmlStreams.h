@@ -93,7 +93,8 @@ private:
 };
 
 /// A read-only stream over bytes that the caller keeps, unchanged, for the
-/// stream's life: read in place, never copied. Writes take nothing.
+/// stream's life: read where they are, never copied whole. Writes take
+/// nothing.
 class TsdViewStream : public TsdStream {
 public:
   explicit TsdViewStream(QByteArrayView bytes) : m_bytes(bytes) {}
