@@ -419,10 +419,16 @@ void TARNMeasureGridModel::FillSites(const std::vector<const TKVARNBatiment*>& s
   // tree stay in their order, which the search of a place needs.
   for (const int row : moved) UnplaceRow(row);
   for (const int row : moved) PlaceRow(row);
+  // Each group of the changed rows is written once, however many of its
+  // rows changed: a group's total goes over all its measures.
+  std::vector<int> groups;
   for (const int row : changed) {
     emit dataChanged(IndexOfRow(row), IndexOfRow(row, kNbMesureColonnes - 1));
-    UpdateGroups(m_nodes[static_cast<size_t>(m_leafNode[static_cast<size_t>(row)])].Parent);
+    groups.push_back(m_nodes[static_cast<size_t>(m_leafNode[static_cast<size_t>(row)])].Parent);
   }
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  for (const int group : groups) UpdateGroups(group);
 }
 
 std::array<bool, kNbElementsSaisis> TARNMeasureGridModel::ElementsSaisis() const {
@@ -459,40 +465,31 @@ void TARNMeasureGridModel::BuildTree() {
   m_leafNode.assign(m_rows.size(), -1);
   std::vector<int> order(m_rows.size());
   std::iota(order.begin(), order.end(), 0);
-  const auto value = [this](int row, TMesureColonne c) -> const QVariant& {
-    return m_rows[static_cast<size_t>(row)].Cells[static_cast<size_t>(Col(c))].Value;
-  };
   // Groups in the order of their values, the measures of a group in the
   // order of the sort column; equal rows keep the order they were added in.
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     for (TMesureColonne g : m_grouping)
-      if (const int c = CompareGridValues(value(a, g), value(b, g)); c != 0) return c < 0;
-    return CompareGridValues(value(a, m_sort), value(b, m_sort)) < 0;
+      if (const int c = CompareGridValues(Value(a, g), Value(b, g)); c != 0) return c < 0;
+    return CompareGridValues(Value(a, m_sort), Value(b, m_sort)) < 0;
   });
 
   const size_t levels = m_grouping.size();
   std::vector<int> open(levels, -1);
+  // A new node goes last among its parent's children.
   const auto addChild = [this](int parent) {
-    const int id = static_cast<int>(m_nodes.size());
-    TNode& node = m_nodes.emplace_back();
-    node.Parent = parent;
-    node.Position = static_cast<int>(m_nodes[static_cast<size_t>(parent)].Children.size());
-    m_nodes[static_cast<size_t>(parent)].Children.push_back(id);
-    return id;
+    return AddNode(parent, static_cast<int>(m_nodes[static_cast<size_t>(parent)].Children.size()));
   };
-  std::vector<QVariant> keys(levels);
   for (const int row : order) {
     int parent = 0;
     for (size_t level = 0; level < levels; ++level) {
       const TMesureColonne g = m_grouping[level];
-      const QVariant& v = value(row, g);
-      if (open[level] < 0 || CompareGridValues(keys[level], v) != 0) {
+      const QVariant& v = Value(row, g);
+      if (open[level] < 0 || CompareGridValues(m_nodes[static_cast<size_t>(open[level])].Key, v) != 0) {
         const int id = addChild(parent);
         TNode& group = m_nodes[static_cast<size_t>(id)];
         group.Column = g;
         group.Key = v;
         group.Text = GroupValueText(m_rows[static_cast<size_t>(row)].Cells[static_cast<size_t>(Col(g))]);
-        keys[level] = v;
         open[level] = id;
         std::fill(open.begin() + static_cast<std::ptrdiff_t>(level) + 1, open.end(), -1);
       }
@@ -501,7 +498,7 @@ void TARNMeasureGridModel::BuildTree() {
     const int leaf = addChild(parent);
     m_nodes[static_cast<size_t>(leaf)].Row = row;
     m_leafNode[static_cast<size_t>(row)] = leaf;
-    const double total = value(row, C::MontantCalcule).toDouble();
+    const double total = Value(row, C::MontantCalcule).toDouble();
     for (const int group : open) m_nodes[static_cast<size_t>(group)].Total += total;
   }
 }
