@@ -49,10 +49,6 @@ void TARNEtape2Page::BuildControls() {
   grdMesure->SetGridModel(m_model);
   m_model->SetFont(grdMesure->font());
   grdMesure->installEventFilter(this);
-  // Band captions off; the grouping columns hidden.
-  m_bands->hide();
-  m_groupBy->hide();
-  ApplyVisibility();
 
   // A reset closes every group and forgets the focused row: both come back.
   connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_keep = SelectedMeasure(); });
@@ -80,7 +76,8 @@ void TARNEtape2Page::BuildControls() {
       GroupBy(static_cast<C>(section));
   });
   connect(m_groupBy, &TKVGroupByBox::UngroupRequested, this, [this](C column) { Ungroup(column); });
-  // What the analysis-mode command decided before the controls were made.
+  // The bands, the group-by box and the columns as the analysis-mode
+  // command decided, also before the controls were made.
   ModeAnalyseCommand(m_mode);
 }
 
