@@ -20,7 +20,6 @@ public:
   TRecordedDesktop(const TRecordedDesktop&) = delete;
   TRecordedDesktop& operator=(const TRecordedDesktop&) = delete;
 
-  Kvarn::Platform::TKVDesktopRecorder& Recorder() { return *m_recorder; }
   const std::vector<Kvarn::Platform::TKVDesktopRecorder::Call>& Calls() const { return m_recorder->Calls(); }
   void Clear() { m_recorder->Clear(); }
 

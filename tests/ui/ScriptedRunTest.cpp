@@ -12,6 +12,7 @@
 #include "Projet.h"
 #include "ProjetTestFixture.h"
 #include "ReportFormSupport.h"
+#include "TestSupport.h"
 #include "VeskDialogs.h"
 #include "VeskSystemUtils.h"
 
@@ -35,7 +36,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
-#include <optional>
 #include <set>
 
 namespace {
@@ -1026,26 +1026,6 @@ TEST(ScriptedRun, ArnAddsAMeasureToAGroupOfBuildingsAndSavesIt) {
 
 namespace {
 
-// Environment variables that the runs of arn in its scope inherit; their
-// earlier values come back when it ends.
-class TScopedEnvironment {
-public:
-  TScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values) {
-    for (const auto& [name, value] : values) {
-      m_earlier.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-      qputenv(name, value.toLocal8Bit());
-    }
-  }
-  ~TScopedEnvironment() {
-    for (const auto& [name, value] : m_earlier) value ? qputenv(name, *value) : qunsetenv(name);
-  }
-  TScopedEnvironment(const TScopedEnvironment&) = delete;
-  TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
-
-private:
-  std::vector<std::pair<const char*, std::optional<QByteArray>>> m_earlier;
-};
-
 std::vector<QJsonObject> JsonLines(const QString& path) {
   std::vector<QJsonObject> records;
   QFile file(path);
@@ -1136,9 +1116,10 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
     const QDateTime before = QDateTime::currentDateTime();
     ArnRun run;
     {
-      TScopedEnvironment env{{Kvarn::Platform::kDesktopLogVariable, desktopLog},
-                             {Kvarn::Platform::kDesktopRefuseVariable, c.refuse ? QStringLiteral("1") : QString()},
-                             {"XDG_DATA_HOME", data}};
+      // Inherited by the run of arn alone.
+      const Kvarn::Testing::EnvVar log(Kvarn::Platform::kDesktopLogVariable, desktopLog);
+      const Kvarn::Testing::EnvVar refuse(Kvarn::Platform::kDesktopRefuseVariable, c.refuse ? QStringLiteral("1") : QString());
+      const Kvarn::Testing::EnvVar dataHome("XDG_DATA_HOME", data);
       run = RunArn(dir, {file}, commands, {}, QStringLiteral("yes\n"));
     }
     const QDateTime after = QDateTime::currentDateTime();
