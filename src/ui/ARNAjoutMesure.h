@@ -304,15 +304,13 @@ private:
   bool LookupPageNextEnabled(int page) const;
   void DLCModeleSuivant();
   void DLCDateSuivant();
-  void ShowDLCErreur();
+  void ShowDLCErreur(const TKVARNDLCModeleWiz& lookup);
   void FillDLCDetail();
   /// "Précédent" on the failure and confirmation pages of the lighting road.
   void DLCPagePrecedente();
   void ESModeleSuivant();
-  void ShowESErreur();
+  void ShowESErreur(const TKVARNESModeleWiz& lookup);
   void ContinueAfterFailedLookup(const TKVHTTPEchec& echec);
-  TKVARNDLCModeleWiz& SetDLCWiz(std::unique_ptr<TKVARNDLCModeleWiz> wiz);
-  TKVARNESModeleWiz& SetESWiz(std::unique_ptr<TKVARNESModeleWiz> wiz);
 
   void actMoveNextExecute();
   void actMovePreviousExecute();

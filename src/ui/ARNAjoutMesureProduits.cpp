@@ -11,10 +11,8 @@
 #include "ARNMain.h"
 #include "ARNProduitWiz.h"
 #include "ARNSaisieMesure.h"
-#include "Batiment.h"
 #include "KVDateEdit.h"
 #include "MesureCatalogue.h"
-#include "MesureImplantee.h"
 #include "VeskDialogs.h"
 #include "VeskDisplayFormat.h"
 
@@ -322,21 +320,22 @@ void TfrmAjoutMesure::DLCModeleSuivant() {
     wiz->SetEtatValidation(EtatDLC::NonValide_inexistant);
   else
     wiz->TrouverMesureID(site);
-  TKVARNDLCModeleWiz& lookup = SetDLCWiz(std::move(wiz));
+  TKVARNDLCModeleWiz& lookup = *wiz;
+  FDLCWiz = std::move(wiz);
 
   if (lookup.InternetDown()) {
-    ShowDLCErreur();
+    ShowDLCErreur(lookup);
   } else if (lookup.GetDLCDown()) {
     ContinueAfterFailedLookup(lookup.Echec());
   } else if (lookup.ErreurValidationDLC()) {
-    ShowDLCErreur();
+    ShowDLCErreur(lookup);
   } else if (lookup.GetDateRequired()) {
     lblDLCWiz2CodeDLC->setText(lookup.GetProductID());
     deDLCWizDebutTravaux->SetDate({});
     ActivatePage(tsDLCWizard1Date);
     deDLCWizDebutTravaux->setFocus();
   } else if (lookup.GetMesureID() < 1) {
-    ShowDLCErreur();
+    ShowDLCErreur(lookup);
   } else {
     OpenInputPage(AppARN()->ListeFamilleMesure().FindMesureByID(lookup.GetMesureID()));
   }
@@ -354,11 +353,10 @@ void TfrmAjoutMesure::DLCDateSuivant() {
   // A start on or after the delisting day is refused even when the entry in
   // force chose a measure: its page must not read "Valide".
   if (lookup->EtatValidation() == EtatDLC::Valide) lookup->SetEtatValidation(EtatDLC::NonValide_expire);
-  ShowDLCErreur();
+  ShowDLCErreur(*lookup);
 }
 
-void TfrmAjoutMesure::ShowDLCErreur() {
-  const TKVARNDLCModeleWiz& lookup = *DLCLookup();
+void TfrmAjoutMesure::ShowDLCErreur(const TKVARNDLCModeleWiz& lookup) {
   lblDLCWizErrCodeDLC->setText(lookup.GetProductID());
   const bool showDate =
       lookup.DLCExist() && lookup.GetDateRequired() && !lookup.GetDateDebutTravaux().isNull();
@@ -430,10 +428,11 @@ void TfrmAjoutMesure::ESModeleSuivant() {
     wiz->SetEtatValidation(EtatES::NonValide_inexistant);
   else
     wiz->TrouverMesureID(site);
-  TKVARNESModeleWiz& lookup = SetESWiz(std::move(wiz));
+  TKVARNESModeleWiz& lookup = *wiz;
+  FESWiz = std::move(wiz);
 
   if (lookup.InternetDown()) {
-    ShowESErreur();
+    ShowESErreur(lookup);
   } else if (lookup.ESDown()) {
     // The measure chosen by hand must not take the answer of a lookup that
     // gave none.
@@ -441,14 +440,13 @@ void TfrmAjoutMesure::ESModeleSuivant() {
     FESWiz.reset();
     ContinueAfterFailedLookup(echec);
   } else if (lookup.ErreurValidation() || lookup.GetMesureID() < 1) {
-    ShowESErreur();
+    ShowESErreur(lookup);
   } else {
     OpenInputPage(AppARN()->ListeFamilleMesure().FindMesureByID(lookup.GetMesureID()));
   }
 }
 
-void TfrmAjoutMesure::ShowESErreur() {
-  const TKVARNESModeleWiz& lookup = *ESLookup();
+void TfrmAjoutMesure::ShowESErreur(const TKVARNESModeleWiz& lookup) {
   lblESWizErrUniqueID->setText(lookup.GetUniqueID());
   QString result;
   if (lookup.InternetDown())
@@ -478,18 +476,5 @@ void TfrmAjoutMesure::ContinueAfterFailedLookup(const TKVHTTPEchec& echec) {
 
 TKVARNDLCModeleWiz* TfrmAjoutMesure::DLCLookup() const { return dynamic_cast<TKVARNDLCModeleWiz*>(FDLCWiz.get()); }
 TKVARNESModeleWiz* TfrmAjoutMesure::ESLookup() const { return dynamic_cast<TKVARNESModeleWiz*>(FESWiz.get()); }
-
-TKVARNDLCModeleWiz& TfrmAjoutMesure::SetDLCWiz(std::unique_ptr<TKVARNDLCModeleWiz> wiz) {
-  TKVARNDLCModeleWiz& lookup = *wiz;
-  FDLCWiz = std::move(wiz);
-  return lookup;
-}
-
-TKVARNESModeleWiz& TfrmAjoutMesure::SetESWiz(std::unique_ptr<TKVARNESModeleWiz> wiz) {
-  TKVARNESModeleWiz& lookup = *wiz;
-  FESWiz = std::move(wiz);
-  return lookup;
-}
-
 
 }  // namespace Kvarn::Ui

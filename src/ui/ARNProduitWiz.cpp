@@ -5,7 +5,6 @@
 #include "MesureCatalogue.h"
 #include "VeskException.h"
 
-#include <utility>
 
 namespace Kvarn::inline Ui {
 
@@ -187,7 +186,7 @@ QString TKVARNDLCModeleWiz::GetDescriptionEtatValidation() const {
 
 TKVARNESModeleWiz::TKVARNESModeleWiz(const TKVARNBatiment* site, const QString& identifiant,
                                      const TKVARNFamilleMesureList& catalogue, TKVARNRechercheES recherche)
-    : FSite(site), FCatalogue(catalogue) {
+    : FCatalogue(catalogue) {
   FESInfo.UniqueId = identifiant;
   try {
     if (!recherche(identifiant, FESInfo)) {

@@ -143,7 +143,7 @@ private:
 class TKVARNESModeleWiz final : public IESModeleWiz {
 public:
   /// Looks `identifiant` up for `site` (not owned) and, when the model
-  /// exists, chooses its measure in `catalogue`. Both must outlive the
+  /// exists, chooses its measure in `catalogue`, which must outlive the
   /// object. A lookup that raises leaves the object "not verifiable"
   /// (InternetDown), except a cancellation (EKVHTTPCancelled), which goes on.
   TKVARNESModeleWiz(const TKVARNBatiment* site, const QString& identifiant, const TKVARNFamilleMesureList& catalogue,
@@ -186,7 +186,6 @@ public:
   const TKVHTTPEchec& Echec() const { return FESInfo.Echec; }
 
 private:
-  const TKVARNBatiment* FSite;
   const TKVARNFamilleMesureList& FCatalogue;
   bool FESExist = false;
   TKVARNEnergyStarModeleInfo FESInfo;
