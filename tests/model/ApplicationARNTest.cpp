@@ -19,6 +19,7 @@
 #include <set>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 using Kvarn::Platform::TKVDesktopRecorder;
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -23,6 +23,8 @@
 
 #include <optional>
 
+namespace Kvarn::Testing {
+
 /// One row of a curve table. A selection column left empty is NULL. For
 /// energy, `m`/`b` are the EcoElec line and `mAdm`/`bAdm` the EcoAdm line
 /// (the same as EcoElec unless given); power and GDP power have `m`/`b` only.
@@ -155,3 +157,5 @@ private:
   std::shared_ptr<Kvarn::Testing::TRecordingAppender> appender =
       std::make_shared<Kvarn::Testing::TRecordingAppender>(QStringLiteral("model-test"));
 };
+
+}  // namespace Kvarn::Testing

@@ -8,6 +8,7 @@
 #include <vector>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

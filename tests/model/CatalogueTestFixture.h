@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace Kvarn::Testing {
+
 // Builds small catalogues the way the loader does: families keyed by id in
 // one dictionary, each owning its measures.
 struct CatalogueBuilder {
@@ -28,3 +30,5 @@ struct CatalogueBuilder {
     return famille.Mesures().Add(id, std::move(m));
   }
 };
+
+}  // namespace Kvarn::Testing

@@ -16,6 +16,7 @@
 #include <string>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

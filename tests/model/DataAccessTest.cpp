@@ -15,6 +15,7 @@
 #include <deque>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 using Kvarn::Storage::EDbError;
 using Kvarn::Storage::TDbConnection;
 using Kvarn::Storage::TDbQuery;

@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

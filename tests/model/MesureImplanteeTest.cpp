@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -13,6 +13,8 @@ QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
+namespace Kvarn::Testing {
+
 /// A UTF-16 literal as a QString.
 inline QString Q(const char16_t* s) { return QString::fromUtf16(s); }
 
@@ -27,3 +29,5 @@ QString MessageOf(Fn&& fn) {
   }
   return QStringLiteral("<no exception>");
 }
+
+}  // namespace Kvarn::Testing

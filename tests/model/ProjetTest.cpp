@@ -14,6 +14,7 @@
 #include <ostream>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace Kvarn::inline Model {
 inline void PrintTo(const TKVARNMonnaie& m, std::ostream* os) { *os << m.DixMilliemes() << "/10000 $"; }

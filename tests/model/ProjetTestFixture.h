@@ -16,6 +16,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace Kvarn::Testing {
+
 /// The program's application object over the shipped reference database,
 /// initialised as at start-up (the calculation queries its reference
 /// connection), its boxes answered by `script` and recorded.
@@ -183,3 +185,5 @@ inline std::unique_ptr<Kvarn::TKVARNProject> ProjetCompletPourEnvoi() {
   AjouterResponsable(*prj, Ref::Roles().ResponsableInterne());
   return prj;
 }
+
+}  // namespace Kvarn::Testing

@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

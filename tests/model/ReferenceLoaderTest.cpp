@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 using Kvarn::Storage::TDbConnection;
 
 namespace {

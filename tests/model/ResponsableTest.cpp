@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace Kvarn::Testing {
+
 struct ScriptedDialogs {
   explicit ScriptedDialogs(const QString& script = {}) {
     auto owned = std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(script);
@@ -27,3 +29,5 @@ struct ScriptedDialogs {
   Kvarn::Framework::TVeskScriptedDialogDisplay* display = nullptr;
   std::shared_ptr<Kvarn::Framework::TVeskDialogs> service;
 };
+
+}  // namespace Kvarn::Testing

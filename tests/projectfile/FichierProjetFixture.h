@@ -19,6 +19,8 @@
 #include "ProjetTestFixture.h"
 #include "ScriptedDialogs.h"
 
+namespace Kvarn::Testing {
+
 inline const QString kMotDePasseEssai = QStringLiteral("TarnWisp");
 
 class FichierEssai {
@@ -443,3 +445,5 @@ inline std::unique_ptr<Kvarn::TKVARNProject> ProjetGrand(int batiments, int mesu
   }
   return prj;
 }
+
+}  // namespace Kvarn::Testing

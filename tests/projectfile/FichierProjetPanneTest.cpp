@@ -19,6 +19,7 @@
 #include "FichierProjetFixture.h"
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

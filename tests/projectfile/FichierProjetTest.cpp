@@ -18,6 +18,7 @@
 #include "FichierProjetFormat.h"
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -13,8 +13,8 @@
 namespace Kvarn::inline Report {
 namespace {
 
-using Test::Buildings;
-using Test::Measures;
+using Kvarn::Testing::Buildings;
+using Kvarn::Testing::Measures;
 
 TPreparedReport Prepare(const QByteArray& json, const TReportData& data, const QLocale& locale = QLocale::c()) {
   return PrepareReport(TReportTemplate::FromJson(json, QStringLiteral("test.json")), data, locale);

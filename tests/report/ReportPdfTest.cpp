@@ -25,7 +25,7 @@ QString Poppler(const QString& tool, const QStringList& arguments) {
 
 TPreparedReport TwoSizes() {
   TReportData data;
-  data.DataSets.push_back(Test::Buildings({{1, "Usine <b>A</b>"}, {2, "Entrepôt"}}));
+  data.DataSets.push_back(Testing::Buildings({{1, "Usine <b>A</b>"}, {2, "Entrepôt"}}));
   const QByteArray json = R"({"styles": {"Data": {"font": "DejaVu Sans", "size": 11}, "Titre": {"font": "DejaVu Sans", "size": 14, "bold": true, "align": "center"}},
     "pages": [
       {"size": "Letter", "header": [{"height": 12, "objects": [{"width": 195, "height": 8, "style": "Titre", "text": "Rapport de saisie du progiciel ARN"}]}],

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
-namespace Kvarn::inline Report::Test {
+namespace Kvarn::Testing {
 
 // The buildings and measures that the layout tests print: measures linked to
 // their building by BatimentID.
@@ -39,4 +39,4 @@ inline TReportDataSet Measures(std::initializer_list<std::pair<qlonglong, qlongl
   return set;
 }
 
-}  // namespace Kvarn::Report::Test
+}  // namespace Kvarn::Testing

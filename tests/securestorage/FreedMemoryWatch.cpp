@@ -54,6 +54,8 @@ void operator delete[](void* aBlock) noexcept { operator delete(aBlock); }
 void operator delete[](void* aBlock, std::size_t) noexcept { operator delete(aBlock); }
 #endif
 
+namespace Kvarn::Testing {
+
 tFreedMemoryWatch::tFreedMemoryWatch(std::string_view aSecret) {
   gSecret = aSecret;
   gWipedBlocks = gUnwipedBlocks = gHoldingTheSecret = 0;
@@ -73,3 +75,5 @@ int tFreedMemoryWatch::WipedBlocks() const { return gWipedBlocks; }
 int tFreedMemoryWatch::UnwipedBlocks() const { return gUnwipedBlocks; }
 std::size_t tFreedMemoryWatch::WipedBytes() const { return gWipedBytes; }
 int tFreedMemoryWatch::BlocksHoldingTheSecret() const { return gHoldingTheSecret; }
+
+}  // namespace Kvarn::Testing

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace Kvarn::Testing {
+
 class tFreedMemoryWatch {
 public:
   explicit tFreedMemoryWatch(std::string_view aSecret);
@@ -24,3 +26,5 @@ public:
   /// Freed blocks, of any kind, that held the secret.
   int BlocksHoldingTheSecret() const;
 };
+
+}  // namespace Kvarn::Testing

@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace Kvarn::SecureStorage;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace Kvarn::SecureStorage;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace Kvarn::SecureStorage;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include <cstdio>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

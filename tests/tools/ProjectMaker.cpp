@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace Kvarn::inline Model {
+namespace Kvarn::Testing {
 namespace {
 
 using MD = TKVARNMarcheDetaille;
@@ -188,4 +188,4 @@ QStringList ExampleBuildingNames(TExampleProject::TProgramme programme) {
   return names;
 }
 
-}  // namespace Kvarn::Model
+}  // namespace Kvarn::Testing

@@ -12,8 +12,10 @@
 #include <memory>
 
 namespace Kvarn::inline Model {
-
 class TKVARNProject;
+}
+
+namespace Kvarn::Testing {
 
 struct TExampleProject {
   enum class TProgramme { Principal, Agricole, Mixte };
@@ -43,4 +45,4 @@ std::unique_ptr<TKVARNProject> BuildExampleProject(const TExampleProject& exampl
 /// in project order.
 QStringList ExampleBuildingNames(TExampleProject::TProgramme programme);
 
-}  // namespace Kvarn::Model
+}  // namespace Kvarn::Testing

@@ -25,6 +25,7 @@
 #include <QUrlQuery>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -37,6 +37,7 @@
 #include <optional>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -68,10 +68,10 @@ TEST(ArnLookupRun, AddsALightingProductAndAHeatPumpAndShowsAFailedLookup) {
   const QString file = dir.filePath(QStringLiteral("produits.kvarn"));
   int before = 0;
   {
-    ReferenceExpediee ref;
-    TExampleProject example;
+    Testing::ReferenceExpediee ref;
+    Testing::TExampleProject example;
     example.Sealed = true;
-    const auto prj = BuildExampleProject(example);
+    const auto prj = Testing::BuildExampleProject(example);
     before = prj->Sites().Items(0).MesuresImplantees().Count();
     ASSERT_TRUE(prj->SaveToFile(file));
   }
@@ -177,7 +177,7 @@ TEST(ArnLookupRun, AddsALightingProductAndAHeatPumpAndShowsAFailedLookup) {
     }
 
   // The two measures, read back from the file.
-  ReferenceExpediee ref;
+  Testing::ReferenceExpediee ref;
   TKVARNProject loaded(ContexteProjetAvecFichier(*AppARN(), *ARNDM()));
   TKVARNProject* prj = &loaded;
   ASSERT_TRUE(prj->LoadFromFile(file, false));

@@ -47,6 +47,7 @@
 #include <unistd.h>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 using Kvarn::Testing::PdfPages;
 using Kvarn::Testing::TModalScript;
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 using enum TKVControlOption;
 
 namespace {

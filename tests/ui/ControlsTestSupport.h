@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+namespace Kvarn::Testing {
+
 /// The message of the framework exception that `f` raises, or "(no error)".
 inline QString ErrorOf(const std::function<void()>& f) {
   try {
@@ -41,3 +43,5 @@ protected:
   QLocale previousLocale;
   std::unique_ptr<Kvarn::TKVControlUnits> units;
 };
+
+}  // namespace Kvarn::Testing

@@ -12,6 +12,7 @@
 #include <QTest>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 using enum TKVControlOption;
 
 namespace {

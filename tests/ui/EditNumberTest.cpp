@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 using enum TKVControlOption;
 using State = TKVEditNumberState;
 

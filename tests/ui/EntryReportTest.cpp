@@ -25,6 +25,7 @@
 #include <deque>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 using Kvarn::Testing::PdfPages;
 using Kvarn::Testing::RunTool;
 using Kvarn::Testing::WithModal;

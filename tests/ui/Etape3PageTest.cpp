@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace Kvarn::Testing {
+
 class FakeXmlNode final : public Kvarn::IKVXMLLinkNode {
 public:
   enum Kind { Shell, TextElement, OtherNode };
@@ -80,3 +82,5 @@ public:
   TChangeCallback onAlternate;
   int writes = 0;
 };
+
+}  // namespace Kvarn::Testing

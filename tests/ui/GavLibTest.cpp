@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 TEST(ParseLocaleFloat, FrenchLocales) {
   for (const QLocale& locale : {QLocale(QLocale::French, QLocale::Canada), QLocale(QLocale::French, QLocale::France)}) {

@@ -36,6 +36,7 @@
 #include <set>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include <optional>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 

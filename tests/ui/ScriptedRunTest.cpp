@@ -484,8 +484,8 @@ TEST(ScriptedRun, ArnSavesTheEntryReportOfAProject) {
   const QString file = dir.filePath(QStringLiteral("Usine A.kvarn"));
   QStringList buildings;
   {
-    ReferenceExpediee ref;
-    const auto prj = Kvarn::BuildExampleProject({});
+    Kvarn::Testing::ReferenceExpediee ref;
+    const auto prj = Kvarn::Testing::BuildExampleProject({});
     for (const auto& site : prj->Sites()) buildings << site->Nom();
     ASSERT_TRUE(prj->SaveToFile(file));
   }
@@ -673,9 +673,9 @@ namespace {
 // The example project whose third building takes the characteristics of the
 // first, so that the two make a group; sealed.
 std::unique_ptr<Kvarn::TKVARNProject> SealedExampleWithAGroup() {
-  Kvarn::TExampleProject example;
+  Kvarn::Testing::TExampleProject example;
   example.Sealed = false;
-  auto prj = Kvarn::BuildExampleProject(example);
+  auto prj = Kvarn::Testing::BuildExampleProject(example);
   EXPECT_EQ(prj->Sites().Count(), 3);
   const Kvarn::TKVARNBatiment& first = prj->Sites().Items(0);
   Kvarn::TKVARNBatiment& third = prj->Sites().Items(2);
@@ -693,7 +693,7 @@ TEST(ScriptedRun, ArnRunsTheMeasureWizardOnAProject) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("groupes.kvarn"));
   {
-    ReferenceExpediee ref;
+    Kvarn::Testing::ReferenceExpediee ref;
     const auto prj = SealedExampleWithAGroup();
     ASSERT_TRUE(prj->BatimentsTousConfirmes());
     ASSERT_TRUE(prj->SaveToFile(file));
@@ -965,7 +965,7 @@ TEST(ScriptedRun, ArnAddsAMeasureToAGroupOfBuildingsAndSavesIt) {
   QStringList path;
   int lastNumber = 0;
   {
-    ReferenceExpediee ref;
+    Kvarn::Testing::ReferenceExpediee ref;
     const auto prj = SealedExampleWithAGroup();
     ASSERT_TRUE(prj->SaveToFile(file));
     lastNumber = prj->DernNoMesure();
@@ -998,7 +998,7 @@ TEST(ScriptedRun, ArnAddsAMeasureToAGroupOfBuildingsAndSavesIt) {
   EXPECT_TRUE(states[1].value("modal").toObject().isEmpty());
   EXPECT_FALSE(states[1].value("project").toObject().value("modified").toBool());
 
-  ReferenceExpediee ref;
+  Kvarn::Testing::ReferenceExpediee ref;
   Kvarn::TKVARNProject prj(Kvarn::ContexteProjetAvecFichier(*Kvarn::AppARN(), *Kvarn::ARNDM()));
   ASSERT_TRUE(prj.LoadFromFile(file, false));
   const int sites[] = {0, 2};
@@ -1091,10 +1091,10 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Usine A.kvarn"));
     {
-      ReferenceExpediee ref;
-      Kvarn::TExampleProject example;
+      Kvarn::Testing::ReferenceExpediee ref;
+      Kvarn::Testing::TExampleProject example;
       example.Sealed = true;
-      const auto prj = Kvarn::BuildExampleProject(example);
+      const auto prj = Kvarn::Testing::BuildExampleProject(example);
       if (prj->OptionParticipation()->DBID() != c.optionId) prj->ChangerOptionParticipation(&ref.Option(c.optionId));
       bool erronees = false;
       ASSERT_TRUE(prj->ValidePourEnvoi(erronees)) << "a project complete for the submission";
@@ -1138,7 +1138,7 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
     EXPECT_EQ(project.value("file").toString(), file);
     EXPECT_FALSE(project.value("modified").toBool());
 
-    ReferenceExpediee ref;
+    Kvarn::Testing::ReferenceExpediee ref;
     const QStringList submitted = ProjectContent(file);
     const std::vector<QJsonObject> desktop = JsonLines(desktopLog);
     const QString pieces = dir.filePath(QStringLiteral("pieces"));

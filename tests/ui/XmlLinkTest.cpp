@@ -10,6 +10,7 @@
 #include <QTest>
 
 using namespace Kvarn;
+using namespace Kvarn::Testing;
 
 namespace {
 
