@@ -450,4 +450,11 @@ QString TKVARNProject::GetRappAdm_TypeIdentificationParticipant() const {
 QString TKVARNProject::GetAdmissibiliteMessage() const { return QStringLiteral("????"); }
 QString TKVARNProject::GetSeuilAdmissibiliteString() const { return QStringLiteral("????"); }
 
+std::vector<const TKVARNBatiment*> ValiderMesuresProjet(TKVARNProject& project, const TKVARNBatiment* changed) {
+  std::vector<const TKVARNBatiment*> sites;
+  for (const auto& site : project.Sites())
+    if (site->ValiderMesures() || site.get() == changed) sites.push_back(site.get());
+  return sites;
+}
+
 }  // namespace Kvarn::Model

@@ -390,4 +390,10 @@ private:
   QString FNoProjetsAnalyseEnergetique;
 };
 
+/// Revalidates the measures of every building of `project`; returns
+/// `changed` (when given) and the buildings whose validation changed the
+/// state of a measure, in project order: those whose rows a refresh writes
+/// again.
+std::vector<const TKVARNBatiment*> ValiderMesuresProjet(TKVARNProject& project, const TKVARNBatiment* changed);
+
 }  // namespace Kvarn::Model
