@@ -706,7 +706,7 @@ void TsdXmlParser::ParseAttribute(TsdAttribute* attribute) {
   Report(TsdWarnStyle::Warn, Format("quote char expected at pos %lld", qlonglong(Position())));
 }
 
-void TsdXmlParser::ParseQuotedText(TsdQuotedText* text) {
+void TsdXmlParser::ParseQuotedText(TsdQuotedText* text, QByteArrayView tagEnds) {
   const char quote = SkipBlanks();
   if (quote == '"' || quote == '\'') {
     text->SetQuoteStyle(quote == '"' ? TsdQuoteCharStyle::Quote : TsdQuoteCharStyle::Apos);
@@ -715,8 +715,7 @@ void TsdXmlParser::ParseQuotedText(TsdQuotedText* text) {
   }
   Report(TsdWarnStyle::Warn, Format("quote char expected at pos %lld", qlonglong(Position())));
   if (quote == 0 && m_pastEnd) return;
-  if (quote == '>' || quote == '/' || quote == '?') {
-    // The end of the start tag is left to it.
+  if (tagEnds.contains(quote)) {
     MoveBack();
     return;
   }
@@ -1007,7 +1006,9 @@ char TsdXmlParser::ReadQuotedTexts(TsdContainerNode* container) {
     TsdQuotedText* added = text.get();
     AppendContent(container, text.release());
     m_document->DoNodeNew(added);
-    ParseQuotedText(added);
+    // Given the characters that end the sequence, none of which comes here,
+    // the text takes at least the one it starts at.
+    ParseQuotedText(added, "!/>");
     m_document->DoNodeLoaded(added);
   }
 }

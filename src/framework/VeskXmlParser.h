@@ -144,7 +144,10 @@ private:
   TVeskXMLNode* ParseDocType(TsdDocType* docType, int depth);
   TVeskXMLNode* ParseDtd(TsdDtdElement* dtd);
   void ParseAttribute(TsdAttribute* attribute);
-  void ParseQuotedText(TsdQuotedText* text);
+  /// `tagEnds`: the characters that end the markup around the text. One of
+  /// them where the quote should be is left to that markup, which then
+  /// ends; any other is taken by the text, so that reading moves on.
+  void ParseQuotedText(TsdQuotedText* text, QByteArrayView tagEnds = ">/?");
   char ReadAttributes(TsdContainerNode* container);
   void ReadTextBetweenTags(TsdContainerNode* container);
   TVeskXMLNode* ReadChildren(TsdContainerNode* container, std::initializer_list<TsdElementType> allowed, int depth);

@@ -125,6 +125,12 @@ TEST_F(XmlParserTest, EachMarkupReadsAsItsRuleSays) {
        "warn: unknown encoding\nwarn: quote char expected at pos 6\n"},
       {"quote among attributes", "<a \"b='1'/>", false, "E a /\n  A b[1]\n",
        "warn: unknown encoding\nwarn: illegal quote at pos 4\n"},
+      // A character that no quoted text begins with: the entity takes it
+      // and reads on to its end.
+      {"entity without quotes", "<!DOCTYPE d [<!ENTITY e ?>]><d/>", false, "DOCTYPE d [][]\n  DtdEntity e\n    Q[]\nE d /\n",
+       "warn: unknown encoding\nwarn: quote char expected at pos 25\n"},
+      {"entity without quotes, repaired", "<!DOCTYPE d [<!ENTITY e ?>]><d/>", true,
+       "DOCTYPE d [][]\n  DtdEntity e\n    Q[?]\nE d /\n", "warn: unknown encoding\nwarn: quote char expected at pos 25\n"},
       {"stray characters in the subset", "<!DOCTYPE r [ > / ]><r/>", false, "DOCTYPE r [][]\nE r /\n",
        "warn: unknown encoding\nwarn: illegal tag (\">\") at pos 15\nwarn: illegal tag (\"/\") at pos 17\n"},
       {"instruction named like a declaration", "<?xml-model href='x'?><r/>", false,
