@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -173,6 +174,34 @@ TEST_F(XmlParserTest, EachMarkupReadsAsItsRuleSays) {
     EXPECT_EQ(Messages(diagnostics), c.messages);
     EXPECT_TRUE(TreeIsSound(doc));
   }
+}
+
+TEST_F(XmlParserTest, TheHintsOfTagsOnManyLinesNameTheirLines) {
+  const auto hintLines = [this] {
+    std::vector<int> lines;
+    const QByteArray head = "non-default chardata at line ";
+    for (const Diagnostic& d : diagnostics)
+      if (d.style == TsdWarnStyle::Hint && d.message.startsWith(head))
+        lines.push_back(d.message.mid(head.size(), d.message.indexOf(" (pos") - head.size()).toInt());
+    return lines;
+  };
+  // The blanks before x, y, z, "/>" and w; CR LF is one line break.
+  const QByteArray text = "<r>\n<a\n x='1'\r\n y='2'>\n<b\n\n z='3'\n/></a>\n<c\tw='4'/></r>";
+  for (const std::int64_t chunk : {1, 3, 256}) {
+    SCOPED_TRACE(chunk);
+    LoadInChunks(text, chunk);
+    EXPECT_EQ(hintLines(), std::vector<int>({2, 3, 6, 7, 8}));
+  }
+  // One start tag of 80,000 lines, after three: a hint at each.
+  const int count = 80000;
+  QByteArray tall = "<r>\n\n\n<e";
+  for (int i = 0; i < count; ++i) tall += "\n a" + QByteArray::number(i) + "='1'";
+  tall += "\n/></r>";
+  Load(tall);
+  EXPECT_EQ(doc.Root()->FindNode("e")->AttributeCount(), count);
+  std::vector<int> expected(count + 1);
+  std::iota(expected.begin(), expected.end(), 4);
+  EXPECT_EQ(hintLines(), expected);
 }
 
 TEST_F(XmlParserTest, RepairedSingleTagsAreWrittenEmpty) {
