@@ -274,8 +274,9 @@ TEST_F(XmlParserTest, AnAnsiDeclarationReadsAndWritesItsCodePage) {
             diagnostics.end());
 }
 
-TEST_F(XmlParserTest, ATextWithoutDeclarationAfterItsFirstTagIsWrittenBackAsItCame) {
-  // "<?xm" reads as ANSI without a page: its bytes are taken as UTF-8.
+TEST_F(XmlParserTest, ATextWithoutDeclarationAfterItsFirstTagIsReadAsUtf8AndWrittenInTheAnsiPage) {
+  // "<?xm" reads as ANSI without a page: its bytes are taken as UTF-8. The
+  // page, 0, is the system's ANSI page, which is Windows-1252 here.
   const QByteArray text = "<?xml-model href='m'?><r a=\"\xC3\xA9\">\xE2\x82\xAC</r>";
   Load(text);
   EXPECT_EQ(doc.ExternalEncoding(), TsdStringEncoding::Ansi);
@@ -283,8 +284,17 @@ TEST_F(XmlParserTest, ATextWithoutDeclarationAfterItsFirstTagIsWrittenBackAsItCa
   EXPECT_EQ(doc.Root()->Value(), "\xE2\x82\xAC");
   TsdStringStream saved;
   doc.SaveToStream(saved);
-  EXPECT_EQ(saved.DataString(), text);
+  EXPECT_EQ(saved.DataString(), "<?xml-model href='m'?><r a=\"\xE9\">\x80</r>");
   EXPECT_EQ(doc.WriteToString(), QString::fromUtf8(text));
+
+  diagnostics.clear();
+  doc.Root()->SetValue("\xE2\x88\x9E");  // no byte for it in 1252
+  TsdStringStream substituted;
+  doc.SaveToStream(substituted);
+  EXPECT_EQ(substituted.DataString(), "<?xml-model href='m'?><r a=\"\xE9\">?</r>");
+  EXPECT_NE(std::find(diagnostics.begin(), diagnostics.end(),
+                      Diagnostic{TsdWarnStyle::Warn, "default char used for codepage substitution"}),
+            diagnostics.end());
 }
 
 TEST_F(XmlParserTest, TheUnitsOfUtf16WinOverADeclarationNamingAnotherEncoding) {
