@@ -65,7 +65,9 @@ TEST_F(FichierProjetPanne, AFailedSaveLeavesThePreviousFileAndNoPartialTarget) {
          DisqueLimite disque(QFileInfo(propre).size() / 2);
          return enregistrer(p, cible);
        },
-       "database or disk is full|disk I/O error"},
+       // SQLite takes a write refused beyond the size for a write error.
+       "la base de données ou le disque est plein|le fichier dépasse la taille permise|"
+       "erreur de lecture ou d’écriture sur le disque"},
   };
   for (const Cas& c : cas) {
     for (const bool surLuiMeme : {true, false}) {
