@@ -97,6 +97,21 @@ QStringList WithoutQtOptions(const QStringList& arguments) {
   return kept;
 }
 
+bool WriteAllToDescriptor(int fd, QByteArrayView bytes) {
+  const char* data = bytes.data();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, std::size_t(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    left -= n;
+  }
+  return true;
+}
+
 QString TVeskOSUtils::PrintLastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 QString TVeskOSUtils::GetCurrentComputerName() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -17,6 +18,10 @@ QStringList ProcessArguments();
 /// the value that follows an option that takes one, so that the program's
 /// parameters are those its window reads from QCoreApplication::arguments().
 QStringList WithoutQtOptions(const QStringList& arguments);
+
+/// Writes all of `bytes` to the open descriptor `fd`, again after a signal
+/// cut a write short; false, with errno set, when a write fails.
+bool WriteAllToDescriptor(int fd, QByteArrayView bytes);
 
 enum class TProcessPriority : int { Idle, Normal, High, RealTime };
 

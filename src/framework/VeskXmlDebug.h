@@ -40,6 +40,9 @@ public:
   /// Hands the message to the first of this component and its owners whose
   /// `OnDebugOut` is assigned.
   virtual void DoDebugOut(TsdObject* sender, TsdWarnStyle style, const QByteArray& message);
+  /// Whether a message would reach a handler: a caller spares the making of
+  /// one that nobody would hear.
+  bool Listened() const;
 
 private:
   TDebugComponent* m_owner;
@@ -55,6 +58,7 @@ public:
 
   TDebugComponent* Owner() const { return m_owner; }
   virtual void DoDebugOut(TsdObject* sender, TsdWarnStyle style, const QByteArray& message);
+  bool Listened() const { return m_owner && m_owner->Listened(); }
 
 protected:
   TDebugComponent* m_owner;

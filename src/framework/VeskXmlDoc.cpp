@@ -558,7 +558,7 @@ QString TVeskXMLDoc::WriteToString() {
       return text;
     }
     case TsdStringEncoding::Ansi:
-      if (m_externalCodepage != 0 && m_externalCodepage != 65001) {
+      if (m_externalCodepage != 65001) {
         // The converters read a CR as a line break; the text keeps the CRs
         // it was written with.
         QString text;

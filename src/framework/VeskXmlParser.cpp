@@ -112,8 +112,25 @@ TsdXmlParser::~TsdXmlParser() = default;
 
 void TsdXmlParser::Report(TsdWarnStyle style, const QByteArray& message) { DoDebugOut(this, style, message); }
 
+void TsdXmlParser::ReportNonDefaultBlanks() {
+  // A tag on many lines gives one hint a line: formatted only when heard.
+  if (!Listened()) return;
+  Report(TsdWarnStyle::Hint,
+         Format("non-default chardata at line %lld (pos %lld)", qlonglong(LineNumber()), qlonglong(Position())));
+}
+
 std::int64_t TsdXmlParser::LineNumber() const {
-  return m_baseLineNumber + CountLineFeeds(QByteArrayView(m_utf8).first(m_current));
+  MoveLineMark(m_current);
+  return m_lineAtMark;
+}
+
+void TsdXmlParser::MoveLineMark(qsizetype index) const {
+  const QByteArrayView buffer(m_utf8);
+  if (index >= m_lineMark)
+    m_lineAtMark += CountLineFeeds(buffer.sliced(m_lineMark, index - m_lineMark));
+  else
+    m_lineAtMark -= CountLineFeeds(buffer.sliced(index, m_lineMark - index));
+  m_lineMark = index;
 }
 
 bool TsdXmlParser::IsBinaryXml() const { return m_raw.size() > 4 && m_raw.startsWith("$BXM"); }
@@ -204,6 +221,8 @@ void TsdXmlParser::Decode(const char* bytes, qsizetype count) {
 
 void TsdXmlParser::DecodeLastChunk() {
   if (!m_decoding) return;
+  // The last chunk may decode to other bytes.
+  if (m_lineMark > m_utf8FirstIdx) MoveLineMark(m_utf8FirstIdx);
   m_utf8.truncate(m_utf8FirstIdx);
   m_state = m_chunkStartState;
   Decode(m_raw.constData(), m_raw.size());
@@ -409,7 +428,8 @@ TsdElementType TsdXmlParser::ReadOpenTag() {
 
 void TsdXmlParser::Flush() {
   if (m_current < m_utf8FirstIdx || m_utf8FirstIdx == 0) return;
-  m_baseLineNumber += CountLineFeeds(QByteArrayView(m_utf8).first(m_utf8FirstIdx));
+  if (m_lineMark < m_utf8FirstIdx) MoveLineMark(m_utf8FirstIdx);
+  m_lineMark -= m_utf8FirstIdx;
   m_utf8BasePosition += m_utf8FirstIdx;
   m_utf8.remove(0, m_utf8FirstIdx);
   m_current -= m_utf8FirstIdx;
@@ -648,8 +668,7 @@ char TsdXmlParser::ReadAttributes(TsdContainerNode* container) {
     const char c = SkipBlanks();
     const QByteArrayView blanks = LastBlanks();
     if (!blanks.isEmpty() && blanks != " ") {
-      Report(TsdWarnStyle::Hint, Format("non-default chardata at line %lld (pos %lld)", qlonglong(LineNumber()),
-                                        qlonglong(Position())));
+      ReportNonDefaultBlanks();
       if (preserve) {
         auto space = std::make_unique<TsdWhiteSpace>(m_document);
         space->SetStoredValue(blanks);
@@ -706,7 +725,7 @@ void TsdXmlParser::ParseAttribute(TsdAttribute* attribute) {
   Report(TsdWarnStyle::Warn, Format("quote char expected at pos %lld", qlonglong(Position())));
 }
 
-void TsdXmlParser::ParseQuotedText(TsdQuotedText* text) {
+void TsdXmlParser::ParseQuotedText(TsdQuotedText* text, QByteArrayView tagEnds) {
   const char quote = SkipBlanks();
   if (quote == '"' || quote == '\'') {
     text->SetQuoteStyle(quote == '"' ? TsdQuoteCharStyle::Quote : TsdQuoteCharStyle::Apos);
@@ -715,8 +734,7 @@ void TsdXmlParser::ParseQuotedText(TsdQuotedText* text) {
   }
   Report(TsdWarnStyle::Warn, Format("quote char expected at pos %lld", qlonglong(Position())));
   if (quote == 0 && m_pastEnd) return;
-  if (quote == '>' || quote == '/' || quote == '?') {
-    // The end of the start tag is left to it.
+  if (tagEnds.contains(quote)) {
     MoveBack();
     return;
   }
@@ -994,12 +1012,10 @@ TVeskXMLNode* TsdXmlParser::ParseDtd(TsdDtdElement* dtd) {
 }
 
 char TsdXmlParser::ReadQuotedTexts(TsdContainerNode* container) {
-  QByteArray blanks;
   for (;;) {
-    const char c = NextCharSkipBlanks(blanks);
-    if (!blanks.isEmpty() && blanks != " ")
-      Report(TsdWarnStyle::Hint, Format("non-default chardata at line %lld (pos %lld)", qlonglong(LineNumber()),
-                                        qlonglong(Position())));
+    const char c = SkipBlanks();
+    const QByteArrayView blanks = LastBlanks();
+    if (!blanks.isEmpty() && blanks != " ") ReportNonDefaultBlanks();
     if (c == 0 && m_pastEnd) return 0;
     if (c == '!' || c == '/' || c == '>') return c;
     MoveBack();
@@ -1007,7 +1023,9 @@ char TsdXmlParser::ReadQuotedTexts(TsdContainerNode* container) {
     TsdQuotedText* added = text.get();
     AppendContent(container, text.release());
     m_document->DoNodeNew(added);
-    ParseQuotedText(added);
+    // Given the characters that end the sequence, none of which comes here,
+    // the text takes at least the one it starts at.
+    ParseQuotedText(added, "!/>");
     m_document->DoNodeLoaded(added);
   }
 }

@@ -58,7 +58,8 @@ public:
   void SetCodePage(int codePage);
   /// A byte position in the UTF-8 form of the text.
   std::int64_t Position() const { return m_utf8BasePosition + m_current; }
-  /// The line of the reading position, the first being 0.
+  /// The line of the reading position, the first being 0. Counted from the
+  /// line of the last call, so that a text's lines are counted about once.
   std::int64_t LineNumber() const;
   bool EndOfStream() const { return m_endOfStream; }
   const TsdBomInfo& BomInfo() const { return m_bomInfo; }
@@ -118,6 +119,8 @@ private:
   };
 
   void Report(TsdWarnStyle style, const QByteArray& message);
+  /// The hint of blanks other than one space between a tag's parts.
+  void ReportNonDefaultBlanks();
   /// `NextCharSkipBlanks` without a copy of the blanks.
   char SkipBlanks();
   /// The blanks the last `SkipBlanks` passed: they hold until the next
@@ -126,6 +129,9 @@ private:
     return QByteArrayView(m_utf8.constData() + m_blankStart, m_blankEnd - m_blankStart);
   }
   qsizetype Ahead() const { return m_utf8.size() - m_current; }
+  /// Moves the line mark to `index` of the buffer, counting the line feeds
+  /// in between.
+  void MoveLineMark(qsizetype index) const;
   bool EnsureAhead(qsizetype count);
   /// No byte is left: none ahead and the source gives no more.
   bool AtEnd();
@@ -144,7 +150,10 @@ private:
   TVeskXMLNode* ParseDocType(TsdDocType* docType, int depth);
   TVeskXMLNode* ParseDtd(TsdDtdElement* dtd);
   void ParseAttribute(TsdAttribute* attribute);
-  void ParseQuotedText(TsdQuotedText* text);
+  /// `tagEnds`: the characters that end the markup around the text. One of
+  /// them where the quote should be is left to that markup, which then
+  /// ends; any other is taken by the text, so that reading moves on.
+  void ParseQuotedText(TsdQuotedText* text, QByteArrayView tagEnds = ">/?");
   char ReadAttributes(TsdContainerNode* container);
   void ReadTextBetweenTags(TsdContainerNode* container);
   TVeskXMLNode* ReadChildren(TsdContainerNode* container, std::initializer_list<TsdElementType> allowed, int depth);
@@ -167,7 +176,9 @@ private:
   qsizetype m_utf8FirstIdx = 0;  // where the last chunk's UTF-8 form starts
   qsizetype m_current = 0;
   std::int64_t m_utf8BasePosition = 0;
-  std::int64_t m_baseLineNumber = 0;
+  // The line at `m_lineMark`, an index of the buffer at or before its end.
+  mutable qsizetype m_lineMark = 0;
+  mutable std::int64_t m_lineAtMark = 0;
   bool m_endOfStream = false;
   bool m_pastEnd = false;  // the last NextChar found no byte
   bool m_decoding = false;  // false until the encoding is known, and for one no converter reads

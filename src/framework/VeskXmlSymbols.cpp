@@ -1,6 +1,7 @@
 #include "VeskXmlSymbols.h"
 
 #include "VeskXmlBinary.h"
+#include "VeskXmlErrors.h"
 #include "VeskXmlSort.h"
 #include "VeskXmlStreams.h"
 
@@ -14,6 +15,17 @@ namespace {
 
 // Seeded per process, so that no text can be made to collide on purpose.
 std::size_t HashOf(QByteArrayView text) { return qHash(text, QHashSeed::globalSeed()); }
+
+// A cardinal of a symbol: the stream ending inside it is a cut table, as a
+// text cut short is. Five bytes with a sixth announced read as they come.
+std::uint32_t SymbolCardinal(TsdStream& stream) {
+  const std::int64_t before = stream.Position();
+  bool complete = false;
+  const std::uint32_t value = ReadCardinal(stream, &complete);
+  if (!complete && stream.Position() - before < 5)
+    throw EsdFileFormatError(QStringLiteral("missing data in binary stream"));
+  return value;
+}
 
 }  // namespace
 
@@ -140,8 +152,8 @@ void TsdSymbolTable::SaveToFile(const QString& fileName) {
 }
 
 std::int32_t TsdSymbolTable::LoadSymbol(TsdStream& stream) {
-  const std::uint32_t style = ReadCardinal(stream);
-  const std::uint32_t length = ReadCardinal(stream);
+  const std::uint32_t style = SymbolCardinal(stream);
+  const std::uint32_t length = SymbolCardinal(stream);
   return AddLoadedSymbol(ReadStreamText(stream, length), style);
 }
 
@@ -162,7 +174,13 @@ std::int32_t TsdSymbolTable::AddLoadedSymbol(QByteArrayView bytes, std::uint32_t
 
 void TsdSymbolTable::LoadFromStream(TsdStream& stream) {
   Clear();
-  const std::uint32_t count = ReadCardinal(stream);
+  const std::uint32_t count = SymbolCardinal(stream);
+  // A symbol takes two bytes at least, its style and its length.
+  const std::int64_t left = stream.Size() - stream.Position();
+  if (left >= 0 && count > left / 2) {
+    DoDebugOut(this, TsdWarnStyle::Fail, "symbol count beyond the data");
+    return;
+  }
   for (std::uint32_t i = 0; i < count; ++i) LoadSymbol(stream);
 }
 

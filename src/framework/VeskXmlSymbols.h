@@ -74,7 +74,10 @@ public:
   std::int32_t LoadSymbol(TsdStream& stream);
   /// Appends a symbol read from a stream, as `LoadSymbol` does.
   std::int32_t AddLoadedSymbol(QByteArrayView bytes, std::uint32_t style);
-  /// Replaces the table by the count and symbols of `stream`.
+  /// Replaces the table by the count and symbols of `stream`. A count that
+  /// the bytes left cannot hold gives the Fail message "symbol count beyond
+  /// the data" and an empty table; a symbol cut by the end of the stream
+  /// raises EsdFileFormatError.
   void LoadFromStream(TsdStream& stream);
   void LoadFromFile(const QString& fileName);
 

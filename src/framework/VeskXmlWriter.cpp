@@ -55,8 +55,8 @@ void TsdXmlWriter::SetEncoding(TsdStringEncoding encoding, int codePage) {
   m_encoding = encoding;
   m_codePage = codePage;
   m_ansi.reset();
-  if (encoding == TsdStringEncoding::Ansi && codePage != 0 && codePage != 65001)
-    m_ansi = std::make_unique<TsdAnsiEncoder>(codePage);
+  // Code page 0 is the system's ANSI page.
+  if (encoding == TsdStringEncoding::Ansi && codePage != 65001) m_ansi = std::make_unique<TsdAnsiEncoder>(codePage);
 }
 
 std::int64_t TsdXmlWriter::Write(const void* buffer, std::int64_t count) {

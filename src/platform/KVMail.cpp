@@ -1,17 +1,23 @@
 #include "KVMail.h"
 
+#include "FailureCauses.h"
 #include "KVDesktop.h"
 #include "VeskException.h"
 #include "VeskFormat.h"
+#include "VeskSystemUtils.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace Kvarn::inline Platform {
 
@@ -45,19 +51,29 @@ QString TKVDraftMail::OpenDraft(const TKVMailDraft& draft) {
         Kvarn::Framework::VeskFormat(u"Le dossier des courriels « %s » n’a pu être créé.", {QDir::toNativeSeparators(m_folder)}));
 
   // A unique name, made with mode 0600; the mail program sees the file only
-  // once it is whole.
-  QTemporaryFile file(QDir(m_folder).filePath(
+  // once it is whole, and a draft it did not take is removed.
+  QByteArray name = QFile::encodeName(QDir(m_folder).filePath(
       QStringLiteral("Courriel-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
       QStringLiteral("-XXXXXX.eml")));
-  if (!file.open() || file.write(message) != message.size() || !file.flush())
-    throw Kvarn::Framework::EVeskException(Kvarn::Framework::VeskFormat(u"Le courriel n’a pu être écrit dans « %s » : %s",
-                                                    {QDir::toNativeSeparators(m_folder), file.errorString()}));
-  const QString path = file.fileName();
-  file.close();
-  if (!Desktop().OpenUrl(QUrl::fromLocalFile(path)))
+  const auto notWritten = [this](int error) {
+    return Kvarn::Framework::EVeskException(Kvarn::Framework::WithSystemCause(
+        Kvarn::Framework::VeskFormat(u"Le courriel n’a pu être écrit dans « %s »", {QDir::toNativeSeparators(m_folder)}),
+        error));
+  };
+  const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+  if (fd < 0) throw notWritten(errno);
+  int error = Kvarn::Framework::WriteAllToDescriptor(fd, message) ? 0 : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    ::unlink(name.constData());
+    throw notWritten(error);
+  }
+  const QString path = QFile::decodeName(name);
+  if (!Desktop().OpenUrl(QUrl::fromLocalFile(path))) {
+    ::unlink(name.constData());
     throw Kvarn::Framework::EVeskException(Kvarn::Framework::VeskFormat(
         u"Aucun logiciel de messagerie n’a ouvert le courriel « %s ».", {QDir::toNativeSeparators(path)}));
-  file.setAutoRemove(false);
+  }
   return path;
 }
 

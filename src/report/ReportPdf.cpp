@@ -1,10 +1,13 @@
 #include "ReportPdf.h"
 
+#include "FailureCauses.h"
+#include "FileReplace.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace Kvarn::inline Report {
 
@@ -15,10 +18,13 @@ bool ExportReportPdf(const TPreparedReport& report, const QString& path, const Q
     return false;
   };
   if (report.Pages.empty()) return failed(QStringLiteral("le rapport n’a aucune page."));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
+  // Made whole in memory, then written by the call that tells why a write
+  // failed: a file device's own reports lose the cause of a short write.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
   {
-    QPdfWriter writer(&file);
+    QPdfWriter writer(&buffer);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("ARN"));
     writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
@@ -30,10 +36,7 @@ bool ExportReportPdf(const TPreparedReport& report, const QString& path, const Q
     };
     setPage(report.Pages.front());
     QPainter painter;
-    if (!painter.begin(&writer)) {
-      file.cancelWriting();
-      return failed(QStringLiteral("le document PDF n’a pu être commencé."));
-    }
+    if (!painter.begin(&writer)) return failed(QStringLiteral("le document PDF n’a pu être commencé."));
     const int count = static_cast<int>(report.Pages.size());
     for (int i = 0; i < count; ++i) {
       if (i > 0) {
@@ -45,12 +48,11 @@ bool ExportReportPdf(const TPreparedReport& report, const QString& path, const Q
     }
     painter.end();
   }
-  if (file.error() != QFileDevice::NoError) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return failed(reason);
+  try {
+    Kvarn::Storage::WriteFileWhole(path, bytes);
+  } catch (const Kvarn::Storage::EFileError& e) {
+    return failed(Kvarn::Framework::SystemErrorText(e.OsError()));
   }
-  if (!file.commit()) return failed(file.errorString());
   return true;
 }
 

@@ -383,7 +383,11 @@ void tBlockCipher::AddCounter(std::uint8_t* aCounter, std::uint32_t aValue) {
 bool tBlockCipher::Reset(std::int64_t aPosition, bool aOverride) {
   const std::int32_t b = ClassType()->BlockSize();
   if (aOverride) {
-    fFBIndex = std::int32_t(aPosition % b);
+    {
+      // The key-stream thread moves the index with the counter.
+      const std::lock_guard lock(fKeyStreamLock);
+      fFBIndex = std::int32_t(aPosition % b);
+    }
     Padding().SetMustInitialize(false);
     return true;
   }

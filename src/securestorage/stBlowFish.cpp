@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace Kvarn::inline SecureStorage {
@@ -290,8 +291,13 @@ void tBlowFish_ECB::CreateClone(tCipher& aCipher) {
     return;
   }
   LockInstance();
-  fFBIndex = source->fFBIndex;
-  std::memcpy(IV, source->IV, sizeof IV);
+  {
+    // The source's key-stream thread may be moving its counter: the copy
+    // is taken between two of its fills.
+    const std::lock_guard lock(source->fKeyStreamLock);
+    fFBIndex = source->fFBIndex;
+    std::memcpy(IV, source->IV, sizeof IV);
+  }
   SetModeRatio(source->fModeRatio);
   std::memcpy(fData, source->fData, sizeof fData);
 }

@@ -301,12 +301,15 @@ std::unique_ptr<tMappedObject> tMappedObject::Clone() {
 }
 
 void tMappedObject::ClearMetaDataRegistration() {
+  bool held = false;
   if (fExportAsMetaData)
     if (tMetaDataManager* manager = ExistingMetaDataManager())
-      if (tMetaDataList* list = manager->GetModules(fModuleName)) list->Remove(this);
+      if (tMetaDataList* list = manager->GetModules(fModuleName)) held = list->Remove(this);
   fExportAsMetaData = false;
   fModuleName.clear();
   fIdentifier.clear();
+  // The list's reference goes back last: it may free the object.
+  if (held) _Release();
 }
 
 void tMappedObject::FillFromMetaData(const std::string& aModuleName, const std::string& aIdentifier) {

@@ -63,9 +63,18 @@ std::string ModuleNameOf(const std::uint8_t* aHeader) {
 
 void tMappedObject::RegisterAsMetaData(const std::string& aModuleName, const std::string& aIdentifier) {
   if (aModuleName.empty()) throw eMappedObjectError(kNeedsQualifiedName);
+  // The reference of the list left is given back once the object is filed
+  // again (or failed to be), so that an object that only that list held
+  // outlives the move; the give-back may free it, and is the last use.
+  struct tGiveBack {
+    tMappedObject* Object = nullptr;
+    ~tGiveBack() {
+      if (Object) Object->_Release();
+    }
+  } giveBack;
   if (fExportAsMetaData)
     if (tMetaDataManager* manager = ExistingMetaDataManager())
-      if (tMetaDataList* list = manager->GetModules(fModuleName)) list->Remove(this);
+      if (tMetaDataList* list = manager->GetModules(fModuleName); list && list->Remove(this)) giveBack.Object = this;
   fCacheMap.reset();
   fExportAsMetaData = true;
   fModuleName = aModuleName;
@@ -174,8 +183,8 @@ bool tMetaDataList::Holds(const tMappedObject* aObject) const {
   return std::any_of(fList.begin(), fList.end(), [&](const auto& item) { return item.second == aObject; });
 }
 
-void tMetaDataList::Remove(const tMappedObject* aObject) {
-  std::erase_if(fList, [&](const auto& item) { return item.second == aObject; });
+bool tMetaDataList::Remove(const tMappedObject* aObject) {
+  return std::erase_if(fList, [&](const auto& item) { return item.second == aObject; }) > 0;
 }
 
 // ---- tMetaDataManager ----

@@ -52,8 +52,10 @@ public:
   void Add(tMappedObject* aObject, bool aKeepSorted);
   /// Whether the object is filed here; makes no cache.
   bool Holds(const tMappedObject* aObject) const;
-  /// Forgets the object (it is being destroyed).
-  void Remove(const tMappedObject* aObject);
+  /// Forgets the object without giving back the list's reference: the
+  /// caller gives it back (with `_Release`) unless the object is being
+  /// destroyed. Whether the list held it.
+  bool Remove(const tMappedObject* aObject);
 
 private:
   tMappedObject* WithCache(tMappedObject* aObject);

@@ -1,6 +1,8 @@
 #include "Database.h"
 
 #include "CipherVfs.h"
+#include "DevLog.h"
+#include "FailureCauses.h"
 
 #include <sqlite3.h>
 
@@ -23,6 +25,44 @@ const QString* FindLine(const QStringList& params, const QString& name) {
   for (const QString& line : params)
     if (IsParam(line, name)) return &line;
   return nullptr;
+}
+
+// The common cause of SQLite's result `code`: the system's error where
+// SQLite kept it (a file not opened, a read or a write refused), else the
+// database's own state; Other for any other failure.
+Kvarn::Framework::TFailureCause CauseOfSqliteError(int code, int systemError) {
+  using Kvarn::Framework::TFailureCause;
+  const TFailureCause system = Kvarn::Framework::CauseOfSystemError(systemError);
+  switch (code & 0xFF) {
+    case SQLITE_FULL:
+      return TFailureCause::DatabaseFull;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return TFailureCause::DatabaseLocked;
+    case SQLITE_NOTADB:
+      return TFailureCause::NotADatabase;
+    case SQLITE_READONLY:
+      return TFailureCause::ReadOnlyDatabase;
+    case SQLITE_PERM:
+      return TFailureCause::PermissionDenied;
+    case SQLITE_CANTOPEN:
+      return system != TFailureCause::Other ? system : TFailureCause::DatabaseNotOpened;
+    case SQLITE_IOERR:
+      return system != TFailureCause::Other ? system : TFailureCause::InputOutput;
+    default:
+      return TFailureCause::Other;
+  }
+}
+
+// SQLite's failure `code` (of `db` when there is one) with the French text
+// of its common cause, SQLite's own text going to the developer log; with
+// SQLite's text when it has none.
+EDbError SqliteError(sqlite3* db, int code) {
+  const QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+  const auto cause = CauseOfSqliteError(code, db ? sqlite3_system_errno(db) : 0);
+  if (cause == Kvarn::Framework::TFailureCause::Other) return EDbError(text, code);
+  Kvarn::Framework::DevLog::Info(QStringLiteral("SQLite : %1 (code %2)").arg(text).arg(code));
+  return EDbError(Kvarn::Framework::CauseText(cause), code);
 }
 
 QString Utf8Text(const unsigned char* text, int bytes) {
@@ -209,12 +249,11 @@ void TDbConnection::Open() {
     Fail(EDbError(QStringLiteral("Mode d’ouverture non pris en charge : ") + mode));
   }
 
-  if (const int rc = CipherVfs::Register(); rc != SQLITE_OK) Fail(EDbError(QString::fromUtf8(sqlite3_errstr(rc)), rc));
+  if (const int rc = CipherVfs::Register(); rc != SQLITE_OK) Fail(SqliteError(nullptr, rc));
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(database.toUtf8().constData(), &db, flags, CipherVfs::kName);
   if (rc != SQLITE_OK) {
-    const EDbError error(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
-                         db ? sqlite3_extended_errcode(db) : rc);
+    const EDbError error = SqliteError(db, db ? sqlite3_extended_errcode(db) : rc);
     sqlite3_close_v2(db);
     Fail(error);
   }
@@ -260,10 +299,10 @@ sqlite3* TDbConnection::EnsureOpen() {
 }
 
 void TDbConnection::RaiseError(int rc) const {
-  if (!m_db) Fail(EDbError(QString::fromUtf8(sqlite3_errstr(rc)), rc));
+  if (!m_db) Fail(SqliteError(nullptr, rc));
   const TCipherError cipher = CipherVfs::TakeLastError(m_db);
   if (cipher != TCipherError::None) Fail(EDbError(CipherErrorText(cipher), rc));
-  Fail(EDbError(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db)));
+  Fail(SqliteError(m_db, sqlite3_extended_errcode(m_db)));
 }
 
 void TDbConnection::Execute(const QString& sql) {

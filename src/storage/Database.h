@@ -14,9 +14,12 @@
 //   q.Open();
 //   if (!q.Eof()) level = q.AsFloat("MesureCourbe_NiveauAppui");
 //
-// Every failure raises EDbError with SQLite's own text, or "Cipher: …" when
-// the page encryption failed; neither ever holds the password. One thread
-// uses a connection and its queries.
+// Every failure raises EDbError: with the French text of its cause when it
+// has a common one (a full disk, a file that is not there or not a
+// database...: FailureCauses.h), SQLite's own text going to the developer
+// log; else with SQLite's own text, or "Cipher: …" when the page encryption
+// failed. None ever holds the password. One thread uses a connection and its
+// queries.
 
 #include "PageCipher.h"
 #include "VeskException.h"
@@ -40,9 +43,10 @@ struct sqlite3_stmt;
 
 namespace Kvarn::inline Storage {
 
-/// A failure of the database layer. `Message()` is SQLite's error text or
-/// the page encryption's "Cipher: …" text; `Code()` SQLite's extended result
-/// code (0 for failures of this layer itself, such as an unknown field).
+/// A failure of the database layer. `Message()` is the French text of its
+/// common cause, else SQLite's error text or the page encryption's
+/// "Cipher: …" text; `Code()` SQLite's extended result code (0 for failures
+/// of this layer itself, such as an unknown field).
 class EDbError : public Kvarn::Framework::EVeskException {
 public:
   EDbError(QString message, int code = 0) : EVeskException(std::move(message)), m_code(code) {}

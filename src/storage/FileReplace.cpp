@@ -1,5 +1,8 @@
 #include "FileReplace.h"
 
+#include "FailureCauses.h"
+#include "VeskSystemUtils.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,17 +11,15 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
 
 namespace Kvarn::inline Storage {
 namespace {
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
-QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 [[noreturn]] void Raise(const char* what, const QString& path, int error) {
-  throw EFileError(QStringLiteral("%1 « %2 » : %3").arg(QString::fromUtf8(what), path, Reason(error)), error);
+  throw EFileError(Kvarn::Framework::WithSystemCause(QStringLiteral("%1 « %2 »").arg(QString::fromUtf8(what), path), error),
+                   error);
 }
 
 class TFd {
@@ -60,19 +61,6 @@ void TakeModeOf(int fd, const QString& path, const struct stat& previous) {
   if (::fchmod(fd, previous.st_mode & 07777) != 0) Raise("Impossible de changer les droits du fichier", path, errno);
 }
 
-bool WriteAllFd(int fd, const char* data, ssize_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size_t(size));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
-}
-
 void CopyFile(const QString& path, const QString& copy) {
   TFd in(::open(Native(path).constData(), O_RDONLY | O_CLOEXEC));
   if (in.Get() < 0) Raise("Impossible d’ouvrir le fichier", path, errno);
@@ -89,7 +77,8 @@ void CopyFile(const QString& path, const QString& copy) {
       Raise("Impossible de lire le fichier", path, errno);
     }
     if (n == 0) break;
-    if (!WriteAllFd(out.Get(), buffer, n)) Raise("Impossible d’écrire le fichier", copy, errno);
+    if (!Kvarn::Framework::WriteAllToDescriptor(out.Get(), QByteArrayView(buffer, n)))
+      Raise("Impossible d’écrire le fichier", copy, errno);
   }
   if (::fsync(out.Get()) != 0) Raise("Impossible d’écrire sur le disque le fichier", copy, errno);
   if (out.Close() != 0) Raise("Impossible d’écrire le fichier", copy, errno);
@@ -114,7 +103,8 @@ QString CreateBeside(const QString& target) {
   // Owner only until the target's mode is given; a new file takes the
   // umask from the system as any file a program creates.
   TFd fd(::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666));
-  if (fd.Get() < 0) Raise("Impossible de créer le fichier", name, errno);
+  // The name is ours, not the user's: the folder is what refused.
+  if (fd.Get() < 0) Raise("Impossible de créer un fichier dans le dossier", QFileInfo(name).absolutePath(), errno);
   try {
     if (replaces) TakeModeOf(fd.Get(), name, previous);
   } catch (...) {
@@ -161,8 +151,32 @@ void ReplaceFile(const QString& source, const QString& target) {
 }
 
 void RemoveFile(const QString& path) {
-  if (::unlink(Native(path).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
-    Raise("Impossible de supprimer le fichier", path, errno);
+  const QByteArray native = Native(path);
+  if (::unlink(native.constData()) == 0) return;
+  const int error = errno;
+  if (error == ENOENT || error == ENOTDIR) return;
+  // A read-only file system refuses the removal before it looks for the
+  // name: a name that names nothing was removed all the same.
+  struct stat st;
+  if (::lstat(native.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
+  Raise("Impossible de supprimer le fichier", path, error);
+}
+
+void WriteFileWhole(const QString& target, QByteArrayView bytes) {
+  const QString temporary = CreateBeside(target);
+  try {
+    {
+      TFd fd(::open(Native(temporary).constData(), O_WRONLY | O_CLOEXEC));
+      if (fd.Get() < 0) Raise("Impossible d’ouvrir le fichier", temporary, errno);
+      if (!Kvarn::Framework::WriteAllToDescriptor(fd.Get(), bytes)) Raise("Impossible d’écrire le fichier", target, errno);
+      if (::fsync(fd.Get()) != 0) Raise("Impossible d’écrire sur le disque le fichier", target, errno);
+      if (fd.Close() != 0) Raise("Impossible d’écrire le fichier", target, errno);
+    }
+    ReplaceFile(temporary, target);
+  } catch (...) {
+    ::unlink(Native(temporary).constData());
+    throw;
+  }
 }
 
 bool SameFile(const QString& a, const QString& b) {

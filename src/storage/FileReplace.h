@@ -19,8 +19,10 @@
 //   ReplaceFile(temp, target);
 //
 // Every failure raises EFileError with a French message naming the file and
-// the system's reason.
+// the cause (FailureCauses.h); the system's own text goes to the developer
+// log.
 
+#include <QByteArrayView>
 #include <QString>
 
 #include "VeskException.h"
@@ -65,6 +67,11 @@ void ReplaceFile(const QString& source, const QString& target);
 /// Removes the file `path` when there is one (a path through a file names
 /// none).
 void RemoveFile(const QString& path);
+
+/// Makes `bytes` the whole content of the file `target`, through a file
+/// beside it that takes its place once synced: on failure `target` is as it
+/// was and nothing is left beside it.
+void WriteFileWhole(const QString& target, QByteArrayView bytes);
 
 /// Whether `a` and `b` name the same existing file (the same inode, whatever
 /// the spelling or links of the paths).

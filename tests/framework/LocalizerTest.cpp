@@ -369,6 +369,8 @@ TEST(Localizer, ACaptionFileThatCannotBeReadSaysWhy) {
        "Le texte traduisible n° 2 du fichier n’a pas d’élément « En »"},
       {"cut", "<V><CaptionsRes><String><Nom>Essai</Nom><Fr>coup",
        "Le fichier de textes traduisibles n’est pas un XML valide : stream terminated prematurely at pos 48"},
+      {"entity without quotes", "<!DOCTYPE d [<!ENTITY e ?>]><V><CaptionsRes/></V>",
+       "Le fichier de textes traduisibles n’est pas un XML valide : quote char expected at pos 25"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,7 +26,10 @@ TEST(XmlDebugTest, TheFirstListenerUpTheOwnerChainReceivesTheMessage) {
   TDebugComponent bottom(&middle);
   TDebugPersistent leaf(&bottom);
   std::vector<Received> atTop, atMiddle;
+  EXPECT_FALSE(leaf.Listened());
   top.SetOnDebugOut(Recorder(atTop));
+  EXPECT_TRUE(leaf.Listened());
+  EXPECT_TRUE(middle.Listened());
 
   leaf.DoDebugOut(&leaf, TsdWarnStyle::Warn, "w");
   ASSERT_EQ(atTop.size(), 1u);
@@ -45,7 +48,8 @@ TEST(XmlDebugTest, WithoutListenerOrOwnerTheMessageIsDropped) {
   alone.DoDebugOut(&alone, TsdWarnStyle::Info, "dropped");
   TDebugPersistent orphan(nullptr);
   orphan.DoDebugOut(&orphan, TsdWarnStyle::Hint, "dropped");
-  SUCCEED();
+  EXPECT_FALSE(alone.Listened());
+  EXPECT_FALSE(orphan.Listened());
 }
 
 }  // namespace

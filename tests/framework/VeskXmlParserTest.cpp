@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -125,6 +126,12 @@ TEST_F(XmlParserTest, EachMarkupReadsAsItsRuleSays) {
        "warn: unknown encoding\nwarn: quote char expected at pos 6\n"},
       {"quote among attributes", "<a \"b='1'/>", false, "E a /\n  A b[1]\n",
        "warn: unknown encoding\nwarn: illegal quote at pos 4\n"},
+      // A character that no quoted text begins with: the entity takes it
+      // and reads on to its end.
+      {"entity without quotes", "<!DOCTYPE d [<!ENTITY e ?>]><d/>", false, "DOCTYPE d [][]\n  DtdEntity e\n    Q[]\nE d /\n",
+       "warn: unknown encoding\nwarn: quote char expected at pos 25\n"},
+      {"entity without quotes, repaired", "<!DOCTYPE d [<!ENTITY e ?>]><d/>", true,
+       "DOCTYPE d [][]\n  DtdEntity e\n    Q[?]\nE d /\n", "warn: unknown encoding\nwarn: quote char expected at pos 25\n"},
       {"stray characters in the subset", "<!DOCTYPE r [ > / ]><r/>", false, "DOCTYPE r [][]\nE r /\n",
        "warn: unknown encoding\nwarn: illegal tag (\">\") at pos 15\nwarn: illegal tag (\"/\") at pos 17\n"},
       {"instruction named like a declaration", "<?xml-model href='x'?><r/>", false,
@@ -167,6 +174,34 @@ TEST_F(XmlParserTest, EachMarkupReadsAsItsRuleSays) {
     EXPECT_EQ(Messages(diagnostics), c.messages);
     EXPECT_TRUE(TreeIsSound(doc));
   }
+}
+
+TEST_F(XmlParserTest, TheHintsOfTagsOnManyLinesNameTheirLines) {
+  const auto hintLines = [this] {
+    std::vector<int> lines;
+    const QByteArray head = "non-default chardata at line ";
+    for (const Diagnostic& d : diagnostics)
+      if (d.style == TsdWarnStyle::Hint && d.message.startsWith(head))
+        lines.push_back(d.message.mid(head.size(), d.message.indexOf(" (pos") - head.size()).toInt());
+    return lines;
+  };
+  // The blanks before x, y, z, "/>" and w; CR LF is one line break.
+  const QByteArray text = "<r>\n<a\n x='1'\r\n y='2'>\n<b\n\n z='3'\n/></a>\n<c\tw='4'/></r>";
+  for (const std::int64_t chunk : {1, 3, 256}) {
+    SCOPED_TRACE(chunk);
+    LoadInChunks(text, chunk);
+    EXPECT_EQ(hintLines(), std::vector<int>({2, 3, 6, 7, 8}));
+  }
+  // One start tag of 80,000 lines, after three: a hint at each.
+  const int count = 80000;
+  QByteArray tall = "<r>\n\n\n<e";
+  for (int i = 0; i < count; ++i) tall += "\n a" + QByteArray::number(i) + "='1'";
+  tall += "\n/></r>";
+  Load(tall);
+  EXPECT_EQ(doc.Root()->FindNode("e")->AttributeCount(), count);
+  std::vector<int> expected(count + 1);
+  std::iota(expected.begin(), expected.end(), 4);
+  EXPECT_EQ(hintLines(), expected);
 }
 
 TEST_F(XmlParserTest, RepairedSingleTagsAreWrittenEmpty) {
@@ -239,8 +274,9 @@ TEST_F(XmlParserTest, AnAnsiDeclarationReadsAndWritesItsCodePage) {
             diagnostics.end());
 }
 
-TEST_F(XmlParserTest, ATextWithoutDeclarationAfterItsFirstTagIsWrittenBackAsItCame) {
-  // "<?xm" reads as ANSI without a page: its bytes are taken as UTF-8.
+TEST_F(XmlParserTest, ATextWithoutDeclarationAfterItsFirstTagIsReadAsUtf8AndWrittenInTheAnsiPage) {
+  // "<?xm" reads as ANSI without a page: its bytes are taken as UTF-8. The
+  // page, 0, is the system's ANSI page, which is Windows-1252 here.
   const QByteArray text = "<?xml-model href='m'?><r a=\"\xC3\xA9\">\xE2\x82\xAC</r>";
   Load(text);
   EXPECT_EQ(doc.ExternalEncoding(), TsdStringEncoding::Ansi);
@@ -248,8 +284,17 @@ TEST_F(XmlParserTest, ATextWithoutDeclarationAfterItsFirstTagIsWrittenBackAsItCa
   EXPECT_EQ(doc.Root()->Value(), "\xE2\x82\xAC");
   TsdStringStream saved;
   doc.SaveToStream(saved);
-  EXPECT_EQ(saved.DataString(), text);
+  EXPECT_EQ(saved.DataString(), "<?xml-model href='m'?><r a=\"\xE9\">\x80</r>");
   EXPECT_EQ(doc.WriteToString(), QString::fromUtf8(text));
+
+  diagnostics.clear();
+  doc.Root()->SetValue("\xE2\x88\x9E");  // no byte for it in 1252
+  TsdStringStream substituted;
+  doc.SaveToStream(substituted);
+  EXPECT_EQ(substituted.DataString(), "<?xml-model href='m'?><r a=\"\xE9\">?</r>");
+  EXPECT_NE(std::find(diagnostics.begin(), diagnostics.end(),
+                      Diagnostic{TsdWarnStyle::Warn, "default char used for codepage substitution"}),
+            diagnostics.end());
 }
 
 TEST_F(XmlParserTest, TheUnitsOfUtf16WinOverADeclarationNamingAnotherEncoding) {

@@ -154,4 +154,34 @@ TEST_F(XmlSymbolsTest, FilesRoundTripAndATruncatedStreamRaises) {
   EXPECT_THROW(loaded.LoadFromStream(truncated), EsdFileFormatError);
 }
 
+TEST_F(XmlSymbolsTest, ACountOrASymbolBeyondTheDataLoadsNoSymbolThatIsNotThere) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    int symbols;  // loaded, the table refused or the reading raised
+    bool raises;
+    std::vector<std::pair<TsdWarnStyle, QByteArray>> messages;
+  };
+  const std::pair<TsdWarnStyle, QByteArray> beyond{TsdWarnStyle::Fail, "symbol count beyond the data"};
+  const Case cases[] = {
+      {"the largest count and nothing after it", QByteArray("\xFF\xFF\xFF\xFF\x0F", 5), 0, false, {beyond}},
+      {"three symbols announced in three bytes", QByteArray("\x03\x00\x01" "a", 4), 0, false, {beyond}},
+      {"the second symbol cut before its length", QByteArray("\x02\x00\x01" "a\x00", 5), 1, true, {}},
+      {"no count at all", QByteArray(), 0, true, {}},
+      {"two symbols, both there", QByteArray("\x02\x00\x01" "a\x00\x00", 6), 2, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    table.AddString("stale");
+    TsdStringStream stream(c.bytes);
+    if (c.raises)
+      EXPECT_THROW(table.LoadFromStream(stream), EsdFileFormatError);
+    else
+      table.LoadFromStream(stream);
+    EXPECT_EQ(table.SymbolCount(), c.symbols);
+    EXPECT_EQ(messages, c.messages);
+  }
+}
+
 }  // namespace

@@ -101,7 +101,7 @@ TEST(DataModule, OpeningFailureIsReportedAndTheModuleStays) {
     const char* cause;
   };
   const Case cases[] = {
-      {"fichier absent", std::nullopt, true, "unable to open database file"},
+      {"fichier absent", std::nullopt, true, "le fichier ou le dossier n’existe pas"},
       {"mauvais mot de passe", QStringLiteral("pas le bon"), true,
        "Cipher: Invalid password is specified or DB is corrupted"},
       {"sans en-tête", QStringLiteral("Brisevolnée"), false, "no such table: tblVelorMaudin"},

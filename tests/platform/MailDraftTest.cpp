@@ -1,6 +1,7 @@
 // The mail drafts: written privately and whole, opened through the desktop,
 // and the failures that reach the caller. What a draft holds is read back
 // by Python's parser (check_mail_drafts.py).
+#include "FileFaults.h"
 #include "KVDesktop.h"
 #include "KVMail.h"
 #include "VeskException.h"
@@ -90,6 +91,23 @@ TEST_F(MailDraft, ARefusalRaisesAndLeavesNoDraft) {
   TKVDraftMail mail(Folder());
   EXPECT_THROW(mail.OpenDraft(Draft()), Kvarn::Framework::EVeskException);
   EXPECT_EQ(m_desktop->Calls().size(), 1u);
+  EXPECT_TRUE(Drafts().isEmpty()) << Drafts().join(u' ').toStdString();
+}
+
+TEST_F(MailDraft, AFullDiskRaisesWithItsCauseAndLeavesNoDraft) {
+  TKVDraftMail mail(Folder());
+  QString message;
+  {
+    Kvarn::Testing::DisqueLimite disque(64);
+    try {
+      mail.OpenDraft(Draft());
+    } catch (const Kvarn::Framework::EVeskException& e) {
+      message = e.Message();
+    }
+  }
+  EXPECT_EQ(message, QStringLiteral("Le courriel n’a pu être écrit dans « %1 » : le fichier dépasse la taille permise")
+                         .arg(QDir::toNativeSeparators(Folder())));
+  EXPECT_TRUE(m_desktop->Calls().empty());
   EXPECT_TRUE(Drafts().isEmpty()) << Drafts().join(u' ').toStdString();
 }
 

@@ -4,9 +4,6 @@
 // no partial file under the target's name.
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,57 +14,12 @@
 #include <functional>
 
 #include "FichierProjetFixture.h"
+#include "FileFaults.h"
 
 using namespace Kvarn;
 using namespace Kvarn::Testing;
 
 namespace {
-
-/// Writes beyond `octets` in any file fail (EFBIG) while it lives, as on a
-/// full disk; root is bound by it too.
-class DisqueLimite {
-public:
-  explicit DisqueLimite(rlim_t octets) {
-    getrlimit(RLIMIT_FSIZE, &FAvant);
-    FSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limite = FAvant;
-    limite.rlim_cur = octets;
-    setrlimit(RLIMIT_FSIZE, &limite);
-  }
-  ~DisqueLimite() {
-    setrlimit(RLIMIT_FSIZE, &FAvant);
-    std::signal(SIGXFSZ, FSignal);
-  }
-
-private:
-  rlimit FAvant{};
-  void (*FSignal)(int) = nullptr;
-};
-
-/// While it lives, the permissions of files and folders hold for this
-/// process even as root: the capabilities that override them are set aside,
-/// then taken back.
-class PermissionsRespectees {
-public:
-  PermissionsRespectees() {
-    syscall(SYS_capget, &FEntete, FAvant);
-    __user_cap_header_struct entete = FEntete;
-    __user_cap_data_struct sans[2] = {FAvant[0], FAvant[1]};
-    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-      sans[cap / 32].effective &= ~(1u << (cap % 32));
-    syscall(SYS_capset, &entete, sans);
-  }
-  ~PermissionsRespectees() {
-    __user_cap_header_struct entete = FEntete;
-    syscall(SYS_capset, &entete, FAvant);
-  }
-  PermissionsRespectees(const PermissionsRespectees&) = delete;
-  PermissionsRespectees& operator=(const PermissionsRespectees&) = delete;
-
-private:
-  __user_cap_header_struct FEntete{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct FAvant[2]{};
-};
 
 class FichierProjetPanne : public ::testing::Test {
 protected:
@@ -113,7 +65,9 @@ TEST_F(FichierProjetPanne, AFailedSaveLeavesThePreviousFileAndNoPartialTarget) {
          DisqueLimite disque(QFileInfo(propre).size() / 2);
          return enregistrer(p, cible);
        },
-       "database or disk is full|disk I/O error"},
+       // SQLite takes a write refused beyond the size for a write error.
+       "la base de données ou le disque est plein|le fichier dépasse la taille permise|"
+       "erreur de lecture ou d’écriture sur le disque"},
   };
   for (const Cas& c : cas) {
     for (const bool surLuiMeme : {true, false}) {
@@ -158,26 +112,38 @@ TEST_F(FichierProjetPanne, AFolderThatTakesNoFileRefusesTheSave) {
   AttendrePrecedentIntact();
 }
 
-// A read-only folder takes no ".bak" name: saving over the project's own
-// file fails there, as any other failure of the save, the file whole.
-TEST_F(FichierProjetPanne, AReadOnlyFolderRefusesTheSaveOverTheOwnFile) {
-  const QFileDevice::Permissions droits = QFile::permissions(f.dir.path());
-  ASSERT_TRUE(QFile::setPermissions(f.dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-  QString message;
-  {
-    PermissionsRespectees permissions;
-    message = MessageOf([&] { f.Store().Enregistrer(*prj, propre); });
+// A read-only folder takes no ".bak" name and no new file: the save fails at
+// the first of them, which the message names with its cause, the file whole.
+TEST_F(FichierProjetPanne, AReadOnlyFolderRefusesTheSaveAndSaysWhatFailed) {
+  const QString nouveau = f.Chemin(QStringLiteral("nouveau.kvarn"));
+  const struct {
+    const char* nom;
+    QString cible;
+    QString echec;
+  } cas[] = {
+      {"over its own file", propre, QStringLiteral("Impossible de créer la copie de sécurité « %1.bak »").arg(propre)},
+      {"under a new name", nouveau,
+       QStringLiteral("Impossible de créer un fichier dans le dossier « %1 »").arg(QFileInfo(propre).absolutePath())},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const QFileDevice::Permissions droits = QFile::permissions(f.dir.path());
+    ASSERT_TRUE(QFile::setPermissions(f.dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QString message;
+    {
+      PermissionsRespectees permissions;
+      message = MessageOf([&] { f.Store().Enregistrer(*prj, c.cible); });
+    }
+    QFile::setPermissions(f.dir.path(), droits);
+    EXPECT_EQ(message, QStringLiteral("Le projet n’a pas pu être enregistré dans « %1 » : %2 : l’accès est refusé")
+                           .arg(c.cible, c.echec));
+    EXPECT_EQ(prj->Filename(), propre);
+    EXPECT_TRUE(prj->IsModified());
+    EXPECT_FALSE(f.cnx.IsOpen());
+    EXPECT_EQ(f.cnx.Param(QStringLiteral("Database")), propre);
+    EXPECT_EQ(f.Fichiers(), QStringList{QStringLiteral("projet.kvarn")});
+    AttendrePrecedentIntact();
   }
-  QFile::setPermissions(f.dir.path(), droits);
-  EXPECT_TRUE(message.startsWith(QStringLiteral("Le projet n’a pas pu être enregistré dans « ") + propre))
-      << message.toStdString();
-  EXPECT_TRUE(message.contains(QStringLiteral("copie de sécurité"))) << message.toStdString();
-  EXPECT_EQ(prj->Filename(), propre);
-  EXPECT_TRUE(prj->IsModified());
-  EXPECT_FALSE(f.cnx.IsOpen());
-  EXPECT_EQ(f.cnx.Param(QStringLiteral("Database")), propre);
-  EXPECT_EQ(f.Fichiers(), QStringList{QStringLiteral("projet.kvarn")});
-  AttendrePrecedentIntact();
 }
 
 // A child process saves over the project's file and is killed at the n-th

@@ -1,9 +1,11 @@
+#include "FileFaults.h"
 #include "ReportPdf.h"
 #include "ReportTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -77,17 +79,31 @@ TEST(ReportPdf, WritesTitlePagesAtTheirSizesTextsAndEmbeddedFonts) {
   }
 }
 
-// A folder that does not exist, and a path that is a folder: a message, and
-// nothing left behind.
-TEST(ReportPdf, AFailureLeavesNoFile) {
+// A folder that does not exist, a path that is a folder, a disk that fills
+// up: a message with the cause, and nothing left behind.
+TEST(ReportPdf, AFailureSaysWhyAndLeavesNoFile) {
   QTemporaryDir dir;
   QDir(dir.path()).mkdir(QStringLiteral("dossier.pdf"));
-  for (const QString& path : {dir.filePath(QStringLiteral("absent/rapport.pdf")), dir.filePath(QStringLiteral("dossier.pdf"))}) {
-    SCOPED_TRACE(path.toStdString());
+  const struct {
+    QString path;
+    rlim_t room;  // what the disk takes, 0 for all
+    const char* cause;
+  } cases[] = {
+      {dir.filePath(QStringLiteral("absent/rapport.pdf")), 0, "le fichier ou le dossier n’existe pas"},
+      {dir.filePath(QStringLiteral("dossier.pdf")), 0, "c’est un dossier"},
+      {dir.filePath(QStringLiteral("plein.pdf")), 2048, "le fichier dépasse la taille permise"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
     QString error;
-    EXPECT_FALSE(ExportReportPdf(TwoSizes(), path, QStringLiteral("Rapport de saisie"), error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Impossible d’enregistrer le fichier « %1 » : ").arg(path)))
-        << error.toStdString();
+    bool written = true;
+    {
+      std::optional<Testing::DisqueLimite> disque;
+      if (c.room) disque.emplace(c.room);
+      written = ExportReportPdf(TwoSizes(), c.path, QStringLiteral("Rapport de saisie"), error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, QStringLiteral("Impossible d’enregistrer le fichier « %1 » : %2").arg(c.path, QString::fromUtf8(c.cause)));
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{QStringLiteral("dossier.pdf")});

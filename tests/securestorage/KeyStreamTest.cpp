@@ -12,8 +12,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 using namespace Kvarn::SecureStorage;
 using namespace Kvarn::Testing;
@@ -106,6 +108,31 @@ public:
   std::atomic<int> Calls{0};
 };
 const tCipherClassOf<tStreamlessSSHCTR> tStreamlessSSHCTR::Class("tStreamlessSSHCTR");
+
+// An SSH counter cipher whose feedback index can be read as the key-stream
+// thread leaves it.
+class tObservedSSHCTR : public tBlowFish_SSHCTR {
+  KVARN_CIPHER_CLASS(tObservedSSHCTR)
+public:
+  tObservedSSHCTR() = default;
+  std::int32_t FeedbackIndex() {
+    const std::lock_guard lock(fKeyStreamLock);
+    return fFBIndex;
+  }
+};
+const tCipherClassOf<tObservedSSHCTR> tObservedSSHCTR::Class("tObservedSSHCTR");
+
+tBytes CounterBlock(std::uint64_t aValue) {
+  tBytes block(8);
+  for (int k = 7; k >= 0; --k, aValue >>= 8) block[std::size_t(k)] = std::uint8_t(aValue);
+  return block;
+}
+
+std::uint64_t CounterOf(const tBytes& aBlock) {
+  std::uint64_t value = 0;
+  for (std::uint8_t byte : aBlock) value = value << 8 | byte;
+  return value;
+}
 
 enum class tGeneratorState { Running, None, Stopped, EndedByException };
 
@@ -223,6 +250,40 @@ TEST(SSHCounterModeTest, ANewVectorInMidStreamContinuesAsAFreshCipher) {
     EncryptInPieces(*cipher, head, std::uint32_t(round));
     cipher->SetState(second);
     ASSERT_EQ(EncryptInPieces(*cipher, plain, std::uint32_t(round)), expected);
+  }
+}
+
+// A new vector sends each cipher twice to the thread, which fills 64 KiB of
+// key stream (8,192 counter blocks) each time. Clones and resets made while
+// it does so see the counter and the index between two fills, never inside
+// one.
+TEST(SSHCounterModeTest, ClonesAndResetsDuringTheFillsSeeTheCounterBetweenTwoFills) {
+  const auto generator = GeneratorIn(tGeneratorState::Running);
+  constexpr std::uint64_t kFill = 65536 / 8;
+  std::vector<tRef<tObservedSSHCTR>> ciphers;
+  for (int i = 0; i < 4; ++i) {
+    ciphers.push_back(Make<tObservedSSHCTR>(kStreamKey));
+    ciphers.back()->SetKeyStreamGenerator(generator);
+  }
+  for (std::uint64_t round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint64_t start = 0x00000001FFFF0000 + round * 0x100000;
+    for (const auto& cipher : ciphers) cipher->SetState(CounterBlock(start));
+    for (std::size_t i = 0; i < ciphers.size(); ++i) {
+      tObservedSSHCTR& cipher = *ciphers[i];
+      if ((i + round) % 2 == 0) {
+        while (cipher.PendingKeyStreams() < 2) {
+          tRef<iCipher> clone = cipher.Clone();
+          const std::uint64_t moved = CounterOf(clone->GetState()) - start;
+          ASSERT_TRUE(moved == 0 || moved == kFill || moved == 2 * kFill) << moved;
+        }
+      } else {
+        std::int64_t position = 0;
+        while (cipher.PendingKeyStreams() < 2) cipher.Reset(++position, true);
+        EXPECT_EQ(cipher.FeedbackIndex(), position % 8);
+      }
+      EXPECT_EQ(CounterOf(cipher.GetState()), start + 2 * kFill);
+    }
   }
 }
 

@@ -104,6 +104,47 @@ TEST_F(MetaDataTest, ASecondObjectUnderAnIdentifierReplacesTheFirst) {
   EXPECT_EQ(MetaDataManager().GetModules("Mod")->ItemCount(), 0);
 }
 
+// A list holds a reference on a counted object while it is filed there;
+// leaving the list gives it back, so that the last holder frees the object.
+TEST_F(MetaDataTest, ACountedObjectThatLeavesItsListGetsTheListsReferenceBack) {
+  struct Case {
+    const char* name;
+    std::function<void(tObjectMapping&)> leave;
+  };
+  const Case cases[] = {
+      {"registration cleared", [](tObjectMapping& o) { o.ClearMetaDataRegistration(); }},
+      {"registered in another module", [](tObjectMapping& o) {
+         o.RegisterAsMetaData("Autre", "M");
+         o.ClearMetaDataRegistration();
+       }},
+      {"registered again under its own name", [](tObjectMapping& o) {
+         o.RegisterAsMetaData("Mod", "M");
+         o.ClearMetaDataRegistration();
+       }},
+  };
+  const std::int32_t live = tMappedObject::LiveCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tRef<tObjectMapping> object(new tObjectMapping);
+    object->RegisterAsMetaData("Mod", "M");
+    EXPECT_EQ(object->RefCount(), 2);
+    c.leave(*object);
+    EXPECT_EQ(object->RefCount(), 1);
+    object = nullptr;
+    EXPECT_EQ(tMappedObject::LiveCount(), live);
+  }
+  // Held by its list alone, it outlives a move to another module.
+  tRef<tObjectMapping> object(new tObjectMapping);
+  object->RegisterAsMetaData("Mod", "M");
+  tObjectMapping* filed = object.Get();
+  object = nullptr;
+  filed->RegisterAsMetaData("Autre", "M");
+  EXPECT_EQ(MetaDataManager().FindMetaData("Autre", "M"), filed);
+  EXPECT_EQ(filed->RefCount(), 1);
+  MetaDataManager().UnloadAll();
+  EXPECT_EQ(tMappedObject::LiveCount(), live);
+}
+
 TEST_F(MetaDataTest, AListRefusesAnObjectThatNoLongerLives) {
   auto* gone = new tTestNode;
   gone->SetIdentifier("X");

@@ -1,5 +1,8 @@
 // The database access layer: connections from parameter lists, named
 // parameters, typed reads, the format option and transactions.
+#include "../framework/LogTestSupport.h"
+#include "DevLog.h"
+#include "FileFaults.h"
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +55,9 @@ TEST(DatabaseParams, OpeningFromTheParameterList) {
       {{QStringLiteral("DriverID=SQLite")}, "Paramètre de connexion absent : Database"},
       {{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + missing, QStringLiteral("OpenMode=Create")},
        "Mode d’ouverture non pris en charge : Create"},
-      {Params(missing, "ReadOnly", std::nullopt), "unable to open database file"},
-      {Params(missing, "ReadWrite", QStringLiteral("TarnWisp")), "unable to open database file"},
-      {{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + missing}, "unable to open database file"},
+      {Params(missing, "ReadOnly", std::nullopt), "le fichier ou le dossier n’existe pas"},
+      {Params(missing, "ReadWrite", QStringLiteral("TarnWisp")), "le fichier ou le dossier n’existe pas"},
+      {{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + missing}, "le fichier ou le dossier n’existe pas"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -76,8 +79,58 @@ TEST_F(DatabaseTest, ReadOnlyRefusesWrites) {
   db.Close();
   db.SetParams(Params(file, "ReadOnly", QStringLiteral("TarnWisp")));
   EXPECT_EQ(ErrorOf([&] { Insert(QStringLiteral("Chauffage"), 2); }),
-            QStringLiteral("attempt to write a readonly database"));
+            QStringLiteral("la base de données est en lecture seule"));
   EXPECT_EQ(db.ExecuteScalar(QStringLiteral("SELECT count(*) FROM tblMesure")).toInt(), 1);
+}
+
+// What keeps a database from being read or written reads in French; SQLite's
+// own text stays for the developer log, and for failures of another kind.
+TEST_F(DatabaseTest, TheCommonCausesOfAFailureReadInFrench) {
+  Insert(QStringLiteral("Éclairage"), 1);
+  db.Close();
+  const QString texte = dir.filePath(QStringLiteral("texte.kvarn"));
+  WriteAll(texte, QByteArray(4096, 't'));
+  const QString interdit = dir.filePath(QStringLiteral("interdit.kvarn"));
+  QFile::copy(file, interdit);
+  QFile::setPermissions(interdit, {});
+  TDbConnection verrou(Params(file, "ReadWrite", QStringLiteral("TarnWisp")));
+  const struct {
+    const char* name;
+    QStringList params;
+    QString sql;
+    const char* message;
+  } cases[] = {
+      {"a file that is no database", Params(texte, "ReadOnly", std::nullopt), {}, "le fichier n’est pas une base de données"},
+      {"a folder", Params(dir.path(), "ReadOnly", std::nullopt), {}, "c’est un dossier"},
+      {"a file that may not be read", Params(interdit, "ReadOnly", QStringLiteral("TarnWisp")), {}, "l’accès est refusé"},
+      {"a database another connection writes", Params(file, "ReadWrite", QStringLiteral("TarnWisp")),
+       QStringLiteral("DELETE FROM tblMesure"), "la base de données est verrouillée"},
+      {"a constraint", Params(file, "ReadWrite", QStringLiteral("TarnWisp")),
+       QStringLiteral("INSERT INTO tblMesure (id_Mesure) VALUES (NULL), (1)"), "UNIQUE constraint failed: tblMesure.id_Mesure"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool locks = QByteArray(c.name).contains("another connection");
+    if (locks) verrou.Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    TDbConnection other(c.params);
+    QString message;
+    {
+      Kvarn::Testing::PermissionsRespectees permissions;
+      message = ErrorOf([&] {
+        other.Open();
+        if (!c.sql.isEmpty()) other.Execute(c.sql);
+      });
+    }
+    EXPECT_EQ(message, QString::fromUtf8(c.message));
+    if (locks) verrou.Execute(QStringLiteral("ROLLBACK"));
+  }
+
+  auto log = std::make_shared<Kvarn::Testing::TRecordingAppender>(QStringLiteral("database-causes"));
+  Kvarn::Framework::DevLog::Logger()->AddAppender(log);
+  TDbConnection absent(Params(dir.filePath(QStringLiteral("absent.kvarn")), "ReadOnly", std::nullopt));
+  ErrorOf([&] { absent.Open(); });
+  Kvarn::Framework::DevLog::Logger()->RemoveAppender(log->GetName());
+  EXPECT_EQ(log->lines, QStringList{QStringLiteral("INFO|SQLite : unable to open database file (code 14)")});
 }
 
 // One prepared statement serves many lookups; names ignore case and the colon.
@@ -315,9 +368,9 @@ TEST_F(DatabaseTest, ConnectionDefinitionsAndTheErrorHook) {
   TDbQuery q(db, QStringLiteral("SELECT Mesure_Nom FROM tblMesure"));
   EXPECT_EQ(ErrorOf([&] { q.Open(); q.AsString(QStringLiteral("absent")); }), QStringLiteral("Champ inconnu : absent"));
   EXPECT_EQ(ErrorOf([&] { db.Execute(QStringLiteral("DELETE FROM tblMesure")); }),
-            QStringLiteral("attempt to write a readonly database"));
+            QStringLiteral("la base de données est en lecture seule"));
   EXPECT_EQ(errors, QStringList({"Définition de connexion inconnue : Autre", "Champ inconnu : absent",
-                                 "attempt to write a readonly database"}));
+                                 "la base de données est en lecture seule"}));
 }
 
 // A hook that raises stops the operation; a transaction left without commit

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "FileFaults.h"
 #include "FileReplace.h"
 #include "StorageTestSupport.h"
 
@@ -130,23 +131,49 @@ TEST_F(FileReplaceTest, FailuresNameTheFileAndTheReason) {
     std::function<void()> f;
     QString message;
   };
+  const QString nulle = Path(QStringLiteral("nulle/part.pdf"));
   const Cas cas[] = {
       {[&] { SyncFile(absent); },
-       QStringLiteral("Impossible d’ouvrir le fichier « %1 » : No such file or directory").arg(absent)},
+       QStringLiteral("Impossible d’ouvrir le fichier « %1 » : le fichier ou le dossier n’existe pas").arg(absent)},
       {[&] { KeepCopy(Path(QStringLiteral("fichier")), sousFichier); },
-       QStringLiteral("Impossible de créer la copie de sécurité « %1 » : Not a directory").arg(sousFichier)},
+       QStringLiteral("Impossible de créer la copie de sécurité « %1 » : le fichier ou le dossier n’existe pas")
+           .arg(sousFichier)},
       {[&] { ReplaceFile(absent, Path(QStringLiteral("fichier"))); },
-       QStringLiteral("Impossible de remplacer le fichier « %1 » : No such file or directory")
+       QStringLiteral("Impossible de remplacer le fichier « %1 » : le fichier ou le dossier n’existe pas")
            .arg(Path(QStringLiteral("fichier")))},
       {[&] { ReplaceFile(Path(QStringLiteral("fichier")), Path(QStringLiteral("dossier"))); },
-       QStringLiteral("Impossible de remplacer le fichier « %1 » : Is a directory")
-           .arg(Path(QStringLiteral("dossier")))},
+       QStringLiteral("Impossible de remplacer le fichier « %1 » : c’est un dossier").arg(Path(QStringLiteral("dossier")))},
       {[&] { RemoveFile(Path(QStringLiteral("dossier"))); },
-       QStringLiteral("Impossible de supprimer le fichier « %1 » : Is a directory")
-           .arg(Path(QStringLiteral("dossier")))},
+       QStringLiteral("Impossible de supprimer le fichier « %1 » : c’est un dossier").arg(Path(QStringLiteral("dossier")))},
+      // The name beside is the program's: the folder is named instead.
+      {[&] { CreateBeside(nulle); },
+       QStringLiteral("Impossible de créer un fichier dans le dossier « %1 » : le fichier ou le dossier n’existe pas")
+           .arg(Path(QStringLiteral("nulle")))},
+      {[&] { WriteFileWhole(Path(QStringLiteral("dossier")), "y"); },
+       QStringLiteral("Impossible de remplacer le fichier « %1 » : c’est un dossier").arg(Path(QStringLiteral("dossier")))},
   };
   for (const Cas& c : cas) EXPECT_EQ(FileErrorOf(c.f), c.message);
   EXPECT_EQ(ReadAll(Path(QStringLiteral("fichier"))), "x");
+  EXPECT_EQ(Files(), QStringList{QStringLiteral("fichier")});
+}
+
+// A whole content or none: a write cut short by a full disk leaves the file
+// as it was and nothing beside it.
+TEST_F(FileReplaceTest, AWholeFileIsWrittenOrTheFileStaysAsItWas) {
+  const QString target = Path(QStringLiteral("rapport.pdf"));
+  WriteFileWhole(target, "premier");
+  EXPECT_EQ(ReadAll(target), "premier");
+  const QByteArray big(64 * 1024, 'b');
+  QString message;
+  {
+    Kvarn::Testing::DisqueLimite disque(16 * 1024);
+    message = FileErrorOf([&] { WriteFileWhole(target, big); });
+  }
+  EXPECT_EQ(message, QStringLiteral("Impossible d’écrire le fichier « %1 » : le fichier dépasse la taille permise").arg(target));
+  EXPECT_EQ(ReadAll(target), "premier");
+  EXPECT_EQ(Files(), QStringList{QStringLiteral("rapport.pdf")});
+  WriteFileWhole(target, big);
+  EXPECT_EQ(ReadAll(target), big);
 }
 
 }  // namespace

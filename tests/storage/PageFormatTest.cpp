@@ -179,7 +179,7 @@ TEST(PageFormat, OpeningFailures) {
       {plain, kPassword, "Cipher: DB is not encrypted"},
       {plain, QStringLiteral("aes-ctr-256:TarnWisp"), "Cipher: DB is not encrypted"},
       {plain, QStringLiteral("aes-ecb-128:TarnWisp"), "Cipher: DB is not encrypted"},
-      {encrypted, std::nullopt, "file is not a database"},
+      {encrypted, std::nullopt, "le fichier n’est pas une base de données"},
       {encrypted, QStringLiteral("Brisevolnée"), "Cipher: Invalid password is specified or DB is corrupted"},
       {encrypted, QString(), "Cipher: Password must be not empty"},
   };

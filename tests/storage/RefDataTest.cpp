@@ -23,7 +23,7 @@ TEST(RefData, BuiltBesideTheExecutable) {
   header.Open();
   EXPECT_EQ(header.AsString(QStringLiteral("KV_PROG")), QStringLiteral("KV-ARN"));
   EXPECT_EQ(header.AsString(QStringLiteral("KV_Version")), QStringLiteral("5.1"));
-  EXPECT_EQ(ErrorOf([&] { ReadSample(file, std::nullopt); }), QStringLiteral("file is not a database"));
+  EXPECT_EQ(ErrorOf([&] { ReadSample(file, std::nullopt); }), QStringLiteral("le fichier n’est pas une base de données"));
 }
 
 // The tool takes a scheme and a password from the environment; a failing

@@ -8,6 +8,8 @@
 #include "ARNOfficeLib.h"
 #include "ARNReportPreview.h"
 #include "DevLog.h"
+#include "FailureCauses.h"
+#include "FileReplace.h"
 #include "KVMail.h"
 #include "Projet.h"
 #include "ReportPdf.h"
@@ -23,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 // The template is a resource of this library, which a program may link
@@ -48,10 +49,12 @@ QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 QString CopyName(const TKVARNProject& project) { return QFileInfo(project.Filename()).fileName(); }
 
 void WriteWhole(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw Kvarn::Framework::EVeskException(
-        Kvarn::Framework::VeskFormat(u"Impossible d’enregistrer le fichier « %s » : %s", {Native(path), file.errorString()}));
+  try {
+    Kvarn::Storage::WriteFileWhole(path, bytes);
+  } catch (const Kvarn::Storage::EFileError& e) {
+    throw Kvarn::Framework::EVeskException(Kvarn::Framework::VeskFormat(
+        u"Impossible d’enregistrer le fichier « %s » : %s", {Native(path), Kvarn::Framework::SystemErrorText(e.OsError())}));
+  }
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ QWidget* WidgetNamed(const TfrmARNMain& window, const QString& name) {
   return found;
 }
 
-// A caption as it shows: "&&" one "&", a single "&" (the mnemonic) none.
+// A button's or group box's caption as it shows: "&&" one "&", a single "&"
+// (the mnemonic) none.
 QString ShownText(const QString& caption) {
   QString shown;
   for (qsizetype i = 0; i < caption.size(); ++i) {
@@ -174,7 +175,8 @@ QJsonObject DescribeModal(const QWidget& modal) {
   }
   const QWidget* page = wizard->PageWidget(wizard->ActivePage());
   state.insert(QStringLiteral("page"), page ? page->objectName() : QString());
-  state.insert(QStringLiteral("header"), ShownText(wizard->HeaderText()));
+  // The header is a label without a buddy: it shows its text as it is.
+  state.insert(QStringLiteral("header"), wizard->HeaderText());
   state.insert(QStringLiteral("previous"), action(wizard->ActMovePrevious()));
   state.insert(QStringLiteral("next"), action(wizard->ActMoveNext()));
   state.insert(QStringLiteral("complete"), action(wizard->ActComplet()));

@@ -52,8 +52,6 @@ constexpr int kCatalogueButtonWidth = 300;
 // Above and below a catalogue button, inside its cell.
 constexpr int kCatalogueItemPadding = 4;
 
-QString Doubled(const QString& text) { return EscapeAmpersands(text); }
-
 // A help topic: the form's help opens it when above 0.
 void OpenTopic(int topic) {
   if (topic > 0) AppARN()->ShowHelp(topic);
@@ -469,7 +467,7 @@ void TfrmAjoutMesure::PrepareNewPage(int oldPage, int newPage) {
       }
       BuildMeasureButtons();
       // The page is not the active one yet: its header is set here.
-      lliHeader->setText(Doubled(GetCategoryTitle()));
+      lliHeader->setText(GetCategoryTitle());
       const int count = static_cast<int>(FLstSiteAAppliquer.size());
       lblMessageMultiBatiment->setText(QStringLiteral("La mesure sera ajoutée aux %1 bâtiments sélectionnés").arg(count));
       lblMessageMultiBatiment->setVisible(count > 1);
@@ -477,20 +475,20 @@ void TfrmAjoutMesure::PrepareNewPage(int oldPage, int newPage) {
     }
     case tsEditMesureStd:
       setWindowTitle(QStringLiteral("Assistant - données sur la mesure"));
-      lliHeader->setText(Doubled(GetCategoryTitle()));
+      lliHeader->setText(GetCategoryTitle());
       ConfigureInputs();
       break;
     case tsSommaire: FillSommaire(); break;
     case tsESWizardModele:
     case tsESWizardErr:
       setWindowTitle(QStringLiteral("Assistant - Récupération des données ENERGY STAR"));
-      lliHeader->setText(Doubled(GetCategoryTitle()));
+      lliHeader->setText(GetCategoryTitle());
       break;
     default:
       setWindowTitle(QStringLiteral("Assistant - Récupération des données du DLC"));
       if (newPage == tsDLCWizard2Detail) FillDLCDetail();
       // Not yet the active page: the title of the lighting pages is named here.
-      lliHeader->setText(Doubled(FCurrCat ? GetCategoryTitle() : QStringLiteral("Récupération des données du DLC")));
+      lliHeader->setText(FCurrCat ? GetCategoryTitle() : QStringLiteral("Récupération des données du DLC"));
       break;
   }
 }
@@ -609,7 +607,7 @@ bool TfrmAjoutMesure::Modifier(TKVARNProject& project, TKVARNBatiment& building,
     setWindowTitle(QStringLiteral("Assistant - données sur la mesure"));
     for (int page = 0; page < kPageCount; ++page) SetTabVisible(page, page == tsEditMesureStd);
     pcWiz->setCurrentIndex(tsEditMesureStd);
-    lliHeader->setText(Doubled(GetCategoryTitle()));
+    lliHeader->setText(GetCategoryTitle());
     FModeModifier = true;
     FInInit = false;
     m_saisie->setFocus(Qt::OtherFocusReason);
@@ -833,7 +831,7 @@ void TfrmAjoutMesure::BuildMeasureButtons() {
 
   // The page is also rebuilt once the form shows, while the building page
   // may be the one shown: its header stays.
-  if (ActivePage() != tsSelBatiment) lliHeader->setText(Doubled(GetCategoryTitle()));
+  if (ActivePage() != tsSelBatiment) lliHeader->setText(GetCategoryTitle());
 
   const int parent = FCurrCat ? FCurrCat->ID() : 0;
   std::vector<CatalogueItem> items;
@@ -866,7 +864,7 @@ void TfrmAjoutMesure::BuildMeasureButtons() {
     cellLayout->setContentsMargins(20, kCatalogueItemPadding, 20, kCatalogueItemPadding);
     auto* button = new TKVWrapButton(cell);
     button->setObjectName(QStringLiteral("btnCatalogue%1").arg(i));
-    button->setText(Doubled(item.famille ? item.famille->Nom() : item.mesure->Nom()));
+    button->setText(EscapeAmpersands(item.famille ? item.famille->Nom() : item.mesure->Nom()));
     button->setMinimumWidth(120);
     QFont font(QStringLiteral("Segoe UI"));
     font.setPointSize(10);

@@ -7,7 +7,6 @@
 #include "ARNAjoutMesure.h"
 
 #include "ARNApp.h"
-#include "ARNCaptionText.h"
 #include "ARNGuard.h"
 #include "ARNProduitWiz.h"
 #include "ARNSaisieMesure.h"
@@ -390,7 +389,7 @@ void TfrmAjoutMesure::FillDLCDetail() {
   lblDLCWizDetailFabricant->setText(lookup->GetFabricant());
   lblDLCWizDetailMarque->setText(lookup->GetMarque());
   lblDLCWizDetailModele->setText(lookup->GetModele());
-  lblDLCWizDetailMesure->setText(EscapeAmpersands(lookup->GetMesureSuggeree()));
+  lblDLCWizDetailMesure->setText(lookup->GetMesureSuggeree());
 }
 
 void TfrmAjoutMesure::DLCPagePrecedente() {

@@ -67,8 +67,8 @@ TEST(StartupFailure, EachCauseIsShownAndTheStatusIsAFailure) {
   const Case cases[] = {
       {"base absente",
        std::nullopt,
-       {QStringLiteral("unable to open database file"),
-        QStringLiteral("Erreur d’initialisation de ARN-Database : unable to open database file"), kInstallation}},
+       {QStringLiteral("le fichier ou le dossier n’existe pas"),
+        QStringLiteral("Erreur d’initialisation de ARN-Database : le fichier ou le dossier n’existe pas"), kInstallation}},
       {"autre version", "UPDATE tblVelorMaudin SET KV_Version = '5.0';", {QStringLiteral("Erreur d’installation.")}},
       {"en-tête vide", "DELETE FROM tblVelorMaudin;", {QStringLiteral("Erreur d’installation.")}},
       {"condition inexistante",

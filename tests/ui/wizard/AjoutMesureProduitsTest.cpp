@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -348,6 +349,31 @@ TEST_F(LookupPages, TheConfirmationPageIsBuiltButNeverShown) {
     Previous(w);
     EXPECT_EQ(w.ActivePage(), W::tsDLCWizard1Modele);
     EXPECT_TRUE(note->toPlainText().isEmpty());
+  });
+}
+
+// A suggested measure named with "&": the label, without a buddy, shows the
+// name as it is.
+TEST_F(LookupPages, AnAmpersandOfTheSuggestedMeasureShowsOnce) {
+  Open();
+  TKVARNMesureInfo* mesure = AppARN()->ListeFamilleMesure().FindMesureByID(30);
+  ASSERT_NE(mesure, nullptr);
+  const QString name = mesure->Nom();
+  const auto restore = qScopeGuard([&] { mesure->SetNom(name); });
+  mesure->SetNom(QStringLiteral("Luminaire DEL intérieur & extérieur"));
+  const QString code = QStringLiteral("OK-1");
+  lighting[code] = {"200 OK", {}, AnswerDLC(code, "Indoor Luminaires", "Standard")};
+  Run([&](W& w) {
+    Click(w, kFamilleEclairage);
+    Click(w, kFamilleDLC);
+    Type(w.DLCCodeEdit(), code);
+    ASSERT_TRUE(Next(w));
+    ASSERT_EQ(w.ActivePage(), W::tsEditMesureStd);
+    w.ActivatePage(W::tsDLCWizard2Detail);
+    const auto* label = w.findChild<QLabel*>(QStringLiteral("lblDLCWizDetailMesure"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->buddy(), nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Luminaire DEL intérieur & extérieur"));
   });
 }
 

@@ -120,6 +120,16 @@ protected:
   }
   // Lets the one-shot timer rebuild the catalogue.
   static void Settle() { QTest::qWait(30); }
+  // Without its filters, the catalogue shows whole.
+  static void ShowTheWholeCatalogue(TfrmAjoutMesure& w) {
+    Settle();
+    for (const char* name : {"chkNouvellesMesures", "chkMesuresAgricoles", "chkMesuresTarifG"}) {
+      auto* box = w.findChild<QCheckBox*>(QString::fromLatin1(name));
+      ASSERT_NE(box, nullptr) << name;
+      if (box->isChecked()) box->click();
+    }
+    Settle();
+  }
   static QStringList Captions(const TfrmAjoutMesure& w) {
     QStringList captions;
     for (const QAbstractButton* b : w.CatalogueButtons()) captions << b->text();
@@ -290,8 +300,10 @@ TEST_F(AjoutMesure, TheCatalogueOpensFamiliesAndComesBack) {
         measure = w.MesureImplantee()->MesureInfo();
         break;
       }
-      path << caption;
       ASSERT_NE(w.CurrentCategory(), nullptr);
+      // The button doubles an "&" of the name; the header shows it once.
+      EXPECT_EQ(caption, EscapeAmpersands(w.CurrentCategory()->Nom()));
+      path << w.CurrentCategory()->Nom();
       EXPECT_EQ(w.HeaderText(), QStringLiteral("Catégorie : ") + path.join(QStringLiteral(" – ")));
       Snapshot(w, QStringLiteral("wizard-family-%1").arg(depth).toLatin1().constData());
       ExpectCatalogueLayout(w);
@@ -320,18 +332,38 @@ TEST_F(AjoutMesure, TheCatalogueOpensFamiliesAndComesBack) {
   EXPECT_EQ(prj.IsModified(), modifications);
 }
 
+// A family named with "&": its button doubles it (a button takes "&" for a
+// mnemonic), the header, a label without a buddy, shows the name as it is.
+TEST_F(AjoutMesure, AnAmpersandOfAFamilyShowsOnceInTheHeader) {
+  Open({Exemple::B1});
+  Run([&](TfrmAjoutMesure& w) {
+    ShowTheWholeCatalogue(w);
+    for (const char* caption : {"Éclairage", "Commandes d’éclairage", "Gradation && lumière naturelle"}) {
+      QAbstractButton* found = nullptr;
+      for (QAbstractButton* b : w.CatalogueButtons())
+        if (b->text() == QString::fromUtf8(caption)) found = b;
+      ASSERT_NE(found, nullptr) << caption;
+      found->click();
+      Settle();
+    }
+    ASSERT_EQ(w.ActivePage(), W::tsSelMesure);
+    const auto* header = w.findChild<QLabel*>(QStringLiteral("lliHeader"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->buddy(), nullptr);
+    EXPECT_EQ(header->text(),
+              QStringLiteral("Catégorie : Éclairage – Commandes d’éclairage – Gradation & lumière naturelle"));
+    // The window's state names the header as the label shows it.
+    EXPECT_EQ(DescribeWindowState(*window).value("modal").toObject().value("header").toString(), header->text());
+    Snapshot(w, "wizard-family-ampersand");
+  });
+}
+
 // Every page of the catalogue, without filters, down to the measures: the
 // layout of each (captions of one, two and three lines side by side).
 TEST_F(AjoutMesure, EveryCataloguePageLinesUpItsButtons) {
   Open({Exemple::B1});
   Run([&](TfrmAjoutMesure& w) {
-    Settle();
-    for (const char* name : {"chkNouvellesMesures", "chkMesuresAgricoles", "chkMesuresTarifG"}) {
-      auto* box = w.findChild<QCheckBox*>(QString::fromLatin1(name));
-      ASSERT_NE(box, nullptr) << name;
-      if (box->isChecked()) box->click();
-    }
-    Settle();
+    ShowTheWholeCatalogue(w);
     int measurePages = 0;
     std::function<void(int)> visit = [&](int depth) {
       ExpectCatalogueLayout(w);
