@@ -171,17 +171,21 @@ QString ThunderbirdAttachment(const QString& path) {
   return url;
 }
 
-QString Encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+QString Encoded(const QString& text, const QByteArray& kept = {}) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(text, kept));
+}
 
 // mailto:to?cc=…&subject=…&body=… (RFC 6068), with `extra` fields after.
+// The addresses keep their "@" and the copies their commas: the mail
+// programs do not all decode them (Claws Mail leaves "%40" in the address).
 QString MailtoAddress(const QString& to, const QStringList& copies, const QString& subject, const QString& body,
                       const QStringList& extra = {}) {
   QStringList fields;
-  if (!copies.isEmpty()) fields << QStringLiteral("cc=") + Encoded(copies.join(u','));
+  if (!copies.isEmpty()) fields << QStringLiteral("cc=") + Encoded(copies.join(u','), "@,");
   fields << QStringLiteral("subject=") + Encoded(subject);
   fields << QStringLiteral("body=") + Encoded(body);
   fields << extra;
-  return QStringLiteral("mailto:") + Encoded(to) + u'?' + fields.join(u'&');
+  return QStringLiteral("mailto:") + Encoded(to, "@") + u'?' + fields.join(u'&');
 }
 
 }  // namespace

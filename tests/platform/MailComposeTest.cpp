@@ -61,7 +61,7 @@ TEST(MailCompose, EachProgramGetsItsOwnCommandLine) {
                           QStringLiteral("/t/Courriel-1/Usine, l'A.kvarn")};
   const QString text = PlainTextOfHtml(kBody);
   const QString mailto =
-      QStringLiteral("mailto:soumissions%40tremvalis.example?cc=a%40exemple.ca%2Cb%40exemple.ca&subject=") +
+      QStringLiteral("mailto:soumissions@tremvalis.example?cc=a@exemple.ca,b@exemple.ca&subject=") +
       QString::fromLatin1(QUrl::toPercentEncoding(Draft().Subject)) + QStringLiteral("&body=") +
       QString::fromLatin1(QUrl::toPercentEncoding(text));
   QString htmlBody = kBody;
