@@ -100,6 +100,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   Kvarn::Framework::TVeskFileUtils::SetAppFolder(folder.path());
+  // What the program keeps in the user's data folder (mails, the help's
+  // forwarding pages, the submission's files) goes to a folder of the run,
+  // for the programs it starts too; a test may point elsewhere.
+  QTemporaryDir data;
+  if (!data.isValid()) {
+    std::fprintf(stderr, "No data folder: %s\n", qUtf8Printable(data.errorString()));
+    return 1;
+  }
+  qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
 
   ::testing::UnitTest::GetInstance()->listeners().Append(new TApplicationObjectsCheck(&application));
   const int result = RUN_ALL_TESTS();

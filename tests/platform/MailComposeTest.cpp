@@ -292,6 +292,7 @@ class RealDesktop : public ::testing::TestWithParam<TXdgHandlers::Road> {};
 TEST_P(RealDesktop, MailAndHelpReachTheirPrograms) {
   TXdgHandlers xdg(GetParam());
   const auto previous = SetDesktop(std::make_shared<TKVSystemDesktop>());
+  EXPECT_EQ(TKVComposeMail().Folder(), xdg.Path(QStringLiteral("data/Velor-Maudin/ARN/Courriels")));
   xdg.AddHandler(QStringLiteral("courrielleur"), QStringLiteral("thunderbird"), QStringLiteral("%u"),
                  {QStringLiteral("x-scheme-handler/mailto")});
   xdg.AddHandler(QStringLiteral("editeur"), QStringLiteral("editeur"), QStringLiteral("%f"),
@@ -307,7 +308,7 @@ TEST_P(RealDesktop, MailAndHelpReachTheirPrograms) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("x");
   }
-  const QString copies = Mail().Compose(Draft(attachments));
+  const QString copies = TKVComposeMail().Compose(Draft(attachments));
   const std::optional<QStringList> compose = xdg.Received(QStringLiteral("thunderbird"));
   ASSERT_TRUE(compose.has_value());
   ASSERT_EQ(compose->size(), 2);
