@@ -3,11 +3,14 @@
 # make test-asan  the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # make test-tsan  the secure-storage tests under ThreadSanitizer
 # make bench      installs what the benchmarks need, builds, runs the benchmarks
+# make install    builds the program and installs it under PREFIX (/usr/local)
+# make package    builds the program and its Debian package (arn_<version>_<arch>.deb)
 # Each command installs only its own groups of packages (scripts/install-deps).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 # The sanitizer build is for finding faults, not for stepping through: -O0
 # (the test files compile a quarter faster than at -O1, which did not make
@@ -26,13 +29,27 @@ endif
 unless_configured = $(if $(wildcard $(BUILD)/CMakeCache.txt),,$(1))
 configure = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) $(1) >/dev/null
 
-.PHONY: run test test-asan test-tsan bench clean
+.PHONY: run install package test test-asan test-tsan bench clean
 
 run:
 	@bash scripts/install-deps program
 	@$(call configure,$(call unless_configured,-DKVARN_BUILD_TESTS=OFF -DKVARN_BUILD_BENCH=OFF))
 	@cmake --build $(BUILD) --target kvarn_program -j $(JOBS)
 	@cd $(BUILD)/bin && ./arn
+
+install:
+	@bash scripts/install-deps program
+	@$(call configure,$(call unless_configured,-DKVARN_BUILD_TESTS=OFF -DKVARN_BUILD_BENCH=OFF))
+	@cmake --build $(BUILD) --target kvarn_program -j $(JOBS)
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The package holds what `cmake --install` puts under /usr; it is written
+# into the build folder.
+package:
+	@bash scripts/install-deps program
+	@$(call configure,$(call unless_configured,-DKVARN_BUILD_TESTS=OFF -DKVARN_BUILD_BENCH=OFF))
+	@cmake --build $(BUILD) --target kvarn_program -j $(JOBS)
+	@cd $(BUILD) && cpack -G DEB
 
 test:
 	@bash scripts/install-deps program tests

@@ -1,9 +1,12 @@
 #include "ARNFileDialog.h"
 
+#include "UserSettings.h"
 #include "VeskDialogs.h"
 #include "VeskException.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace Kvarn::inline Model {
 
@@ -15,6 +18,17 @@ TKVARNFileDialogDisplayFactory& Factory() {
 }  // namespace
 
 void SetFileDialogDisplayFactory(TKVARNFileDialogDisplayFactory factory) { Factory() = std::move(factory); }
+
+const QString TKVARNFileDialog::kLastFolderSetting = QStringLiteral("FileDialogFolder");
+
+QString TKVARNFileDialog::StartFolder() const {
+  if (!m_initialDir.isEmpty()) return m_initialDir;
+  const QString last = Kvarn::Platform::UserSettings().ReadString({}, kLastFolderSetting);
+  if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
 
 TKVARNFileDialog::TKVARNFileDialog(TKind kind, TOptions options, std::shared_ptr<Kvarn::Framework::IVeskDialogs> dialogs)
     : m_kind(kind), m_options(options), m_dialogs(std::move(dialogs)) {}
@@ -46,6 +60,7 @@ bool TKVARNFileDialog::Execute() {
     m_fileName = name;
     if (m_kind == TKind::Save && m_options.OverwritePrompt && QFileInfo::exists(name) && !ConfirmOverwrite(name))
       continue;
+    Kvarn::Platform::UserSettings().WriteValue({}, kLastFolderSetting, QFileInfo(name).absolutePath());
     return true;
   }
 }

@@ -41,6 +41,9 @@ void SetFileDialogDisplayFactory(TKVARNFileDialogDisplayFactory factory);
 /// An open or a save dialog of files.
 class TKVARNFileDialog {
 public:
+  /// "FileDialogFolder", the per-user setting of the folder last used.
+  static const QString kLastFolderSetting;
+
   enum class TKind { Open, Save };
   struct TOptions {
     bool OverwritePrompt = false;  // save: ask before replacing an existing file
@@ -72,9 +75,15 @@ public:
   /// the absolute name chosen.
   const QString& FileName() const { return m_fileName; }
   void SetFileName(const QString& value) { m_fileName = value; }
-  /// The folder the dialog opens in; empty: the display's own choice.
+  /// The folder the dialog is told to open in; empty: StartFolder's own
+  /// choice.
   const QString& InitialDir() const { return m_initialDir; }
   void SetInitialDir(const QString& value) { m_initialDir = value; }
+  /// The folder the dialog opens in: InitialDir when given, else the folder
+  /// of the file last chosen in a file dialog (the per-user setting
+  /// "FileDialogFolder") while it exists, else the user's documents folder
+  /// while it exists, else the home folder.
+  QString StartFolder() const;
   /// The window title; empty: "Ouvrir" or "Enregistrer sous".
   const QString& Title() const { return m_title; }
   void SetTitle(const QString& value) { m_title = value; }
@@ -90,8 +99,9 @@ public:
   /// the file's absolute name, with the default extension added when the
   /// name chosen had none. With OverwritePrompt, choosing an existing file
   /// asks whether to replace it; No shows the dialog again. False when the
-  /// user cancelled; FileName() is then unchanged. Raises EVeskException
-  /// when no display is installed.
+  /// user cancelled; FileName() is then unchanged. A file chosen makes its
+  /// folder the one later dialogs start in. Raises EVeskException when no
+  /// display is installed.
   bool Execute();
 
 private:

@@ -3,8 +3,11 @@
 #include "DevLog.h"
 #include "KVDesktop.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,12 +69,56 @@ std::optional<QUrl> TKVHelpFolder::TopicPage(const QString& topicPath) const {
   return PageInFolder(page.isEmpty() ? topicPath : page);
 }
 
+QString TKVHelpFolder::ForwardingFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+         QStringLiteral("/Velor-Maudin/ARN/Renvois");
+}
+
+std::optional<QString> TKVHelpFolder::ForwardingPage(const QUrl& page) {
+  // Percent-encoded, with no quote left: the address goes into an attribute
+  // and a script string as it stands.
+  QString target = page.toString(QUrl::FullyEncoded);
+  target.replace(u'\'', QLatin1String("%27"));
+  target.replace(u'"', QLatin1String("%22"));
+  target.replace(u'<', QLatin1String("%3C"));
+  target.replace(u'>', QLatin1String("%3E"));
+  target.replace(u'\\', QLatin1String("%5C"));
+  QString attribute = target;
+  attribute.replace(u'&', QLatin1String("&amp;"));
+
+  const QString folder = ForwardingFolder();
+  if (!QDir().mkpath(folder)) return std::nullopt;
+  const QString file = QDir(folder).filePath(
+      QString::fromLatin1(QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha256).toHex().left(32)) +
+      QStringLiteral(".html"));
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) return std::nullopt;
+  out.write(QStringLiteral("<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\">\n"
+                           "<meta http-equiv=\"refresh\" content=\"0; url=%1\">\n"
+                           "<title>Aide en ligne</title>\n"
+                           "<script>location.replace(\"%2\");</script>\n"
+                           "</head><body><p><a href=\"%1\">Aide en ligne</a></p></body></html>\n")
+                .arg(attribute, target)
+                .toUtf8());
+  if (!out.commit()) return std::nullopt;
+  return file;
+}
+
 bool TKVHelpFolder::Open(const std::optional<QUrl>& page, const QString& what) {
   if (!page) {
     Kvarn::Framework::DevLog::Warning(QStringLiteral("Aide en ligne : aucune page pour ") + what);
     return false;
   }
-  return Desktop().OpenUrl(*page);
+  if (!page->hasFragment()) return Desktop().OpenUrl(*page);
+  // The desktop drops the anchor of a file address; a page that forwards to
+  // it keeps it.
+  const std::optional<QString> forwarding = ForwardingPage(*page);
+  if (!forwarding) {
+    Kvarn::Framework::DevLog::Warning(QStringLiteral("Aide en ligne : page de renvoi impossible à écrire dans ") +
+                                      ForwardingFolder());
+    return Desktop().OpenUrl(*page);
+  }
+  return Desktop().OpenUrl(QUrl::fromLocalFile(*forwarding));
 }
 
 bool TKVHelpFolder::ShowTableOfContents() const {

@@ -15,6 +15,12 @@
 // page named, by the map or by a caller, must be a file inside the folder:
 // "..", absolute paths and links that lead out of it are refused, so a topic
 // path never reaches another file of the computer.
+//
+// The desktop's opener drops the anchor of a file address ("page.html#x"),
+// so a page with an anchor is opened through a small page of ours that
+// forwards the browser to it (a meta refresh and a script):
+//
+//   ~/.local/share/Velor-Maudin/ARN/Renvois/<digest of the address>.html
 
 #include <QJsonObject>
 #include <QString>
@@ -43,11 +49,18 @@ public:
   std::optional<QUrl> ContextPage(int context) const;
   std::optional<QUrl> TopicPage(const QString& topicPath) const;
 
-  /// Opens that page with the desktop's handler; false when there is no such
-  /// page (the developer log says why) or the desktop refused it.
+  /// Opens that page with the desktop's handler (through its forwarding
+  /// page when it has an anchor); false when there is no such page (the
+  /// developer log says why) or the desktop refused it.
   bool ShowTableOfContents() const;
   bool ShowContext(int context) const;
   bool ShowTopic(const QString& topicPath) const;
+
+  /// The folder of the forwarding pages.
+  static QString ForwardingFolder();
+  /// Writes the page that forwards to `page` and returns its path; nullopt
+  /// when it cannot be written.
+  static std::optional<QString> ForwardingPage(const QUrl& page);
 
 private:
   std::optional<QUrl> PageInFolder(QString relative) const;

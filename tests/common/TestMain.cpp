@@ -100,6 +100,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   Kvarn::Framework::TVeskFileUtils::SetAppFolder(folder.path());
+  // What the program keeps in the user's data and configuration folders
+  // (mails, the help's forwarding pages, the submission's files, the
+  // settings) goes to folders of the run, for the programs it starts too; a
+  // test may point elsewhere.
+  QTemporaryDir user;
+  if (!user.isValid() || !QDir(user.path()).mkdir(QStringLiteral("data")) ||
+      !QDir(user.path()).mkdir(QStringLiteral("config"))) {
+    std::fprintf(stderr, "No user folders: %s\n", qUtf8Printable(user.errorString()));
+    return 1;
+  }
+  qputenv("XDG_DATA_HOME", QFile::encodeName(user.filePath(QStringLiteral("data"))));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(user.filePath(QStringLiteral("config"))));
 
   ::testing::UnitTest::GetInstance()->listeners().Append(new TApplicationObjectsCheck(&application));
   const int result = RUN_ALL_TESTS();

@@ -2,10 +2,12 @@
 // reference databases (the shipped one has tests of its own).
 #include "ARNApp.h"
 #include "ARNDataAccess.h"
+#include "HelpForwarding.h"
 #include "Projet.h"
 #include "KVDesktop.h"
 #include "ModelTestHelpers.h"
 #include "RefFixture.h"
+#include "TestSupport.h"
 #include "VeskFileUtils.h"
 #include "VeskScriptedDialogs.h"
 
@@ -199,6 +201,8 @@ TEST_F(ApplicationARN, WizardCatalogueForChosenBuildings) {
 // Help topics open pages of the help folder beside the executable through
 // the desktop; a topic path never leaves that folder.
 TEST_F(ApplicationARN, HelpOpensPagesBesideTheExecutable) {
+  QTemporaryDir data;
+  const Kvarn::Testing::EnvVar dataHome("XDG_DATA_HOME", data.path());
   const QString aide = Kvarn::Framework::TVeskFileUtils::GetAppFolder() + QStringLiteral("Aide en ligne/");
   const auto page = [&](const char* p) {
     const QString relative = QString::fromUtf8(p);
@@ -226,8 +230,9 @@ TEST_F(ApplicationARN, HelpOpensPagesBesideTheExecutable) {
   EXPECT_FALSE(App().ShowHelp(QStringLiteral("../kvarndata.sdb")));
   EXPECT_FALSE(App().ShowHelp(99999));
 
+  // A page with an anchor through its forwarding page, which keeps it.
   std::vector<QUrl> ouvertes;
-  for (const auto& call : m_desktop->Calls()) ouvertes.push_back(call.url);
+  for (const auto& call : m_desktop->Calls()) ouvertes.push_back(Kvarn::Testing::ForwardedUrl(call.url));
   EXPECT_EQ(ouvertes, (std::vector<QUrl>{page("index.html"), page("assistant.html#catalogue"), page("index.html"),
                                          page("etape2.html"), page("index.html"), page("etape3.html#compte"),
                                          page("index.html"), page("index.html")}));

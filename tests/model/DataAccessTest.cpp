@@ -6,7 +6,10 @@
 #include "ModelTestHelpers.h"
 #include "RefFixture.h"
 #include "ScriptedDialogs.h"
+#include "TestSupport.h"
+#include "UserSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -203,7 +206,12 @@ struct FakeFileDialogs {
 
 class ProjectFileDialogs : public ::testing::Test {
 protected:
-  void SetUp() override { m_ref.Create({}); }
+  // A chosen file's folder is remembered in settings of the test's own.
+  void SetUp() override {
+    m_ref.Create({});
+    Kvarn::Platform::SetUserSettings(m_settings);
+  }
+  void TearDown() override { Kvarn::Platform::SetUserSettings(nullptr); }
   std::unique_ptr<TARNDM> Module(const QString& script = {}) {
     m_dialogs = std::make_unique<ScriptedDialogs>(script);
     return std::make_unique<TARNDM>(nullptr, m_ref.Folder(), m_dialogs->service, TARNDM::TOpening::Now);
@@ -218,6 +226,8 @@ protected:
   QTemporaryDir m_files;
   std::unique_ptr<ScriptedDialogs> m_dialogs;
   FakeFileDialogs m_fake;
+  std::shared_ptr<Kvarn::Platform::TMemoryUserSettings> m_settings =
+      std::make_shared<Kvarn::Platform::TMemoryUserSettings>();
 };
 
 }  // namespace
@@ -290,4 +300,34 @@ TEST_F(ProjectFileDialogs, SaveAsksBeforeReplacingAFile) {
 TEST(FileDialog, WithoutDisplayRaises) {
   TKVARNFileDialog dlg(TKVARNFileDialog::TKind::Open, {}, nullptr);
   EXPECT_EQ(MessageOf([&] { dlg.Execute(); }), QStringLiteral("Aucun affichage des dialogues de fichiers"));
+}
+
+// The dialogs start where the user last chose a file, else in the
+// documents folder, else at home; a folder they are told keeps its place.
+TEST_F(ProjectFileDialogs, StartInTheFolderLastUsed) {
+  const QString home = m_files.filePath(QStringLiteral("maison"));
+  ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.config")));
+  const EnvVar homeVariable("HOME", home);
+  const EnvVar config("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+  const auto& settings = m_settings;
+  auto dm = Module();
+  TKVARNFileDialog& open = dm->OpenDlg();
+  EXPECT_EQ(open.StartFolder(), home) << "without a documents folder";
+  ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+  EXPECT_EQ(open.StartFolder(), home + QStringLiteral("/Documents"));
+
+  const QString projects = m_files.filePath(QStringLiteral("projets"));
+  ASSERT_TRUE(QDir().mkpath(projects));
+  m_fake.answers = {std::nullopt, projects + QStringLiteral("/Usine")};
+  EXPECT_FALSE(dm->SaveDlg().Execute());
+  EXPECT_FALSE(settings->ValueExists({}, TKVARNFileDialog::kLastFolderSetting)) << "a cancel remembers nothing";
+  ASSERT_TRUE(dm->SaveDlg().Execute());
+  EXPECT_EQ(settings->ReadString({}, QStringLiteral("FileDialogFolder")), projects);
+  EXPECT_EQ(open.StartFolder(), projects) << "the save dialog's folder is the open dialog's too";
+
+  open.SetInitialDir(m_files.path());
+  EXPECT_EQ(open.StartFolder(), m_files.path());
+  open.SetInitialDir({});
+  ASSERT_TRUE(QDir(projects).removeRecursively());
+  EXPECT_EQ(open.StartFolder(), home + QStringLiteral("/Documents")) << "a folder gone since";
 }

@@ -3,6 +3,7 @@
 #include "PlatformTestSupport.h"
 #include "KVDesktop.h"
 #include "KVHelpFolder.h"
+#include "XdgHandlers.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,4 +110,39 @@ TEST_F(HelpFolder, WithoutMapTheTableOfContentsIsTheIndexPage) {
   EXPECT_EQ(help.TableOfContents()->toString(), Page(QStringLiteral("index.html")));
   EXPECT_FALSE(help.ContextPage(10360).has_value());
   EXPECT_FALSE(TKVHelpFolder(m_root.filePath(QStringLiteral("absent"))).TableOfContents().has_value());
+}
+
+// The desktop drops a file address's anchor: a page with one is opened
+// through a page of ours that forwards to the anchor.
+TEST_F(HelpFolder, APageWithAnAnchorIsOpenedThroughAForwardingPage) {
+  const Kvarn::Testing::TXdgHandlers xdg;
+  Write(QDir(m_folder).filePath(QStringLiteral("l'aide & co.html")), "<html></html>");
+  Write(QDir(m_folder).filePath(TKVHelpFolder::kMapName),
+        R"({"contextes": {"10360": "assistant.html#catalogue", "5": "l'aide & co.html#a\"b"}})");
+  const TKVHelpFolder help(m_folder);
+  ASSERT_TRUE(help.ShowContext(10360));
+  ASSERT_TRUE(help.ShowContext(5));
+  ASSERT_TRUE(help.ShowContext(10360));
+  ASSERT_EQ(m_desktop->Calls().size(), 3u);
+  const QString forwarding = m_desktop->Calls()[0].url.toLocalFile();
+  EXPECT_EQ(QFileInfo(forwarding).absolutePath(), xdg.Path(QStringLiteral("data/Velor-Maudin/ARN/Renvois")));
+  EXPECT_EQ(m_desktop->Calls()[2].url.toLocalFile(), forwarding) << "one page per address";
+  EXPECT_NE(m_desktop->Calls()[1].url.toLocalFile(), forwarding);
+
+  QFile page(forwarding);
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(page.readAll());
+  const QString target =
+      QUrl(Page(QStringLiteral("assistant.html"))).toString(QUrl::FullyEncoded) + QStringLiteral("#catalogue");
+  EXPECT_TRUE(html.contains(QStringLiteral("<meta http-equiv=\"refresh\" content=\"0; url=") + target + u'"'))
+      << html.toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral("location.replace(\"") + target + QStringLiteral("\")")));
+
+  // Quotes and ampersands of a name stay inside the address.
+  QFile other(m_desktop->Calls()[1].url.toLocalFile());
+  ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+  const QString second = QString::fromUtf8(other.readAll());
+  EXPECT_TRUE(second.contains(QStringLiteral("l%27aide%20&amp;%20co.html#a%22b\""))) << second.toStdString();
+  EXPECT_TRUE(second.contains(QStringLiteral("l%27aide%20&%20co.html#a%22b\")")));
+  EXPECT_FALSE(second.contains(QStringLiteral("l'aide")));
 }

@@ -48,7 +48,7 @@ std::optional<QString> TKVARNWidgetFileDialogDisplay::Choose(const TKVARNFileDia
   if (suffix.startsWith(u'.')) suffix.remove(0, 1);
   fd.setDefaultSuffix(suffix);
 
-  if (!dialog.InitialDir().isEmpty()) fd.setDirectory(dialog.InitialDir());
+  fd.setDirectory(dialog.StartFolder());
   if (!dialog.FileName().isEmpty()) fd.selectFile(dialog.FileName());
 
   if (fd.exec() != QDialog::Accepted) return std::nullopt;

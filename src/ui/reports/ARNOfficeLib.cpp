@@ -33,7 +33,7 @@ bool TVOutlookApplication::CreerNouveauCourrielHTML(const QString& AdresseTo, co
   draft.Subject = objet;
   draft.Body = ContenuHTML;
   draft.Attachments = slFichierAttach;
-  Kvarn::Platform::Mail().OpenDraft(draft);
+  Kvarn::Platform::Mail().Compose(draft);
   return true;
 }
 
@@ -49,7 +49,7 @@ bool TVOutlookApplication::TESTsend() {
   draft.Subject = QStringLiteral("Essai du progiciel ARN");
   draft.Body = QStringLiteral("Ceci est un courriel d’essai du progiciel ARN.");
   draft.BodyFormat = Kvarn::Platform::TKVMailDraft::Format::Plain;
-  Kvarn::Platform::Mail().OpenDraft(draft);
+  Kvarn::Platform::Mail().Compose(draft);
   return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The submission's mail: a new message that the user's mail program shows,
-// ready to send, through the platform's mail drafts (KVMail.h). The desktop
-// stands for the running mail program, so there is nothing to start or to
+// The submission's mail: a new message that the user's mail program
+// composes, ready to send, through the platform's mail (KVMail.h). The
+// desktop's mail program stands for the running one, so there is nothing to
 // attach to; the message is never sent by the program.
 
 #include <QString>
@@ -15,8 +15,8 @@ public:
   /// Not yet reached.
   TVOutlookApplication() = default;
 
-  /// True when the desktop has a mail program that opens drafts. Never
-  /// raises.
+  /// True when the desktop has a mail program whose compose takes the
+  /// attachments. Never raises.
   static bool IsAvailable();
   /// Reaches the mail program: always true, the desktop being there.
   /// `bVisible` has no effect.
@@ -25,10 +25,11 @@ public:
   bool IsInitialized() const { return bOutlookInitialized; }
 
   /// Opens a new HTML mail to `AdresseTo` with the copies `AdresseCC`
-  /// (empty ones skipped), the subject, the body `ContenuHTML` alone (a
-  /// draft has no signature to keep) and the files attached in order, which
-  /// are read now. True once it is shown; any failure, or a call before
-  /// OutlookCreate, raises EVeskException.
+  /// (empty ones skipped), the subject, the body `ContenuHTML` (the mail
+  /// program adds the user's signature itself) and the files attached in
+  /// order, which are copied now. True once the mail program was started
+  /// with it; any failure, or a call before OutlookCreate, raises
+  /// EVeskException.
   bool CreerNouveauCourrielHTML(const QString& AdresseTo, const QStringList& AdresseCC, const QString& objet,
                                 const QString& ContenuHTML, const QStringList& slFichierAttach);
   /// Not built: raises "Fonctionne Pas ".

@@ -15,6 +15,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QFileSystemModel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace Kvarn;
@@ -317,4 +321,23 @@ TEST(QtTranslation, FrenchIsFoundAndAnUnknownLanguageIsNot) {
   // From the program's own resources, whatever the machine has installed.
   EXPECT_EQ(french->filePath(), QStringLiteral(":/translations/qtbase_fr.qm"));
   EXPECT_EQ(french->translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+}
+
+// Qt's French lacks the file types of its file dialog: ours fill them in,
+// Qt's own texts stay Qt's.
+TEST(QtTranslation, TheFileDialogShowsAFoldersTypeInFrench) {
+  const std::unique_ptr<QTranslator> french = InstallQtTranslation(QStringLiteral("fr"));
+  ASSERT_NE(french, nullptr);
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Voir dans :"));
+  EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Drive"), QStringLiteral("Lecteur"));
+  EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Unknown"), QStringLiteral("Inconnu"));
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Projets")));
+  QFileSystemModel model;
+  QSignalSpy loaded(&model, &QFileSystemModel::directoryLoaded);
+  const QModelIndex root = model.setRootPath(dir.path());
+  ASSERT_TRUE(loaded.wait(5000) || model.rowCount(root) > 0);
+  const QModelIndex folder = model.index(dir.filePath(QStringLiteral("Projets")));
+  EXPECT_EQ(model.type(folder), QStringLiteral("Dossier"));
 }

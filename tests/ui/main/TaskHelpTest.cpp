@@ -5,11 +5,13 @@
 #include "ARNEtape3Page.h"
 #include "ARNIdle.h"
 #include "ARNTaskHelp.h"
+#include "HelpForwarding.h"
 #include "Batiment.h"
 #include "KVDesktop.h"
 #include "KVHelpFolder.h"
 #include "MainWindowTestSupport.h"
 #include "ProjetTestFixture.h"
+#include "TestSupport.h"
 #include "VeskFileUtils.h"
 
 #include <QAbstractItemView>
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -436,15 +439,20 @@ protected:
     if (hash >= 0) url.setFragment(page.mid(hash + 1));
     return url;
   }
+  // Where the browser is led: a page with an anchor is opened through its
+  // forwarding page.
   std::vector<QUrl> Opened() const {
     std::vector<QUrl> urls;
-    for (const auto& call : m_desktop->Calls()) urls.push_back(call.url);
+    for (const auto& call : m_desktop->Calls()) urls.push_back(Kvarn::Testing::ForwardedUrl(call.url));
     return urls;
   }
 
   QList<QUrl> opened;
   std::shared_ptr<Kvarn::Platform::TKVDesktopRecorder> m_desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
   std::shared_ptr<Kvarn::Platform::IKVDesktop> m_previous;
+  // The forwarding pages go into a data folder of the test's own.
+  QTemporaryDir m_data;
+  Kvarn::Testing::EnvVar m_dataHome{"XDG_DATA_HOME", m_data.path()};
 };
 
 }  // namespace

@@ -2,9 +2,9 @@
 // and pages for each participation option, the bytes of the instructions
 // page and of the mail, and the form run offscreen through its warnings and
 // notice over a mail double, a desktop that opens nothing and the scripted
-// dialog service; the mail as the user's mail program gets it is read back
-// with Python's parser, its PDF with poppler's tools and its project copy
-// with the model's loader.
+// dialog service; the compose that a mail program of the test's own gets is
+// read from the desktop's journal, its PDF with poppler's tools and its
+// project copy with the model's loader.
 #include "AnsiCodec.h"
 #include "ARNApp.h"
 #include "ARNDataAccess.h"
@@ -24,6 +24,7 @@
 #include "VeskDialogs.h"
 #include "VeskException.h"
 #include "VeskScriptedDialogs.h"
+#include "XdgHandlers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,6 +51,7 @@ using namespace Kvarn;
 using namespace Kvarn::Testing;
 using Kvarn::Testing::PdfPages;
 using Kvarn::Testing::TModalScript;
+using Kvarn::Testing::TXdgHandlers;
 
 namespace {
 
@@ -62,7 +64,7 @@ const QString kNotice = QStringLiteral("frmMessageErreurOutlook");
 class TReadingMail final : public Kvarn::Platform::IKVMail {
 public:
   bool IsAvailable() override { return available; }
-  QString OpenDraft(const Kvarn::Platform::TKVMailDraft& draft) override {
+  QString Compose(const Kvarn::Platform::TKVMailDraft& draft) override {
     drafts.push_back(draft);
     QList<QByteArray> files;
     for (const QString& path : draft.Attachments) {
@@ -71,7 +73,7 @@ public:
       files << file.readAll();
     }
     attached.push_back(files);
-    if (refuses) throw Kvarn::Framework::EVeskException(QStringLiteral("Aucun logiciel de messagerie n’a ouvert le courriel."));
+    if (refuses) throw Kvarn::Framework::EVeskException(QStringLiteral("Le logiciel de messagerie n’a pu être lancé."));
     return {};
   }
 
@@ -483,7 +485,7 @@ TEST_F(Confirmation, RoadsOfTheSubmission) {
       EXPECT_EQ(desktop->Calls()[0].url, QUrl::fromLocalFile(QDir(SubmissionDir()).absolutePath()));
     }
     // The failure's own message is shown under a debugger only.
-    EXPECT_EQ(Messages(from).contains("Aucun logiciel de messagerie n’a ouvert le courriel."), c.debugger)
+    EXPECT_EQ(Messages(from).contains("Le logiciel de messagerie n’a pu être lancé."), c.debugger)
         << Messages(from).toStdString();
   }
 }
@@ -632,61 +634,73 @@ TEST_F(Confirmation, FormShowsThePreview) {
   EXPECT_EQ(Form().Preview()->Report(), nullptr);
 }
 
-// The mail as the user's mail program gets it: a draft file, recorded as
-// opened, that Python's parser reads without a defect, addressed to the
-// programme's mailbox with the copies, its PDF stamped to the minute with
-// the option's page, its project copy the same project.
-TEST_F(Confirmation, MailDraftAsTheMailProgramGetsIt) {
+// The real mail and xdg-mime, a mail program of the test's own as the
+// mailto handler: its compose addressed to the programme's mailbox with the
+// copies, the PDF stamped to the minute with the option's page and the
+// project copy the same project, both in the private folder of the mail.
+TEST_F(Confirmation, TheMailProgramComposesTheSubmission) {
   TExampleProject complete;
   complete.Sealed = true;
   MakeProject(complete);
   bool erronees = false;
   ASSERT_TRUE(project->ValidePourEnvoi(erronees)) << "a project complete for the submission";
-  const QString drafts = dir.filePath(QStringLiteral("Courriels"));
+  TXdgHandlers xdg;
+  xdg.AddHandler(QStringLiteral("courrielleur"), QStringLiteral("thunderbird"), QStringLiteral("%u"),
+                 {QStringLiteral("x-scheme-handler/mailto")});
+  const QString mails = dir.filePath(QStringLiteral("Courriels"));
   const QString log = dir.filePath(QStringLiteral("bureau.jsonl"));
-  Kvarn::Platform::SetMail(std::make_shared<Kvarn::Platform::TKVDraftMail>(drafts));
+  Kvarn::Platform::SetMail(std::make_shared<Kvarn::Platform::TKVComposeMail>(mails));
   Kvarn::Platform::SetDesktop(std::make_shared<Kvarn::Platform::TKVDesktopJournal>(log, true));
   const QDateTime before = QDateTime::currentDateTime();
   ASSERT_TRUE(Submit()) << Messages().toStdString();
   const QDateTime after = QDateTime::currentDateTime();
   EXPECT_EQ(seen, QStringList({kForm, kWarnings}));
 
-  QString opened;
+  QStringList arguments;
   for (const QByteArray& line : ReadAll(log).split('\n')) {
     const QJsonObject call = QJsonDocument::fromJson(line).object();
-    if (call.value("kind") == "OpenUrl") opened = QUrl(call.value("url").toString()).toLocalFile();
+    if (call.value("kind") == "StartDetached") {
+      EXPECT_EQ(call.value("program").toString(), xdg.Path(QStringLiteral("bin/thunderbird")));
+      for (const QJsonValue& a : call.value("arguments").toArray()) arguments << a.toString();
+    }
   }
-  ASSERT_TRUE(opened.endsWith(".eml")) << ReadAll(log).toStdString();
-  EXPECT_EQ(QFileInfo(opened).absolutePath(), drafts);
+  ASSERT_EQ(arguments.size(), 2) << ReadAll(log).toStdString();
+  EXPECT_EQ(arguments[0], "-compose");
+  const QString compose = arguments[1];
+  EXPECT_TRUE(compose.startsWith("to='" + SubmissionMailbox() + "',cc='h.lavoie@exemple.qc,m.tremblay@exemple.qc',"
+                                 "subject='Projet d’exemple - Confirmation de réalisation du projet',body='<p>"))
+      << compose.toStdString();
+  EXPECT_TRUE(compose.contains("« Fermes &amp; Usines Beaulieu inc. »"));
+  EXPECT_TRUE(compose.contains("',format=html,attachment='"));
+  const QStringList urls =
+      QRegularExpression("attachment='([^']*)'$").match(compose).captured(1).split(u',');
+  ASSERT_EQ(urls.size(), 2) << compose.toStdString();
+  const QString pdf = QUrl(urls[0]).toLocalFile();
+  const QString copy = QUrl(urls[1]).toLocalFile();
+  EXPECT_EQ(QFileInfo(pdf).fileName(), "Confirmation de la réalisation du projet.pdf");
+  EXPECT_EQ(QFileInfo(copy).fileName(), "Usine A.kvarn");
+  EXPECT_EQ(QFileInfo(QFileInfo(pdf).absolutePath()).absolutePath(), mails);
 
-  const QString parts = dir.filePath(QStringLiteral("pieces"));
-  ASSERT_TRUE(QDir().mkpath(parts));
-  QProcess python;
-  python.start(QStringLiteral(KVARN_PYTHON), {QStringLiteral(KVARN_READ_MAIL_DRAFT), opened, parts});
-  ASSERT_TRUE(python.waitForFinished(30000));
-  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-  const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-  EXPECT_EQ(read.value("defects").toArray(), QJsonArray());
-  EXPECT_EQ(read.value("to").toString(), SubmissionMailbox());
-  EXPECT_EQ(read.value("cc").toString(), "h.lavoie@exemple.qc, m.tremblay@exemple.qc");
-  EXPECT_EQ(read.value("subject").toString(), "Projet d’exemple - Confirmation de réalisation du projet");
-  EXPECT_EQ(read.value("unsent").toString(), "1");
-  EXPECT_TRUE(read.value("html").toString().contains("« Fermes &amp; Usines Beaulieu inc. »"));
-  const QJsonArray attachments = read.value("attachments").toArray();
-  ASSERT_EQ(attachments.size(), 2);
-  EXPECT_EQ(attachments[0].toObject().value("name").toString(), "Confirmation de la réalisation du projet.pdf");
-  EXPECT_EQ(attachments[0].toObject().value("type").toString(), "application/pdf");
-  EXPECT_EQ(attachments[1].toObject().value("name").toString(), "Usine A.kvarn");
-
-  const QStringList pages = PdfPages(attachments[0].toObject().value("path").toString());
+  const QStringList pages = PdfPages(pdf);
   ASSERT_EQ(pages.size(), 2);
   EXPECT_TRUE(pages[1].contains("Déclaration du Partenaire ou du Participant"));
   const auto stamped = [&](const QDateTime& moment) {
     return pages[0].contains("Date de confirmation : " + moment.toString("yyyy-MM-dd HH:mm"));
   };
   EXPECT_TRUE(stamped(before) || stamped(after)) << pages[0].toStdString();
-  ExpectSameProject(*Load(attachments[1].toObject().value("path").toString()));
+  ExpectSameProject(*Load(copy));
   EXPECT_EQ(FilesIn(mailFolder), QStringList({"Instruction.HTML"}));
+}
+
+// No mail handler on the real desktop: the folder road and its notice.
+TEST_F(Confirmation, WithoutAMailProgramTheFolderRoadAndItsNotice) {
+  TXdgHandlers xdg;
+  Kvarn::Platform::SetMail(std::make_shared<Kvarn::Platform::TKVComposeMail>(dir.filePath(QStringLiteral("Courriels"))));
+  ASSERT_TRUE(Submit()) << Messages().toStdString();
+  EXPECT_EQ(seen, QStringList({kForm, kWarnings, kNotice}));
+  EXPECT_EQ(notice, QDir::toNativeSeparators(SubmissionDir()));
+  EXPECT_EQ(FilesIn(SubmissionDir()).size(), 3);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Courriels"))));
 }
 
 }  // namespace

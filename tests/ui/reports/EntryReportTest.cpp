@@ -2,6 +2,7 @@
 // template prepared over them, the form shown offscreen over the scripted
 // dialog service and a file-dialog display answered from a queue, and the
 // PDF it writes read back with poppler's tools.
+#include "UserSettings.h"
 #include "ARNApp.h"
 #include "ARNFileDialog.h"
 #include "ARNRapportSaisie.h"
@@ -76,6 +77,8 @@ protected:
       return display;
     });
     ASSERT_TRUE(Kvarn::Framework::CreateApplication<TKVAppARN>()) << Kvarn::Framework::CreateApplicationError().toStdString();
+    // The folder of a file chosen is remembered here, not in the user's settings.
+    Kvarn::Platform::SetUserSettings(std::make_shared<Kvarn::Platform::TMemoryUserSettings>());
     SetFileDialogDisplayFactory([this] {
       struct Forward final : IKVARNFileDialogDisplay {
         ReportFileDialogs* to;
@@ -96,6 +99,7 @@ protected:
     form.reset();
     project.reset();
     SetFileDialogDisplayFactory({});
+    Kvarn::Platform::SetUserSettings(nullptr);
     Kvarn::Framework::FreeApplication();
     Kvarn::Framework::SetDialogDisplayFactory({});
   }

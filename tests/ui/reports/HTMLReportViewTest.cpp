@@ -1,6 +1,7 @@
 // The HTML report viewer, offscreen, over the application object's scripted
 // dialog service, a file-dialog display answered from a queue and a print
 // dialog that sends the printer to a PDF file.
+#include "UserSettings.h"
 #include "ARNApp.h"
 #include "ARNFileDialog.h"
 #include "ARNHTMLReportView.h"
@@ -119,10 +120,15 @@ int RedPixels(const QImage& image) {
 
 class HTMLReportView : public ::testing::Test {
 protected:
-  void SetUp() override { Start(); }
+  void SetUp() override {
+    // The folder of a file chosen is remembered here, not in the user's settings.
+    Kvarn::Platform::SetUserSettings(std::make_shared<Kvarn::Platform::TMemoryUserSettings>());
+    Start();
+  }
   void TearDown() override {
     viewer.reset();
     SetFileDialogDisplayFactory({});
+    Kvarn::Platform::SetUserSettings(nullptr);
     Kvarn::Framework::FreeApplication();
     Kvarn::Framework::SetDialogDisplayFactory({});
   }

@@ -31,6 +31,9 @@
 #include <QThread>
 #include <QUrl>
 
+#include "HelpForwarding.h"
+#include "XdgHandlers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -855,6 +858,7 @@ TEST(ScriptedRun, ArnShowsTheTaskHelpAndOpensTheHelpOfTheFocus) {
   ASSERT_TRUE(maker.waitForFinished(60000));
   ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
   const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
+  const Kvarn::Testing::EnvVar dataHome("XDG_DATA_HOME", dir.filePath(QStringLiteral("donnees")));
   qputenv(Kvarn::Platform::kDesktopLogVariable, desktopLog.toLocal8Bit());
   const ArnRun run = RunArn(dir, {file},
                             {QStringLiteral("wait 200"), QStringLiteral("state %1"), QStringLiteral("key edSiteTitle F1"),
@@ -876,7 +880,7 @@ TEST(ScriptedRun, ArnShowsTheTaskHelpAndOpensTheHelpOfTheFocus) {
     if (line.isEmpty()) continue;
     const QJsonObject call = QJsonDocument::fromJson(line).object();
     EXPECT_EQ(call.value("kind").toString(), QStringLiteral("OpenUrl"));
-    const QUrl url(call.value("url").toString());
+    const QUrl url = Kvarn::Testing::ForwardedUrl(QUrl(call.value("url").toString()));
     pages << QFileInfo(url.toLocalFile()).fileName() + (url.hasFragment() ? u'#' + url.fragment() : QString());
   }
   // The name's context, then the page's (the bar has none).
@@ -893,6 +897,7 @@ TEST(ScriptedRun, ArnHelpsWithTheAccountNumberOfAMakerBuilding) {
   QJsonObject made;
   ASSERT_NO_FATAL_FAILURE(MakeSealedProject(file, made));
   const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
+  const Kvarn::Testing::EnvVar dataHome("XDG_DATA_HOME", dir.filePath(QStringLiteral("donnees")));
   qputenv(Kvarn::Platform::kDesktopLogVariable, desktopLog.toLocal8Bit());
   const ArnRun run = RunArn(dir, {file},
                             {QStringLiteral("trigger actEtape3"), QStringLiteral("wait 100"),
@@ -919,7 +924,8 @@ TEST(ScriptedRun, ArnHelpsWithTheAccountNumberOfAMakerBuilding) {
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QList<QByteArray> calls = log.readAll().split('\n');
   ASSERT_GE(calls.size(), 1);
-  const QUrl opened(QJsonDocument::fromJson(calls[0]).object().value("url").toString());
+  const QUrl opened =
+      Kvarn::Testing::ForwardedUrl(QUrl(QJsonDocument::fromJson(calls[0]).object().value("url").toString()));
   EXPECT_EQ(QFileInfo(opened.toLocalFile()).fileName() + u'#' + opened.fragment(), page);
 }
 
@@ -1070,10 +1076,11 @@ QStringList ProjectContent(const QString& file) {
 
 // The submission in the real executable, on complete projects made through
 // the model: confirmed from step 3 with the warnings shown ticked. With a
-// mail program on the desktop the mail draft is opened, which Python's
-// parser reads back; on a desktop that refuses everything, the documents
-// land in the folder beside the project and the notice opens it. Either
-// way the program is back on step 3 with the project reopened.
+// mail program of the test's own as the desktop's mailto handler, that
+// program is started with the compose of the mail and both attachments; on
+// a desktop without one that refuses everything, the documents land in the
+// folder beside the project and the notice opens it. Either way the program
+// is back on step 3 with the project reopened.
 TEST(ScriptedRun, ArnSubmitsACompleteProject) {
   struct TCase {
     const char* road;
@@ -1100,7 +1107,11 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
       ASSERT_TRUE(prj->ValidePourEnvoi(erronees)) << "a project complete for the submission";
       ASSERT_TRUE(prj->SaveToFile(file));
     }
-    const QString data = dir.filePath(QStringLiteral("donnees"));
+    Kvarn::Testing::TXdgHandlers xdg;
+    if (!c.refuse)
+      xdg.AddHandler(QStringLiteral("courrielleur"), QStringLiteral("thunderbird"), QStringLiteral("%u"),
+                     {QStringLiteral("x-scheme-handler/mailto")});
+    const QString data = xdg.Path(QStringLiteral("data"));
     const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
     QStringList commands = {QStringLiteral("trigger actEtape3"), QStringLiteral("wait 100"),
                             QStringLiteral("trigger actEtapeEnvoi"), QStringLiteral("wait 300"),
@@ -1119,7 +1130,6 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
       // Inherited by the run of arn alone.
       const Kvarn::Testing::EnvVar log(Kvarn::Platform::kDesktopLogVariable, desktopLog);
       const Kvarn::Testing::EnvVar refuse(Kvarn::Platform::kDesktopRefuseVariable, c.refuse ? QStringLiteral("1") : QString());
-      const Kvarn::Testing::EnvVar dataHome("XDG_DATA_HOME", data);
       run = RunArn(dir, {file}, commands, {}, QStringLiteral("yes\n"));
     }
     const QDateTime after = QDateTime::currentDateTime();
@@ -1141,34 +1151,30 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
     Kvarn::Testing::ReferenceExpediee ref;
     const QStringList submitted = ProjectContent(file);
     const std::vector<QJsonObject> desktop = JsonLines(desktopLog);
-    const QString pieces = dir.filePath(QStringLiteral("pieces"));
     QString pdf, copy, page;
     const QString folder = dir.filePath(QStringLiteral("Usine A(À transmettre à Velor-Maudin)"));
     const QString mailFolder = data + QStringLiteral("/Velor-Maudin/ARN/Transmission");
     if (!c.refuse) {
-      QString opened;
+      QStringList arguments;
       for (const QJsonObject& call : desktop)
-        if (call.value("kind") == QStringLiteral("OpenUrl")) opened = QUrl(call.value("url").toString()).toLocalFile();
-      ASSERT_TRUE(opened.endsWith(QStringLiteral(".eml"))) << desktop.size();
-      EXPECT_EQ(QFileInfo(opened).absolutePath(), data + QStringLiteral("/Velor-Maudin/ARN/Courriels"));
-      ASSERT_TRUE(QDir().mkpath(pieces));
-      QProcess python;
-      python.start(QStringLiteral(KVARN_PYTHON), {QStringLiteral(KVARN_READ_MAIL_DRAFT), opened, pieces});
-      ASSERT_TRUE(python.waitForFinished(30000));
-      ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-      const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-      EXPECT_EQ(read.value("defects").toArray(), QJsonArray());
-      EXPECT_EQ(read.value("to").toString(), QStringLiteral("transmission.tremvalis@velor-maudin.example"));
-      EXPECT_EQ(read.value("cc").toString(), QStringLiteral("h.lavoie@exemple.qc, m.tremblay@exemple.qc"));
-      EXPECT_EQ(read.value("subject").toString(), QStringLiteral("Projet d’exemple - Confirmation de réalisation du projet"));
-      const QJsonArray attachments = read.value("attachments").toArray();
-      ASSERT_EQ(attachments.size(), 2);
-      EXPECT_EQ(attachments[0].toObject().value("name").toString(),
-                QStringLiteral("Confirmation de la réalisation du projet.pdf"));
-      EXPECT_EQ(attachments[0].toObject().value("type").toString(), QStringLiteral("application/pdf"));
-      EXPECT_EQ(attachments[1].toObject().value("name").toString(), QStringLiteral("Usine A.kvarn"));
-      pdf = attachments[0].toObject().value("path").toString();
-      copy = attachments[1].toObject().value("path").toString();
+        if (call.value("kind") == QStringLiteral("StartDetached")) {
+          EXPECT_EQ(call.value("program").toString(), xdg.Path(QStringLiteral("bin/thunderbird")));
+          for (const QJsonValue& a : call.value("arguments").toArray()) arguments << a.toString();
+        }
+      ASSERT_EQ(arguments.size(), 2) << desktop.size();
+      EXPECT_EQ(arguments[0], QStringLiteral("-compose"));
+      EXPECT_TRUE(arguments[1].startsWith(QStringLiteral(
+          "to='transmission.tremvalis@velor-maudin.example',cc='h.lavoie@exemple.qc,m.tremblay@exemple.qc',"
+          "subject='Projet d’exemple - Confirmation de réalisation du projet',body='<p>Bonjour,</p>")))
+          << arguments[1].toStdString();
+      const QStringList urls =
+          QRegularExpression(QStringLiteral("attachment='([^']*)'$")).match(arguments[1]).captured(1).split(u',');
+      ASSERT_EQ(urls.size(), 2) << arguments[1].toStdString();
+      pdf = QUrl(urls[0]).toLocalFile();
+      copy = QUrl(urls[1]).toLocalFile();
+      EXPECT_EQ(QFileInfo(pdf).fileName(), QStringLiteral("Confirmation de la réalisation du projet.pdf"));
+      EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("Usine A.kvarn"));
+      EXPECT_EQ(QFileInfo(QFileInfo(pdf).absolutePath()).absolutePath(), data + QStringLiteral("/Velor-Maudin/ARN/Courriels"));
       // The mail holds the documents; the user's folder keeps the page alone.
       EXPECT_EQ(QDir(mailFolder).entryList(QDir::Files), QStringList{QStringLiteral("Instruction.HTML")});
       EXPECT_FALSE(QFileInfo::exists(folder));
