@@ -1,5 +1,6 @@
 #include "ReportTemplate.h"
 
+#include "JsonFaults.h"
 #include "VeskException.h"
 
 #include <QFile>
@@ -251,10 +252,8 @@ TReportTemplate TReportTemplate::FromJson(const QByteArray& json, const QString&
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError) {
-    const QByteArray before = json.left(error.offset);
-    const int line = static_cast<int>(before.count('\n')) + 1;
-    const int column = static_cast<int>(error.offset - (before.lastIndexOf('\n') + 1)) + 1;
-    reader.Fail(QStringLiteral("ligne %1, colonne %2").arg(line).arg(column), error.errorString());
+    const Kvarn::Framework::TJsonFault fault = Kvarn::Framework::DescribeJsonFault(json, error);
+    reader.Fail(fault.Place(), fault.What);
   }
   if (!document.isObject()) reader.Fail(QStringLiteral("ligne 1"), QStringLiteral("un objet est attendu"));
   const QJsonObject root = document.object();

@@ -399,7 +399,7 @@ TEST_F(EntryReport, TemplateOverride) {
     QByteArray json;
     const char* place;
   };
-  for (const TFault& fault : {TFault{"{\"pages\": [\n {\"size\": }]}", "ligne 2, colonne 12"},
+  for (const TFault& fault : {TFault{"{\"pages\": [\n {\"size\": }]}", "ligne 2, colonne 11"},
                               TFault{R"({"pages": [{"body": [{"dataset": "frdBatiments"}]}]})", "pages[0].body[0]"},
                               TFault{R"({"pages": [{"body": [{"bands": [{"height": 1, "objects": [{"width": 1, "height": 1, "text": "[frdProjet.\"Titre\"]"}]}]}]}]})",
                                      "pages[0].body[0].bands[0].objects[0]"},
