@@ -63,7 +63,12 @@ QString WhatAt(const QByteArray& json, QJsonParseError::ParseError kind, qsizety
     case QJsonParseError::UnterminatedArray:
     case QJsonParseError::MissingValueSeparator: return QStringLiteral("« , » ou « ] » est attendu");
     case QJsonParseError::MissingNameSeparator: return QStringLiteral("« : » est attendu après le nom");
-    case QJsonParseError::IllegalNumber: return QStringLiteral("nombre incorrect");
+    case QJsonParseError::IllegalNumber:
+      // Qt reads as a number any value that starts with no other sign: a
+      // word there is no number gone wrong.
+      if (at == 0 || !QByteArrayView("0123456789+-.eE").contains(json[at - 1]))
+        return QStringLiteral("valeur incorrecte");
+      return QStringLiteral("nombre incorrect");
     case QJsonParseError::IllegalEscapeSequence: return QStringLiteral("séquence d’échappement incorrecte");
     case QJsonParseError::IllegalUTF8String: return QStringLiteral("caractère qui n’est pas de l’UTF-8");
     case QJsonParseError::GarbageAtEnd: return QStringLiteral("texte en trop après la fin du document");
@@ -93,7 +98,10 @@ TJsonFault DescribeJsonFault(const QByteArray& json, const QJsonParseError& erro
   const qsizetype lineStart = at > 0 ? json.lastIndexOf('\n', at - 1) + 1 : 0;
   fault.Line = static_cast<int>(json.left(at).count('\n')) + 1;
   // Characters, not bytes: a line may hold accented letters before the fault.
-  fault.Column = static_cast<int>(QString::fromUtf8(json.mid(lineStart, at - lineStart)).toUcs4().size()) + 1;
+  // A byte-order mark, which the parser skips, is no character of the line.
+  QString before = QString::fromUtf8(json.mid(lineStart, at - lineStart));
+  if (lineStart == 0 && before.startsWith(QChar(0xFEFF))) before.remove(0, 1);
+  fault.Column = static_cast<int>(before.toUcs4().size()) + 1;
   return fault;
 }
 

@@ -32,11 +32,14 @@ TEST(JsonFaults, PlaceAndTextOfEachFault) {
       {"{1: 2}", 1, 2, "un nom entre guillemets est attendu"},
       {"[1 2]", 1, 4, "« , » ou « ] » est attendu"},
       {"{\"a\": -}", 1, 8, "nombre incorrect"},
+      {"{\"a\": 1.5e}", 1, 11, "nombre incorrect"},
+      {"{\"a\": vrai}", 1, 7, "valeur incorrecte"},
       {"{\"a\": \"\\uZZZZ\"}", 1, 10, "séquence d’échappement incorrecte"},
       {"{\"a\": \"\xff\"}", 1, 8, "caractère qui n’est pas de l’UTF-8"},
       {"{}\n{}", 2, 1, "texte en trop après la fin du document"},
       // Columns count characters: « é » is two bytes.
       {"{\"été\": }", 1, 9, "une valeur est attendue après « : »"},
+      {"\xEF\xBB\xBF{\"a\": }", 1, 7, "une valeur est attendue après « : »"},
       // The text stops: the place is just after its last character.
       {"{", 1, 2, early},
       {"{\"a\": 1,\n  \"b\": [1, 2\n\n", 2, 13, early},
