@@ -68,6 +68,10 @@ int Run(QApplication& app, Kvarn::TKVUiApplication& ui) {
 
   Kvarn::Framework::SetStartupMessageHandler([dialogs](const QString& text) { dialogs->ShowMessage(text); });
   if (!created) {
+    // What stopped the creation (a configuration file that is not JSON
+    // names itself and its fault), then what to do about it.
+    const QString cause = Kvarn::Framework::CreateApplicationError();
+    if (!cause.isEmpty()) dialogs->ShowDialogError(cause);
     dialogs->ShowDialogError(kInstallationMessage);
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "VeskOptions.h"
 
+#include "JsonFaults.h"
 #include "VeskException.h"
 #include "VeskFileUtils.h"
 #include "VeskLog.h"
@@ -120,8 +121,23 @@ IVeskOptionsJsonPtr LoadConfigFile(const QString& configFileName) {
   if (!QFileInfo::exists(configFileName)) return options;
   TVeskLogger* log = TVeskLogger::GetInstance();
   log->Trace(QStringLiteral("Config file exist"));
-  if (!options->SetRootByFile(configFileName))
+  QFile file(configFileName);
+  if (!QFileInfo(configFileName).isFile() || !file.open(QIODevice::ReadOnly))
     throw EVeskException(QStringLiteral("Fichier de config « ") + configFileName + QStringLiteral(" » non conforme! "));
+  // The installer of the program reads this message: it names the file and
+  // what is wrong in it, not only that it is wrong.
+  const QByteArray bytes = file.readAll();
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError) {
+    const TJsonFault fault = DescribeJsonFault(bytes, error);
+    throw EVeskException(QStringLiteral("Fichier de config « %1 » non conforme, %2 : %3")
+                             .arg(configFileName, fault.Place(), fault.What));
+  }
+  if (!document.isObject())
+    throw EVeskException(QStringLiteral("Fichier de config « %1 » non conforme : un objet JSON est attendu")
+                             .arg(configFileName));
+  options->SetRootByBytes(bytes);
   log->Trace(QStringLiteral("Config file exist and used "));
   return options;
 }

@@ -87,7 +87,9 @@ QString DefaultConfigFileName();
 /// The configuration options read from `configFileName`: the file's root
 /// when the file exists, else the three empty members (every read gives its
 /// default). The root logger records the steps at trace level. A file that
-/// is not a JSON object raises "fichier de config non conforme"; one that
+/// is not JSON raises "Fichier de config « <name> » non conforme, ligne L,
+/// colonne C : <the fault>", one that is JSON but no object "Fichier de
+/// config « <name> » non conforme : un objet JSON est attendu"; one that
 /// cannot be read raises "Fichier de config « <name> » non conforme! ".
 IVeskOptionsJsonPtr LoadConfigFile(const QString& configFileName);
 

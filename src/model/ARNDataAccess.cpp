@@ -80,10 +80,20 @@ TARNDM::~TARNDM() {
 
 bool TARNDM::OpenReference() {
   m_FDSQLite.Open();
+  // A database that can be read but has no header table, or a header table
+  // without the program and version, names no program: it is not ours, as
+  // one that names another. Only a database that cannot be read raises.
+  TDbQuery tables(m_FDSQLite, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND "
+                                             "name = 'tblVelorMaudin' COLLATE NOCASE"));
+  tables.Open();
+  if (tables.Eof()) return false;
   TDbQuery header(m_FDSQLite, QStringLiteral("SELECT *  FROM tblVelorMaudin "));
   header.Open();
-  return Kvarn::Framework::SameTextAscii(header.AsString(QStringLiteral("KV_PROG")), QString::fromLatin1(kProgrammeReference)) &&
-         Kvarn::Framework::SameTextAscii(header.AsString(QStringLiteral("KV_Version")), QString::fromLatin1(kVersionReference));
+  const int programme = header.FieldIndex(QStringLiteral("KV_PROG"));
+  const int version = header.FieldIndex(QStringLiteral("KV_Version"));
+  if (programme < 0 || version < 0) return false;
+  return Kvarn::Framework::SameTextAscii(header.AsString(programme), QString::fromLatin1(kProgrammeReference)) &&
+         Kvarn::Framework::SameTextAscii(header.AsString(version), QString::fromLatin1(kVersionReference));
 }
 
 void TARNDM::CreateReference() {

@@ -6,11 +6,12 @@
 //
 // Its creation opens the reference database and checks its header row: a
 // database that does not name this program ("KV-ARN") and data version
-// ("5.1") shows "Erreur d’installation." and ends the program (by raising
-// TKVARNFinProcessus). Any other failure of the opening (missing file, wrong
-// password, no header table) is reported to the user as the database layer
-// says it and does not stop the creation; the reference loading then fails
-// on its first query with the same cause.
+// ("5.1"), a header table without them or no header table at all, shows
+// "Erreur d’installation." and ends the program (by raising
+// TKVARNFinProcessus). A database that cannot be read (missing file, wrong
+// password) is reported to the user as the database layer says it and does
+// not stop the creation; the reference loading then fails on its first
+// query with the same cause.
 
 #include "ARNFileDialog.h"
 #include "Database.h"
@@ -77,7 +78,8 @@ public:
   bool CopyVocationRTFTextFromTemplateDB(int VocationID);
 
   /// Opens the reference database and reads its header row: true when the
-  /// row names this program and data version. Shows nothing and touches
+  /// row names this program and data version; false too without a header
+  /// table or its two columns. Shows nothing and touches
   /// nothing but the reference connection. Raises what the opening raises.
   bool OpenReference();
   /// Opens the reference database, shows a failure of the opening and goes

@@ -1,11 +1,19 @@
 #include "ReportTemplate.h"
 
+#include "FailureCauses.h"
+#include "JsonFaults.h"
 #include "VeskException.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Kvarn::inline Report {
 
@@ -251,10 +259,8 @@ TReportTemplate TReportTemplate::FromJson(const QByteArray& json, const QString&
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError) {
-    const QByteArray before = json.left(error.offset);
-    const int line = static_cast<int>(before.count('\n')) + 1;
-    const int column = static_cast<int>(error.offset - (before.lastIndexOf('\n') + 1)) + 1;
-    reader.Fail(QStringLiteral("ligne %1, colonne %2").arg(line).arg(column), error.errorString());
+    const Kvarn::Framework::TJsonFault fault = Kvarn::Framework::DescribeJsonFault(json, error);
+    reader.Fail(fault.Place(), fault.What);
   }
   if (!document.isObject()) reader.Fail(QStringLiteral("ligne 1"), QStringLiteral("un objet est attendu"));
   const QJsonObject root = document.object();
@@ -269,13 +275,47 @@ TReportTemplate TReportTemplate::FromJson(const QByteArray& json, const QString&
   return result;
 }
 
-TReportTemplate TReportTemplate::FromFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw Kvarn::Framework::EVeskException(
-        QStringLiteral("Modèle de rapport « %1 » illisible : %2").arg(path, file.errorString()));
+namespace {
+
+[[noreturn]] void ThrowUnreadable(const QString& path, const QString& cause) {
+  throw Kvarn::Framework::EVeskException(QStringLiteral("Modèle de rapport « %1 » illisible : %2").arg(path, cause));
+}
+
+// The bytes of the regular file `path`. Opened without waiting, so that a
+// pipe, whose opening would wait for a writer, or a device is refused on
+// what it is, as a folder is, before anything is read.
+QByteArray ReadRegularFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowUnreadable(path, Kvarn::Framework::SystemErrorText(errno));
+  struct stat status {};
+  const int error = ::fstat(fd, &status) == 0 ? 0 : errno;
+  if (error != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    if (error != 0) ThrowUnreadable(path, Kvarn::Framework::SystemErrorText(error));
+    ThrowUnreadable(path, S_ISDIR(status.st_mode)
+                              ? Kvarn::Framework::CauseText(Kvarn::Framework::TFailureCause::IsAFolder)
+                              : QStringLiteral("ce n’est pas un fichier ordinaire"));
   }
-  return FromJson(file.readAll(), path);
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    ThrowUnreadable(path, file.errorString());
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) ThrowUnreadable(path, file.errorString());
+  return bytes;
+}
+
+}  // namespace
+
+TReportTemplate TReportTemplate::FromFile(const QString& path) {
+  // The program's own templates are resources, which only QFile reads.
+  if (path.startsWith(u':')) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) ThrowUnreadable(path, file.errorString());
+    return FromJson(file.readAll(), path);
+  }
+  return FromJson(ReadRegularFile(path), path);
 }
 
 }  // namespace Kvarn::Report

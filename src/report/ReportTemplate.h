@@ -86,6 +86,9 @@ public:
   /// place of the fault (line and column for a syntax error, the JSON path of
   /// the member otherwise).
   static TReportTemplate FromJson(const QByteArray& json, const QString& source);
+  /// Reads the template of the regular file `path` (or of a resource
+  /// ":/…"); anything else of that name, a folder, a pipe or a device, is
+  /// refused as a file that cannot be read, without waiting on it.
   static TReportTemplate FromFile(const QString& path);
 
   std::vector<TReportPageTemplate> Pages;

@@ -11,6 +11,8 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace Kvarn::inline Web {
@@ -42,6 +44,54 @@ TKVHTTPGenreEchec GenreEchec(QNetworkReply::NetworkError error) {
 [[noreturn]] void ThrowTransportError(const QNetworkReply& reply) {
   throw EKVHTTPClientException(GenreEchec(reply.error()), QStringLiteral("La requête web a échoué : ") + reply.errorString());
 }
+
+[[noreturn]] void ThrowUnusableAnswer() {
+  throw EKVHTTPAnswerException(QStringLiteral("Réponse illisible ou trop volumineuse."));
+}
+
+// Takes a reply's body as its bytes arrive, so that Qt's own buffer stays
+// small whatever the size of the answer, and hands each chunk to `sink`. As
+// soon as the body, announced or received, passes `maxBytes`, or `sink`
+// refuses a chunk, the reply is aborted and nothing more is read.
+class TBodyReader {
+public:
+  TBodyReader(QNetworkReply& reply, qint64 maxBytes, std::function<bool(const QByteArray&)> sink)
+      : FReply(reply), FMaxBytes(maxBytes), FSink(std::move(sink)) {
+    QObject::connect(&reply, &QNetworkReply::metaDataChanged, &reply, [this] {
+      const QVariant length = FReply.header(QNetworkRequest::ContentLengthHeader);
+      if (length.isValid() && length.toLongLong() > FMaxBytes) Stop(FTooLarge);
+    });
+    QObject::connect(&reply, &QNetworkReply::readyRead, &reply, [this] { Drain(); });
+  }
+
+  void Drain() {
+    if (FTooLarge || FUnwritten) return;
+    // Never more than one byte past the cap leaves Qt's buffer.
+    const QByteArray chunk = FReply.read(std::min(FReply.bytesAvailable(), FMaxBytes - FReceived + 1));
+    FReceived += chunk.size();
+    if (FReceived > FMaxBytes) {
+      Stop(FTooLarge);
+    } else if (!chunk.isEmpty() && !FSink(chunk)) {
+      Stop(FUnwritten);
+    }
+  }
+  bool TooLarge() const { return FTooLarge; }
+  bool Unwritten() const { return FUnwritten; }
+
+private:
+  void Stop(bool& why) {
+    if (FTooLarge || FUnwritten) return;
+    why = true;
+    FReply.abort();
+  }
+
+  QNetworkReply& FReply;
+  qint64 FMaxBytes;
+  std::function<bool(const QByteArray&)> FSink;
+  qint64 FReceived = 0;
+  bool FTooLarge = false;
+  bool FUnwritten = false;
+};
 
 QSslConfiguration TlsConfiguration(const QString& caFile) {
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -135,20 +185,28 @@ TKVHTTPResponse TKVHTTPClient::Get(const QUrl& url) {
   const QNetworkRequest request = Request(url, "application/json", "gzip,identity");
   QNetworkAccessManager manager;
   std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  if (!Wait(*reply, FTimeoutMs))
+  TKVHTTPResponse response;
+  // The body as received is held to the cap of the inflated answer, gzip or
+  // not: an endless or oversized answer is cut off there, not read whole.
+  TBodyReader body(*reply, kMaxInflatedAnswer, [&response](const QByteArray& chunk) {
+    response.Body += chunk;
+    return true;
+  });
+  const bool finished = Wait(*reply, FTimeoutMs);
+  if (finished) body.Drain();
+  if (body.TooLarge()) ThrowUnusableAnswer();
+  if (!finished)
     ThrowTimeout();
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (IsTransportError(reply->error()) || !status.isValid())
     ThrowTransportError(*reply);
 
-  TKVHTTPResponse response;
   response.StatusCode = status.toInt();
   response.ContentEncoding = reply->rawHeader("Content-Encoding");
-  response.Body = reply->readAll();
   if (response.ContentEncoding.trimmed().compare("gzip", Qt::CaseInsensitive) == 0 && !response.Body.isEmpty()) {
     std::optional<QByteArray> inflated = DecompresserGZip(response.Body);
-    if (!inflated) throw EKVHTTPAnswerException(QStringLiteral("Réponse compressée illisible ou trop volumineuse."));
+    if (!inflated) ThrowUnusableAnswer();
     response.Body = std::move(*inflated);
   }
   return response;
@@ -158,34 +216,12 @@ int TKVHTTPClient::Download(const QUrl& url, QIODevice& target, qint64 maxBytes)
   const QNetworkRequest request = Request(url, "*/*", "identity");
   QNetworkAccessManager manager;
   std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  qint64 received = 0;
-  bool tooLarge = false;
-  bool unwritten = false;
-  // Reading as the bytes arrive keeps Qt's own buffer small whatever the
-  // size of the answer.
-  const auto drain = [&] {
-    if (tooLarge || unwritten) return;
-    const QByteArray chunk = reply->readAll();
-    received += chunk.size();
-    if (received > maxBytes) {
-      tooLarge = true;
-    } else if (!chunk.isEmpty() && target.write(chunk) != chunk.size()) {
-      unwritten = true;
-    }
-    if (tooLarge || unwritten) reply->abort();
-  };
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > maxBytes && !tooLarge) {
-      tooLarge = true;
-      reply->abort();
-    }
-  });
-  QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
+  TBodyReader body(*reply, maxBytes,
+                   [&target](const QByteArray& chunk) { return target.write(chunk) == chunk.size(); });
   const bool finished = Wait(*reply, FTimeoutMs);
-  if (finished) drain();
-  if (tooLarge) throw EKVHTTPAnswerException(QStringLiteral("Réponse trop volumineuse."));
-  if (unwritten) throw EKVHTTPAnswerException(QStringLiteral("Réponse impossible à enregistrer."));
+  if (finished) body.Drain();
+  if (body.TooLarge()) throw EKVHTTPAnswerException(QStringLiteral("Réponse trop volumineuse."));
+  if (body.Unwritten()) throw EKVHTTPAnswerException(QStringLiteral("Réponse impossible à enregistrer."));
   if (!finished)
     ThrowTimeout();
 

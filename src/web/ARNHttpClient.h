@@ -81,8 +81,8 @@ public:
   EKVHTTPClientException(TKVHTTPGenreEchec genre, QString message) : EKVHTTPException({genre}, std::move(message)) {}
 };
 
-/// An answer arrived but its body cannot be used: a gzip body that does not
-/// inflate, or inflates beyond the cap.
+/// An answer arrived but its body cannot be used: a body beyond its cap as
+/// received, a gzip body that does not inflate, or inflates beyond the cap.
 class EKVHTTPAnswerException : public EKVHTTPException {
 public:
   explicit EKVHTTPAnswerException(QString message)
@@ -137,8 +137,10 @@ public:
 
   /// Sends a GET of `url` and waits for the whole answer. The body is read
   /// whatever the status. Raises EKVHTTPClientException when no answer
-  /// arrived in time, EKVHTTPAnswerException when the body is unusable and
-  /// EKVHTTPCancelled when the user cancelled it.
+  /// arrived in time, EKVHTTPAnswerException, the transfer aborted as soon as
+  /// it is known, when the body (as received or inflated) would exceed
+  /// kMaxInflatedAnswer or does not inflate, and EKVHTTPCancelled when the
+  /// user cancelled it.
   /// Needs a QCoreApplication (without one it raises EKVHTTPClientException).
   TKVHTTPResponse Get(const QUrl& url);
 

@@ -35,7 +35,8 @@ void ReadDocument(const QJsonObject& document, TKVARNNewVersionInfo& info) {
     info.MessageAmelioration = TextOf(document.value(u"messageAmelioration"));
   const QJsonValue improvements = document.value(u"ameliorations");
   if (improvements.isArray()) {
-    for (const QJsonValue& improvement : improvements.toArray()) info.Ameliorations.append(TextOf(improvement));
+    const QJsonArray list = improvements.toArray();
+    for (qsizetype i = 0; i < std::min(list.size(), kMaxAmeliorations); ++i) info.Ameliorations.append(TextOf(list[i]));
   }
 }
 

@@ -16,6 +16,11 @@ namespace Kvarn::inline Web {
 /// The maker's web host (HTTPS) that publishes the document; empty by default.
 inline constexpr Kvarn::Framework::TVeskSetting kMakerWebHostSetting{"MAKER_WEB_HOST", ""};
 
+/// The most improvements read from the document: what a notice can usefully
+/// list; the rest of a longer list is left out, so that a document of any
+/// length reads and shows in bounded time.
+inline constexpr qsizetype kMaxAmeliorations = 100;
+
 struct TKVARNNewVersionInfo {
   QDateTime LastChecked;   ///< when the document was last read; null = never
   bool Responded = false;  ///< the last request got a status below 400
@@ -26,7 +31,7 @@ struct TKVARNNewVersionInfo {
   /// opens it); empty otherwise.
   QString URLDownload;
   QString MessageAmelioration;  ///< "messageAmelioration"
-  QStringList Ameliorations;    ///< "ameliorations", one text per improvement
+  QStringList Ameliorations;    ///< "ameliorations", one text per improvement, the first kMaxAmeliorations
   QString MiseEnGarde;          ///< "miseEnGarde"
 };
 

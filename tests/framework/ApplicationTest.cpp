@@ -289,8 +289,9 @@ TEST_F(Application, FailedConstructionReturnsFalseAndLeavesNothing) {
     QString cause;
   } cases[] = {
       {"config not JSON", notJson, dir.filePath(QStringLiteral("a.log")), false, false,
-       QStringLiteral("fichier de config non conforme")},
-      {"config an array", array, {}, false, false, QStringLiteral("fichier de config non conforme")},
+       QStringLiteral("Fichier de config « %1 » non conforme, ligne 1, colonne 1 : valeur incorrecte").arg(notJson)},
+      {"config an array", array, {}, false, false,
+       QStringLiteral("Fichier de config « %1 » non conforme : un objet JSON est attendu").arg(array)},
       {"log file", {}, underAFile, false, false, underAFile + QStringLiteral(" ne peut être crée !")},
       {"derived class", {}, dir.filePath(QStringLiteral("b.log")), true, false,
        QStringLiteral("échec de la classe de test")},

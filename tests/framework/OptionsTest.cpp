@@ -130,8 +130,24 @@ TEST(Options, LoadingTheConfigurationFile) {
   EXPECT_EQ(trace->lines,
             (QStringList{QStringLiteral("TRACE|Config file exist"), QStringLiteral("TRACE|Config file exist and used ")}));
 
-  Write(path, "pas du JSON");
-  EXPECT_EQ(MessageOf([&] { LoadConfigFile(path); }), QStringLiteral("fichier de config non conforme"));
+  // A faulty file is named, with its fault and where it lies.
+  const QString named = QStringLiteral("Fichier de config « ") + path + QStringLiteral(" » non conforme");
+  const struct {
+    QByteArray text;
+    QString message;
+  } faulty[] = {
+      {"pas du JSON", named + QStringLiteral(", ligne 1, colonne 1 : valeur incorrecte")},
+      {"{\"Values\": {\"A\": \"x\",}}",
+       named + QStringLiteral(", ligne 1, colonne 22 : un nom entre guillemets est attendu après la virgule")},
+      {"{\"Switches\": {\n  \"CHECK_IS_LATEST_VERSION\": vrai}}",
+       named + QStringLiteral(", ligne 2, colonne 30 : valeur incorrecte")},
+      {"", named + QStringLiteral(", ligne 1, colonne 1 : le document s’arrête avant sa fin")},
+      {"[1, 2]", named + QStringLiteral(" : un objet JSON est attendu")},
+  };
+  for (const auto& f : faulty) {
+    Write(path, f.text);
+    EXPECT_EQ(MessageOf([&] { LoadConfigFile(path); }), f.message) << f.text.constData();
+  }
   const QString folder = dir.path() + QStringLiteral("/dossier.config");
   ASSERT_TRUE(QDir().mkpath(folder));
   EXPECT_EQ(MessageOf([&] { LoadConfigFile(folder); }),

@@ -59,8 +59,9 @@ TEST(DataModule, OpensTheReferenceDatabaseReadOnly) {
 }
 
 // Program and version are compared without regard to case, the version with
-// "5.1" exactly; anything else, an empty header table included, stops the
-// program with a failure status after the one message.
+// "5.1" exactly; anything else, an empty header table, one without its
+// columns and none at all included, stops the program with a failure status
+// after the one message.
 TEST(DataModule, HeaderRowMustNameThisProgramAndVersion) {
   struct Case {
     const char* sql;
@@ -74,6 +75,9 @@ TEST(DataModule, HeaderRowMustNameThisProgramAndVersion) {
       {"UPDATE tblVelorMaudin SET KV_PROG = 'KV-ZEP';", false},
       {"UPDATE tblVelorMaudin SET KV_PROG = NULL;", false},
       {"DELETE FROM tblVelorMaudin;", false},
+      {"DROP TABLE tblVelorMaudin;", false},
+      {"ALTER TABLE tblVelorMaudin DROP COLUMN KV_Version;", false},
+      {"ALTER TABLE tblVelorMaudin RENAME TO tblEntete;", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -100,21 +104,16 @@ TEST(DataModule, OpeningFailureIsReportedAndTheModuleStays) {
   struct Case {
     const char* name;
     std::optional<QString> password;  // nullopt: no file at all
-    bool schema;
     const char* cause;
   };
   const Case cases[] = {
-      {"fichier absent", std::nullopt, true, "le fichier ou le dossier n’existe pas"},
-      {"mauvais mot de passe", QStringLiteral("pas le bon"), true,
-       "Cipher: Invalid password is specified or DB is corrupted"},
-      {"sans en-tête", QStringLiteral("Brisevolnée"), false, "no such table: tblVelorMaudin"},
+      {"fichier absent", std::nullopt, "le fichier ou le dossier n’existe pas"},
+      {"mauvais mot de passe", QStringLiteral("pas le bon"), "Cipher: Invalid password is specified or DB is corrupted"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Kvarn::Testing::RefFixture::TRefFolder ref;
-    if (c.password)
-      ref.Create(c.schema ? QString() : QStringLiteral("CREATE TABLE tblCondition (id_Condition INTEGER);"), c.password,
-                 c.schema);
+    if (c.password) ref.Create(QString(), c.password);
     const QString cause = QString::fromUtf8(c.cause);
 
     ScriptedDialogs dialogs;

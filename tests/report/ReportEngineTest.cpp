@@ -294,8 +294,15 @@ TEST_P(ReportTemplateError, NamesThePlace) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportTemplateError,
     ::testing::Values(
-        TErrorCase{"Syntax", "{\"pages\": [\n  {\"size\": \"Letter\",}\n]}",
-                   "Modèle de rapport « test.json », ligne 2, colonne 22 : object is missing after a comma"},
+        // A syntax fault at the character that is wrong, saying what was due there.
+        TErrorCase{"SyntaxAfterComma", "{\"pages\": [\n  {\"size\": \"Letter\",}\n]}",
+                   "Modèle de rapport « test.json », ligne 2, colonne 21 : un nom entre guillemets est attendu après la virgule"},
+        TErrorCase{"SyntaxNoValue", "{\"pages\": [\n {\"size\": }]}",
+                   "Modèle de rapport « test.json », ligne 2, colonne 11 : une valeur est attendue après « : »"},
+        TErrorCase{"SyntaxAccents", "{\"pages\": [{\"body\": [{\"dataset\": \"frdBâtiment\" \"x\"}]}]}",
+                   "Modèle de rapport « test.json », ligne 1, colonne 48 : « , » ou « } » est attendu"},
+        TErrorCase{"SyntaxEarlyEnd", "{\"pages\": [\n  {\"size\": \"Letter\"}\n",
+                   "Modèle de rapport « test.json », ligne 2, colonne 21 : le document s’arrête avant sa fin"},
         TErrorCase{"UnknownStyle", R"({"pages": [{"header": [{"height": 1, "objects": [{"width": 1, "height": 1, "text": "", "style": "Titre"}]}]}]})",
                    "Modèle de rapport « test.json », pages[0].header[0].objects[0].style : style inconnu « Titre »"},
         TErrorCase{"UnknownMember", R"({"pages": [{"sise": "Legal"}]})",

@@ -93,6 +93,50 @@ TEST(HttpClient, RefusesBodiesThatDoNotInflateOrInflateTooFar) {
   }
 }
 
+// Plain or compressed, an answer is held to the cap as it arrives: one
+// announced beyond it is refused at its headers, an endless one as soon as
+// it passes the cap, long before the timeout.
+TEST(HttpClient, RefusesAnswersBeyondTheCapAsTheyArrive) {
+  SettingsScope settings({{QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("5000")},
+                          {QStringLiteral("WEB_CA_CERTIFICATES_FILE"), Testing::LoopbackCertificate().pemFile}});
+  TestServer server(TestServer::Mode::Tls);
+  // What reaches the connection before the client stops: the cap, and what
+  // the sockets' buffers hold on the way.
+  constexpr qint64 kBound = 2 * kMaxInflatedAnswer;
+  const TestReply endless{"200 OK", {}, {}, 0, 4 * kMaxInflatedAnswer};
+  TestReply endlessGzip = endless;
+  endlessGzip.headers = {{"Content-Encoding", "gzip"}};
+  struct Case {
+    const char* what;
+    TestReply reply;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"exactly the cap", {"200 OK", {}, QByteArray(kMaxInflatedAnswer, 'x')}, false},
+      {"announced one byte beyond the cap", {"200 OK", {}, QByteArray(kMaxInflatedAnswer + 1, 'x')}, true},
+      {"endless", endless, true},
+      {"endless, said to be gzip", endlessGzip, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.handler = [&](const TestRequest&) { return c.reply; };
+    server.bytesStreamed = 0;
+    TKVHTTPClient client;
+    try {
+      const TKVHTTPResponse response = client.Get(QUrl(server.Url(QStringLiteral("/sans-fin"))));
+      EXPECT_FALSE(c.refused) << "accepted " << response.Body.size() << " bytes";
+      EXPECT_EQ(response.Body, c.reply.body);
+    } catch (const EKVHTTPAnswerException& e) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_STREQ(e.what(), "Réponse illisible ou trop volumineuse.");
+      EXPECT_EQ(e.Echec().Genre, TKVHTTPGenreEchec::Illisible);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_LT(server.bytesStreamed, kBound);
+  }
+}
+
 TEST(HttpClient, FailsWithoutAnAnswerInBoundedTime) {
   SettingsScope settings({{QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("250")}});
   TestServer server;

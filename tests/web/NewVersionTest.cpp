@@ -95,6 +95,23 @@ TEST_F(NewVersion, DocumentsOfEveryKind) {
   }
 }
 
+// A list of improvements is read up to its hundredth, in order: a longer
+// one costs no more.
+TEST_F(NewVersion, TheFirstHundredImprovementsAreRead) {
+  for (const int count : {100, 101, 400000}) {
+    SCOPED_TRACE(count);
+    QByteArray list;
+    for (int i = 1; i <= count; ++i) list += (i > 1 ? ",\"" : "\"") + QByteArray::number(i) + '"';
+    reply.body = R"({"version": "9.0", "ameliorations": [)" + list + "]}";
+    TKVARNWebUtils::ForceCheckNewVersion();
+    const TKVARNNewVersionInfo info = InfoNouvelleVersion();
+    EXPECT_EQ(info.VersionNumber, QStringLiteral("9.0"));
+    ASSERT_EQ(info.Ameliorations.size(), 100);
+    EXPECT_EQ(info.Ameliorations.first(), QStringLiteral("1"));
+    EXPECT_EQ(info.Ameliorations.last(), QStringLiteral("100"));
+  }
+}
+
 TEST_F(NewVersion, AskedOncePerDayUnlessForcedOrFailed) {
   reply.body = R"({"version": "5.1"})";
   TKVARNWebUtils::ForceCheckNewVersion();

@@ -137,7 +137,8 @@ std::optional<TestRequest> TakeRequest(QByteArray& buffer) {
 QByteArray Render(const TestReply& reply) {
   QByteArray out = "HTTP/1.1 " + reply.status + "\r\n";
   for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
-  out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+  if (reply.streamedBytes == 0) out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+  out += "Connection: close\r\n\r\n" + reply.body;
   return out;
 }
 
@@ -194,11 +195,15 @@ void TestServer::Serve(QTcpSocket* socket) {
     requests.append(*request);
     const TestReply reply = handler ? handler(*request) : TestReply{"404 Not Found", {}, {}, 0};
     QPointer<QTcpSocket> target(socket);
-    auto send = [this, target, bytes = Render(reply)] {
+    auto send = [this, target, bytes = Render(reply), streamed = reply.streamedBytes] {
       if (!target) return;
       FHeldBack.remove(target.data());
       target->write(bytes);
-      target->disconnectFromHost();
+      if (streamed > 0) {
+        Stream(target, streamed);
+      } else {
+        target->disconnectFromHost();
+      }
     };
     if (reply.delayMs > 0) {
       FHeldBack.insert(socket);
@@ -207,6 +212,28 @@ void TestServer::Serve(QTcpSocket* socket) {
       send();
     }
   }
+}
+
+// Hands the socket the next chunk only once it has sent nearly all it holds,
+// so that what the server counts is what reached the connection.
+void TestServer::Stream(QTcpSocket* socket, qint64 bytes) {
+  static constexpr qint64 kChunk = 64 * 1024;
+  auto* secure = qobject_cast<QSslSocket*>(socket);
+  auto left = std::make_shared<qint64>(bytes);
+  auto pump = [this, socket, secure, left] {
+    while (*left > 0 && socket->bytesToWrite() + (secure ? secure->encryptedBytesToWrite() : 0) < kChunk) {
+      const qint64 size = std::min(kChunk, *left);
+      if (socket->write(QByteArray(size, 'x')) != size) return;
+      *left -= size;
+      bytesStreamed += size;
+    }
+  };
+  if (secure) {
+    connect(secure, &QSslSocket::encryptedBytesWritten, socket, pump);
+  } else {
+    connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+  }
+  pump();
 }
 
 quint16 ClosedPort() {

@@ -71,6 +71,9 @@ struct TestReply {
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   int delayMs = 0;  // answers that much later
+  // After `body`, that many more bytes, without Content-Length, sent as fast
+  // as the client takes them; the connection then stays open.
+  qint64 streamedBytes = 0;
 };
 
 // A server on 127.0.0.1 that answers each request through `handler` and
@@ -85,6 +88,8 @@ public:
   QList<TestRequest> requests;
   // Connections that the client closed while their answer was held back.
   int closedBeforeAnswer = 0;
+  // The streamed bytes handed to the connections so far.
+  qint64 bytesStreamed = 0;
   // "127.0.0.1:port", for the host settings.
   QString Host() const;
   QString Url(const QString& target) const;
@@ -94,6 +99,7 @@ protected:
 
 private:
   void Serve(QTcpSocket* socket);
+  void Stream(QTcpSocket* socket, qint64 bytes);
   Mode FMode;
   QHash<QTcpSocket*, QByteArray> FPending;
   QSet<QTcpSocket*> FHeldBack;

@@ -95,6 +95,21 @@ private:
   int LargeurTexte(int largeur) const { return largeur - Indicateur().width() - Espacement(); }
 };
 
+// The longest texts the notice shows, in characters: a sentence or a short
+// paragraph per improvement, a few paragraphs for the message and the
+// warning. A longer text is cut, with "…" in place of the rest: laying out
+// a word-wrapped label costs more than its length, and the maker's document
+// may hold anything.
+constexpr qsizetype kLongueurAmelioration = 1000;
+constexpr qsizetype kLongueurMessage = 4000;
+
+QString Tronque(const QString& texte, qsizetype longueur) {
+  if (texte.size() <= longueur) return texte;
+  // Never half of a character outside the basic plane.
+  const qsizetype coupe = texte[longueur - 1].isHighSurrogate() ? longueur - 1 : longueur;
+  return texte.left(coupe) + QStringLiteral("…");
+}
+
 QLabel* Message(const char* nom, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(nom));
@@ -225,10 +240,12 @@ void TfrmCheckNewestVersion::btnFermerClick() { accept(); }
 
 void TfrmCheckNewestVersion::Remplir(const TKVARNNewVersionInfo& info) {
   setWindowTitle(Kvarn::Framework::VeskFormat(u"Nouvelle version de ARN disponible (%s)", {info.VersionNumber}));
-  m_llblMsgAmelioration->setText(info.MessageAmelioration);
-  m_llblMiseEnGarde->setText(info.MiseEnGarde);
+  m_llblMsgAmelioration->setText(Tronque(info.MessageAmelioration, kLongueurMessage));
+  m_llblMiseEnGarde->setText(Tronque(info.MiseEnGarde, kLongueurMessage));
+  // The record holds kMaxAmeliorations improvements at the most.
   QString lignes;
-  for (const QString& amelioration : info.Ameliorations) lignes += QStringLiteral("- ") + amelioration + u'\n';
+  for (const QString& amelioration : info.Ameliorations)
+    lignes += QStringLiteral("- ") + Tronque(amelioration, kLongueurAmelioration) + u'\n';
   m_llblAmeliorations->setText(lignes);
   m_urlDownload = info.URLDownload;
 }

@@ -68,7 +68,10 @@ std::optional<TReportTemplate> TfrmRapportSaisie::LoadOverride() const {
   const QString folder = m_templateFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_templateFolder;
   const QString path = QDir(folder).filePath(kTemplateFileName);
   // A missing file is no error: the built-in template is the usual one.
-  if (!QFileInfo(path).isFile()) return std::nullopt;
+  // Anything else of that name (a folder, a pipe, a link to a device or to
+  // nothing) is a template that cannot be read, and told as such.
+  const QFileInfo file(path);
+  if (!file.exists() && !file.isSymLink()) return std::nullopt;
   try {
     return TReportTemplate::FromFile(path);
   } catch (const Kvarn::Framework::EVeskException& e) {

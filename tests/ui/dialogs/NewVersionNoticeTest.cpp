@@ -211,6 +211,36 @@ TEST_F(NewVersionNotice, SizedToItsContent) {
   }
 }
 
+// However long the maker's document, the notice shows a bounded part of
+// it: the first hundred improvements, and each text cut with "…" past its
+// length (1,000 characters for an improvement, 4,000 for the message and
+// the warning).
+TEST_F(NewVersionNotice, ALongDocumentIsShownInPart) {
+  QJsonObject document = Document(QStringLiteral("9.0"));
+  QJsonArray improvements;
+  improvements.append(QString(5000, u'é'));
+  for (int i = 2; i <= 400000; ++i) improvements.append(QStringLiteral("Amélioration numéro %1").arg(i));
+  document.insert(QStringLiteral("ameliorations"), improvements);
+  document.insert(QStringLiteral("miseEnGarde"), QStringLiteral("Fermez ARN. ").repeated(10000));
+  document.insert(QStringLiteral("messageAmelioration"), QString(4000, u'a'));
+  Publish(document);
+  TfrmCheckNewestVersion notice(&owner);
+  WithModal(
+      [&](QWidget* w) {
+        const QStringList lines = Child<QLabel>(w, "llblAmeliorations")->text().split(u'\n');
+        ASSERT_EQ(lines.size(), 101);
+        EXPECT_EQ(lines[0], QStringLiteral("- ") + QString(1000, u'é') + QStringLiteral("…"));
+        EXPECT_EQ(lines[1], QStringLiteral("- Amélioration numéro 2"));
+        EXPECT_EQ(lines[99], QStringLiteral("- Amélioration numéro 100"));
+        EXPECT_EQ(lines[100], QString());
+        EXPECT_EQ(Child<QLabel>(w, "llblMiseEnGarde")->text(),
+                  QStringLiteral("Fermez ARN. ").repeated(10000).left(4000) + QStringLiteral("…"));
+        EXPECT_EQ(Child<QLabel>(w, "llblMsgAmelioration")->text(), QString(4000, u'a'));
+        Child<QPushButton>(w, "btnFermer")->click();
+      },
+      [&] { return notice.Verifier(); }, QStringLiteral("NewVersionNotice-longue"));
+}
+
 TEST_F(NewVersionNotice, ResultAndBoxAfterClosing) {
   struct Case {
     const char* name;

@@ -62,7 +62,8 @@ TEST(StartupFailure, EachCauseIsShownAndTheStatusIsAFailure) {
   struct Case {
     const char* name;
     std::optional<const char*> sql;  // nullopt: no reference database at all
-    QStringList errors;
+    QStringList errors;              // "%1": the program's folder
+    QByteArray config = {};          // the configuration file beside it, when not empty
   };
   const Case cases[] = {
       {"base absente",
@@ -71,6 +72,13 @@ TEST(StartupFailure, EachCauseIsShownAndTheStatusIsAFailure) {
         QStringLiteral("Erreur d’initialisation de ARN-Database : le fichier ou le dossier n’existe pas"), kInstallation}},
       {"autre version", "UPDATE tblVelorMaudin SET KV_Version = '5.0';", {QStringLiteral("Erreur d’installation.")}},
       {"en-tête vide", "DELETE FROM tblVelorMaudin;", {QStringLiteral("Erreur d’installation.")}},
+      {"sans en-tête", "DROP TABLE tblVelorMaudin;", {QStringLiteral("Erreur d’installation.")}},
+      {"configuration qui n’est pas du JSON",
+       "",
+       {QStringLiteral("Fichier de config « %1Vesk.Application.Config » non conforme, ligne 3, colonne 1 : « , » ou « } » "
+                       "est attendu"),
+        kInstallation},
+       "{\"Values\": {\n  \"WEB_TRANSFER_TIMEOUT_MS\": \"20000\"\n\"MAKER_WEB_HOST\": \"\"}}"},
       {"condition inexistante",
        "INSERT INTO tblConditionRequise VALUES (1, 4, 13);",
        {QStringLiteral("Erreur d’initialisation de ARN-Database : Condition inexistante"), kInstallation}},
@@ -82,11 +90,18 @@ TEST(StartupFailure, EachCauseIsShownAndTheStatusIsAFailure) {
     // With VeskDebug.ini beside it, the program writes VeskDebug.Output at
     // its shut-down.
     QFile(ref.Folder() + QStringLiteral("VeskDebug.ini")).open(QIODevice::WriteOnly);
+    if (!c.config.isEmpty()) {
+      QFile config(ref.Folder() + QStringLiteral("Vesk.Application.Config"));
+      ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+      config.write(c.config);
+    }
 
     const Sortie run = StartIn(ref.Folder());
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.exitCode, -1);
-    EXPECT_EQ(run.errors, c.errors);
+    QStringList errors;
+    for (const QString& error : c.errors) errors << QString(error).replace(QStringLiteral("%1"), ref.Folder());
+    EXPECT_EQ(run.errors, errors);
     EXPECT_TRUE(QFile::exists(ref.Folder() + QStringLiteral("VeskDebug.Output")));
     EXPECT_EQ(QFile::exists(ref.File()), c.sql.has_value());
   }

@@ -24,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace Kvarn;
 using namespace Kvarn::Testing;
@@ -403,7 +406,7 @@ TEST_F(EntryReport, TemplateOverride) {
     QByteArray json;
     const char* place;
   };
-  for (const TFault& fault : {TFault{"{\"pages\": [\n {\"size\": }]}", "ligne 2, colonne 12"},
+  for (const TFault& fault : {TFault{"{\"pages\": [\n {\"size\": }]}", "ligne 2, colonne 11"},
                               TFault{R"({"pages": [{"body": [{"dataset": "frdBatiments"}]}]})", "pages[0].body[0]"},
                               TFault{R"({"pages": [{"body": [{"bands": [{"height": 1, "objects": [{"width": 1, "height": 1, "text": "[frdProjet.\"Titre\"]"}]}]}]}]})",
                                      "pages[0].body[0].bands[0].objects[0]"},
@@ -418,6 +421,44 @@ TEST_F(EntryReport, TemplateOverride) {
     EXPECT_TRUE(shown.contains(QStringLiteral("« %1 », %2").arg(file.fileName(), fault.place))) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Le modèle intégré du rapport de saisie est utilisé.")) << shown.toStdString();
   }
+}
+
+// A "RapportSaisie.fr3" that is no regular file is a template that cannot be
+// read: it is told, as for a file the user may not read, and the built-in
+// template is used. A pipe is refused on what it is, never waited on.
+TEST_F(EntryReport, TemplateThatIsNoFileIsTold) {
+  const QString path = QDir(folder.path()).filePath(QStringLiteral("RapportSaisie.fr3"));
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a folder", [&] { return QDir().mkdir(path); }, "c’est un dossier"},
+      {"a pipe", [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+       "ce n’est pas un fichier ordinaire"},
+      {"a link to a device", [&] { return QFile::link(QStringLiteral("/dev/zero"), path); },
+       "ce n’est pas un fichier ordinaire"},
+      {"a link to nothing", [&] { return QFile::link(folder.filePath(QStringLiteral("absent")), path); },
+       "le fichier ou le dossier n’existe pas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.make());
+    const std::size_t from = boxes->Records().size();
+    Show([](TfrmRapportSaisie& shown) {
+      EXPECT_TRUE(PreparedText(shown).contains("Informations sur le Projet"));
+    });
+    EXPECT_EQ(Messages(from), QStringLiteral("Modèle de rapport « %1 » illisible : %2\nLe modèle intégré du rapport "
+                                             "de saisie est utilisé.")
+                                  .arg(path, QString::fromUtf8(c.cause)));
+    ASSERT_TRUE(QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively()
+                                                                         : QFile::remove(path));
+  }
+  // Nothing of that name: the built-in template, without a word.
+  const std::size_t from = boxes->Records().size();
+  Show([](TfrmRapportSaisie&) {});
+  EXPECT_EQ(Messages(from), QString());
 }
 
 // A building named like markup and placeholders prints as typed.
