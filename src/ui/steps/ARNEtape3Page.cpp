@@ -228,6 +228,9 @@ QGroupBox* TARNEtape3Page::BuildSide(C cote, QWidget* parent) {
   group->setObjectName(name("lgrpInfoParticipant", "lgrpInfoPartenaire"));
   auto* g = new QGridLayout(group);
   g->setHorizontalSpacing(6);
+  // The box's own padding frames the fields: the two sides fit side by side
+  // at the window's least width, the kind chosen whole.
+  g->setContentsMargins(2, 2, 2, 2);
   TSide& s = m_side[Idx(cote)];
   s.NomEntreprise = new TKVLimitedEdit(kNomEntreprise, group);
   s.NomEntreprise->setObjectName(name("edParticipantNomEntreprise", "edPartenaireNomEntreprise"));
