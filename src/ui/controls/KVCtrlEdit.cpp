@@ -721,7 +721,8 @@ void TKVdxEditNumber::keyPressEvent(QKeyEvent* event) {
     if (FShowModified && FDefModified) AskResetToDefault();
     return;
   }
-  if (event->matches(QKeySequence::Copy)) {
+  // Selecting the whole value changes nothing: the next digit replaces it.
+  if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
     TKVdxEdit::keyPressEvent(event);
     return;
   }

@@ -159,6 +159,49 @@ void TKVGridView::SetColumnShown(int column, bool shown) {
   FitColumns();
 }
 
+void TKVGridView::setModel(QAbstractItemModel* model) {
+  if (QAbstractItemModel* old = this->model()) disconnect(old, nullptr, this, nullptr);
+  QTableView::setModel(model);
+  if (!model) return;
+  // The widths follow the texts: fitted again once the changes are in.
+  const auto refit = [this] {
+    if (m_refitQueued) return;
+    m_refitQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+      m_refitQueued = false;
+      FitColumns();
+    }, Qt::QueuedConnection);
+  };
+  connect(model, &QAbstractItemModel::dataChanged, this, refit);
+  connect(model, &QAbstractItemModel::rowsInserted, this, refit);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, refit);
+  connect(model, &QAbstractItemModel::modelReset, this, refit);
+  connect(model, &QAbstractItemModel::headerDataChanged, this, refit);
+  FitColumns();
+}
+
+int TKVGridView::NeededWidth(int column) const {
+  const QAbstractItemModel* m = model();
+  if (!m) return 0;
+  const QStyle* s = style();
+  // The caption whole, between the header's margins.
+  const QString caption = m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  int needed = horizontalHeader()->fontMetrics().horizontalAdvance(caption) +
+               2 * s->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 2;
+  // Each text whole between the delegate's margins; a box alone its box.
+  // The grid line takes a pixel of the column, and a pixel more keeps the
+  // rounding of the text's advance off the edge.
+  const int margin = 2 * (s->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0) + 1;
+  for (int row = 0; row < m->rowCount(); ++row) {
+    const QModelIndex index = m->index(row, column);
+    int cell = fontMetrics().horizontalAdvance(index.data(Qt::DisplayRole).toString()) + margin;
+    if (index.data(Qt::CheckStateRole).isValid())
+      cell += s->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + margin;
+    needed = std::max(needed, cell);
+  }
+  return needed;
+}
+
 void TKVGridView::FitColumns() {
   // The designed widths hold digits six pixels wide: a wider font widens
   // the fixed columns alike, so that a number shows whole.
@@ -172,10 +215,15 @@ void TKVGridView::FitColumns() {
     else
       shared += m_widths[c].Width;
   }
-  const int room = std::max(0, viewport()->width() - fixed);
+  const int available = viewport()->width();
+  const int room = std::max(0, available - fixed);
   int lastShared = -1;
   for (int c = 0; c < m_widths.size(); ++c)
     if (!m_hidden[c] && !m_widths[c].Fixed) lastShared = c;
+  // First the designed widths: the fixed ones as they are, the others
+  // sharing what remains in proportion.
+  QList<int> widths(m_widths.size(), 0);
+  QList<int> needed(m_widths.size(), 0);
   int given = 0;
   for (int c = 0; c < m_widths.size(); ++c) {
     setColumnHidden(c, m_hidden[c]);
@@ -187,8 +235,41 @@ void TKVGridView::FitColumns() {
       width = std::max(width, 40);
       given += width;
     }
-    setColumnWidth(c, width);
+    widths[c] = width;
+    needed[c] = NeededWidth(c);
   }
+  // Then the texts: a column too narrow for its caption or a cell widens,
+  // taking the room the others have to spare beyond their own texts. What
+  // then still does not fit scrolls.
+  int missing = 0, spare = 0;
+  for (int c = 0; c < widths.size(); ++c) {
+    if (m_hidden[c]) continue;
+    missing += std::max(0, needed[c] - widths[c]);
+    spare += std::max(0, widths[c] - needed[c]);
+  }
+  if (missing > 0) {
+    const int taken = std::min(missing, spare);
+    int takenSoFar = 0;
+    int lastSpare = -1;
+    for (int c = 0; c < widths.size(); ++c)
+      if (!m_hidden[c] && widths[c] > needed[c]) lastSpare = c;
+    for (int c = 0; c < widths.size(); ++c) {
+      if (m_hidden[c]) continue;
+      if (widths[c] < needed[c]) {
+        widths[c] = needed[c];
+      } else if (widths[c] > needed[c] && spare > 0) {
+        const int part = c == lastSpare ? taken - takenSoFar : int(qint64(taken) * (widths[c] - needed[c]) / spare);
+        widths[c] -= part;
+        takenSoFar += part;
+      }
+    }
+  }
+  int total = 0;
+  for (int c = 0; c < widths.size(); ++c)
+    if (!m_hidden[c]) total += widths[c];
+  setHorizontalScrollBarPolicy(total > available ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  for (int c = 0; c < widths.size(); ++c)
+    if (!m_hidden[c]) setColumnWidth(c, widths[c]);
 }
 
 void TKVGridView::LeaveGrid(bool next) {

@@ -52,10 +52,13 @@ class TKVGridView final : public QTableView {
 
 public:
   explicit TKVGridView(QWidget* parent = nullptr);
+  void setModel(QAbstractItemModel* model) override;
 
   /// The columns' widths as designed; the grid fits them to its width: a
   /// fixed column keeps its width, the others share what remains in
-  /// proportion. A width of 0 hides the column.
+  /// proportion; then a column too narrow for its caption or one of its
+  /// texts widens, taking the room others have beyond their own texts, and
+  /// what still does not fit scrolls. A width of 0 hides the column.
   struct TColumnWidth {
     int Width = 0;
     bool Fixed = false;
@@ -84,8 +87,11 @@ protected:
 
 private:
   void FitColumns();
+  // The width the caption and every text of `column` need.
+  int NeededWidth(int column) const;
 
   QList<TColumnWidth> m_widths;
+  bool m_refitQueued = false;
   QList<bool> m_hidden;
 };
 

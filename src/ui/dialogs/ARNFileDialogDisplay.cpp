@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace Kvarn::inline Ui {
 
@@ -47,6 +49,17 @@ std::optional<QString> TKVARNWidgetFileDialogDisplay::Choose(const TKVARNFileDia
   QString suffix = dialog.DefaultExt();
   if (suffix.startsWith(u'.')) suffix.remove(0, 1);
   fd.setDefaultSuffix(suffix);
+
+  // The details show whole: the columns of size, type and date as wide as
+  // their texts and captions (« Dernière modification »), the names taking
+  // the rest of a dialog wide enough for long ones.
+  if (auto* details = fd.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    fd.resize(std::max(fd.sizeHint().width(), 900), std::max(fd.sizeHint().height(), 480));
+  }
 
   fd.setDirectory(dialog.StartFolder());
   if (!dialog.FileName().isEmpty()) fd.selectFile(dialog.FileName());

@@ -17,23 +17,37 @@ class TKVBoutonMultiligne final : public QPushButton {
 public:
   using QPushButton::QPushButton;
 
+  // The caption wraps: at a width, the height its lines take.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect.setWidth(width);
+    const QRect zone = Zone(option);
+    const QRect lignes = fontMetrics().boundingRect(QRect(0, 0, zone.width(), 100000), kAlignement, text());
+    return height() - zone.height() + lignes.height();
+  }
+
 protected:
   void paintEvent(QPaintEvent*) override {
     QStylePainter peintre(this);
     QStyleOptionButton option;
     initStyleOption(&option);
     peintre.drawControl(QStyle::CE_PushButtonBevel, option);
-    const int marge = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
-    const QRect zone = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(marge / 2, 0,
-                                                                                                   -marge / 2, 0);
-    peintre.drawItemText(zone, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, palette(), isEnabled(),
-                         text(), QPalette::ButtonText);
+    peintre.drawItemText(Zone(option), kAlignement, palette(), isEnabled(), text(), QPalette::ButtonText);
     if (hasFocus()) {
       QStyleOptionFocusRect focus;
       focus.initFrom(this);
       focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
       peintre.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
+  }
+
+private:
+  static constexpr int kAlignement = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+  QRect Zone(const QStyleOptionButton& option) const {
+    const int marge = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(marge / 2, 0, -marge / 2, 0);
   }
 };
 

@@ -398,9 +398,11 @@ void TfrmARNMain::BuildStatusBar() {
     label->setObjectName(QStringLiteral("stPanel%1").arg(i));
     label->setProperty("kvPanel", true);
     if (panels[i].centred) label->setAlignment(Qt::AlignCenter);
-    if (panels[i].width > 0)
-      label->setFixedWidth(panels[i].width);
-    else
+    // A panel keeps its designed width, wider when its text needs it.
+    if (panels[i].width > 0) {
+      label->setMinimumWidth(panels[i].width);
+      label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    } else
       label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(label, panels[i].width > 0 ? 0 : 1);
     m_statusPanels << label;

@@ -1,5 +1,7 @@
 #include "ARNUiScript.h"
 
+#include "ARNClippedTexts.h"
+
 #include "ARNAjoutMesure.h"
 #include "ARNEtape1Page.h"
 #include "ARNEtape2Page.h"
@@ -59,17 +61,6 @@ QWidget* WidgetNamed(const TfrmARNMain& window, const QString& name) {
   if (!found) found = window.findChild<QWidget*>(name);
   if (!found) throw Kvarn::Framework::EVeskException(QStringLiteral("élément inconnu : ") + name);
   return found;
-}
-
-// A button's or group box's caption as it shows: "&&" one "&", a single "&"
-// (the mnemonic) none.
-QString ShownText(const QString& caption) {
-  QString shown;
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
-    shown += caption[i];
-  }
-  return shown;
 }
 
 // The key of the keyboard that types `c`.
@@ -163,7 +154,7 @@ QJsonObject DescribeModal(const QWidget& modal) {
     return QJsonObject{{QStringLiteral("enabled"), a->isEnabled()}, {QStringLiteral("shown"), a->isVisible()}};
   };
   QJsonArray catalogue;
-  for (const QAbstractButton* b : wizard->CatalogueButtons()) catalogue.append(ShownText(b->text()));
+  for (const QAbstractButton* b : wizard->CatalogueButtons()) catalogue.append(ShownCaption(b->text()));
   QJsonArray groups;
   const QTreeWidget* grid = wizard->GroupGrid();
   for (int i = 0; grid && i < grid->topLevelItemCount(); ++i) {
@@ -191,12 +182,12 @@ QJsonObject DescribeEtape1(const TARNEtape1Page& page) {
   for (int i = 0; i < nbSites->count(); ++i) bar.append(nbSites->item(i)->text());
   QJsonObject groups;
   for (const QGroupBox* group : page.CharacteristicGroups())
-    groups.insert(group->objectName(), QJsonObject{{QStringLiteral("caption"), ShownText(group->title())},
+    groups.insert(group->objectName(), QJsonObject{{QStringLiteral("caption"), ShownCaption(group->title())},
                                                    {QStringLiteral("enabled"), group->isEnabled()}});
   QJsonObject buttons;
   for (const QToolButton* b : page.CharacteristicButtons())
     buttons.insert(b->objectName(),
-                   QJsonObject{{QStringLiteral("caption"), ShownText(b->text())},
+                   QJsonObject{{QStringLiteral("caption"), ShownCaption(b->text())},
                                {QStringLiteral("action"), b->defaultAction() ? b->defaultAction()->objectName() : QString()},
                                {QStringLiteral("checked"), b->isChecked()},
                                {QStringLiteral("enabled"), b->isEnabled()},
@@ -446,6 +437,19 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     QFile file(FromStartFolder(argument));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size())
       throw Kvarn::Framework::EVeskException(QStringLiteral("écriture impossible : ") + argument);
+  } else if (command == QLatin1String("clipped")) {
+    const QByteArray json = QJsonDocument(DescribeClippedTexts(*ActiveWindow(*m_window))).toJson(QJsonDocument::Compact) + '\n';
+    QFile file(FromStartFolder(argument));
+    if (argument.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size())
+      throw Kvarn::Framework::EVeskException(QStringLiteral("écriture impossible : ") + argument);
+  } else if (command == QLatin1String("resize")) {
+    const QStringList parts = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool okWidth = false, okHeight = false;
+    const int width = parts.size() == 2 ? parts[0].toInt(&okWidth) : 0;
+    const int height = parts.size() == 2 ? parts[1].toInt(&okHeight) : 0;
+    if (!okWidth || !okHeight || width <= 0 || height <= 0)
+      throw Kvarn::Framework::EVeskException(QStringLiteral("taille invalide : ") + argument);
+    m_window->resize(width, height);
   } else if (command == QLatin1String("echo")) {
     const QByteArray line = argument.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);

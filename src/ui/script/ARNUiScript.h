@@ -12,6 +12,9 @@
 //   wait <ms>             lets the event loop run that long
 //   state <file>          writes the window's state as JSON ("-": standard output)
 //   grab <file>           saves a picture of the window (PNG)
+//   clipped <file>        writes as JSON the texts of the window that do
+//                         not fit their room (ARNClippedTexts.h)
+//   resize <w> <h>        gives the main window that size (pixels)
 //   click <name>          clicks the window's button of that object name
 //   activate <list> <row> activates the entry at <row> (from 0) of the
 //                         window's list of that object name (a backstage

@@ -282,26 +282,74 @@ void TARNEtape2Page::FitMeasureColumns() {
   ApplyWidths();
 }
 
+namespace {
+
+// The columns whose texts the user typed or chose: where the room is short,
+// they share what the others leave and elide, the hint showing them whole.
+bool SharesTheRoom(int column) {
+  const auto c = static_cast<TMesureColonne>(column);
+  return c == TMesureColonne::MesureNom ||
+         (c >= TMesureColonne::ElementSaisi1 && c <= TMesureColonne::ElementSaisi7);
+}
+
+}  // namespace
+
+int TARNEtape2Page::LeastSharedWidth(int column) const {
+  // The longest word of the wrapped caption stays whole, and a cell keeps
+  // room for a few letters and its ellipsis.
+  const QFontMetrics header = grdMesure->header()->fontMetrics();
+  int word = 0;
+  for (const QString& w : QString::fromUtf8(ColonneInfo(column).Caption).split(QLatin1Char(' ')))
+    word = std::max(word, header.horizontalAdvance(w));
+  const int headerMargin = 2 * grdMesure->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grdMesure->header());
+  const int cell = grdMesure->fontMetrics().horizontalAdvance(QStringLiteral("MMMM…"));
+  return std::min(m_minimum[static_cast<size_t>(column)], std::max(word + headerMargin + 2, cell));
+}
+
 void TARNEtape2Page::ApplyWidths() {
   const QScopedValueRollback applying(m_applyingWidths, true);
   QHeaderView* header = grdMesure->header();
   int sum = 0;
+  int shared = 0;
+  int least = 0;
   int last = -1;
   for (int c = 0; c < kNbMesureColonnes; ++c)
     if (!grdMesure->isColumnHidden(c)) {
       sum += m_minimum[static_cast<size_t>(c)];
+      if (SharesTheRoom(c)) {
+        shared += m_minimum[static_cast<size_t>(c)];
+        least += LeastSharedWidth(c);
+      }
       last = c;
     }
   const int available = grdMesure->viewport()->width();
   // The automatic width spreads the room left over the columns, as their
-  // widths stand; it never takes a column below its fitted width.
+  // widths stand. Where the fitted widths do not fit, the amounts and the
+  // pictures keep theirs and the input columns share the rest, each down to
+  // its least width at most: what then still does not fit scrolls.
   const bool spread = m_autoWidth && sum > 0 && sum < available;
+  const bool squeeze = m_autoWidth && sum > available && shared > 0;
+  const int room = squeeze ? std::max(least, available - (sum - shared)) : 0;
   int used = 0;
+  int sharedUsed = 0;
+  int lastShared = -1;
+  for (int c = 0; c < kNbMesureColonnes; ++c)
+    if (!grdMesure->isColumnHidden(c) && SharesTheRoom(c)) lastShared = c;
   for (int c = 0; c < kNbMesureColonnes; ++c) {
     if (grdMesure->isColumnHidden(c)) continue;
     const int fitted = m_minimum[static_cast<size_t>(c)];
-    int width = spread ? static_cast<int>(qint64(fitted) * available / sum) : fitted;
-    if (spread && c == last) width = available - used;
+    int width = fitted;
+    if (spread) {
+      width = static_cast<int>(qint64(fitted) * available / sum);
+      if (c == last) width = available - used;
+    } else if (squeeze && SharesTheRoom(c)) {
+      // Above its least width, each column gets its share of what is left
+      // over the least widths, as its fitted width stands against theirs.
+      const int floor = LeastSharedWidth(c);
+      width = floor + static_cast<int>(qint64(fitted - floor) * (room - least) / std::max(1, shared - least));
+      if (c == lastShared) width = room - sharedUsed;
+      sharedUsed += width;
+    }
     used += width;
     header->resizeSection(c, width);
   }

@@ -152,6 +152,8 @@ private:
   void ShowFilledRows();
   void ApplyVisibility();
   void ApplyWidths();
+  // The least width an input column takes where the room is short.
+  int LeastSharedWidth(int column) const;
   int FittedWidth(TMesureColonne column, int widestText) const;
   std::vector<TMesureColonne> EffectiveGrouping() const;
 

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyleOption>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -112,7 +113,7 @@ void TARNEtape3Page::BuildLayout() {
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("lcAdministratifContenu"));
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(16, 8, 16, 12);
+  column->setContentsMargins(8, 8, 8, 12);
   column->setSpacing(4);
 
   // Widgets join the focus chain in the order they are made: the Tab path
@@ -168,7 +169,7 @@ void TARNEtape3Page::BuildLayout() {
   column->addWidget(projet);
 
   auto* sides = new QHBoxLayout;
-  sides->setSpacing(12);
+  sides->setSpacing(6);
   lgrpInfoParticipant = BuildSide(C::Participant, content);
   lgrpInfoPartenaire = BuildSide(C::Partenaire, content);
   sides->addWidget(lgrpInfoParticipant, 1);
@@ -226,7 +227,10 @@ QGroupBox* TARNEtape3Page::BuildSide(C cote, QWidget* parent) {
                               parent);
   group->setObjectName(name("lgrpInfoParticipant", "lgrpInfoPartenaire"));
   auto* g = new QGridLayout(group);
-  g->setHorizontalSpacing(10);
+  g->setHorizontalSpacing(6);
+  // The box's own padding frames the fields: the two sides fit side by side
+  // at the window's least width, the kind chosen whole.
+  g->setContentsMargins(2, 2, 2, 2);
   TSide& s = m_side[Idx(cote)];
   s.NomEntreprise = new TKVLimitedEdit(kNomEntreprise, group);
   s.NomEntreprise->setObjectName(name("edParticipantNomEntreprise", "edPartenaireNomEntreprise"));
@@ -234,6 +238,14 @@ QGroupBox* TARNEtape3Page::BuildSide(C cote, QWidget* parent) {
   s.Identification = new QComboBox(group);
   s.Identification->setObjectName(name("lcboIdentificationParticipant", "lcboIdentificationPartenaire"));
   s.Identification->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // At least as wide as the kind chosen: it shows whole (the list opened
+  // shows every kind whole).
+  connect(s.Identification, &QComboBox::currentTextChanged, s.Identification, [combo = s.Identification] {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const QSize text = combo->fontMetrics().size(Qt::TextSingleLine, combo->currentText());
+    combo->setMinimumWidth(combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo).width());
+  });
   s.NoIdentification = new QLineEdit(group);
   s.NoIdentification->setObjectName(name("edParticipantNoIdentification", "edPartenaireNoIdentification"));
   s.NoIdentification->setProperty(kHelpContextProperty, 11294);

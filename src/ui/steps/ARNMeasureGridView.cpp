@@ -170,6 +170,19 @@ QString TKVMeasureGridView::HintAt(const QModelIndex& index, bool* stateHint) co
   return {};
 }
 
+int TKVMeasureGridView::TextRoom(const QModelIndex& index) const {
+  // The delegate's text margin on each side.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  return visualRect(index).width() - 2 * margin;
+}
+
+QString TKVMeasureGridView::CutTextAt(const QModelIndex& index) const {
+  if (!m_model || m_model->RowOf(index) < 0 || isColumnHidden(index.column())) return {};
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (text.isEmpty() || fontMetrics().horizontalAdvance(text) <= TextRoom(index)) return {};
+  return text;
+}
+
 void TKVMeasureGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (!m_model || !m_model->IsGroup(index)) {
     QTreeView::drawRow(painter, option, index);
@@ -211,7 +224,8 @@ bool TKVMeasureGridView::viewportEvent(QEvent* event) {
   const auto* help = static_cast<QHelpEvent*>(event);
   const QModelIndex index = indexAt(help->pos());
   bool stateHint = false;
-  const QString hint = HintAt(index, &stateHint);
+  QString hint = HintAt(index, &stateHint);
+  if (hint.isEmpty()) hint = CutTextAt(index);
   if (hint.isEmpty()) {
     QToolTip::hideText();
     return true;

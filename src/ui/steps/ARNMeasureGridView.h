@@ -72,6 +72,12 @@ public:
   /// left); empty when the cell has none.
   QString HintAt(const QModelIndex& index, bool* stateHint = nullptr) const;
 
+  /// The whole text of a measure's cell that shows it elided, which its
+  /// hint then shows; empty when the text fits.
+  QString CutTextAt(const QModelIndex& index) const;
+  /// The width a cell's text has, its margins taken off.
+  int TextRoom(const QModelIndex& index) const;
+
 signals:
   /// A measure row was double-clicked, or Enter pressed on it.
   void MeasureActivated(const QModelIndex& index);

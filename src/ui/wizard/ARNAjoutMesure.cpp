@@ -143,6 +143,9 @@ TfrmAjoutMesure::TfrmAjoutMesure() : TKVFormShell("frmAjoutMesure", QStringLiter
   m_tabVisible.fill(true);
   SetHelpContext(this, kHelpContext);
   setModal(true);
+  // A dialog with a title and a close button, neither minimised nor
+  // maximised.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   // The form keeps its design size.
   setFixedSize(kWidth, kHeight);
   Timer1 = new QTimer(this);
@@ -270,7 +273,9 @@ QWidget* TfrmAjoutMesure::BuildBatimentPage() {
   tvBatiment = new TKVEmptyTextGrid(QStringLiteral("Aucun groupe de bâtiments sélectionné"), page);
   tvBatiment->setObjectName(QStringLiteral("tvBatiment"));
   tvBatiment->setHeaderLabels({QStringLiteral("Bâtiments inclus dans le groupe")});
-  cxStyle2 = QBrush(palette().color(QPalette::Disabled, QPalette::Text));
+  // The grey of disabled text, whatever the skin: the skins give every
+  // widget's text one colour, which the palette's disabled group follows.
+  cxStyle2 = QBrush(QColor(0x80, 0x80, 0x80));
 
   auto* unique = new QGroupBox(page);
   auto* uniqueLayout = new QVBoxLayout(unique);
@@ -697,16 +702,14 @@ void TfrmAjoutMesure::PaintGroupGrid() {
       for (int c = 0; c < kGroupColumns; ++c)
         tvGroupe->topLevelItem(i)->setForeground(c, single ? cxStyle2 : QBrush());
   }
-  QColor colour;
-  if (single)
-    colour = palette().color(QPalette::WindowText);
-  else if (CheckedGroupRow() < 0)
-    colour = Qt::red;
-  else
-    colour = palette().color(QPalette::Disabled, QPalette::Text);
-  QPalette labelPalette = lblGroupe->palette();
-  labelPalette.setColor(QPalette::WindowText, colour);
-  lblGroupe->setPalette(labelPalette);
+  // The skin's style sheet sets the text colour of every widget, over any
+  // palette: the label's own sheet is what shows. In single mode it keeps
+  // the skin's window-text colour.
+  QString sheet;
+  if (!single)
+    sheet = QStringLiteral("color: %1;").arg(CheckedGroupRow() < 0 ? QColor(Qt::red).name()
+                                                                     : GroupDisabledStyle().color().name());
+  if (lblGroupe->styleSheet() != sheet) lblGroupe->setStyleSheet(sheet);
   tvGroupe->viewport()->update();
   tvBatiment->viewport()->update();
 }

@@ -296,6 +296,15 @@ TEST_F(EditNumberTest, PasteDropAndInputMethodObeyTheKeyRules) {
   EXPECT_EQ(edit->text(), Sep(QStringLiteral("58{d}00")));
 }
 
+TEST_F(EditNumberTest, SelectAllThenTypingReplacesTheWholeValue) {
+  Start(QStringLiteral("12"));
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(edit->selectedText(), u"12");
+  QTest::keyClicks(edit, QStringLiteral("5000"));
+  Leave();
+  EXPECT_EQ(edit->IPValue(), 5000);
+}
+
 TEST_F(EditNumberTest, DeleteMarksTheValueEdited) {
   edit->SetIPValue(123);
   Focus();

@@ -1,13 +1,17 @@
 // The project-file dialogs of the data module shown as Qt file dialogs.
+#include "ARNClippedTexts.h"
 #include "ARNFileDialog.h"
 #include "ARNFileDialogDisplay.h"
 #include "ModalDriver.h"
+#include "VeskQtTranslation.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +97,28 @@ TEST(ProjectFileDialogWidget, OpenDialogChoosesAnExistingFileOrNothing) {
   const std::optional<QString> cancelled =
       WithModal([](QWidget* w) { w->close(); }, [&] { return display.Choose(dialog); });
   EXPECT_FALSE(cancelled.has_value());
+}
+
+// In French, every text of the dialog shows whole: its column headers
+// (« Dernière modification ») among them.
+TEST(ProjectFileDialogWidget, EveryTextShowsWholeInFrench) {
+  const std::unique_ptr<QTranslator> french = Kvarn::Framework::InstallQtTranslation(QStringLiteral("fr"));
+  ASSERT_NE(french, nullptr);
+  QTemporaryDir dir;
+  QFile(QDir(dir.path()).filePath(QStringLiteral("Centre de services techniques et administratifs de Lévis.kvarn")))
+      .open(QIODevice::WriteOnly);
+  TKVARNFileDialog dialog = ProjectDialog(TKVARNFileDialog::TKind::Open);
+  dialog.SetInitialDir(dir.path());
+  TKVARNWidgetFileDialogDisplay display;
+  WithModal(
+      [&](QWidget* w) {
+        QFileDialog* fd = AsFileDialog(w);
+        if (!fd) return;
+        // The folder is read in the background.
+        QTest::qWait(300);
+        const QJsonArray clipped = DescribeClippedTexts(*fd);
+        EXPECT_TRUE(clipped.isEmpty()) << QJsonDocument(clipped).toJson().toStdString();
+        fd->reject();
+      },
+      [&] { return display.Choose(dialog); }, QStringLiteral("open-project-french"));
 }

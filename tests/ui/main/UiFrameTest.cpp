@@ -14,20 +14,28 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 using namespace Kvarn;
 
@@ -77,6 +85,111 @@ TEST(Skins, SpecialButtonSkinChangesOnlyThatButton) {
   ASSERT_TRUE(TKVSkinController::ApplyTo(chosen, {}));
   EXPECT_EQ(TKVSkinController::SkinOf(chosen), QString());
   qApp->setStyleSheet({});
+}
+
+namespace {
+
+// The share of the pixels of two pictures of one size that differ clearly
+// (by more than 40 in a colour channel).
+double ChangedShare(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return 0;
+  int changed = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())}) > 40)
+        ++changed;
+    }
+  return double(changed) / (a.width() * a.height());
+}
+
+// Each skin applied to the whole program in turn, as the main window does.
+class EverySkin : public ::testing::Test {
+protected:
+  void TearDown() override { qApp->setStyleSheet({}); }
+  // `skins`: every registered one when empty.
+  template <typename Check>
+  void ForEachSkin(Check check, QStringList skins = {}) {
+    TKVSkinController controller;
+    controller.SetUseNativeStyle(false);
+    if (skins.isEmpty()) skins = TKVSkinPainters::Names();
+    for (const QString& name : skins) {
+      SCOPED_TRACE(name.toStdString());
+      controller.SetSkinName(name);
+      ASSERT_EQ(qApp->styleSheet(), TKVSkinPainters::Find(name)->StyleSheet());
+      check();
+    }
+  }
+  const TKVUiApplication ui;
+};
+
+}  // namespace
+
+// A control that does nothing shows it: its disabled picture is clearly
+// not its enabled one, under every skin.
+TEST_F(EverySkin, DisabledControlsLookDisabled) {
+  ForEachSkin([] {
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    const std::vector<std::pair<const char*, QWidget*>> kinds = {
+        {"push button", new QPushButton(QStringLiteral("Suivant"), &form)},
+        {"command link", new QCommandLinkButton(QStringLiteral("Poursuivre"), QStringLiteral("La suite"), &form)},
+        {"tool button", new QToolButton(&form)},
+        {"check box", new QCheckBox(QStringLiteral("Exempté de taxes"), &form)},
+        {"radio button", new QRadioButton(QStringLiteral("Bâtiment unique"), &form)},
+    };
+    qobject_cast<QToolButton*>(kinds[2].second)->setText(QStringLiteral("Commercial"));
+    for (const auto& [kind, widget] : kinds) layout->addWidget(widget);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (const auto& [kind, widget] : kinds) {
+      SCOPED_TRACE(kind);
+      widget->setEnabled(true);
+      const QImage enabled = widget->grab().toImage();
+      widget->setEnabled(false);
+      const QImage disabled = widget->grab().toImage();
+      // The text at least changes: a few pixels of a picture in a hundred.
+      EXPECT_GT(ChangedShare(enabled, disabled), 0.02);
+    }
+  });
+}
+
+// A scroll bar's thumb stands out from its groove, and an opened drop-down
+// list shows its current entry filled, Down moving on from it, under the
+// skins of windows (the special button's is the look of one button).
+TEST_F(EverySkin, ScrollBarsAndListsAreReadable) {
+  ForEachSkin([] {
+    QScrollBar bar(Qt::Vertical);
+    bar.setRange(0, 100);
+    bar.setPageStep(50);
+    bar.resize(bar.sizeHint().width(), 200);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    const QImage picture = bar.grab().toImage();
+    const int x = picture.width() / 2;
+    // At 0 of 100 with a page of 50, the thumb fills the top third.
+    const QColor thumb = picture.pixelColor(x, picture.height() / 6), groove = picture.pixelColor(x, picture.height() * 5 / 6);
+    EXPECT_GT(std::abs(thumb.lightness() - groove.lightness()), 60);
+
+    QComboBox combo;
+    combo.addItems({QStringLiteral("NEQ"), QStringLiteral("Numéro d’entreprise"), QStringLiteral("Aucun")});
+    combo.setCurrentIndex(1);
+    combo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    combo.showPopup();
+    QAbstractItemView* list = combo.view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    const QImage shown = list->viewport()->grab().toImage();
+    const auto middle = [&](int row) { return shown.pixelColor(list->visualRect(list->model()->index(row, 0)).center()); };
+    const QColor current = middle(1), other = middle(0);
+    EXPECT_GT(std::abs(current.red() - other.red()) + std::abs(current.green() - other.green()) +
+                  std::abs(current.blue() - other.blue()),
+              30);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(combo.currentIndex(), 2);
+  }, {QStringLiteral("VA2018Deda"), QStringLiteral("KVOffice2010Blue")});
 }
 
 // The icon of a built-in picture draws its renderings on demand, yet answers

@@ -1215,3 +1215,118 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
     }
   }
 }
+
+namespace {
+
+// A stop of the road: the commands that lead there from the previous one,
+// then the texts measured and the picture taken.
+struct TStop {
+  const char* name;
+  QStringList commands;
+};
+
+// The road over `project` at the window size `size` ("" for the default):
+// every page, form and dialog a person goes through. The cut texts of each
+// stop land in `<size><stop>.json`, its picture in the snapshot folder when
+// KVARN_UI_SNAPSHOT_DIR names one.
+QStringList Road(const QString& size, const std::vector<TStop>& stops, const QString& pictures) {
+  QStringList commands = {QStringLiteral("# %1 unused")};
+  if (!size.isEmpty()) commands << QStringLiteral("resize ") + QString(size).replace(u'x', u' ');
+  commands << QStringLiteral("wait 100");
+  for (const TStop& stop : stops) {
+    commands << stop.commands << QStringLiteral("wait 200");
+    const QString name = size + QLatin1Char('-') + QString::fromLatin1(stop.name);
+    commands << QStringLiteral("clipped ") + name + QStringLiteral(".json");
+    if (!pictures.isEmpty()) commands << QStringLiteral("grab ") + QDir(pictures).filePath(name + QStringLiteral(".png"));
+  }
+  // The form open, then the main window: the program ends.
+  commands << QStringLiteral("close") << QStringLiteral("wait 300") << QStringLiteral("close") << QStringLiteral("wait 300")
+           << QStringLiteral("close");
+  return commands;
+}
+
+// The entries of a stop that no rule allows: only the measures grid elides
+// its input columns, with « … », its hint showing the text whole.
+QStringList Refused(const QTemporaryDir& dir, const QString& name) {
+  QFile file(dir.filePath(name + QStringLiteral(".json")));
+  if (!file.open(QIODevice::ReadOnly)) return {name + QStringLiteral(": not written")};
+  QStringList refused;
+  for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).array()) {
+    const QJsonObject e = v.toObject();
+    if (e.value("widget").toString() == QLatin1String("grdMesure") && e.value("elided").toBool() &&
+        e.value("hint").toString() == e.value("text").toString())
+      continue;
+    refused << name + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact));
+  }
+  return refused;
+}
+
+}  // namespace
+
+// Every text whole on every page, form and dialog of the road, at the
+// default size and at 1280×800, over the example projects with a long
+// title and names of 60 characters.
+TEST(ScriptedRun, EveryTextOfTheRoadShowsWhole) {
+  const QString sixty = QStringLiteral("Centre de services techniques et administratifs de Lévis-Est");
+  ASSERT_EQ(sixty.size(), 60);
+  const QString title = QStringLiteral("Rénovation énergétique du complexe industriel et des entrepôts frigorifiques");
+  const std::vector<TStop> stops = {
+      {"backstage", {QStringLiteral("click btnFichier"), QStringLiteral("wait 100")}},
+      {"infos", {QStringLiteral("click tabInfoOptions")}},
+      {"recents", {QStringLiteral("click tabRecents")}},
+      {"etape1", {QStringLiteral("click btnBackstageRetour"), QStringLiteral("trigger actEtape1"),
+                  QStringLiteral("focus edSiteTitle"), QStringLiteral("key - Ctrl+A"),
+                  QStringLiteral("type edSiteTitle ") + sixty, QStringLiteral("key - Tab")}},
+      {"etape2", {QStringLiteral("trigger actEtape2")}},
+      {"etape3", {QStringLiteral("trigger actEtape3"), QStringLiteral("wait 100"),
+                  QStringLiteral("focus edParticipantNomEntreprise"), QStringLiteral("key - Ctrl+A"),
+                  QStringLiteral("type edParticipantNomEntreprise ") + sixty, QStringLiteral("key - Tab")}},
+      {"ges", {QStringLiteral("trigger actOutilGES"), QStringLiteral("wait 100")}},
+      {"rapport", {QStringLiteral("close"), QStringLiteral("wait 100"), QStringLiteral("trigger ActRappSaisie"),
+                   QStringLiteral("wait 300")}},
+      {"batiment", {QStringLiteral("close"), QStringLiteral("wait 100"), QStringLiteral("trigger actEtape2"),
+                    QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait 300")}},
+      {"groupe", {QStringLiteral("click rbBatimentGroupe")}},
+      {"catalogue", {QStringLiteral("click rbBatimentUnique"), QStringLiteral("select cboBatiment 0"),
+                     QStringLiteral("wait 100"), QStringLiteral("click btnMoveNext"), QStringLiteral("wait 300")}},
+      {"famille", {QStringLiteral("click btnCatalogue0"), QStringLiteral("wait 300")}},
+      {"modifier", {QStringLiteral("close"), QStringLiteral("wait 300"), QStringLiteral("key grdMesure Down"),
+                    QStringLiteral("key grdMesure Down"), QStringLiteral("trigger actMesureModifier"),
+                    QStringLiteral("wait 300")}},
+      {"envoi", {QStringLiteral("close"), QStringLiteral("wait 300"), QStringLiteral("trigger actEtape3"),
+                 QStringLiteral("trigger actEtapeEnvoi"), QStringLiteral("wait 300")}},
+  };
+  const QString pictures = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
+  struct TProject {
+    const char* name;
+    QStringList arguments;
+  };
+  for (const TProject& p :
+       {TProject{"mixte", {QStringLiteral("--programme"), QStringLiteral("mixte"), QStringLiteral("--scelle"),
+                           QStringLiteral("--mesures-nombreuses"), QStringLiteral("--titre"), title}},
+        TProject{"principal", {QStringLiteral("--programme"), QStringLiteral("principal"), QStringLiteral("--scelle"),
+                               QStringLiteral("--mesures-nombreuses")}}}) {
+    for (const QString& size : {QStringLiteral("defaut"), QStringLiteral("1280x800")}) {
+      SCOPED_TRACE(std::string(p.name) + " " + size.toStdString());
+      QTemporaryDir dir;
+      const QString file = dir.filePath(QStringLiteral("projet.kvarn"));
+      QProcess maker;
+      maker.start(QStringLiteral(KVARN_MAKE_PROJECT_PATH), QStringList{file} + p.arguments);
+      ASSERT_TRUE(maker.waitForFinished(60000));
+      ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+      const QString folder =
+          pictures.isEmpty() ? QString() : QDir(pictures).filePath(QString::fromLatin1(p.name));
+      if (!folder.isEmpty()) QDir().mkpath(folder);
+      // The wizard's and the report's close questions: leave without saving.
+      const ArnRun run = RunArn(dir, {file}, Road(size == QLatin1String("defaut") ? QString() : size, stops, folder),
+                                QStringLiteral("KVARN_UI_SCRIPT ligne"), QStringLiteral("yes\nyes\nyes\nyes\nno\n"));
+      ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+      EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+      QStringList refused;
+      for (const TStop& stop : stops)
+        refused << Refused(dir, (size == QLatin1String("defaut") ? QString() : size) + QLatin1Char('-') +
+                                    QString::fromLatin1(stop.name));
+      EXPECT_EQ(refused.join(u'\n').toStdString(), std::string());
+    }
+  }
+}

@@ -7,6 +7,7 @@
 #include "ARNApp.h"
 #include "ARNEtape2Page.h"
 #include "ARNEtape3Grids.h"
+#include "ARNClippedTexts.h"
 #include "ARNEtape3Page.h"
 #include "ARNMain.h"
 #include "Batiment.h"
@@ -20,6 +21,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -407,9 +410,9 @@ TEST_F(Etape3, TheBuildingsGridFollowsTheKeyboard) {
   TKVARNBatiment& site = Prj().Sites().Items(0);
   EXPECT_EQ(model.rowCount(), Prj().Sites().Count());
   EXPECT_TRUE(grid->isColumnHidden(BA::tvcBatInfoAdmAdresse));
-  EXPECT_GE(grid->columnWidth(BA::tvcBatInfoAdmKVNoCompteur), 140);
-  EXPECT_NEAR(double(grid->columnWidth(BA::tvcBatInfoAdmKVNoCompteur)) /
-                  grid->columnWidth(BA::tvcBatInfoAdmNoCompteFournElec), 1.4, 0.02);
+  // The designed widths give way to the texts: a column with room to spare
+  // gives it to one whose caption or text needs it, every one whole.
+  EXPECT_TRUE(DescribeClippedTexts(*grid).isEmpty()) << QJsonDocument(DescribeClippedTexts(*grid)).toJson().toStdString();
   EXPECT_TRUE(grid->isColumnHidden(BA::tvcBatInfoAdmObjectSite));
 
   // A letter typed or pasted in the contract: dropped.
@@ -454,9 +457,13 @@ TEST_F(Etape3, TheBuildingsGridFollowsTheKeyboard) {
   EXPECT_EQ(Page().FocusedField(), TChampEtape3::BatAdresse);
   TypeWhereFocused(QStringLiteral("1 rue du Moulin"));
   EXPECT_EQ(site.Adresse(), QStringLiteral("1 rue du Moulin"));
+  // With the address, every caption and text whole, none cut at both ends.
+  Key(Qt::Key_Return);
+  QApplication::processEvents();
+  const QJsonArray clipped = DescribeClippedTexts(*grid);
+  EXPECT_TRUE(clipped.isEmpty()) << QJsonDocument(clipped).toJson().toStdString();
 
   // Delete on the supplier cell empties every number of the building.
-  Key(Qt::Key_Return);
   FocusCell(grid, 0, BA::tvcBatInfoAdmFournisseurElectricite);
   Key(Qt::Key_Delete);
   EXPECT_EQ(site.FournisseurElectricite(), nullptr);

@@ -446,6 +446,60 @@ TEST_F(MeasureGrid, PicturesHintsAndNotes) {
   EXPECT_EQ(Model().Cell(Model().RowOfMeasure(&justified), C::EtatDetail).Text, QStringLiteral("DLC Bypassed"));
 }
 
+// Where the fitted columns do not fit, the amount and the note stay in
+// view whole and the input columns share the rest, elided, their hint
+// showing the whole text; the analysis mode keeps the fitted widths and
+// scrolls.
+TEST_F(MeasureGrid, ANarrowGridKeepsTheAmountAndTheNoteInView) {
+  settings->WriteValue({}, QString::fromLatin1(kModeSuperUserValue), ComputeSuperUserCode(QStringLiteral("PC12")));
+  TKVARNProject& prj = Open({Exemple::B1});
+  AjouterMesure(prj, Site(0), 30, 4000, 20, E::Valide);  // three input values
+  AjouterThermostats(prj, Site(0), 10);
+  ShowMeasures();
+  // The window keeps its least size: the grid alone is made narrow.
+  Grid().setFixedWidth(520);
+  QApplication::processEvents();
+  const QHeaderView& header = *Grid().header();
+  int fitted = 0;
+  for (int c = 0; c < kNbMesureColonnes; ++c)
+    if (!Grid().isColumnHidden(c)) fitted += Page().MinimumWidth(C(c));
+  ASSERT_GT(fitted, Grid().viewport()->width());
+
+  for (C whole : {C::MontantCalcule, C::NoteMesure, C::NumSeqMesure, C::EtatMesure}) {
+    SCOPED_TRACE(ColonneInfo(whole).Name);
+    EXPECT_EQ(header.sectionSize(Col(whole)), Page().MinimumWidth(whole));
+    EXPECT_LE(header.sectionViewportPosition(Col(whole)) + header.sectionSize(Col(whole)), Grid().viewport()->width());
+  }
+  EXPECT_EQ(Grid().horizontalScrollBar()->maximum(), 0);
+  int cut = 0;
+  for (QModelIndex i = Model().index(0, 0); i.isValid(); i = Grid().indexBelow(i)) {
+    const int row = Model().RowOf(i);
+    for (int c = 0; row >= 0 && c < kNbMesureColonnes; ++c) {
+      if (Grid().isColumnHidden(c)) continue;
+      const QModelIndex cell = Model().index(i.row(), c, i.parent());
+      const QString text = cell.data().toString();
+      const bool fits = Grid().fontMetrics().horizontalAdvance(text) <= Grid().TextRoom(cell);
+      // A cut text is the whole one in its hint, and only an input's.
+      EXPECT_EQ(Grid().CutTextAt(cell), fits ? QString() : text) << ColonneInfo(c).Name;
+      if (!fits) {
+        ++cut;
+        EXPECT_TRUE(C(c) == C::MesureNom || (C(c) >= C::ElementSaisi1 && C(c) <= C::ElementSaisi7))
+            << ColonneInfo(c).Name;
+      }
+    }
+  }
+  EXPECT_GT(cut, 0);
+
+  window->Actions().actModeAnalyse->trigger();
+  ASSERT_TRUE(window->ModeAnalyse());
+  QApplication::processEvents();
+  for (int c = 0; c < kNbMesureColonnes; ++c)
+    if (!Grid().isColumnHidden(c)) {
+      EXPECT_EQ(header.sectionSize(c), Page().MinimumWidth(C(c))) << ColonneInfo(c).Name;
+    }
+  EXPECT_GT(Grid().horizontalScrollBar()->maximum(), 0);
+}
+
 TEST_F(MeasureGrid, TheAnalysisModeListsByIdWithItsColumnsAndBands) {
   // The permission of this computer ("PC12") in the user's settings.
   settings->WriteValue({}, QString::fromLatin1(kModeSuperUserValue), ComputeSuperUserCode(QStringLiteral("PC12")));

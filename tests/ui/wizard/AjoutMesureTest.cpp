@@ -23,6 +23,7 @@
 #include <functional>
 
 #include <QAction>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -112,6 +113,17 @@ protected:
           bool multiple = false;
           return w.Afficher(*window->Project(), multiple);
         });
+  }
+  // The colour of a label's text as it draws under the program's skin: its
+  // darkest pixel.
+  static QColor InkOf(QWidget* label) {
+    const QImage picture = label->grab().toImage();
+    QColor ink = Qt::white;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (const QColor c = picture.pixelColor(x, y); c.red() + c.green() + c.blue() < ink.red() + ink.green() + ink.blue())
+          ink = c;
+    return ink;
   }
   // With KVARN_UI_SNAPSHOT_DIR set, the wizard as it shows, for a look.
   static void Snapshot(TfrmAjoutMesure& w, const char* name) {
@@ -222,13 +234,16 @@ TEST_F(AjoutMesure, GroupModeTakesTheOneTickedGroup) {
   TKVARNProject& prj = Open({E::B1, E::B1, E::B2, E::B2}, QStringLiteral("yes"));
   Run([&](TfrmAjoutMesure& w) {
     Snapshot(w, "wizard-building-single");
-    const QColor normal = w.GroupLabel()->palette().color(QPalette::WindowText);
+    const QColor normal = InkOf(w.GroupLabel());
+    EXPECT_LT(normal.lightness(), 80);
     EXPECT_EQ(w.GroupGrid()->topLevelItem(0)->foreground(1), w.GroupDisabledStyle());
     EXPECT_FALSE(w.GroupGrid()->isEnabled());
     w.BatimentGroupe()->click();
     EXPECT_FALSE(w.BatimentCombo()->isEnabled());
     EXPECT_TRUE(w.GroupGrid()->isEnabled());
-    EXPECT_EQ(w.GroupLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    const QColor red = InkOf(w.GroupLabel());
+    EXPECT_GT(red.red(), 200);
+    EXPECT_LT(std::max(red.green(), red.blue()), 60);
     EXPECT_NE(w.GroupGrid()->topLevelItem(0)->foreground(1), w.GroupDisabledStyle());
     w.UpdateActions();
     EXPECT_FALSE(w.ActMoveNext()->isEnabled());
@@ -237,8 +252,10 @@ TEST_F(AjoutMesure, GroupModeTakesTheOneTickedGroup) {
     w.SetGroupChecked(1, true);  // a second tick unticks the first
     EXPECT_EQ(w.GroupGrid()->topLevelItem(0)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(w.GroupGrid()->topLevelItem(1)->checkState(0), Qt::Checked);
-    EXPECT_NE(w.GroupLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
-    EXPECT_NE(w.GroupLabel()->palette().color(QPalette::WindowText), normal);
+    // Grey: neither red nor the normal dark text.
+    const QColor grey = InkOf(w.GroupLabel());
+    EXPECT_LT(std::abs(grey.red() - grey.blue()), 30);
+    EXPECT_GT(grey.lightness(), normal.lightness() + 40);
     ASSERT_EQ(w.GroupBuildingGrid()->topLevelItemCount(), 2);
     EXPECT_EQ(w.GroupBuildingGrid()->topLevelItem(0)->text(0), prj.Sites().Items(2).Nom());
     w.UpdateActions();
@@ -458,6 +475,12 @@ TEST_F(AjoutMesure, ClosingAsksWhetherToCancel) {
   TKVARNProject& prj = Open({Exemple::B1, Exemple::B2}, QStringLiteral("no\nyes"));
   bool stayedOpen = false;
   TKVARNMesureImplantee* result = Run([&](TfrmAjoutMesure& w) {
+    // A dialog with its close button only: neither minimised nor maximised.
+    const Qt::WindowFlags flags = w.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testAnyFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     QTest::keyClick(&w, Qt::Key_Escape);
     stayedOpen = w.isVisible();
     w.close();
