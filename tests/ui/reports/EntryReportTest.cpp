@@ -416,6 +416,25 @@ TEST_F(EntryReport, TemplateOverride) {
   }
 }
 
+// Texts of a million letters without a break, in the project, a building and
+// a measure, each print whole and the report is shown.
+TEST_F(EntryReport, TextsWithoutABreakPrintWhole) {
+  const QString run(1 << 20, QChar(0xE9));
+  project->SetTitre(run);
+  TKVARNBatiment& building = project->Sites().Items(0);
+  building.SetNom(run + QLatin1Char('N'));
+  building.SetFournisseurElectricite(nullptr);
+  building.SetAdresse(run + QLatin1Char('A'));
+  building.MesuresImplantees().Values().front()->SetNoteComplementaire(run + QLatin1Char('C'));
+  Show([&](TfrmRapportSaisie& shown) {
+    const QString text = PreparedText(shown);
+    for (const QString& value : {run + '\n', run + 'N', run + 'A', run + 'C'}) {
+      EXPECT_TRUE(text.contains(value)) << value.right(1).toStdString();
+    }
+  });
+  EXPECT_EQ(Messages(), "");
+}
+
 // A building named like markup and placeholders prints as typed.
 TEST_F(EntryReport, UserTextsPrintAsTyped) {
   project->Sites().Items(0).SetNom(QStringLiteral("<b>[PAGE#]</b> & [TotalPages#]"));
