@@ -243,6 +243,13 @@ private:
   double m_height = 0;
 };
 
+// A report prints each row of its data a few times (a building in the
+// summary and again on its own page); details that link rows to rows of their
+// own data set multiply them at every level. A layout that prints more rows
+// than this many a row, and a thousand more, is refused.
+constexpr qsizetype kRowPrintsPerRow = 10;
+constexpr qsizetype kRowPrintsBeyond = 1000;
+
 struct TBlock {
   double Height = 0;
   std::vector<TReportItem> Items;
@@ -251,7 +258,11 @@ struct TBlock {
 class TLayout {
 public:
   TLayout(const TReportTemplate& report, const TReportData& data, const QLocale& locale, int totalPages)
-      : m_report(report), m_data(data), m_locale(locale), m_totalPages(totalPages) {}
+      : m_report(report), m_data(data), m_locale(locale), m_totalPages(totalPages) {
+    qsizetype rows = 0;
+    for (const auto& set : data.DataSets) rows += set.RowCount();
+    m_rowLimit = kRowPrintsPerRow * rows + kRowPrintsBeyond;
+  }
 
   std::vector<TReportPage> Run() {
     for (const auto& page : m_report.Pages) {
@@ -545,6 +556,9 @@ private:
     const int masterLink = group.Detail ? Column(set, group.Detail->Link, group.Detail->Place + QStringLiteral(".link")) : -1;
     const auto saved = m_rows.find(set.Name()) != m_rows.end() ? std::optional<int>(m_rows.value(set.Name())) : std::nullopt;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (++m_rowsPrinted > m_rowLimit) {
+        Fail(group.Place, QStringLiteral("le rapport imprime plus de %1 lignes de données").arg(m_rowLimit));
+      }
       m_rows.insert(set.Name(), rows[i]);
       if (group.NewPage && i > 0 && !collect && !m_fresh) StartPage();
       std::vector<TBlock> unit;
@@ -584,6 +598,8 @@ private:
   std::vector<TReportPage> m_pages;
   QHash<QString, int> m_rows;
   QHash<QString, const std::vector<int>*> m_scopes;
+  qsizetype m_rowLimit = 0;
+  qsizetype m_rowsPrinted = 0;
   double m_top = 0;
   double m_y = 0;
   double m_bottom = 0;

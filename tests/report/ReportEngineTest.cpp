@@ -373,6 +373,61 @@ INSTANTIATE_TEST_SUITE_P(
                    "Modèle de rapport « test.json », pages[0].condition : le champ « Nom » n’est pas booléen"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+struct TNestingCase {
+  const char* Name;
+  int Details;
+  int Rows;
+  const char* Message;  // nullptr: printed
+};
+
+class ReportNesting : public ::testing::TestWithParam<TNestingCase> {};
+
+// Buildings of one name, each detail linking every building to all of them:
+// the rows printed grow as a power of the depth. Details nest four deep and
+// a report prints at most ten times its rows and a thousand more.
+TEST_P(ReportNesting, BoundsTheDepthAndTheRowsPrinted) {
+  TReportDataSet set(QStringLiteral("frdBatiment"), {{QStringLiteral("Nom"), TReportFieldType::Text}});
+  for (int i = 0; i < GetParam().Rows; ++i) set.Set(set.AppendRow(), QStringLiteral("Nom"), QStringLiteral("A"));
+  TReportData data;
+  data.DataSets.push_back(std::move(set));
+  QString group = QStringLiteral(R"({"dataset": "frdBatiment", %1"bands": [{"height": 4, "objects": [{"width": 50, "height": 4, "text": "%2"}]}]%3})");
+  QString json = group.arg(QStringLiteral(R"("link": "Nom", )")).arg(GetParam().Details).arg(QString());
+  for (int level = GetParam().Details - 1; level >= 0; --level) {
+    json = group.arg(level == 0 ? QString() : QStringLiteral(R"("link": "Nom", )")).arg(level).arg(QStringLiteral(R"(, "detail": )") + json);
+  }
+  json = QStringLiteral(R"({"pages": [{"body": [%1]}]})").arg(json);
+  try {
+    const TPreparedReport report = Prepare(json.toUtf8(), data);
+    ASSERT_EQ(GetParam().Message, nullptr) << "no error";
+    // Rows * (1 + Rows * (1 + ...)): every level prints Rows times the one above.
+    qsizetype expected = 0;
+    for (int level = 0, count = GetParam().Rows; level <= GetParam().Details; ++level, count *= GetParam().Rows) expected += count;
+    qsizetype printed = 0;
+    for (const auto& page : report.Pages) printed += page.Items.size();
+    EXPECT_EQ(printed, expected);
+  } catch (const Kvarn::Framework::EVeskException& e) {
+    ASSERT_NE(GetParam().Message, nullptr) << e.Message().toStdString();
+    EXPECT_EQ(e.Message().toStdString(), std::string(GetParam().Message));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportNesting,
+    ::testing::Values(
+        TNestingCase{"FourDetailsOfThreeRows", 4, 3, nullptr},
+        TNestingCase{"FiveDetails", 5, 1,
+                     "Modèle de rapport « test.json », pages[0].body[0].detail.detail.detail.detail.detail : "
+                     "plus de 4 détails imbriqués les uns dans les autres"},
+        TNestingCase{"TenDetails", 10, 3,
+                     "Modèle de rapport « test.json », pages[0].body[0].detail.detail.detail.detail.detail : "
+                     "plus de 4 détails imbriqués les uns dans les autres"},
+        TNestingCase{"OneDetailOfThirtyRows", 1, 30, nullptr},
+        TNestingCase{"OneDetailOfFortyRows", 1, 40,
+                     "Modèle de rapport « test.json », pages[0].body[0].detail : le rapport imprime plus de 1400 lignes de données"},
+        TNestingCase{"ThreeDetailsOfTenRows", 3, 10,
+                     "Modèle de rapport « test.json », pages[0].body[0].detail.detail : le rapport imprime plus de 1100 lignes de données"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(ReportData, RefusesAValueOfAnotherType) {
   TReportDataSet set = Buildings({{1, "A"}});
   EXPECT_THROW(set.Set(0, QStringLiteral("BatimentID"), QStringLiteral("1")), Kvarn::Framework::EVeskException);

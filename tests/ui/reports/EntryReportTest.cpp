@@ -399,7 +399,16 @@ TEST_F(EntryReport, TemplateOverride) {
     QByteArray json;
     const char* place;
   };
-  for (const TFault& fault : {TFault{"{\"pages\": [\n {\"size\": }]}", "ligne 2, colonne 12"},
+  // Measures, each followed by every measure: all of them have SActif false.
+  const auto nested = [](int details) {
+    QByteArray group = R"({"dataset": "frdMesure", "bands": [{"height": 6, "objects": [{"width": 100, "height": 5, "text": "[frdMesure.\"Nom\"]"}]}])";
+    QByteArray json = group + "}";
+    for (int level = 0; level < details; ++level) json = group + R"(, "detail": )" + json.insert(1, R"("link": "SActif", )") + "}";
+    return R"({"pages": [{"body": [)" + json + "]}]}";
+  };
+  for (const TFault& fault : {TFault{nested(10), "pages[0].body[0].detail.detail.detail.detail.detail"},
+                              TFault{nested(4), "pages[0].body[0].detail.detail.detail.detail"},
+                              TFault{"{\"pages\": [\n {\"size\": }]}", "ligne 2, colonne 12"},
                               TFault{R"({"pages": [{"body": [{"dataset": "frdBatiments"}]}]})", "pages[0].body[0]"},
                               TFault{R"({"pages": [{"body": [{"bands": [{"height": 1, "objects": [{"width": 1, "height": 1, "text": "[frdProjet.\"Titre\"]"}]}]}]}]})",
                                      "pages[0].body[0].bands[0].objects[0]"},
