@@ -650,7 +650,8 @@ void TReportPage::Draw(QPainter& painter) const {
       painter.restore();
       continue;
     }
-    TTextBox(item, item.Rect.height()).Draw(painter);
+    // A grown text may run past the page's bottom, where nothing is seen.
+    TTextBox(item, std::min(item.Rect.height(), SizePoints.height() - item.Rect.top())).Draw(painter);
   }
 }
 
