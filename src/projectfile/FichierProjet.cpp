@@ -52,15 +52,19 @@ QString MessageAutreVersion(const TKVARNProject& prj, const QString& progName) {
          QStringLiteral(" avec laquelle vous avez créé ce fichier projet.");
 }
 
-QString MessageMesuresNonLues(int nombre) {
-  if (nombre == 1)
-    return QStringLiteral(
-        "1 mesure du fichier n’a pas pu être lue et ne fait pas partie du projet ouvert. "
-        "Si vous enregistrez le projet, elle sera retirée du fichier.");
-  return QStringLiteral(
-             "%1 mesures du fichier n’ont pas pu être lues et ne font pas partie du projet ouvert. "
-             "Si vous enregistrez le projet, elles seront retirées du fichier.")
-      .arg(nombre);
+QString MessageMesuresNonLues(const FichierProjet::TMesuresEcartees& ecartees) {
+  QString message =
+      ecartees.Nombre == 1
+          ? QStringLiteral("1 mesure du fichier n’a pas pu être lue et ne fait pas partie du projet ouvert. "
+                           "Si vous enregistrez le projet, elle sera retirée du fichier.")
+          : QStringLiteral("%1 mesures du fichier n’ont pas pu être lues et ne font pas partie du projet ouvert. "
+                           "Si vous enregistrez le projet, elles seront retirées du fichier.")
+                .arg(ecartees.Nombre);
+  for (const QString& mesure : ecartees.HorsLimites) {
+    message += QStringLiteral("\n") + mesure.left(1).toUpper() + mesure.mid(1) +
+               QStringLiteral(" contient une valeur hors des limites permises.");
+  }
+  return message;
 }
 
 }  // namespace
@@ -215,12 +219,12 @@ bool TKVARNFichierProjet::Charger(TKVARNProject& prj, const QString& nomFichier,
   if (!version) return false;
   prj.SetVersionFichier(*version);
 
-  const int ecartees = FichierProjet::LireContenu(F, prj, DebuggerAttache());
+  const FichierProjet::TMesuresEcartees ecartees = FichierProjet::LireContenu(F, prj, DebuggerAttache());
   prj.SetFilename(nomFichier);
   prj.ClearModified();
   // Told before anything can be saved: a save would drop these measures
   // from the file too.
-  if (ecartees > 0) F.Dialogs->ShowDialogWarning(MessageMesuresNonLues(ecartees));
+  if (ecartees.Nombre > 0) F.Dialogs->ShowDialogWarning(MessageMesuresNonLues(ecartees));
   return true;
 }
 

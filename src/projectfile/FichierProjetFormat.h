@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -75,12 +76,20 @@ private:
   std::vector<std::unique_ptr<Kvarn::Storage::TDbQuery>> FInserts;
 };
 
+/// The measures of a file left out of the project read from it.
+struct TMesuresEcartees {
+  int Nombre = 0;
+  /// Among them, those holding a value out of range, each as "la mesure
+  /// n° 4 « Nom » du bâtiment « Nom »".
+  QStringList HorsLimites;
+};
+
 /// Reads the project, people, building and measure rows of the open file
 /// into `prj`, whose file version is set, with the column lists of that
 /// version. A failure on the project, people or building rows raises; a
-/// measure that cannot be read is left out and logged. Returns how many
-/// were left out.
-int LireContenu(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debuggerAttache);
+/// measure that cannot be read, or that holds a value out of the range of
+/// the project's totals, is left out and logged. Returns those left out.
+TMesuresEcartees LireContenu(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debuggerAttache);
 
 /// The column list that reads `table` from a file of version `version`:
 /// every column of the table by name, or the constant that stands for it

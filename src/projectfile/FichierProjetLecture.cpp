@@ -3,10 +3,14 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
+#include "ARNErrors.h"
 #include "ARNLog.h"
 #include "Database.h"
 #include "FichierProjet.h"
@@ -204,7 +208,10 @@ public:
   explicit TLigne(TDbQuery& q) : FQ(q) {}
 
   /// Before the first field of each row.
-  void NouvelleLigne() { FPosition = 0; }
+  void NouvelleLigne() {
+    FPosition = 0;
+    FHorsLimites = nullptr;
+  }
 
   int Index(const char* nom) {
     if (FPosition < FOrdre.size() && FOrdre[FPosition].first == nom) return FOrdre[FPosition++].second;
@@ -216,9 +223,24 @@ public:
     return i;
   }
   int Entier(const char* nom) { return FQ.AsInteger(Index(nom)); }
-  double Reel(const char* nom) { return FQ.AsFloat(Index(nom)); }
-  /// A real with four decimals, as currency.
-  double Monnaie(const char* nom) { return TKVARNMonnaie::DeReel(Reel(nom)).EnReel(); }
+  double Reel(const char* nom) {
+    const double v = FQ.AsFloat(Index(nom));
+    if (!std::isfinite(v)) HorsLimites(nom);
+    return v;
+  }
+  /// A real with four decimals, as currency; 0 beyond its range.
+  double Monnaie(const char* nom) {
+    const double v = Reel(nom);
+    try {
+      return TKVARNMonnaie::DeReel(v).EnReel();
+    } catch (const EKVARNRangeError&) {
+      HorsLimites(nom);
+      return 0.0;
+    }
+  }
+  /// The first column of the row read so far whose real is not a finite
+  /// number or a currency beyond its range; nullptr when none.
+  const char* HorsLimites() const { return FHorsLimites; }
   bool Booleen(const char* nom) { return FQ.AsBoolean(Index(nom)); }
   QString Texte(const char* nom) { return FQ.AsString(Index(nom)); }
   bool EstNul(const char* nom) { return FQ.IsNull(Index(nom)); }
@@ -233,6 +255,10 @@ public:
   }
 
 private:
+  void HorsLimites(const char* nom) {
+    if (!FHorsLimites) FHorsLimites = nom;
+  }
+
   int Chercher(const char* nom) {
     const auto it = FIndex.constFind(nom);
     if (it != FIndex.constEnd()) return it.value();
@@ -246,6 +272,7 @@ private:
   QHash<const void*, int> FIndex;
   std::vector<std::pair<const char*, int>> FOrdre;
   std::size_t FPosition = 0;
+  const char* FHorsLimites = nullptr;
 };
 
 /// The reference item of a stored id greater than 0; a missing one is
@@ -450,16 +477,40 @@ void LireMesure(TLigne& l, TKVARNMesureImplantee& m) {
 }
 #undef KVARN_LIRE_UNITAIRE
 
-/// Reads every measure row; returns how many were left out.
-int LireMesures(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debuggerAttache) {
+/// Why the measure just read cannot take part in the project's totals: a
+/// real of its row that is not a finite number or an amount beyond the
+/// currency's range, or a support the currency
+/// cannot hold, or power savings beyond 32 bits, which every total, step
+/// and report would refuse. Empty when it can.
+QString HorsLimites(const TLigne& l, const TKVARNMesureImplantee& m) {
+  using T = TKVARNTypeEconomie;
+  if (const char* colonne = l.HorsLimites()) return QStringLiteral("%1 hors limites").arg(QLatin1String(colonne));
+  for (const double appui : {m.GetAppuiTotal(), m.GetEnergieAppuiTotal(), m.GetPuissanceAppuiTotal(),
+                             m.GetPuissanceGDPAppuiTotal(), m.GetUnitaireAppui(), m.GetFixeAppui()}) {
+    try {
+      TKVARNMonnaie::DeReel(appui);
+    } catch (const EKVARNRangeError&) {
+      return QStringLiteral("appui financier de %1 $ hors limites").arg(appui);
+    }
+  }
+  for (const double economie : {m.GetPuissanceEconomie(T::Electrique), m.GetPuissanceEconomie(T::Admissible),
+                                m.GetPuissanceGDPEconomie(T::Electrique), m.GetPuissanceGDPEconomie(T::Admissible)}) {
+    if (!(std::abs(economie) <= std::numeric_limits<std::int32_t>::max()))
+      return QStringLiteral("économie de puissance de %1 kW hors limites").arg(economie);
+  }
+  return {};
+}
+
+/// Reads every measure row; returns those left out.
+TMesuresEcartees LireMesures(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debuggerAttache) {
   QHash<int, TKVARNBatiment*> batiments;
   for (const auto& b : prj.Sites()) batiments.insert(b->DBID(), b.get());
 
   TDbQuery q(env.Connexion, Select(TTable::Mesure, prj.VersionFichier()));
   TLigne l(q);
-  int ecartees = 0;
+  TMesuresEcartees ecartees;
   const auto ecarter = [&](int id, int mesureID, const QString& cause, const QString& message) {
-    ++ecartees;
+    ++ecartees.Nombre;
     LogAnomalie(QStringLiteral("Mesure %1 du fichier (MesureID %2) non lue : %3").arg(id).arg(mesureID).arg(cause));
     if (debuggerAttache && env.Dialogs) env.Dialogs->ShowMessage(message);
   };
@@ -485,6 +536,19 @@ int LireMesures(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debu
       // Read before it joins its building: it takes the stored state with
       // the figures stored for it, not a computation.
       LireMesure(l, *m);
+      // Weighed as a measure that counts: a measure waiting for its
+      // conditions counts as soon as the building meets them.
+      const TKVARNEtatMesure etat = m->Etat();
+      m->SetEtat(TKVARNEtatMesure::Valide);
+      const QString cause = HorsLimites(l, *m);
+      m->SetEtat(etat);
+      if (!cause.isEmpty()) {
+        ecartees.HorsLimites << QStringLiteral("la mesure n° %1 « %2 » du bâtiment « %3 »")
+                                    .arg(m->NoSequentiel())
+                                    .arg(info->Nom(), site->Nom());
+        ecarter(id, mesureID, cause, Kvarn::Framework::VeskFormat(u"Erreur dans lecture de la mesureID : %d !", {mesureID}));
+        continue;
+      }
       site->MesuresImplantees().Add(std::move(m));
     } catch (const std::exception& e) {
       ecarter(id, mesureID, Kvarn::Framework::ExceptionMessage(e),
@@ -520,7 +584,7 @@ QString ListeColonnes(TTable table, TKVARNProject::TVERSION version) {
   return colonnes.join(QStringLiteral(", "));
 }
 
-int LireContenu(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debuggerAttache) {
+TMesuresEcartees LireContenu(const TKVARNFichierProjetEnv& env, TKVARNProject& prj, bool debuggerAttache) {
   LireProjet(env, prj);
   LireResponsables(env, prj);
   LireBatiments(env, prj);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace Kvarn::inline Report {
@@ -120,13 +122,61 @@ std::unique_ptr<QTextDocument> MakeDocument(const TReportItem& item) {
   return document;
 }
 
+// Lays out the text of `layout` over `width` from the height `top` as a document lays
+// it out: broken at its break opportunities, and inside a run without one only
+// where the run alone is wider than the line. Lines that would begin below
+// `maxHeight` are left out. Returns the height reached.
+//
+// The text engine finds where a run wider than the line breaks by measuring
+// the rest of the run again for every line of it, which takes a time that
+// grows as the square of the run. A line that begins in a long run is laid
+// out breaking anywhere, which measures that line only; when it ends inside
+// the same run it is the line a document makes, otherwise it is laid out
+// again at the word boundaries. So a text takes a time proportional to its
+// length, however long its runs.
+double LayOutParagraph(QTextLayout& layout, double width, double top, double maxHeight) {
+  // A run shorter than this costs no more than the line it is on.
+  constexpr qsizetype kLongRun = 256;
+  const QString& text = layout.text();
+  std::vector<qsizetype> breaks;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+  for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) breaks.push_back(at);
+  QTextOption atWords = layout.textOption();
+  QTextOption anywhere = atWords;
+  anywhere.setWrapMode(QTextOption::WrapAnywhere);
+  double height = top;
+  layout.beginLayout();
+  while (height <= maxHeight) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    const qsizetype start = line.textStart();
+    const auto next = std::upper_bound(breaks.begin(), breaks.end(), start);
+    const qsizetype runEnd = next == breaks.end() ? text.size() : *next;
+    bool laidOut = false;
+    if (runEnd - start > kLongRun) {
+      layout.setTextOption(anywhere);
+      line.setLineWidth(width);
+      laidOut = line.textStart() + line.textLength() < runEnd;
+      layout.setTextOption(atWords);
+    }
+    if (!laidOut) line.setLineWidth(width);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
+}
+
 // A text laid out over its item's width. A plain text is laid out as a
 // document without margins lays it out (a paragraph a line break, lines one
 // under the other), without the document's own objects, which cost more
-// than the layout of a label; a rich text goes through a document.
+// than the layout of a label; a rich text goes through a document. A plain
+// text stops at the first line that would begin below `maxHeight`, which
+// is never seen when the box is drawn clipped at that height.
 class TTextBox {
 public:
-  explicit TTextBox(const TReportItem& item) : m_item(item) {
+  explicit TTextBox(const TReportItem& item, double maxHeight = std::numeric_limits<double>::infinity())
+      : m_item(item) {
     if (item.Rich) {
       m_document = MakeDocument(item);
       m_height = m_document->size().height();
@@ -137,16 +187,11 @@ public:
     QString text = item.Content;
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+      if (m_height > maxHeight) break;
       auto layout = std::make_unique<QTextLayout>(paragraph, item.Font, &MeasureDevice());
       layout->setTextOption(option);
       layout->setCacheEnabled(true);
-      layout->beginLayout();
-      for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        line.setLineWidth(item.Rect.width());
-        line.setPosition(QPointF(0, m_height));
-        m_height += line.height();
-      }
-      layout->endLayout();
+      m_height = LayOutParagraph(*layout, item.Rect.width(), m_height, maxHeight);
       m_paragraphs.push_back(std::move(layout));
     }
   }
@@ -198,6 +243,13 @@ private:
   double m_height = 0;
 };
 
+// A report prints each row of its data a few times (a building in the
+// summary and again on its own page); details that link rows to rows of their
+// own data set multiply them at every level. A layout that prints more rows
+// than this many a row, and a thousand more, is refused.
+constexpr qsizetype kRowPrintsPerRow = 10;
+constexpr qsizetype kRowPrintsBeyond = 1000;
+
 struct TBlock {
   double Height = 0;
   std::vector<TReportItem> Items;
@@ -206,7 +258,11 @@ struct TBlock {
 class TLayout {
 public:
   TLayout(const TReportTemplate& report, const TReportData& data, const QLocale& locale, int totalPages)
-      : m_report(report), m_data(data), m_locale(locale), m_totalPages(totalPages) {}
+      : m_report(report), m_data(data), m_locale(locale), m_totalPages(totalPages) {
+    qsizetype rows = 0;
+    for (const auto& set : data.DataSets) rows += set.RowCount();
+    m_rowLimit = kRowPrintsPerRow * rows + kRowPrintsBeyond;
+  }
 
   std::vector<TReportPage> Run() {
     for (const auto& page : m_report.Pages) {
@@ -390,8 +446,9 @@ private:
   // over two lines: a line wrapped at a word boundary is still a fit.
   static void ShrinkToFit(TReportItem& item) {
     const auto fits = [&] {
-      const TTextBox box(item);
-      return box.Height() <= item.Rect.height() + 0.01 && !box.BreaksAWord();
+      const double height = item.Rect.height() + 0.01;
+      const TTextBox box(item, height);
+      return box.Height() <= height && !box.BreaksAWord();
     };
     double size = item.Font.pointSizeF();
     while (size > kShrinkFloorPoints && !fits()) {
@@ -499,6 +556,9 @@ private:
     const int masterLink = group.Detail ? Column(set, group.Detail->Link, group.Detail->Place + QStringLiteral(".link")) : -1;
     const auto saved = m_rows.find(set.Name()) != m_rows.end() ? std::optional<int>(m_rows.value(set.Name())) : std::nullopt;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (++m_rowsPrinted > m_rowLimit) {
+        Fail(group.Place, QStringLiteral("le rapport imprime plus de %1 lignes de données").arg(m_rowLimit));
+      }
       m_rows.insert(set.Name(), rows[i]);
       if (group.NewPage && i > 0 && !collect && !m_fresh) StartPage();
       std::vector<TBlock> unit;
@@ -538,6 +598,8 @@ private:
   std::vector<TReportPage> m_pages;
   QHash<QString, int> m_rows;
   QHash<QString, const std::vector<int>*> m_scopes;
+  qsizetype m_rowLimit = 0;
+  qsizetype m_rowsPrinted = 0;
   double m_top = 0;
   double m_y = 0;
   double m_bottom = 0;
@@ -588,7 +650,8 @@ void TReportPage::Draw(QPainter& painter) const {
       painter.restore();
       continue;
     }
-    TTextBox(item).Draw(painter);
+    // A grown text may run past the page's bottom, where nothing is seen.
+    TTextBox(item, std::min(item.Rect.height(), SizePoints.height() - item.Rect.top())).Draw(painter);
   }
 }
 

@@ -49,7 +49,8 @@ struct TPreparedReport {
 /// Lays out `report` over `data` in two passes, the second knowing the page
 /// count, so "[TotalPages#]" holds across pages of mixed sizes. Throws
 /// Kvarn::Framework::EVeskException for an unknown data set, field, variable or
-/// placeholder, with the template's place.
+/// placeholder, and for a layout that prints more rows than ten times those of
+/// `data` and a thousand more, with the template's place.
 ///
 /// Texts: "[dataset."Field"]", "[variable]", "[PAGE#]", "[TotalPages#]" and
 /// "[SUM(dataset."Field")]" are replaced; a replacement is never read again,

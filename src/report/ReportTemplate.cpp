@@ -168,8 +168,10 @@ public:
     return bands;
   }
 
+  // `depth`: how many details hold this group, 0 for a page's group.
   TReportGroup Group(const QJsonValue& value, const QString& place, const QHash<QString, TReportStyle>& styles,
-                     bool isDetail) const {
+                     int depth) const {
+    const bool isDetail = depth > 0;
     const QJsonObject object = Object(value, place);
     Known(object, {"dataset", "link", "newPage", "keepTogether", "bands", "detail", "footer"}, place);
     TReportGroup group;
@@ -185,8 +187,13 @@ public:
       if (group.DataSet.isEmpty()) {
         Fail(place + QStringLiteral(".detail"), QStringLiteral("un détail demande un jeu de données maître"));
       }
+      // Each detail level multiplies the rows printed by the rows it links.
+      if (depth == kMaxDetailDepth) {
+        Fail(place + QStringLiteral(".detail"),
+             QStringLiteral("plus de %1 détails imbriqués les uns dans les autres").arg(kMaxDetailDepth));
+      }
       group.Detail = std::make_unique<TReportGroup>(
-          Group(object.value(QStringLiteral("detail")), place + QStringLiteral(".detail"), styles, true));
+          Group(object.value(QStringLiteral("detail")), place + QStringLiteral(".detail"), styles, depth + 1));
     }
     group.Footer = Bands(object, QStringLiteral("footer"), place, styles);
     group.Place = place;
@@ -243,7 +250,7 @@ public:
     page.Footer = Bands(object, QStringLiteral("footer"), place, styles);
     const QJsonArray body = Array(object, QStringLiteral("body"), place);
     for (qsizetype i = 0; i < body.size(); ++i) {
-      page.Body.push_back(Group(body[i], QStringLiteral("%1.body[%2]").arg(place).arg(i), styles, false));
+      page.Body.push_back(Group(body[i], QStringLiteral("%1.body[%2]").arg(place).arg(i), styles, 0));
     }
     return page;
   }

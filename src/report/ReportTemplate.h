@@ -58,8 +58,12 @@ struct TReportBand {
   std::optional<TReportCondition> Condition;
 };
 
+/// The details a group may hold one inside the other.
+inline constexpr int kMaxDetailDepth = 4;
+
 /// Bands printed once (no data set) or once per row of a data set, with an
-/// optional detail group for the rows linked to each of them.
+/// optional detail group for the rows linked to each of them, itself holding
+/// at most kMaxDetailDepth - 1 further details.
 struct TReportGroup {
   QString DataSet;
   QString Link;

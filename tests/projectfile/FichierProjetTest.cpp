@@ -598,6 +598,62 @@ TEST_F(FichierProjetTest, MeasuresThatCannotBeReadAreLeftOutAndCounted) {
   }
 }
 
+// A measure holding a value that the project's totals cannot hold, written
+// by another program, is left out as one that cannot be read, the user told
+// which measure of which building; the project's totals then hold.
+TEST_F(FichierProjetTest, AMeasureHoldingAValueOutOfRangeIsLeftOutAndNamed) {
+  struct Cas {
+    const char* nom;
+    const char* valeur;
+    const char* cause;
+  };
+  const Cas cas[] = {
+      {"X de 1e20", "MesureImplantee_ValeurX = 1e20", "appui financier de"},
+      {"X de 1e308", "MesureImplantee_ValeurX = 1e308", "appui financier de"},
+      {"X de 1e20 en attente", "MesureImplantee_ValeurX = 1e20, MesureImplantee_EtatMesureID = 3", "appui financier de"},
+      {"niveau infini", "MesureImplantee_EnergieNiveauAppui = 9e999", "MesureImplantee_EnergieNiveauAppui hors limites"},
+      {"niveau infini négatif", "MesureImplantee_PuissanceNiveauAppuiUnitaire = -9e999",
+       "MesureImplantee_PuissanceNiveauAppuiUnitaire hors limites"},
+      {"montant infini", "MesureImplantee_EnergieAppuiFixe = 9e999", "MesureImplantee_EnergieAppuiFixe hors limites"},
+      {"montant hors de la monnaie", "MesureImplantee_PuissanceAppuiFixe = -1e20",
+       "MesureImplantee_PuissanceAppuiFixe hors limites"},
+      {"économie de puissance", "MesureImplantee_PuissanceEconomie = 1e10", "économie de puissance de"},
+  };
+  auto prj = ProjetComplet();
+  const TKVARNBatiment& site = prj->Sites().Items(1);
+  const TKVARNMesureImplantee& mesure = *site.MesuresImplantees().Values().front();
+  ASSERT_EQ(mesure.NoSequentiel(), 4);
+  const QString boite = QStringLiteral(
+      "warning: 1 mesure du fichier n’a pas pu être lue et ne fait pas partie du projet ouvert. "
+      "Si vous enregistrez le projet, elle sera retirée du fichier.\n"
+      "La mesure n° 4 « %1 » du bâtiment « %2 » contient une valeur hors des limites permises.")
+                            .arg(mesure.MesureInfo()->Nom(), site.Nom());
+  int n = 0;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    f.journal.Effacer();
+    const QString fichier = f.EcrireEtModifier(
+        *prj, QStringLiteral("hors%1.kvarn").arg(n++),
+        QStringLiteral("UPDATE tblMesureImplantee SET %1 WHERE MesureImplantee_NoSequentiel = 4").arg(QLatin1String(c.valeur)));
+    ScriptedDialogs dialogs;
+    auto env = f.Env();
+    env.Dialogs = dialogs.service;
+    auto relu = f.ref.NouveauProjet();
+    ASSERT_TRUE(TKVARNFichierProjet(env).Charger(*relu, fichier, false));
+    EXPECT_EQ(dialogs.Boxes(), QStringList{boite});
+    QList<int> restantes;
+    for (const auto& b : relu->Sites())
+      for (const auto& m : b->MesuresImplantees().Values()) restantes << m->NoSequentiel();
+    EXPECT_FALSE(restantes.contains(4));
+    EXPECT_EQ(restantes.size(), 8);
+    const QString lignes = f.journal.Lignes().join(u'\n');
+    EXPECT_TRUE(lignes.contains(QStringLiteral("non lue : ") + QString::fromUtf8(c.cause))) << lignes.toStdString();
+    EXPECT_NO_THROW(relu->GetSeuilAppuiAtteint());
+    EXPECT_NO_THROW(relu->EconomiesPuissanceRDPTotalEntier());
+    EXPECT_FALSE(relu->IsModified());
+  }
+}
+
 TEST_F(FichierProjetTest, ReferenceIdsMissingFromTheReferenceDataAreLoggedAndTheTextsKept) {
   const TKVARNFournisseurElectricite ancien(77, QStringLiteral("Ancien fournisseur"), false, 9);
   auto prj = ProjetComplet();

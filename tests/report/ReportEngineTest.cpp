@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace Kvarn::inline Report {
 namespace {
@@ -18,6 +19,18 @@ using Kvarn::Testing::Measures;
 
 TPreparedReport Prepare(const QByteArray& json, const TReportData& data, const QLocale& locale = QLocale::c()) {
   return PrepareReport(TReportTemplate::FromJson(json, QStringLiteral("test.json")), data, locale);
+}
+
+// The page drawn on white at 72 dots an inch, a point a pixel.
+QImage Drawn(const TReportPage& page) {
+  QImage image(page.SizePoints.toSize(), QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(2835);
+  image.setDotsPerMeterY(2835);
+  QPainter painter(&image);
+  page.Draw(painter);
+  painter.end();
+  return image;
 }
 
 // Pages of mixed sizes, one of them a page per building: every footer
@@ -201,7 +214,9 @@ TEST(ReportEngine, APlainTextGrowsAsADocumentLaysItOut) {
   for (const char* align : {"left", "right", "center"}) {
     for (const QString& text : {QString(), QStringLiteral("Un"), QString(30, 'x').replace("x", "mot "),
                                 QStringLiteral("Première ligne\nseconde ligne\n\nquatrième"), longWord,
-                                QStringLiteral("Bâtiment\u2029« Entrepôt » : 12 345,67 $")}) {
+                                QStringLiteral("Bâtiment\u2029« Entrepôt » : 12 345,67 $"), QString(900, QChar(0xE9)),
+                                QStringLiteral("un deux ") + QString(700, 'm') + QStringLiteral(" trois quatre ") +
+                                    QString(400, 'w') + '-' + QString(300, 'i') + QStringLiteral(" fin")}) {
       TReportDataSet set(QStringLiteral("frdProjet"), {{QStringLiteral("Note"), TReportFieldType::Text}});
       set.AppendRow();
       set.Set(0, QStringLiteral("Note"), text);
@@ -226,6 +241,54 @@ TEST(ReportEngine, APlainTextGrowsAsADocumentLaysItOut) {
           << align << " " << text.toStdString();
     }
   }
+}
+
+// A run of a million letters without a break, as a growing, a clipped and a
+// shrunk object: the grown one holds every line of the width the run makes,
+// the clipped one draws its first line, the shrunk one ends at the floor.
+TEST(ReportEngine, BreaksALongRunWithoutABreakIntoLinesOfTheWidth) {
+  const qsizetype length = 1 << 20;
+  const QString run(length, QChar(0xE9));
+  TReportDataSet set(QStringLiteral("frdProjet"), {{QStringLiteral("ProjetTitre"), TReportFieldType::Text}});
+  set.AppendRow();
+  set.Set(0, QStringLiteral("ProjetTitre"), run);
+  TReportData data;
+  data.DataSets.push_back(std::move(set));
+  const QByteArray json = R"({"styles": {"Data": {"font": "Liberation Sans", "size": 10}}, "pages": [{"body": [{"bands": [
+    {"height": 6, "objects": [{"width": 117.9, "height": 5, "style": "Data", "grow": true, "text": "[frdProjet.\"ProjetTitre\"]"}]},
+    {"height": 12, "objects": [{"width": 117.9, "height": 5, "style": "Data", "text": "[frdProjet.\"ProjetTitre\"]"},
+                               {"y": 6, "width": 117.9, "height": 5, "style": "Data", "shrink": true, "text": "[frdProjet.\"ProjetTitre\"]"}]}]}]}]})";
+  const TPreparedReport report = Prepare(json, data);
+  ASSERT_EQ(report.Pages.size(), 2u);
+  const TReportItem& grown = report.Pages[0].Items.at(0);
+  EXPECT_EQ(grown.Content, run);
+
+  // The lines of a run are those of its first line, as many as it takes.
+  QImage device(1, 1, QImage::Format_ARGB32);
+  device.setDotsPerMeterX(2835);
+  device.setDotsPerMeterY(2835);
+  QTextLayout sample(QString(1000, QChar(0xE9)), grown.Font, &device);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  sample.setTextOption(option);
+  sample.beginLayout();
+  QTextLine first = sample.createLine();
+  first.setLineWidth(grown.Rect.width());
+  sample.endLayout();
+  ASSERT_GT(first.textLength(), 10);
+  ASSERT_LE(first.naturalTextWidth(), grown.Rect.width());
+  const qsizetype lines = (length + first.textLength() - 1) / first.textLength();
+  EXPECT_NEAR(grown.Rect.height(), lines * first.height(), first.height() / 2);
+
+  const TReportPage& second = report.Pages[1];
+  ASSERT_EQ(second.Items.size(), 2u);
+  EXPECT_EQ(second.Items[1].Font.pointSizeF(), 5);
+  const QImage image = Drawn(second);
+  const QRect box = second.Items[0].Rect.toAlignedRect();
+  int inked = 0;
+  for (int y = box.top(); y < box.bottom(); ++y)
+    for (int x = box.left(); x < box.right(); ++x) inked += image.pixelColor(x, y) != QColor(Qt::white);
+  EXPECT_GT(inked, box.width());
 }
 
 // A text too long for its object is made smaller until it fits, down to a
@@ -259,13 +322,7 @@ TEST(ReportEngine, PlacesResourcePicturesAndRules) {
   EXPECT_TRUE(page.Items[1].Rule);
   EXPECT_EQ(page.Items[2].Alignment, Qt::AlignRight);
   EXPECT_EQ(page.PlainText(), "Page 1");
-  QImage image(page.SizePoints.toSize(), QImage::Format_ARGB32);
-  image.fill(Qt::white);
-  image.setDotsPerMeterX(2835);
-  image.setDotsPerMeterY(2835);
-  QPainter painter(&image);
-  page.Draw(painter);
-  painter.end();
+  const QImage image = Drawn(page);
   // The drawing keeps its proportions: 20 x 10 mm from the left margin.
   const QPoint inside(static_cast<int>((10 + 15) * 72 / 25.4), static_cast<int>((10 + 5) * 72 / 25.4));
   EXPECT_EQ(image.pixelColor(inside), QColor(0x0b, 0x66, 0x80));
@@ -321,6 +378,61 @@ INSTANTIATE_TEST_SUITE_P(
                    "Modèle de rapport « test.json », pages[0].header[0].objects[0].picture : image inconnue « :/test/logo.png »"},
         TErrorCase{"TextConditionField", R"({"pages": [{"condition": {"dataset": "frdBatiment", "field": "Nom"}}]})",
                    "Modèle de rapport « test.json », pages[0].condition : le champ « Nom » n’est pas booléen"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct TNestingCase {
+  const char* Name;
+  int Details;
+  int Rows;
+  const char* Message;  // nullptr: printed
+};
+
+class ReportNesting : public ::testing::TestWithParam<TNestingCase> {};
+
+// Buildings of one name, each detail linking every building to all of them:
+// the rows printed grow as a power of the depth. Details nest four deep and
+// a report prints at most ten times its rows and a thousand more.
+TEST_P(ReportNesting, BoundsTheDepthAndTheRowsPrinted) {
+  TReportDataSet set(QStringLiteral("frdBatiment"), {{QStringLiteral("Nom"), TReportFieldType::Text}});
+  for (int i = 0; i < GetParam().Rows; ++i) set.Set(set.AppendRow(), QStringLiteral("Nom"), QStringLiteral("A"));
+  TReportData data;
+  data.DataSets.push_back(std::move(set));
+  QString group = QStringLiteral(R"({"dataset": "frdBatiment", %1"bands": [{"height": 4, "objects": [{"width": 50, "height": 4, "text": "%2"}]}]%3})");
+  QString json = group.arg(QStringLiteral(R"("link": "Nom", )")).arg(GetParam().Details).arg(QString());
+  for (int level = GetParam().Details - 1; level >= 0; --level) {
+    json = group.arg(level == 0 ? QString() : QStringLiteral(R"("link": "Nom", )")).arg(level).arg(QStringLiteral(R"(, "detail": )") + json);
+  }
+  json = QStringLiteral(R"({"pages": [{"body": [%1]}]})").arg(json);
+  try {
+    const TPreparedReport report = Prepare(json.toUtf8(), data);
+    ASSERT_EQ(GetParam().Message, nullptr) << "no error";
+    // Rows * (1 + Rows * (1 + ...)): every level prints Rows times the one above.
+    qsizetype expected = 0;
+    for (int level = 0, count = GetParam().Rows; level <= GetParam().Details; ++level, count *= GetParam().Rows) expected += count;
+    qsizetype printed = 0;
+    for (const auto& page : report.Pages) printed += page.Items.size();
+    EXPECT_EQ(printed, expected);
+  } catch (const Kvarn::Framework::EVeskException& e) {
+    ASSERT_NE(GetParam().Message, nullptr) << e.Message().toStdString();
+    EXPECT_EQ(e.Message().toStdString(), std::string(GetParam().Message));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportNesting,
+    ::testing::Values(
+        TNestingCase{"FourDetailsOfThreeRows", 4, 3, nullptr},
+        TNestingCase{"FiveDetails", 5, 1,
+                     "Modèle de rapport « test.json », pages[0].body[0].detail.detail.detail.detail.detail : "
+                     "plus de 4 détails imbriqués les uns dans les autres"},
+        TNestingCase{"TenDetails", 10, 3,
+                     "Modèle de rapport « test.json », pages[0].body[0].detail.detail.detail.detail.detail : "
+                     "plus de 4 détails imbriqués les uns dans les autres"},
+        TNestingCase{"OneDetailOfThirtyRows", 1, 30, nullptr},
+        TNestingCase{"OneDetailOfFortyRows", 1, 40,
+                     "Modèle de rapport « test.json », pages[0].body[0].detail : le rapport imprime plus de 1400 lignes de données"},
+        TNestingCase{"ThreeDetailsOfTenRows", 3, 10,
+                     "Modèle de rapport « test.json », pages[0].body[0].detail.detail : le rapport imprime plus de 1100 lignes de données"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ReportData, RefusesAValueOfAnotherType) {

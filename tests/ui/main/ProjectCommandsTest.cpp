@@ -5,14 +5,18 @@
 #include "ARNDataAccess.h"
 #include "ARNMain.h"
 #include "ARNNewVersion.h"
+#include "ARNRapportSaisie.h"
+#include "ARNRapportSaisieData.h"
 #include "ARNRibbon.h"
 #include "ARNUiApplication.h"
 #include "ARNUiScript.h"
 #include "Batiment.h"
+#include "Database.h"
 #include "KVDesktop.h"
 #include "VeskSettings.h"
 #include "MainWindowTestSupport.h"
 #include "ModelTestHelpers.h"
+#include "ProjectMaker.h"
 #include "ProjetTestFixture.h"
 #include "SystemInformation.h"
 #include "UserSettings.h"
@@ -301,6 +305,56 @@ TEST_F(ProjectCommands, AFailedLoadLeavesNoProjectOpen) {
   }
   EXPECT_EQ(Boxes().first(), QStringLiteral("error: Ceci n’est pas un fichier KV-ARN"));
   EXPECT_EQ(Boxes().size(), 2);
+}
+
+// A file whose measure holds a value out of range opens without it, the
+// user told which measure of which building; the steps and the entry report
+// then work.
+TEST_F(ProjectCommands, AMeasureOutOfRangeIsNamedAndTheProjectWorks) {
+  TfrmARNMain& w = Open();
+  const QString file = Path(QStringLiteral("hors.kvarn"));
+  for (const char* valeur : {"MesureImplantee_ValeurX = 1e20", "MesureImplantee_ValeurX = 1e308",
+                             "MesureImplantee_EnergieNiveauAppuiUnitaire = 9e999",
+                             "MesureImplantee_EnergieNiveauAppuiUnitaire = -9e999",
+                             "MesureImplantee_PuissanceAppuiFixe = 9e999"}) {
+    SCOPED_TRACE(valeur);
+    QString box;
+    {
+      TExampleProject example;
+      example.Sealed = true;
+      auto prj = BuildExampleProject(example);
+      const TKVARNMesureImplantee& first = *prj->Sites().Items(0).MesuresImplantees().Values().front();
+      box = QStringLiteral(
+                "warning: 1 mesure du fichier n’a pas pu être lue et ne fait pas partie du projet ouvert. "
+                "Si vous enregistrez le projet, elle sera retirée du fichier.\n"
+                "La mesure n° %1 « %2 » du bâtiment « %3 » contient une valeur hors des limites permises.")
+                .arg(first.NoSequentiel())
+                .arg(first.MesureInfo()->Nom(), prj->Sites().Items(0).Nom());
+      ASSERT_TRUE(prj->SaveToFile(file));
+      Kvarn::Storage::TDbConnection db({QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + file,
+                                        QStringLiteral("OpenMode=ReadWrite"), QStringLiteral("Password=TarnWisp")});
+      db.Open();
+      db.Execute(QStringLiteral("UPDATE tblMesureImplantee SET %1 WHERE MesureImplantee_NoSequentiel = %2")
+                     .arg(QLatin1String(valeur))
+                     .arg(first.NoSequentiel()));
+    }
+    const qsizetype from = Boxes().size();
+    w.FileCommands().OpenProject(file);
+    ASSERT_NE(w.Project(), nullptr);
+    EXPECT_EQ(Boxes().mid(from), QStringList{box});
+    const std::pair<QAction*, int> steps[] = {
+        {w.Actions().actEtape2, 2}, {w.Actions().actEtape1, 1}, {w.Actions().actEtape2, 2}};
+    for (const auto& [action, step] : steps) {
+      w.ActionUpdate();
+      action->trigger();
+      EXPECT_EQ(w.CurrentStep(), step);
+    }
+    const auto tables = FillEntryReportTables(*w.Project(), {QDateTime(QDate(2024, 5, 6), QTime(14, 30)), "5.1"});
+    ASSERT_TRUE(tables);
+    EXPECT_FALSE(PrepareReport(BuiltInEntryReportTemplate(), *tables).Pages.empty());
+    EXPECT_EQ(Boxes().size(), from + 1) << Boxes().join('\n').toStdString();
+    w.FileCommands().CloseProjectCommand();
+  }
 }
 
 TEST_F(ProjectCommands, ClosingTheWindowAsksAboutAModifiedProject) {

@@ -406,7 +406,16 @@ TEST_F(EntryReport, TemplateOverride) {
     QByteArray json;
     const char* place;
   };
-  for (const TFault& fault : {TFault{"{\"pages\": [\n {\"size\": }]}", "ligne 2, colonne 11"},
+  // Measures, each followed by every measure: all of them have SActif false.
+  const auto nested = [](int details) {
+    QByteArray group = R"({"dataset": "frdMesure", "bands": [{"height": 6, "objects": [{"width": 100, "height": 5, "text": "[frdMesure.\"Nom\"]"}]}])";
+    QByteArray json = group + "}";
+    for (int level = 0; level < details; ++level) json = group + R"(, "detail": )" + json.insert(1, R"("link": "SActif", )") + "}";
+    return R"({"pages": [{"body": [)" + json + "]}]}";
+  };
+  for (const TFault& fault : {TFault{nested(10), "pages[0].body[0].detail.detail.detail.detail.detail"},
+                              TFault{nested(4), "pages[0].body[0].detail.detail.detail.detail"},
+                              TFault{"{\"pages\": [\n {\"size\": }]}", "ligne 2, colonne 11"},
                               TFault{R"({"pages": [{"body": [{"dataset": "frdBatiments"}]}]})", "pages[0].body[0]"},
                               TFault{R"({"pages": [{"body": [{"bands": [{"height": 1, "objects": [{"width": 1, "height": 1, "text": "[frdProjet.\"Titre\"]"}]}]}]}]})",
                                      "pages[0].body[0].bands[0].objects[0]"},
@@ -459,6 +468,25 @@ TEST_F(EntryReport, TemplateThatIsNoFileIsTold) {
   const std::size_t from = boxes->Records().size();
   Show([](TfrmRapportSaisie&) {});
   EXPECT_EQ(Messages(from), QString());
+}
+
+// Texts of a million letters without a break, in the project, a building and
+// a measure, each print whole and the report is shown.
+TEST_F(EntryReport, TextsWithoutABreakPrintWhole) {
+  const QString run(1 << 20, QChar(0xE9));
+  project->SetTitre(run);
+  TKVARNBatiment& building = project->Sites().Items(0);
+  building.SetNom(run + QLatin1Char('N'));
+  building.SetFournisseurElectricite(nullptr);
+  building.SetAdresse(run + QLatin1Char('A'));
+  building.MesuresImplantees().Values().front()->SetNoteComplementaire(run + QLatin1Char('C'));
+  Show([&](TfrmRapportSaisie& shown) {
+    const QString text = PreparedText(shown);
+    for (const QString& value : {run + '\n', run + 'N', run + 'A', run + 'C'}) {
+      EXPECT_TRUE(text.contains(value)) << value.right(1).toStdString();
+    }
+  });
+  EXPECT_EQ(Messages(), "");
 }
 
 // A building named like markup and placeholders prints as typed.
