@@ -45,15 +45,6 @@ namespace {
 constexpr int kBuildings = 200;
 constexpr int kPerBuilding = 50;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "bench_measure_grid";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
-
 // Measures of the shipped curves for a commercial existing building on
 // electricity (catalogue id, X, Y), of several families.
 const struct {
@@ -65,7 +56,6 @@ const struct {
 class Banc {
 public:
   Banc() {
-    Application();
     Kvarn::Framework::SetDialogDisplayFactory([] { return std::make_unique<Kvarn::Framework::TVeskScriptedDialogDisplay>(QString()); });
     if (!Kvarn::Framework::CreateApplication<TKVAppARN>()) throw std::runtime_error("application");
     const QString dossier = QFileInfo(QStringLiteral(KVARN_REFDATA_FILE)).absolutePath() + u'/';
@@ -251,3 +241,15 @@ void BM_MeasureGrid_Operations(benchmark::State& state) {
 BENCHMARK(BM_MeasureGrid_Operations)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+// The QApplication lives in main, gone before the exit handlers run: one of
+// static storage would be destroyed after the Qt Gui objects it owns.
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

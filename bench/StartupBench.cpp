@@ -1,10 +1,14 @@
 // Start-up to the first shown window: the real arn (application object,
-// reference data, forms, main window) against a Qt program that shows one
-// empty main window, run in pairs (in alternating order) so that the load
-// of the machine falls on both alike. Each program prints a line once its
-// window is shown (arn through its window commands); the time is taken
-// from the start of the process to that line. The ratio is the median of
-// the pairs' ratios.
+// reference data, forms, main window) against its required-work floor, a
+// program that links the same libraries, opens and checks the shipped
+// reference database, loads its dictionaries as the start does and shows
+// one main window with one label; and, for reading, against a Qt program
+// that shows one empty main window. The three run in turn, in an order that
+// changes from one iteration to the next, so that the load of the machine
+// falls on all alike. Each program prints a line once its window is shown
+// (arn through its window commands); the time is taken from the start of
+// the process to that line. The ratios are the medians of each iteration's
+// ratios. Goal: arn at most 1.3 times the floor.
 #include "PairedRuns.h"
 
 #include <QCoreApplication>
@@ -42,7 +46,7 @@ double TimeToFirstWindow(const QString& program, const QProcessEnvironment& env)
   return ms;
 }
 
-void BM_StartupToFirstWindow_ArnAndEmptyWindow(benchmark::State& state) {
+void BM_StartupToFirstWindow_ArnFloorAndEmptyWindow(benchmark::State& state) {
   int argc = 1;
   char name[] = "bench_startup";
   char* argv[] = {name, nullptr};
@@ -53,7 +57,7 @@ void BM_StartupToFirstWindow_ArnAndEmptyWindow(benchmark::State& state) {
   QFile(answers).open(QIODevice::WriteOnly);
   QFile commands(script);
   commands.open(QIODevice::WriteOnly);
-  // The same mark as the peer's, once the window is shown.
+  // The same mark as the peers', once the window is shown.
   commands.write("echo {\"shown\":true}\nclose\n");
   commands.close();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -62,26 +66,33 @@ void BM_StartupToFirstWindow_ArnAndEmptyWindow(benchmark::State& state) {
   env.insert(QStringLiteral("KVARN_DIALOG_SCRIPT"), answers);
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
   // No start-up check of the published version: the window closes first.
-  const QString arn = QStringLiteral(KVARN_ARN_PATH);
-  const QString peer = QStringLiteral(KVARN_PEER_PATH);
+  const QString programs[] = {QStringLiteral(KVARN_ARN_PATH), QStringLiteral(KVARN_FLOOR_PATH),
+                              QStringLiteral(KVARN_PEER_PATH)};
+  constexpr int kArn = 0, kFloor = 1, kEmpty = 2;
 
-  std::vector<double> arnMs, peerMs, ratios;
+  std::vector<double> ms[3], overFloor, overEmpty;
   try {
+    int turn = 0;
     for (auto _ : state) {
-      const bool arnFirst = arnMs.size() % 2 == 0;
-      const double first = TimeToFirstWindow(arnFirst ? arn : peer, env);
-      const double second = TimeToFirstWindow(arnFirst ? peer : arn, env);
-      arnMs.push_back(arnFirst ? first : second);
-      peerMs.push_back(arnFirst ? second : first);
-      ratios.push_back(arnMs.back() / peerMs.back());
+      double times[3] = {};
+      for (int k = 0; k < 3; ++k) {
+        const int i = (turn + k) % 3;
+        times[i] = TimeToFirstWindow(programs[i], env);
+      }
+      ++turn;
+      for (int i = 0; i < 3; ++i) ms[i].push_back(times[i]);
+      overFloor.push_back(times[kArn] / times[kFloor]);
+      overEmpty.push_back(times[kArn] / times[kEmpty]);
     }
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
-  state.counters["arn_ms"] = Median(arnMs);
-  state.counters["empty_window_ms"] = Median(peerMs);
-  state.counters["arn_over_empty_window"] = Median(ratios);
+  state.counters["arn_ms"] = Median(ms[kArn]);
+  state.counters["floor_ms"] = Median(ms[kFloor]);
+  state.counters["empty_window_ms"] = Median(ms[kEmpty]);
+  state.counters["arn_over_floor"] = Median(overFloor);
+  state.counters["arn_over_empty_window"] = Median(overEmpty);
 }
-BENCHMARK(BM_StartupToFirstWindow_ArnAndEmptyWindow)->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(BM_StartupToFirstWindow_ArnFloorAndEmptyWindow)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 }  // namespace

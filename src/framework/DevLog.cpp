@@ -4,7 +4,9 @@
 
 namespace Kvarn::inline Framework::DevLog {
 
-Q_LOGGING_CATEGORY(lcDevLog, "kvarn.devlog", QtInfoMsg)
+// Off at every level unless the logging rules turn it on
+// (QT_LOGGING_RULES="kvarn.devlog=true"): a run for the user prints nothing.
+Q_LOGGING_CATEGORY(lcDevLog, "kvarn.devlog", QtFatalMsg)
 namespace {
 
 QString MirrorName() { return QStringLiteral("kvarn.devlog mirror"); }
@@ -18,11 +20,18 @@ public:
 protected:
   void Append(const TVeskLogLoggingEvent& AEvent) override {
     const std::int32_t value = AEvent.GetLevel()->IntValue();
+    const QtMsgType type = value >= TVeskLogLevel::Error()->IntValue()  ? QtCriticalMsg
+                           : value >= TVeskLogLevel::Warn()->IntValue() ? QtWarningMsg
+                           : value >= TVeskLogLevel::Info()->IntValue() ? QtInfoMsg
+                                                                         : QtDebugMsg;
+    if (!lcDevLog().isEnabled(type)) return;
     const QString text = EscapeLineBreaks(AEvent.GetMessage());
-    if (value >= TVeskLogLevel::Error()->IntValue()) qCCritical(lcDevLog).noquote() << text;
-    else if (value >= TVeskLogLevel::Warn()->IntValue()) qCWarning(lcDevLog).noquote() << text;
-    else if (value >= TVeskLogLevel::Info()->IntValue()) qCInfo(lcDevLog).noquote() << text;
-    else qCDebug(lcDevLog).noquote() << text;
+    switch (type) {
+      case QtCriticalMsg: qCCritical(lcDevLog).noquote() << text; break;
+      case QtWarningMsg: qCWarning(lcDevLog).noquote() << text; break;
+      case QtInfoMsg: qCInfo(lcDevLog).noquote() << text; break;
+      default: qCDebug(lcDevLog).noquote() << text; break;
+    }
   }
 };
 

@@ -8,9 +8,10 @@
 // It is the logger named "DevLog" of the logging library's registry (see
 // VeskLog.h), at level ALL. Besides whatever appenders the program or a test
 // attaches, it always carries one that mirrors every line to the Qt logging
-// category "kvarn.devlog" (stderr by default; silence it with
-// QT_LOGGING_RULES="kvarn.devlog=false"): INFO as info, WARN as warning,
-// ERROR as critical. Never send a secret (password, key, token) here.
+// category "kvarn.devlog": INFO as info, WARN as warning, ERROR as critical.
+// That category is off unless the logging rules turn it on (on stderr, with
+// QT_LOGGING_RULES="kvarn.devlog=true"). Never send a secret (password, key,
+// token) here.
 //
 // Like all logging, it is meant for the user-interface thread.
 

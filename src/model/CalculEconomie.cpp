@@ -176,7 +176,8 @@ double TKVARNMesureImplantee::UnitaireAppui(TKVARNTypeCourbe type) const {
   double valeur = 0.0;
   if (a.NiveauAppuiUnitaire > 0) {
     const double multiple = (a.AppuiUnitaireMultX ? FValeurX : 1.0) * (a.AppuiUnitaireMultY ? FValeurY : 1.0);
-    FAppuiUnitaireMultiple[Ix(type)] = multiple;
+    // Written only when it changes: a total read again leaves the line clean.
+    if (FAppuiUnitaireMultiple[Ix(type)] != multiple) FAppuiUnitaireMultiple[Ix(type)] = multiple;
     valeur = a.NiveauAppuiUnitaire * multiple * a.PctAppuiUnitaire / 100.0;
   }
   if (valeur > 0 && FacteurApplicable(FValeurK_Dollars)) valeur *= FValeurK_Dollars;

@@ -3,7 +3,31 @@
 #include "ARNErrors.h"
 #include "Batiment.h"
 
+#include <QByteArrayView>
+#include <QRandomGenerator>
+
+#include <array>
+#include <cstring>
+
 namespace Kvarn::inline Model {
+namespace {
+
+// A random (version 4) GUID from the process's securely seeded generator.
+// A measure's GUID is only its key in its building's list; the system's
+// generator, a CPU instruction that virtual machines may trap, costs about a
+// microsecond a call, as much as reading the rest of a measure from a file.
+QUuid NouveauGUID() {
+  std::array<quint32, 4> mots;
+  QRandomGenerator::global()->fillRange(mots.data(), mots.size());
+  std::array<char, 16> octets;
+  static_assert(sizeof(mots) == sizeof(octets));
+  std::memcpy(octets.data(), mots.data(), octets.size());
+  octets[6] = char((octets[6] & 0x0F) | 0x40);  // version 4
+  octets[8] = char((octets[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+  return QUuid::fromRfc4122(QByteArrayView(octets.data(), qsizetype(octets.size())));
+}
+
+}  // namespace
 
 bool EtatCompte(TKVARNEtatMesure etat) {
   switch (etat) {
@@ -16,7 +40,7 @@ bool EtatCompte(TKVARNEtatMesure etat) {
   }
 }
 
-TKVARNMesureImplantee::TKVARNMesureImplantee(int lNoSeq) : FNoSequentiel(lNoSeq), FID(QUuid::createUuid()) {}
+TKVARNMesureImplantee::TKVARNMesureImplantee(int lNoSeq) : FNoSequentiel(lNoSeq), FID(NouveauGUID()) {}
 
 TKVARNMesureImplantee::~TKVARNMesureImplantee() = default;
 

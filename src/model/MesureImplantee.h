@@ -365,15 +365,30 @@ private:
   double MontantAppui(TKVARNTypeCourbe type, double economieAdmissible) const;
   double UnitaireAppui(TKVARNTypeCourbe type) const;
 
+  // What the savings and support getters read, together at the start of the
+  // object: a project's totals go through every measure, and these few cache
+  // lines are all they touch of each.
+  TKVARNEtatMesure FEtat = TKVARNEtatMesure::NonDefini;
+  double FValeurX = 0.0;
+  double FValeurY = 0.0;
+  double FValeurK_Dollars = 0.0;
+  double FValeurN_Dollars = 0.0;
+  double FValeurP_Dollars = 0.0;
+  // Energy, power, GDP power.
+  std::array<TKVARNAppuiCourbe, kNbTypesCourbe> FAppui{};
+  // The multiple that the unit-support getters last used; they write it.
+  mutable std::array<double, kNbTypesCourbe> FAppuiUnitaireMultiple{};
+  std::array<int, 2> FEnergieEcono{9999, 9999};
+  std::array<double, 2> FPuissanceEcono{9999.0, 9999.0};
+  std::array<double, 2> FPuissanceGDPEcono{9999.0, 9999.0};
+
   QString FUniqueID = QStringLiteral("1");
   int FNoSequentiel = 0;
   int FNoMesureID = 0;
   const TKVARNMesureInfo* FxMesureInfo = nullptr;
   int FValeurXID = 0;
-  double FValeurX = 0.0;
   QString FValeurXDesc;
   int FValeurYID = 0;
-  double FValeurY = 0.0;
   QString FValeurYDesc;
   double FValeurYFactRecherche = 0.0;
   int FValeurZID = 0;
@@ -381,15 +396,12 @@ private:
   QString FValeurZDesc;
   int FValeurKID = 0;
   double FValeurK_Gain = 0.0;
-  double FValeurK_Dollars = 0.0;
   QString FValeurKDesc;
   int FValeurNID = 0;
   double FValeurN_Gain = 0.0;
-  double FValeurN_Dollars = 0.0;
   QString FValeurNDesc;
   int FValeurPID = 0;
   double FValeurP_Gain = 0.0;
-  double FValeurP_Dollars = 0.0;
   QString FValeurPDesc;
   int FValeurSID = 0;
   double FValeurS = 0.0;
@@ -404,7 +416,6 @@ private:
   QString FNoteComplementaire;
   QString FNoAHRI;
   QString FNoFactureKVRef;
-  TKVARNEtatMesure FEtat = TKVARNEtatMesure::NonDefini;
   TKVARNWizard FWizUsed = TKVARNWizard::Aucun;
   QString FWizDLCProductID;
   bool FWizDLCDateDebutTravauxRequise = false;
@@ -430,16 +441,9 @@ private:
   QString FAgricoleNoModele;
   QString FAgricoleFabricant;
   bool FExclusIncitatifAgricole = false;
-  // Energy, power, GDP power.
-  std::array<TKVARNAppuiCourbe, kNbTypesCourbe> FAppui{};
-  // The multiple that the unit-support getters last used; they write it.
-  mutable std::array<double, kNbTypesCourbe> FAppuiUnitaireMultiple{};
   int FAppuiCourbeID = 0;
   TKVARNMesureImplanteeList* FaLst = nullptr;
   bool FWizDLCIsDown = false;
-  std::array<int, 2> FEnergieEcono{9999, 9999};
-  std::array<double, 2> FPuissanceEcono{9999.0, 9999.0};
-  std::array<double, 2> FPuissanceGDPEcono{9999.0, 9999.0};
   QUuid FID;
 };
 

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -283,14 +284,19 @@ TEST_F(Log, DeveloperLogIsANamedLoggerMirroredToItsQtCategory) {
   std::vector<CapturedMessage> captured;
   g_captured = &captured;
   const QtMessageHandler previous = qInstallMessageHandler(Capture);
+  // Off unless the logging rules turn it on.
+  DevLog::Error(QStringLiteral("tu"));
+  EXPECT_TRUE(captured.empty());
+  QLoggingCategory::setFilterRules(QStringLiteral("kvarn.devlog=true"));
   DevLog::Info(QStringLiteral("Calcul"));
   DevLog::InfoFmt(u"KV ID %d ", {7});
   DevLog::Warning(QStringLiteral("Projet_OptionParticipationID Non trouvé ! "));
   DevLog::Error(QStringLiteral("Calcul des économies Energie < 0\nfaux"));
+  QLoggingCategory::setFilterRules(QString());
   qInstallMessageHandler(previous);
   g_captured = nullptr;
 
-  EXPECT_EQ(sink->lines, (QStringList{QStringLiteral("INFO|Calcul"), QStringLiteral("INFO|KV ID 7 "),
+  EXPECT_EQ(sink->lines, (QStringList{QStringLiteral("ERROR|tu"), QStringLiteral("INFO|Calcul"), QStringLiteral("INFO|KV ID 7 "),
                                       QStringLiteral("WARN|Projet_OptionParticipationID Non trouvé ! "),
                                       QStringLiteral("ERROR|Calcul des économies Energie < 0\nfaux")}));
   ASSERT_EQ(captured.size(), 4u);

@@ -5,6 +5,7 @@
 #include "VeskLogLog.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -43,12 +44,18 @@ struct LoggingReset {
 class TQtCategoryLog {
 public:
   explicit TQtCategoryLog(const char* category) {
-    State() = {category, {}};
+    State() = {category, {}, nullptr};
     m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
       if (context.category && State().category == context.category) State().lines << text;
     });
+    // The category may be off by default: it is on from info up while this
+    // log lives.
+    State().previousFilter = QLoggingCategory::installFilter(&Filter);
   }
-  ~TQtCategoryLog() { qInstallMessageHandler(m_previous); }
+  ~TQtCategoryLog() {
+    QLoggingCategory::installFilter(State().previousFilter);
+    qInstallMessageHandler(m_previous);
+  }
   TQtCategoryLog(const TQtCategoryLog&) = delete;
   TQtCategoryLog& operator=(const TQtCategoryLog&) = delete;
   const QStringList& Lines() const { return State().lines; }
@@ -57,10 +64,16 @@ private:
   struct TState {
     QByteArray category;
     QStringList lines;
+    QLoggingCategory::CategoryFilter previousFilter;
   };
   static TState& State() {
     static TState state;
     return state;
+  }
+  static void Filter(QLoggingCategory* category) {
+    if (State().previousFilter) State().previousFilter(category);
+    if (State().category == category->categoryName())
+      for (QtMsgType type : {QtInfoMsg, QtWarningMsg, QtCriticalMsg}) category->setEnabled(type, true);
   }
   QtMessageHandler m_previous;
 };

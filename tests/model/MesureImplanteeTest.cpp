@@ -140,6 +140,8 @@ TEST_F(MesureImplanteeTest, ANewMeasureCountsForNothingUntilComputedAndValid) {
   EXPECT_EQ(m.NoSequentiel(), 17);
   EXPECT_EQ(m.UniqueID(), QStringLiteral("1"));
   EXPECT_FALSE(m.ID().isNull());
+  EXPECT_EQ(m.ID().version(), QUuid::Random);
+  EXPECT_EQ(m.ID().variant(), QUuid::DCE);
   EXPECT_NE(m.ID(), M(17).ID());
   EXPECT_EQ(m.Etat(), TKVARNEtatMesure::NonDefini);
   EXPECT_EQ(m.WizUsed(), TKVARNWizard::Aucun);

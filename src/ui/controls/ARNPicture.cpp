@@ -9,6 +9,7 @@
 
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace Kvarn::inline Ui {
 namespace {
@@ -133,18 +134,32 @@ TKVPictureView::TKVPictureView(QWidget* parent) : QWidget(parent) {}
 TKVPictureView::~TKVPictureView() = default;
 
 bool TKVPictureView::LoadFromData(const QByteArray& data) {
+  SetData(data);
+  return !IsEmpty();
+}
+
+void TKVPictureView::SetData(const QByteArray& data) {
   m_rendered = QImage();
   m_image = QImage();
+  m_svg.reset();
+  m_pending = data;
+  update();
+}
+
+void TKVPictureView::ReadPending() const {
+  if (!m_pending) return;
+  const QByteArray data = *std::exchange(m_pending, std::nullopt);
   m_svg = std::make_unique<QSvgRenderer>(data);
   if (!m_svg->isValid()) {
     m_svg.reset();
     m_image.loadFromData(data);
   }
-  update();
-  return !IsEmpty();
 }
 
-bool TKVPictureView::IsEmpty() const { return !m_svg && m_image.isNull(); }
+bool TKVPictureView::IsEmpty() const {
+  ReadPending();
+  return !m_svg && m_image.isNull();
+}
 
 void TKVPictureView::paintEvent(QPaintEvent*) {
   if (IsEmpty()) return;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QSvgRenderer;
 
@@ -28,15 +29,23 @@ public:
   /// Loads an SVG drawing or a raster image (PNG, JPEG...); false when the
   /// data is neither, which leaves the view empty.
   bool LoadFromData(const QByteArray& data);
+  /// Keeps the data of an SVG drawing or a raster image, read only when
+  /// the view is first painted or asked whether it is empty: a window's
+  /// picture is read once the window shows, not while it is made.
+  void SetData(const QByteArray& data);
   bool IsEmpty() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
+  // Reads the data kept by SetData, if any.
+  void ReadPending() const;
+
   // An SVG drawing, else a raster image; neither when the view is empty.
-  std::unique_ptr<QSvgRenderer> m_svg;
-  QImage m_image;
+  mutable std::unique_ptr<QSvgRenderer> m_svg;
+  mutable QImage m_image;
+  mutable std::optional<QByteArray> m_pending;
   QImage m_rendered;
 };
 

@@ -107,6 +107,12 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
 
   setObjectName(QStringLiteral("frmARNMain"));
   resize(1200, 725);
+  // The skin comes before the widgets: each is polished once, under the
+  // skin's style sheet, instead of once without it and again when it comes.
+  m_skins = DMVisualRes ? DMVisualRes->SkinController() : nullptr;
+  if (!m_skins) m_skins = m_ownSkinController = new TKVSkinController(this);
+  m_skins->SetUseNativeStyle(false);
+  m_skins->SetSkinName(kSkinName);
   m_root = new QStackedWidget(this);
   m_root->setObjectName(QStringLiteral("kvRoot"));
   setCentralWidget(m_root);
@@ -184,11 +190,7 @@ void TfrmARNMain::FormCreate() {
     m_ribbon->SetBarVisible(QString::fromLatin1(bar), false);
 
   // The step pages carry their help contexts themselves.
-  TKVSkinController* skins = DMVisualRes ? DMVisualRes->SkinController() : nullptr;
-  if (!skins) skins = m_ownSkinController = new TKVSkinController(this);
-  skins->SetUseNativeStyle(false);
-  skins->SetSkinName(kSkinName);
-  m_ribbon->SetColorSchemeName(skins->SkinName());
+  m_ribbon->SetColorSchemeName(m_skins->SkinName());
 
   m_recentLists = TdxRibbonRecentDocumentsController::ReadLists(Kvarn::Platform::UserSettings());
 

@@ -351,6 +351,8 @@ private:
   QTimer* Timer1 = nullptr;
   TKVIdlePass* m_idle = nullptr;
   TKVSkinController* m_ownSkinController = nullptr;
+  // The skin controller in use: the visual resources' one, else its own.
+  TKVSkinController* m_skins = nullptr;
 
   // Widgets.
   QStackedWidget* m_root = nullptr;  // the work area, or the backstage over it

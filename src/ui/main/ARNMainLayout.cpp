@@ -292,10 +292,10 @@ void TfrmARNMain::BuildPages() {
   Image2 = new TKVPictureView;
   tsFond = Image2;
   tsFond->setObjectName(QStringLiteral("tsFond"));
-  // Read here, drawn at the view's first paint.
+  // Found here, read and drawn at the view's first paint.
   QBuffer background;
   LoadProgramResource(background, QStringLiteral("ARN_ProgImg"));
-  Image2->LoadFromData(background.data());
+  Image2->SetData(background.data());
   auto* fondLayout = new QVBoxLayout(tsFond);
   fondLayout->setContentsMargins(0, 0, 24, 20);
   fondLayout->addStretch();

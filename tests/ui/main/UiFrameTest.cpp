@@ -229,8 +229,9 @@ TEST(PictureIcon, AnswersAsTheIconOfItsThreeRenderings) {
   EXPECT_TRUE(PictureIcon(QStringLiteral(":/pictures/inexistante.svg")).isNull());
 }
 
-// A view shows an SVG drawing or a raster image covering it; data that is
-// neither leaves the view empty, also after a picture it showed before.
+// A view shows an SVG drawing or a raster image covering it, read at once or
+// at its first paint; data that is neither leaves the view empty, also after
+// a picture it showed before.
 TEST(PictureView, ShowsItsDataCoveringIt) {
   const QByteArray svg =
       "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10' fill='#0b6680'/></svg>";
@@ -259,6 +260,16 @@ TEST(PictureView, ShowsItsDataCoveringIt) {
     } else {
       EXPECT_EQ(shown.pixelColor(20, 15), view.palette().color(QPalette::Window));
     }
+    // Data kept to be read at the first paint shows the same, and answers
+    // whether the view is empty alike.
+    TKVPictureView later;
+    later.resize(40, 30);
+    later.SetData(svg);
+    later.grab();
+    later.SetData(c.data);
+    EXPECT_EQ(later.grab().toImage(), shown);
+    later.SetData(c.data);
+    EXPECT_EQ(later.IsEmpty(), !c.centre);
   }
 }
 
