@@ -292,6 +292,8 @@ QWidget* TfrmAjoutMesure::BuildBatimentPage() {
     mode->addButton(rb);
     connect(rb, &QRadioButton::clicked, this, [this] { GuardedCall([this] { rbBatimenClick(); }); });
   }
+  // A building chosen by the keyboard enables "Suivant" as a click does.
+  connect(cboBatiment, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { UpdateActions(); }); });
   connect(tvGroupe, &QTreeWidget::itemChanged, this,
           [this](QTreeWidgetItem* item, int column) { GuardedCall([=, this] { GroupItemChanged(item, column); }); });
   connect(tvGroupe, &QTreeWidget::currentItemChanged, this,
@@ -918,6 +920,13 @@ void TfrmAjoutMesure::BuildMeasureButtons() {
   if (FRootCatID == -1 && count > 0) FRootCatID = parent;
   lcSelMesure->setUpdatesEnabled(true);
   if (count == 0) return;
+  // New widgets join the end of the Tab path: the catalogue goes back
+  // after the filters.
+  QWidget* previous = btnAideFiltre;
+  for (TKVWrapButton* b : buttons) {
+    QWidget::setTabOrder(previous, b);
+    previous = b;
+  }
   QAbstractButton* stop = buttons[static_cast<int>(std::clamp<qsizetype>(focusedAt, 0, count - 1))];
   SetCatalogueTabStop(stop);
   if ((focusInCatalogue || !focusHere) && ActivePage() == tsSelMesure && isVisible()) stop->setFocus(Qt::OtherFocusReason);

@@ -393,6 +393,10 @@ TEST_F(AjoutMesure, TheCatalogueIsOneTabStopWithArrowsInside) {
     EXPECT_EQ(focused(), w.FilterBox(1));
     key(Qt::Key_Space);
     Settle();
+    // The rebuilt catalogue still comes after the filters.
+    w.findChild<QToolButton*>(QStringLiteral("btnAideFiltre"))->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), w.CatalogueButtons().first());
 
     // A family opened by Space: the focus on the first button of its page.
     ASSERT_EQ(w.CatalogueButtons().size(), buttons.size());
