@@ -722,7 +722,7 @@ TEST_F(Etape3, TheKeyboardFollowsTheLayout) {
       {Qt::Key_T, "edProjetTitre"},
       {Qt::Key_P, "chkPrjParPartenaire"},  // the box ticked
       {Qt::Key_D, "deProjetDebutTravaux"},
-      {Qt::Key_F, "deProjetFinTravaux"},
+      {Qt::Key_V, "deProjetFinTravaux"},
       {Qt::Key_M, "edParticipantNomEntreprise"},
       {Qt::Key_M, "edPartenaireNomEntreprise"},
       {Qt::Key_M, "edParticipantNomEntreprise"},
