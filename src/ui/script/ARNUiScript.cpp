@@ -501,9 +501,16 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
     const auto [name, keyText] = NameAndRest(argument);
     QWidget* target = name == QLatin1String("-") ? QApplication::focusWidget() : WidgetNamed(*m_window, name);
     if (target && target != QApplication::focusWidget()) FocusOn(target);
-    // With the focus nowhere the key goes to the active window, as the
-    // keyboard sends it.
-    if (!target) target = ActiveWindow(*m_window);
+    // With the focus nowhere the key goes to the window open, as the
+    // keyboard sends it; a window that a modal one covered is active again
+    // once the modal one closes, as on a desktop.
+    if (!target) {
+      target = ActiveWindow(*m_window);
+      if (!target->isActiveWindow()) {
+        target->activateWindow();
+        QCoreApplication::processEvents();
+      }
+    }
     // Alt alone: pressed with its own modifier, released without.
     if (keyText.trimmed() == QLatin1String("Alt")) {
       Queued(target, [target] {

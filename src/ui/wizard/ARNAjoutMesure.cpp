@@ -746,6 +746,8 @@ void TfrmAjoutMesure::GroupItemChanged(QTreeWidgetItem* item, int column) {
           other->setCheckState(tvcGroupSel, Qt::Unchecked);
   }
   PaintGroupGrid();
+  // A group ticked by the keyboard enables "Suivant" as a click does.
+  UpdateActions();
 }
 
 void TfrmAjoutMesure::SetGroupChecked(int row, bool checked) {
