@@ -4,7 +4,9 @@
 #include "ARNRibbon.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
@@ -14,9 +16,6 @@
 
 namespace Kvarn::inline Ui {
 namespace {
-
-// A target taller than this is a list: its tip goes inside its corner.
-constexpr int kTallTarget = 60;
 
 QString TipOf(const QWidget* widget) { return widget->property(kKeyTipProperty).toString(); }
 
@@ -179,15 +178,17 @@ void TKVKeyTips::Show(TLevel level) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->adjustSize();
     label->resize(std::max(label->width(), label->height()), label->height());
-    // Under the middle of a button; at the left of an item of the
-    // backstage view's column, inside the top left corner of a list; as far
-    // as the window lets it.
+    // Under the middle of a button; at the left of a small button, a box and
+    // an item of the backstage view's column; inside the top left corner of a
+    // list; as far as the window lets it.
     const QRect area = target->rect();
     TKVBackstageView* backstage = m_hooks.Backstage();
     QPoint corner(area.center().x() - label->width() / 2, area.bottom() - label->height() / 2);
     if (backstage && backstage->NavColumn()->isAncestorOf(target))
       corner = QPoint(2 - target->x(), area.center().y() - label->height() / 2);
-    else if (area.height() > kTallTarget)
+    else if (target->property("kvRibbonButton").toString() == QLatin1String("small") || qobject_cast<QCheckBox*>(target))
+      corner = QPoint(0, area.center().y() - label->height() / 2);
+    else if (qobject_cast<QAbstractItemView*>(target))
       corner = QPoint(4, 4);
     QPoint at = target->mapTo(m_window, corner);
     at.setX(std::clamp(at.x(), 0, std::max(0, m_window->width() - label->width())));
