@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace Kvarn::inline Ui {
 namespace {
 
@@ -20,6 +22,11 @@ bool IsCtrlTab(const QKeyEvent* key) {
 }
 
 bool IsNextTab(const QKeyEvent* key) { return key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier); }
+
+bool IsPlainTab(const QKeyEvent* key) {
+  return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
 
 }  // namespace
 
@@ -46,9 +53,20 @@ QWidget* TKVGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
 bool TKVGridDelegate::eventFilter(QObject* editor, QEvent* event) {
   // Ctrl+Tab leaves the grid from an open editor too: the base filter would
   // take it for Tab.
-  if (event->type() == QEvent::KeyPress && IsCtrlTab(static_cast<QKeyEvent*>(event))) {
-    if (auto* view = qobject_cast<TKVGridView*>(parent())) {
-      view->LeaveGrid(IsNextTab(static_cast<QKeyEvent*>(event)));
+  // Tab posts the value and goes on as it does from a cell, out of the grid
+  // from its last one.
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* view = qobject_cast<TKVGridView*>(parent());
+    auto* widget = qobject_cast<QWidget*>(editor);
+    if (view && widget && IsCtrlTab(key)) {
+      view->LeaveGrid(IsNextTab(key));
+      return true;
+    }
+    if (view && widget && IsPlainTab(key)) {
+      emit commitData(widget);
+      emit closeEditor(widget, QAbstractItemDelegate::NoHint);
+      view->TabFrom(IsNextTab(key));
       return true;
     }
   }
@@ -278,6 +296,51 @@ void TKVGridView::LeaveGrid(bool next) {
   QWidget::focusNextPrevChild(next);
 }
 
+void TKVGridView::TabFrom(bool next) {
+  const QModelIndex to = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
+  if (!to.isValid()) {
+    LeaveGrid(next);
+    return;
+  }
+  if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+  setCurrentIndex(to);
+}
+
+QModelIndex TKVGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex to = QTableView::moveCursor(cursorAction, modifiers);
+  if (cursorAction != MoveNext && cursorAction != MovePrevious) return to;
+  // The table's own cursor wraps round from the last cell to the first:
+  // here the ends of the grid are its way out.
+  const QModelIndex from = currentIndex();
+  if (!to.isValid() || !from.isValid()) return to;
+  const auto place = [this](const QModelIndex& index) {
+    return std::pair(verticalHeader()->visualIndex(index.row()), horizontalHeader()->visualIndex(index.column()));
+  };
+  const bool onward = place(to) > place(from);
+  return onward == (cursorAction == MoveNext) && to != from ? to : QModelIndex();
+}
+
+void TKVGridView::focusInEvent(QFocusEvent* event) {
+  // Entered by Tab at its first cell, by Shift+Tab at its last.
+  const bool forward = event->reason() == Qt::TabFocusReason;
+  if ((forward || event->reason() == Qt::BacktabFocusReason) && model() && model()->rowCount(rootIndex()) > 0) {
+    const int rows = model()->rowCount(rootIndex());
+    const int columns = model()->columnCount(rootIndex());
+    int row = forward ? 0 : rows - 1;
+    while (row >= 0 && row < rows && isRowHidden(row)) row += forward ? 1 : -1;
+    int column = -1;
+    for (int visual = 0; visual < columns; ++visual) {
+      const int logical = horizontalHeader()->logicalIndex(forward ? visual : columns - 1 - visual);
+      if (!isColumnHidden(logical)) {
+        column = logical;
+        break;
+      }
+    }
+    if (row >= 0 && row < rows && column >= 0) setCurrentIndex(model()->index(row, column, rootIndex()));
+  }
+  QTableView::focusInEvent(event);
+}
+
 int TKVGridView::FocusedRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
 
 bool TKVGridView::HasFocusWithin() const {
@@ -288,6 +351,11 @@ bool TKVGridView::HasFocusWithin() const {
 void TKVGridView::keyPressEvent(QKeyEvent* event) {
   if (IsCtrlTab(event)) {
     LeaveGrid(IsNextTab(event));
+    event->accept();
+    return;
+  }
+  if (IsPlainTab(event) && state() != EditingState) {
+    TabFrom(IsNextTab(event));
     event->accept();
     return;
   }

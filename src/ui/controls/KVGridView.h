@@ -11,8 +11,12 @@
 // always shows where it is; a cell's own text colour (red values) holds in
 // the selected row too.
 //
-// Keyboard: Tab and Shift+Tab move between cells (and from an open editor
-// to the next editable cell); Ctrl+Tab and Ctrl+Shift+Tab leave the grid.
+// Keyboard: Tab and Shift+Tab move from cell to cell, an open editor's
+// value posted first; past the last cell (before the first) they leave the
+// grid for the next (previous) control, and a grid entered by Tab starts
+// on its first cell, by Shift+Tab on its last. Ctrl+Tab and Ctrl+Shift+Tab
+// leave the grid from any cell. A key that types starts editing the focused
+// cell, a drop-down list as a line, as Enter and F2 do.
 
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -73,6 +77,9 @@ public:
   /// Ctrl+Tab (`next`) and Ctrl+Shift+Tab: the focus goes to the widget
   /// before or after the grid, an open editor posted first.
   void LeaveGrid(bool next);
+  /// Tab (`next`) or Shift+Tab from the focused cell: to the next cell, or
+  /// out of the grid from its last (first) cell.
+  void TabFrom(bool next);
 
 signals:
   /// The focus went from the grid (or one of its editors) to a widget
@@ -83,6 +90,8 @@ signals:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
   void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -9,6 +9,7 @@
 #include "ARNEtape3Page.h"
 #include "ARNGuard.h"
 #include "ARNIdle.h"
+#include "ARNKeyTips.h"
 #include "ARNModeAnalyse.h"
 #include "ARNNewVersion.h"
 #include "ARNPicture.h"
@@ -136,6 +137,9 @@ TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(servi
   Timer1->setInterval(m_services.NewVersionCheckDelay);
   On(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
   On(m_ribbon, &TKVRibbon::ApplicationButtonClicked, [this] { ShowBackstage(); });
+  m_keyTips = new TKVKeyTips(this, m_ribbon,
+                             {[this] { return m_backstage; }, [this] { ShowBackstage(); }, [this] { HideBackstage(); },
+                              [this] { return IsBackstageShown(); }});
   On(m_a.mnuQuit, &QAction::triggered, [this] { close(); });
   On(m_a.actModeAnalyse, &QAction::triggered, [this] { ModeAnalyseCommand(); });
   On(m_a.btnModeProg, &QAction::triggered, [this] { ModeAnalyseCommand(); });
@@ -496,13 +500,18 @@ void TfrmARNMain::ShowBackstage(const QString& tab) {
   m_gCurrentFolder->setVisible(currentFolder);
   m_lblCurrentFolder->setVisible(currentFolder);
   m_backstage->ActivateTab(tab.isEmpty() ? QStringLiteral("Recents") : tab);
+  if (!IsBackstageShown()) m_focusBeforeBackstage = QApplication::focusWidget();
   m_root->setCurrentWidget(m_backstage);
   m_backstage->setFocus();
   m_idle->Arm();
 }
 
 void TfrmARNMain::HideBackstage() {
+  const bool shown = IsBackstageShown();
   m_root->setCurrentWidget(m_workArea);
+  // Back where the focus was before the view opened.
+  if (QWidget* back = m_focusBeforeBackstage; shown && back && back->isVisible() && back->isEnabled())
+    back->setFocus(Qt::OtherFocusReason);
   m_idle->Arm();
 }
 

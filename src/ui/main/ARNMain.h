@@ -19,6 +19,7 @@
 
 #include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -54,6 +55,7 @@ class TARNEtape3Page;
 struct TARNAppuiTotal;
 class TfrmAjoutMesure;
 class TKVBackstageView;
+class TKVKeyTips;
 class TKVIdlePass;
 class TKVRibbon;
 class TKVSkinController;
@@ -211,6 +213,8 @@ public:
   void ActionUpdate();
 
   TKVRibbon* Ribbon() const { return m_ribbon; }
+  /// The ribbon's key tips.
+  const TKVKeyTips& KeyTips() const { return *m_keyTips; }
   /// The backstage view; null until it is first needed (opened, or one of
   /// its commands run), as the window builds it then.
   TKVBackstageView* Backstage() const { return m_backstage; }
@@ -359,6 +363,8 @@ private:
   QWidget* m_workArea = nullptr;
   TKVRibbon* m_ribbon = nullptr;
   TKVBackstageView* m_backstage = nullptr;
+  TKVKeyTips* m_keyTips = nullptr;
+  QPointer<QWidget> m_focusBeforeBackstage;
   TARNMainActions m_a;
 
   QHBoxLayout* m_body = nullptr;  // the pages, then the task help

@@ -6,6 +6,7 @@
 #include "ARNEtape1Page.h"
 #include "ARNEtape2Page.h"
 #include "ARNEtape3Page.h"
+#include "ARNKeyTips.h"
 #include "ARNPicture.h"
 #include "ARNProgram.h"
 #include "ARNRibbon.h"
@@ -59,70 +60,78 @@ QListWidget* Gallery(const char* name, QWidget* parent) {
 void TfrmARNMain::BuildRibbon() {
   using Size = TKVRibbonBar::TButtonSize;
   m_ribbon = new TKVRibbon(m_workArea);
-  m_ribbon->AddTab(QStringLiteral("Projet"), QStringLiteral("Projet"));
+  m_ribbon->AddTab(QStringLiteral("Projet"), QStringLiteral("Projet"), QStringLiteral("P"));
   const QString tab = QStringLiteral("Projet");
-  const auto add = [](TKVRibbonBar* bar, QAction* action, Size size = Size::Large) { bar->AddButton(action, size); };
+  // Each command's key tip, unique among the commands that can show with
+  // it and apart from "F" (Fichier) and "P" (the tab).
+  const auto add = [](TKVRibbonBar* bar, QAction* action, const char* keyTip, Size size = Size::Large) {
+    action->setProperty(kKeyTipProperty, QString::fromLatin1(keyTip));
+    bar->AddButton(action, size);
+  };
 
   TKVRibbonBar* etapes =
       m_ribbon->AddGroup(tab, QStringLiteral("Étape"), QStringLiteral("bmbarEtapes"), QStringLiteral("Etape"));
-  for (QAction* step : {m_a.actEtape1, m_a.actEtape2, m_a.actEtape3, m_a.actEtapeEnvoi})
-    add(etapes, step, Size::LargeNoCaption);
+  add(etapes, m_a.actEtape1, "U", Size::LargeNoCaption);
+  add(etapes, m_a.actEtape2, "D", Size::LargeNoCaption);
+  add(etapes, m_a.actEtape3, "T", Size::LargeNoCaption);
+  add(etapes, m_a.actEtapeEnvoi, "E", Size::LargeNoCaption);
 
   TKVRibbonBar* batiments =
       m_ribbon->AddGroup(tab, QStringLiteral("Bâtiments"), QStringLiteral("bmbarBatiments"), QStringLiteral("Batiments"));
-  add(batiments, m_a.actBatimentAjout);
-  add(batiments, m_a.actBatimentSupprimer);
+  add(batiments, m_a.actBatimentAjout, "A");
+  add(batiments, m_a.actBatimentSupprimer, "S");
 
   TKVRibbonBar* mesures = m_ribbon->AddGroup(tab, {}, QStringLiteral("bmbarMesures"), QStringLiteral("Mesures"));
-  add(mesures, m_a.actMesureAjout);
-  add(mesures, m_a.actMesureSupprimer);
-  add(mesures, m_a.actMesureModifier);
+  add(mesures, m_a.actMesureAjout, "A");
+  add(mesures, m_a.actMesureSupprimer, "S");
+  add(mesures, m_a.actMesureModifier, "M");
 
   TKVRibbonBar* responsables = m_ribbon->AddGroup(tab, QStringLiteral("Participant ou Agrégateur"),
                                                   QStringLiteral("bmbarResponsable"), QStringLiteral("Responsables"));
-  add(responsables, m_a.actResponsableAjouter);
-  add(responsables, m_a.actResponsableSupprimer);
+  add(responsables, m_a.actResponsableAjouter, "A");
+  add(responsables, m_a.actResponsableSupprimer, "S");
 
   TKVRibbonBar* partenaire =
       m_ribbon->AddGroup(tab, QStringLiteral("Partenaire"), QStringLiteral("bmbarPartenaireResponsable"),
                          QStringLiteral("Responsables Partenaire"));
-  add(partenaire, m_a.actPartenaireResponsableAjouter);
-  add(partenaire, m_a.actPartenaireResponsableSupprimer);
+  add(partenaire, m_a.actPartenaireResponsableAjouter, "N");
+  add(partenaire, m_a.actPartenaireResponsableSupprimer, "X");
 
   TKVRibbonBar* outils =
       m_ribbon->AddGroup(tab, QStringLiteral("Outils"), QStringLiteral("bmbarOutils"), QStringLiteral("Outils"));
-  add(outils, m_a.mnuAide1);
-  add(outils, m_a.actShowCalculator);
-  add(outils, m_a.actOutilGES);
-  add(outils, m_a.ActRappSaisie);
+  add(outils, m_a.mnuAide1, "L");
+  add(outils, m_a.actShowCalculator, "C");
+  add(outils, m_a.actOutilGES, "G");
+  add(outils, m_a.ActRappSaisie, "R");
 
   TKVRibbonBar* grille = m_ribbon->AddGroup(tab, QStringLiteral("Affichage des mesures"),
                                             QStringLiteral("bmbarGrilleMesure"), QStringLiteral("Grille"));
-  add(grille, m_a.actGrilleExpandAll, Size::Small);
-  add(grille, m_a.actGrilleCollapseAll, Size::Small);
-  add(grille, m_a.actGrilleFilterActive, Size::Small);
+  add(grille, m_a.actGrilleExpandAll, "V", Size::Small);
+  add(grille, m_a.actGrilleCollapseAll, "Q", Size::Small);
+  add(grille, m_a.actGrilleFilterActive, "H", Size::Small);
 
   TKVRibbonBar* validation =
       m_ribbon->AddGroup(tab, QStringLiteral("Validation"), QStringLiteral("bmbarValidation"), QStringLiteral("Validation"));
-  add(validation, m_a.actModeAnalyse);
+  add(validation, m_a.actModeAnalyse, "Y");
 }
 
 void TfrmARNMain::BuildBackstage() {
   m_backstage = new TKVBackstageView(m_root);
-  m_backstage->AddCommand(m_a.NewProjectAct);
-  m_backstage->AddCommand(m_a.SaveProjectACT);
-  m_backstage->AddCommand(m_a.SaveAsProjectACT);
+  m_backstage->AddCommand(m_a.NewProjectAct, QStringLiteral("N"));
+  m_backstage->AddCommand(m_a.SaveProjectACT, QStringLiteral("E"));
+  m_backstage->AddCommand(m_a.SaveAsProjectACT, QStringLiteral("U"));
   m_backstage->AddSeparator();
-  m_backstage->AddCommand(m_a.OpenProjectACT);
+  m_backstage->AddCommand(m_a.OpenProjectACT, QStringLiteral("O"));
   m_backstage->AddSeparator();
-  m_backstage->AddCommand(m_a.mnuFermer1);
+  m_backstage->AddCommand(m_a.mnuFermer1, QStringLiteral("F"));
   m_backstage->AddSeparator();
-  m_backstage->AddTab(QStringLiteral("InfoOptions"), QStringLiteral("Info && Options"), BuildInfoOptionsPage())
+  m_backstage->AddTab(QStringLiteral("InfoOptions"), QStringLiteral("Info && Options"), BuildInfoOptionsPage(),
+                        QStringLiteral("I"))
       ->setIcon(QIcon::fromTheme(QStringLiteral("help-about")));
-  m_backstage->AddTab(QStringLiteral("Recents"), QStringLiteral("Récents"), BuildRecentsPage())
+  m_backstage->AddTab(QStringLiteral("Recents"), QStringLiteral("Récents"), BuildRecentsPage(), QStringLiteral("R"))
       ->setIcon(QIcon::fromTheme(QStringLiteral("document-open-recent")));
   m_backstage->AddSeparator();
-  m_backstage->AddCommand(m_a.mnuQuit);
+  m_backstage->AddCommand(m_a.mnuQuit, QStringLiteral("Q"));
   m_backstage->AddStretch();
 }
 
@@ -198,6 +207,10 @@ QWidget* TfrmARNMain::BuildInfoOptionsPage() {
   layout->addWidget(update);
   layout->addStretch();
 
+  chkDontCheckNewVersionOnStartup->setProperty(kKeyTipProperty, QStringLiteral("D"));
+  btnVerifierMaintenant->setProperty(kKeyTipProperty, QStringLiteral("V"));
+  btnCopierLien->setProperty(kKeyTipProperty, QStringLiteral("C"));
+  btnOuvrirLien->setProperty(kKeyTipProperty, QStringLiteral("O"));
   for (QLabel* picture : {Image4, Image7}) picture->installEventFilter(this);
   lblProgrammeTremvalis->installEventFilter(this);
   return page;
@@ -248,6 +261,9 @@ QWidget* TfrmARNMain::BuildRecentsPage() {
   m_btnRecherche = search;
   folderColumn->addWidget(search, 0, Qt::AlignLeft);
   panes->addWidget(folders);
+  const std::pair<QWidget*, const char*> tips[] = {{m_gLocations, "L"}, {m_gRecentDocuments, "D"},
+                                                   {m_gCurrentFolder, "C"}, {m_gRecentPaths, "R"}, {search, "H"}};
+  for (const auto& [widget, tip] : tips) widget->setProperty(kKeyTipProperty, QString::fromLatin1(tip));
   body->addWidget(panes, 1);
   layout->addLayout(body, 1);
 

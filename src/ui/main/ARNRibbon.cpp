@@ -1,6 +1,7 @@
 #include "ARNRibbon.h"
 
 #include "ARNGuard.h"
+#include "ARNKeyTips.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -62,6 +63,7 @@ QToolButton* TKVRibbonBar::MakeButton(QAction* action, TButtonSize size) {
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setToolTipDuration(kHintHidePauseMs);
+  button->setProperty(kKeyTipProperty, action->property(kKeyTipProperty));
   if (size == TButtonSize::Small) {
     button->setProperty("kvRibbonButton", QStringLiteral("small"));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -161,6 +163,7 @@ TKVRibbon::TKVRibbon(QWidget* parent)
   m_applicationButton->setObjectName(QStringLiteral("btnFichier"));
   m_applicationButton->setText(QStringLiteral("Fichier"));
   m_applicationButton->setFocusPolicy(Qt::NoFocus);
+  m_applicationButton->setProperty(kKeyTipProperty, QStringLiteral("F"));
   m_tabStrip->addWidget(m_applicationButton);
   m_tabStrip->addStretch();
   layout->addWidget(strip);
@@ -173,8 +176,9 @@ TKVRibbon::TKVRibbon(QWidget* parent)
   connect(m_applicationButton, &QToolButton::clicked, this, [this] { emit ApplicationButtonClicked(); });
 }
 
-void TKVRibbon::AddTab(const QString& name, const QString& caption) {
+void TKVRibbon::AddTab(const QString& name, const QString& caption, const QString& keyTip) {
   auto* button = new QToolButton(this);
+  button->setProperty(kKeyTipProperty, keyTip);
   button->setObjectName(QStringLiteral("tab") + name);
   button->setText(caption);
   button->setCheckable(true);
@@ -263,6 +267,14 @@ QString TKVRibbon::ActiveTab() const {
   return current ? m_tabs.key(const_cast<QWidget*>(current)) : QString();
 }
 
+QWidget* TKVRibbon::CurrentPanel() const { return m_panels->currentWidget(); }
+
+QList<QToolButton*> TKVRibbon::TabButtons() const {
+  QList<QToolButton*> buttons;
+  for (QAbstractButton* b : m_tabButtons->buttons()) buttons << static_cast<QToolButton*>(b);
+  return buttons;
+}
+
 void TKVRibbon::SetColorSchemeName(const QString& name) {
   m_colorScheme = name;
   setProperty("kvColorScheme", name);
@@ -312,14 +324,16 @@ QPushButton* TKVBackstageView::AddItem(const QString& text, const char* kind) {
   button->setProperty("kvBackstageItem", QString::fromLatin1(kind));
   button->setFlat(true);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  button->setFocusPolicy(Qt::NoFocus);
+  button->setFocusPolicy(Qt::TabFocus);
   button->setIconSize(QSize(20, 20));
+  button->installEventFilter(this);
   m_nav->addWidget(button);
   return button;
 }
 
-QPushButton* TKVBackstageView::AddCommand(QAction* action) {
+QPushButton* TKVBackstageView::AddCommand(QAction* action, const QString& keyTip) {
   QPushButton* button = AddItem(action->text(), "command");
+  button->setProperty(kKeyTipProperty, keyTip);
   button->setObjectName(QStringLiteral("btn") + action->objectName());
   // The button follows its action as a tool button would.
   auto follow = [button, action] {
@@ -339,8 +353,10 @@ QPushButton* TKVBackstageView::AddCommand(QAction* action) {
   return button;
 }
 
-QPushButton* TKVBackstageView::AddTab(const QString& name, const QString& caption, QWidget* page) {
+QPushButton* TKVBackstageView::AddTab(const QString& name, const QString& caption, QWidget* page,
+                                      const QString& keyTip) {
   QPushButton* button = AddItem(caption, "tab");
+  button->setProperty(kKeyTipProperty, keyTip);
   button->setObjectName(QStringLiteral("tab") + name);
   button->setCheckable(true);
   m_tabButtons->addButton(button);
@@ -377,6 +393,29 @@ QString TKVBackstageView::ActiveTab() const {
 }
 
 QWidget* TKVBackstageView::Page(const QString& name) const { return m_tabPages.value(name); }
+
+QWidget* TKVBackstageView::CurrentPage() const { return m_pages->currentWidget(); }
+
+bool TKVBackstageView::eventFilter(QObject* watched, QEvent* event) {
+  auto* item = qobject_cast<QPushButton*>(watched);
+  if (event->type() != QEvent::KeyPress || !item) return QWidget::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+    return QWidget::eventFilter(watched, event);
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    item->click();
+    return true;
+  }
+  const int step = key->key() == Qt::Key_Up ? -1 : key->key() == Qt::Key_Down ? 1 : 0;
+  if (step == 0) return QWidget::eventFilter(watched, event);
+  const QList<QPushButton*> items = m_navColumn->findChildren<QPushButton*>();
+  for (qsizetype i = items.indexOf(item) + step; i >= 0 && i < items.size(); i += step)
+    if (items[i]->isVisible() && items[i]->isEnabled()) {
+      items[i]->setFocus(Qt::TabFocusReason);
+      break;
+    }
+  return true;
+}
 
 void TKVBackstageView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {

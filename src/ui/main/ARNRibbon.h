@@ -6,7 +6,8 @@
 // over the panel of the current tab. A tab holds groups side by side; each
 // group shows one bar of buttons, and the group shows and hides with its bar
 // (a bar can be hidden by name). Buttons take their caption, picture, hint,
-// enabled and checked state from their actions.
+// enabled and checked state from their actions, and their key tip from
+// the action's property `kvKeyTip` (ARNKeyTips.h).
 //
 // The backstage view covers the window's ribbon and pages while it is open:
 // a column of commands and tabs on the left, the page of the current tab on
@@ -100,8 +101,8 @@ public:
   explicit TKVRibbon(QWidget* parent = nullptr);
   ~TKVRibbon() override;
 
-  /// Adds a tab (shown as `caption`) and returns its name.
-  void AddTab(const QString& name, const QString& caption);
+  /// Adds a tab (shown as `caption`, with the key tip `keyTip`).
+  void AddTab(const QString& name, const QString& caption, const QString& keyTip = {});
   /// Adds a group at the end of tab `tabName`, holding a new bar.
   TKVRibbonBar* AddGroup(const QString& tabName, const QString& groupCaption, const QString& barName,
                          const QString& barCaption);
@@ -113,6 +114,10 @@ public:
   /// The names of the bars, in the order added.
   QStringList BarNames() const { return m_barOrder; }
   QString ActiveTab() const;
+  /// The panel of the tab shown.
+  QWidget* CurrentPanel() const;
+  /// The tabs' buttons, in the order added.
+  QList<QToolButton*> TabButtons() const;
 
   /// The application button, "Fichier".
   QToolButton* ApplicationButton() const { return m_applicationButton; }
@@ -154,10 +159,11 @@ class TKVBackstageView final : public QWidget {
 public:
   explicit TKVBackstageView(QWidget* parent = nullptr);
 
-  /// A command button for `action`; choosing it closes the view first.
-  QPushButton* AddCommand(QAction* action);
-  /// A tab named `name`, shown as `caption`, with its page.
-  QPushButton* AddTab(const QString& name, const QString& caption, QWidget* page);
+  /// A command button for `action`, with the key tip `keyTip`; choosing
+  /// it closes the view first.
+  QPushButton* AddCommand(QAction* action, const QString& keyTip = {});
+  /// A tab named `name`, shown as `caption`, with its page and key tip.
+  QPushButton* AddTab(const QString& name, const QString& caption, QWidget* page, const QString& keyTip = {});
   void AddSeparator();
   /// Pushes what follows to the bottom of the column.
   void AddStretch();
@@ -166,6 +172,10 @@ public:
   /// The name of the tab chosen.
   QString ActiveTab() const;
   QWidget* Page(const QString& name) const;
+  /// The column of commands and tabs.
+  QWidget* NavColumn() const { return m_navColumn; }
+  /// The page of the tab chosen.
+  QWidget* CurrentPage() const;
 
 signals:
   /// The user asked to close the view (back button or Escape).
@@ -174,6 +184,7 @@ signals:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   QPushButton* AddItem(const QString& text, const char* kind);

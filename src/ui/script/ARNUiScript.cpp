@@ -10,6 +10,7 @@
 #include "ARNEtape3Page.h"
 #include "KVDateEdit.h"
 #include "KVGridView.h"
+#include "ARNKeyTips.h"
 #include "ARNMain.h"
 #include "ARNSkins.h"
 #include "ARNRibbon.h"
@@ -317,6 +318,11 @@ QJsonObject DescribeWindowState(TfrmARNMain& window) {
     for (int i = 0; gallery && i < gallery->count(); ++i) paths.append(gallery->item(i)->toolTip());
     return paths;
   };
+  QJsonArray keyTips;
+  for (const TKVKeyTips::TTip& tip : window.KeyTips().Tips())
+    keyTips.append(QJsonObject{{QStringLiteral("tip"), tip.Letter},
+                               {QStringLiteral("target"), tip.Target->objectName()},
+                               {QStringLiteral("enabled"), tip.Target->isEnabled()}});
   const TKVUiApplication* app = TKVUiApplication::Instance();
   const QWidget* focused = QApplication::focusWidget();
   const QWidget* modal = QApplication::activeModalWidget();
@@ -338,6 +344,7 @@ QJsonObject DescribeWindowState(TfrmARNMain& window) {
       {QStringLiteral("backgroundPicture"), window.HasBackgroundPicture()},
       {QStringLiteral("statusPanels"), panels},
       {QStringLiteral("bars"), bars},
+      {QStringLiteral("keyTips"), keyTips},
       {QStringLiteral("backstage"), window.IsBackstageShown() ? window.Backstage()->ActiveTab() : QString()},
       {QStringLiteral("taskHelpShown"), window.IsTaskHelpShown()},
       {QStringLiteral("taskHelp"), window.TaskHelp()},
@@ -420,8 +427,13 @@ void TKVUiScript::RunNext() {
       Fail(Kvarn::Framework::ExceptionMessage(e));
       return;
     }
-    // What the command queued runs before the next command.
-    QTimer::singleShot(0, this, &TKVUiScript::RunNext);
+    // What the command queued runs before the next command. A key is
+    // pressed once its command has returned, and what the key queued in
+    // turn runs before the next command too.
+    if (command == QLatin1String("key"))
+      QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, &TKVUiScript::RunNext); });
+    else
+      QTimer::singleShot(0, this, &TKVUiScript::RunNext);
     return;
   }
 }
@@ -492,14 +504,37 @@ void TKVUiScript::Run(const QString& command, const QString& argument) {
   } else if (command == QLatin1String("key")) {
     const auto [name, keyText] = NameAndRest(argument);
     QWidget* target = name == QLatin1String("-") ? QApplication::focusWidget() : WidgetNamed(*m_window, name);
-    if (!target) throw Kvarn::Framework::EVeskException(QStringLiteral("aucun élément n’a le focus"));
-    if (target != QApplication::focusWidget()) FocusOn(target);
+    if (target && target != QApplication::focusWidget()) FocusOn(target);
+    // With the focus nowhere the key goes to the window open, as the
+    // keyboard sends it; a window that a modal one covered is active again
+    // once the modal one closes, as on a desktop.
+    if (!target) {
+      target = ActiveWindow(*m_window);
+      if (!target->isActiveWindow()) {
+        target->activateWindow();
+        QCoreApplication::processEvents();
+      }
+    }
+    // Alt alone: pressed with its own modifier, released without.
+    if (keyText.trimmed() == QLatin1String("Alt")) {
+      Queued(target, [target] {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QApplication::sendEvent(to, &press);
+        to = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(to, &release);
+      });
+      return;
+    }
     const QKeySequence sequence = QKeySequence::fromString(keyText.trimmed(), QKeySequence::PortableText);
     if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
       throw Kvarn::Framework::EVeskException(QStringLiteral("touche inconnue : ") + keyText);
     const int key = sequence[0].key();
     const Qt::KeyboardModifiers modifiers = sequence[0].keyboardModifiers();
-    SendKey(target, key, modifiers, KeyText(key, modifiers));
+    // Once the command has returned: a modal window the key opens does not
+    // hold the script back.
+    Queued(target, [target, key, modifiers] { SendKey(target, key, modifiers, KeyText(key, modifiers)); });
   } else if (command == QLatin1String("select")) {
     const auto [name, index] = NameAndRest(argument);
     QWidget* target = WidgetNamed(*m_window, name);

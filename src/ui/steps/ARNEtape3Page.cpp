@@ -162,7 +162,7 @@ void TARNEtape3Page::BuildLayout() {
   }
   pg->addWidget(Caption(QStringLiteral("Date de &début des travaux"), deProjetDebutTravaux, projet), 2, 0);
   pg->addWidget(deProjetDebutTravaux, 2, 1);
-  pg->addWidget(Caption(QStringLiteral("Date de &fin des travaux"), deProjetFinTravaux, projet), 2, 2);
+  pg->addWidget(Caption(QStringLiteral("Date de fin des tra&vaux"), deProjetFinTravaux, projet), 2, 2);
   pg->addWidget(deProjetFinTravaux, 2, 3);
   pg->setColumnStretch(1, 1);
   pg->setColumnStretch(3, 1);

@@ -297,6 +297,8 @@ QWidget* TfrmAjoutMesure::BuildBatimentPage() {
     mode->addButton(rb);
     connect(rb, &QRadioButton::clicked, this, [this] { GuardedCall([this] { rbBatimenClick(); }); });
   }
+  // A building chosen by the keyboard enables "Suivant" as a click does.
+  connect(cboBatiment, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { UpdateActions(); }); });
   connect(tvGroupe, &QTreeWidget::itemChanged, this,
           [this](QTreeWidgetItem* item, int column) { GuardedCall([=, this] { GroupItemChanged(item, column); }); });
   connect(tvGroupe, &QTreeWidget::currentItemChanged, this,
@@ -438,6 +440,29 @@ void TfrmAjoutMesure::ActivatePage(int page) {
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
   }
   pcWiz->setCurrentIndex(page);
+  if (!FInInit && isVisible()) FocusPageEntry();
+}
+
+void TfrmAjoutMesure::FocusPageEntry() {
+  // A page shown while the focus is nowhere in the form takes it: the
+  // catalogue at its stop, another page at the first stop of its Tab path,
+  // else the form at its own first stop.
+  if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) return;
+  QWidget* page = pcWiz->currentWidget();
+  if (!page) return;
+  if (ActivePage() == tsSelMesure)
+    for (QAbstractButton* b : CatalogueButtons())
+      if (b->focusPolicy() == Qt::StrongFocus && b->isVisible() && b->isEnabled()) {
+        b->setFocus(Qt::TabFocusReason);
+        return;
+      }
+  for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+    if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  // A page without a field of its own: the form's first stop.
+  focusNextChild();
 }
 
 QString TfrmAjoutMesure::HeaderText() const { return lliHeader ? lliHeader->text() : QString(); }
@@ -724,6 +749,8 @@ void TfrmAjoutMesure::GroupItemChanged(QTreeWidgetItem* item, int column) {
           other->setCheckState(tvcGroupSel, Qt::Unchecked);
   }
   PaintGroupGrid();
+  // A group ticked by the keyboard enables "Suivant" as a click does.
+  UpdateActions();
 }
 
 void TfrmAjoutMesure::SetGroupChecked(int row, bool checked) {
@@ -821,6 +848,15 @@ QString TfrmAjoutMesure::GetCategoryTitle() const {
 }
 
 void TfrmAjoutMesure::BuildMeasureButtons() {
+  // The focus on a button that goes, or nowhere in the form (a command
+  // cleared it), comes back to the catalogue: at the same button when the
+  // family shown stays, else at the first.
+  const QWidget* focus = QApplication::focusWidget();
+  const bool focusHere = focus && isAncestorOf(focus);
+  const bool focusInCatalogue = m_groupeBase && focus && m_groupeBase->isAncestorOf(focus);
+  const qsizetype focusedAt =
+      focusInCatalogue && m_catalogueCat == FCurrCat ? CatalogueButtons().indexOf(const_cast<QWidget*>(focus)) : 0;
+  m_catalogueCat = FCurrCat;
   lcSelMesure->setUpdatesEnabled(false);
   for (QAbstractButton* b : m_catalogueGroup->buttons()) m_catalogueGroup->removeButton(b);
   delete m_groupeBase;
@@ -889,6 +925,16 @@ void TfrmAjoutMesure::BuildMeasureButtons() {
   if (FRootCatID == -1 && count > 0) FRootCatID = parent;
   lcSelMesure->setUpdatesEnabled(true);
   if (count == 0) return;
+  // New widgets join the end of the Tab path: the catalogue goes back
+  // after the filters.
+  QWidget* previous = btnAideFiltre;
+  for (TKVWrapButton* b : buttons) {
+    QWidget::setTabOrder(previous, b);
+    previous = b;
+  }
+  QAbstractButton* stop = buttons[static_cast<int>(std::clamp<qsizetype>(focusedAt, 0, count - 1))];
+  SetCatalogueTabStop(stop);
+  if ((focusInCatalogue || !focusHere) && ActivePage() == tsSelMesure && isVisible()) stop->setFocus(Qt::OtherFocusReason);
   // The buttons' widths once the rows are laid out. Rows made on a page
   // already shown are shown only later, and a layout leaves hidden widgets
   // out: shown now, they take the page's width.
@@ -917,6 +963,27 @@ void TfrmAjoutMesure::BuildMeasureButtons() {
     }
   measureHeight = std::min(measureHeight, m_itemHeight - kCatalogueItemPadding * 2);
   for (TKVWrapButton* b : measures) b->setFixedHeight(measureHeight);
+}
+
+void TfrmAjoutMesure::SetCatalogueTabStop(QAbstractButton* stop) {
+  for (QAbstractButton* b : CatalogueButtons()) b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool TfrmAjoutMesure::CatalogueArrow(QAbstractButton* from, int key) {
+  // Two buttons a row: Left and Right go along, Up and Down a row.
+  const QList<QAbstractButton*> buttons = CatalogueButtons();
+  const qsizetype at = buttons.indexOf(from);
+  if (at < 0) return false;
+  qsizetype to = at;
+  switch (key) {
+    case Qt::Key_Left: to = at - 1; break;
+    case Qt::Key_Right: to = at + 1; break;
+    case Qt::Key_Up: to = at - 2; break;
+    case Qt::Key_Down: to = at + 2; break;
+    default: return false;
+  }
+  if (to >= 0 && to < buttons.size() && buttons[to]->isEnabled()) buttons[to]->setFocus(Qt::TabFocusReason);
+  return true;
 }
 
 QList<QAbstractButton*> TfrmAjoutMesure::CatalogueButtons() const {
@@ -1212,8 +1279,15 @@ bool TfrmAjoutMesure::eventFilter(QObject* watched, QEvent* event) {
   // The form sees the keys and the mouse's side buttons before its controls.
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this || !isEnabled()) return TKVFormShell::eventFilter(watched, event);
+  auto* catalogueButton = qobject_cast<QAbstractButton*>(widget);
+  if (catalogueButton && !FOptDict.contains(catalogueButton)) catalogueButton = nullptr;
+  if (event->type() == QEvent::FocusIn && catalogueButton) SetCatalogueTabStop(catalogueButton);
   if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const int key = keyEvent->key();
+    if (catalogueButton && (keyEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        CatalogueArrow(catalogueButton, key))
+      return true;
     if (key == Qt::Key_F1) {
       GuardedCall([this] { HelpKey(); });
       return true;

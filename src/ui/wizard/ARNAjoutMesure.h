@@ -281,6 +281,11 @@ private:
   void ReInitChoix();
   void optfiltreMesure();
   void BuildMeasureButtons();
+  /// The catalogue is one stop of the Tab path, at `stop`; the arrows move
+  /// among its buttons.
+  void SetCatalogueTabStop(QAbstractButton* stop);
+  void FocusPageEntry();
+  bool CatalogueArrow(QAbstractButton* from, int key);
   void OnListclick(QAbstractButton* button);
   void SelectCatalogueItem(const CatalogueItem& item);
   void ContinueWithoutLookup();
@@ -378,6 +383,7 @@ private:
   QVBoxLayout* m_catalogueLayout = nullptr;
   QWidget* m_groupeBase = nullptr;
   QButtonGroup* m_catalogueGroup = nullptr;
+  const TKVARNFamilleMesureInfo* m_catalogueCat = nullptr;  // the family the buttons show
 
   QLineEdit* teDLCWizCodeDLC = nullptr;
   QLabel* lblDLCWiz2CodeDLC = nullptr;

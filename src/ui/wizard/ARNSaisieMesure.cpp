@@ -216,6 +216,8 @@ void TARNSaisieMesurePage::Build() {
   scroll->setObjectName(QStringLiteral("lcSaisie"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // No stop of the Tab path: the fields are, and the area follows them.
+  scroll->setFocusPolicy(Qt::NoFocus);
   // The groups wrap to the page's width; only a long list scrolls.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(scroll);

@@ -1261,6 +1261,44 @@ QStringList Refused(const QTemporaryDir& dir, const QString& name) {
   return refused;
 }
 
+// The window commands of the road below: keys and typing alone, and a state
+// after each step.
+class TKeyRoad {
+public:
+  void Keys(std::initializer_list<const char*> keys) {
+    for (const char* key : keys) m_lines << QStringLiteral("key - ") + QString::fromUtf8(key);
+  }
+  void Repeat(const char* key, int times) {
+    for (int i = 0; i < times; ++i) Keys({key});
+  }
+  // The letters of the key tips, Alt first.
+  void Tips(std::initializer_list<const char*> letters) {
+    Keys({"Alt"});
+    Keys(letters);
+  }
+  // Typed into the widget that has the focus, which the state before names.
+  void Type(const char* name, const QString& text) {
+    m_lines << QStringLiteral("type ") + QString::fromLatin1(name) + u' ' + text;
+  }
+  void Wait(int ms = 200) { m_lines << QStringLiteral("wait %1").arg(ms); }
+  void State(const char* name) { m_lines << QStringLiteral("state ") + QString::fromLatin1(name) + QStringLiteral(".json"); }
+  // The state that the run reads back.
+  void FinalState() { m_lines << QStringLiteral("state %1"); }
+  void File(const char* name) { m_lines << QStringLiteral("file ") + QString::fromLatin1(name); }
+  const QStringList& Lines() const { return m_lines; }
+
+private:
+  QStringList m_lines;
+};
+
+QStringList MeasureNames(const QJsonObject& state) {
+  QStringList names;
+  for (const QJsonValue& row : state.value("etape2").toObject().value("rows").toArray())
+    if (const QJsonObject cells = row.toObject().value("cells").toObject(); !cells.isEmpty())
+      names << cells.value("gcColMesureNom").toString() + u'|' + cells.value("gcColElementSaisi1").toString();
+  return names;
+}
+
 }  // namespace
 
 // Every text whole on every page, form and dialog of the road, at the
@@ -1329,4 +1367,248 @@ TEST(ScriptedRun, EveryTextOfTheRoadShowsWhole) {
       EXPECT_EQ(refused.join(u'\n').toStdString(), std::string());
     }
   }
+}
+
+// The whole road by the keyboard alone, in the real executable: a new
+// project, two buildings named and characterised, step 2 sealed, three
+// measures through the wizard (one on both buildings), step 3 filled, the
+// project saved, the entry report saved as PDF and the submission by the
+// folder road. Only keys and typing act on the windows, the ribbon by its
+// key tips; a state after each step shows what it did.
+TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
+  QTemporaryDir dir;
+  TKeyRoad r;
+  // Step 1: two alike buildings.
+  r.Keys({"Ctrl+N"});
+  r.Wait(100);
+  r.State("nouveau");
+  r.Keys({"Tab", "Tab", "Ctrl+A"});
+  r.Type("edSiteTitle", QStringLiteral("Siège social"));
+  r.Keys({"Tab", "Space", "Tab", "Space", "Tab", "Right", "Space", "Tab", "Space"});  // commercial, existing, fuel, G
+  r.State("batiment1");
+  r.Tips({"A"});  // Ajouter (building)
+  r.Wait(100);
+  r.State("ajout");
+  r.Type("edSiteTitle", QStringLiteral("Atelier"));
+  r.Keys({"Alt+M", "Space", "Alt+A", "Space", "Alt+S", "Right", "Space", "Alt+T", "Space"});
+  r.Keys({"Alt"});
+  r.State("tips");
+  r.Keys({"D"});  // step 2, sealed on Yes
+  r.Wait(100);
+  r.State("etape2");
+  // The catalogue without the filter of the G tariff: a family, a measure.
+  const auto catalogue = [&r](int family, int measure) {
+    r.Keys({"Shift+Tab", "Shift+Tab", "Space"});
+    r.Wait();
+    r.Keys({"Tab", "Tab"});
+    r.Repeat("Right", family);
+    r.Keys({"Space"});
+    r.Wait();
+    r.Repeat("Right", measure);
+    r.Keys({"Space"});
+    r.Wait();
+  };
+  // A high-efficiency air compressor on the first building.
+  r.Tips({"A"});
+  r.Wait(300);
+  r.State("assistant");
+  r.Keys({"Tab", "Tab", "Down", "Tab", "Space"});
+  r.Wait();
+  r.State("catalogue");
+  catalogue(2, 0);
+  r.State("saisie");
+  r.Type("edX28CapaciteVolumetrique_scfm", QStringLiteral("120"));
+  r.Keys({"Tab", "Down", "Tab", "Down", "Tab", "Tab"});
+  r.State("terminer");
+  r.Keys({"Space"});
+  r.Wait(300);
+  r.State("mesure1");
+  // Leak detection on the group of both buildings.
+  r.Tips({"A"});
+  r.Wait(300);
+  r.Keys({"Tab", "Down", "Tab", "Down", "Space", "Tab", "Tab"});
+  r.State("groupe");
+  r.Keys({"Space"});
+  r.Wait();
+  catalogue(2, 1);
+  r.Type("edX28CapaciteVolumetrique_scfm", QStringLiteral("80"));
+  r.Keys({"Tab", "Tab", "Space"});
+  r.Wait(300);
+  r.State("mesure2");
+  // A compressor on the second building.
+  r.Tips({"A"});
+  r.Wait(300);
+  r.Keys({"Tab", "Down", "Down", "Tab", "Tab", "Space"});
+  r.Wait();
+  catalogue(2, 0);
+  r.Type("edX28CapaciteVolumetrique_scfm", QStringLiteral("95"));
+  r.Keys({"Tab", "Down", "Tab", "Down", "Tab", "Tab", "Space"});
+  r.Wait(300);
+  r.State("mesure3");
+  // Step 3, by Tab from field to field and through the grids.
+  r.Tips({"T"});
+  r.Wait(100);
+  r.Keys({"Tab"});
+  r.Type("edProjetTitre", QStringLiteral("Rénovation de l’air comprimé & cie"));
+  r.Keys({"Tab", "Tab", "Tab", "Tab", "Ctrl+A"});
+  r.Type("deProjetDebutTravaux", QStringLiteral("20240401"));
+  r.Keys({"Tab", "Ctrl+A"});
+  r.Type("deProjetFinTravaux", QStringLiteral("20240930"));
+  r.Keys({"Tab"});
+  r.Type("edParticipantNomEntreprise", QStringLiteral("Ferme Tremblay & fils"));
+  r.Keys({"Tab", "Tab"});
+  r.Type("edParticipantNoIdentification", QStringLiteral("1145678901"));
+  r.Keys({"Tab", "Space", "Tab"});
+  r.State("responsables");
+  r.Type("tvProjetResponsable", QStringLiteral("Roy, Anne"));
+  r.Keys({"Tab", "Tab"});
+  r.Type("tvProjetResponsable", QStringLiteral("819 555-0199"));
+  r.Keys({"Tab"});
+  r.Type("tvProjetResponsable", QStringLiteral("a.roy@exemple.qc"));
+  r.Keys({"Tab", "Tab", "Tab"});
+  r.State("batiments");
+  for (const char* numbers : {"299123456789 312345678 12345678901", "299123456790 312345679 12345678902"}) {
+    const QStringList n = QString::fromLatin1(numbers).split(u' ');
+    r.Type("tvBatimentInfoAdm", QStringLiteral("V"));  // the supplier of that letter
+    r.Keys({"Tab"});
+    r.Type("tvBatimentInfoAdm", n[0]);
+    r.Keys({"Tab"});
+    r.Type("tvBatimentInfoAdm", n[1]);
+    r.Keys({"Tab"});
+    r.Type("tvBatimentInfoAdm", n[2]);
+    r.Keys({"Tab", "Tab"});
+  }
+  r.State("etape3");
+  r.File("route.kvarn");
+  r.Keys({"Ctrl+S"});
+  r.Wait();
+  r.State("enregistre");
+  // The entry report as PDF.
+  r.Tips({"R"});
+  r.Wait(500);
+  r.Keys({"Tab"});
+  r.State("rapport");
+  r.File("rapport.pdf");
+  r.Keys({"Space"});
+  r.Wait(300);
+  r.Keys({"Escape"});
+  r.Wait();
+  // The submission, to the folder beside the project.
+  r.Tips({"E"});
+  r.Wait(500);
+  r.Keys({"Tab"});
+  r.State("confirmation");
+  r.Keys({"Space"});
+  r.Wait(300);
+  r.Keys({"Space", "Tab"});
+  r.State("avertissement");
+  r.Keys({"Space"});
+  r.Wait(500);
+  r.State("avis");
+  r.Keys({"Space"});
+  r.Wait(300);
+  r.FinalState();
+  r.Tips({"F", "Q"});  // Quitter
+
+  ArnRun run;
+  {
+    const Kvarn::Testing::EnvVar refuse(Kvarn::Platform::kDesktopRefuseVariable, QStringLiteral("1"));
+    const Kvarn::Testing::EnvVar dataHome("XDG_DATA_HOME", dir.filePath(QStringLiteral("donnees")));
+    run = RunArn(dir, {}, r.Lines(), {}, QStringLiteral("yes\n"));
+  }
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+  for (const QString& command : r.Lines()) {
+    const QString verb = command.section(u' ', 0, 0);
+    EXPECT_TRUE(QStringList({"key", "type", "wait", "state", "file"}).contains(verb)) << command.toStdString();
+  }
+  const auto state = [&dir](const char* name) { return ReadState(dir, (std::string(name) + ".json").c_str()); };
+  const auto focus = [&](const char* name) { return state(name).value("focus").toString(); };
+
+  EXPECT_EQ(state("nouveau").value("project").toObject().value("buildings").toInt(), 1);
+  const QStringList chosen{QStringLiteral("btnNature1"), QStringLiteral("btnSiteMarcheCommercial"),
+                           QStringLiteral("btnSiteSourceComb"), QStringLiteral("btnTarifGroupe1")};
+  EXPECT_EQ(ButtonsWhere(state("batiment1"), "checked", true), chosen);
+  EXPECT_EQ(focus("ajout"), QStringLiteral("edSiteTitle"));
+  const QJsonObject tips = state("tips");
+  EXPECT_EQ(tips.value("etape1").toObject().value("bar").toArray(),
+            (QJsonArray{QStringLiteral("Siège social"), QStringLiteral("Atelier")}));
+  EXPECT_EQ(ButtonsWhere(tips, "checked", true), chosen);
+  QStringList shown;
+  for (const QJsonValue& tip : tips.value("keyTips").toArray())
+    if (tip.toObject().value("enabled").toBool())
+      shown << tip.toObject().value("tip").toString() + u'=' + tip.toObject().value("target").toString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("F=btnFichier")) && shown.contains(QStringLiteral("D=btnactEtape2")))
+      << shown.join(u' ').toStdString();
+  const QJsonObject etape2 = state("etape2");
+  EXPECT_EQ(etape2.value("page").toString(), QStringLiteral("tsEtape2"));
+  for (const QJsonValue& group : etape2.value("etape1").toObject().value("groups").toObject())
+    EXPECT_FALSE(group.toObject().value("enabled").toBool());  // sealed
+  EXPECT_EQ(state("assistant").value("modal").toObject().value("page").toString(), QStringLiteral("tsSelBatiment"));
+  EXPECT_EQ(focus("catalogue"), QStringLiteral("btnCatalogue0"));
+  EXPECT_EQ(focus("saisie"), QStringLiteral("edX28CapaciteVolumetrique_scfm"));
+  EXPECT_EQ(focus("terminer"), QStringLiteral("btnComplet"));
+  EXPECT_TRUE(state("terminer").value("modal").toObject().value("complete").toObject().value("enabled").toBool());
+  const QString compresseur = QStringLiteral("Compresseur d’air à haut rendement|");
+  const QString fuites = QStringLiteral("Détection et colmatage des fuites d’air comprimé|80 scfm");
+  EXPECT_EQ(MeasureNames(state("mesure1")), QStringList{compresseur + QStringLiteral("120 scfm")});
+  const QJsonArray groups = state("groupe").value("modal").toObject().value("groups").toArray();
+  ASSERT_EQ(groups.size(), 1);
+  EXPECT_TRUE(groups[0].toObject().value("ticked").toBool());
+  EXPECT_EQ(focus("groupe"), QStringLiteral("btnMoveNext"));
+  // By building, the second first in the grid's order.
+  EXPECT_EQ(MeasureNames(state("mesure2")), (QStringList{fuites, compresseur + QStringLiteral("120 scfm"), fuites}));
+  const QJsonObject mesure3 = state("mesure3");
+  EXPECT_EQ(MeasureNames(mesure3),
+            (QStringList{compresseur + QStringLiteral("95 scfm"), fuites, compresseur + QStringLiteral("120 scfm"), fuites}));
+  EXPECT_TRUE(mesure3.value("modal").toObject().isEmpty());
+  EXPECT_EQ(focus("responsables"), QStringLiteral("tvProjetResponsable"));
+  EXPECT_EQ(focus("batiments"), QStringLiteral("tvBatimentInfoAdm"));
+
+  const QJsonObject etape3 = state("etape3");
+  const QJsonObject page3 = etape3.value("etape3").toObject();
+  EXPECT_EQ(page3.value("title").toString(), QStringLiteral("Rénovation de l’air comprimé & cie"));
+  EXPECT_EQ(page3.value("start").toString(), QStringLiteral("2024-04-01"));
+  EXPECT_EQ(page3.value("end").toString(), QStringLiteral("2024-09-30"));
+  const QJsonObject participant = page3.value("participant").toObject();
+  EXPECT_EQ(participant.value("company").toString(), QStringLiteral("Ferme Tremblay & fils"));
+  EXPECT_EQ(participant.value("identifier").toString(), QStringLiteral("1145678901"));
+  EXPECT_TRUE(participant.value("exempt").toBool());
+  EXPECT_EQ(participant.value("people").toArray(),
+            QJsonDocument::fromJson(R"([["Roy, Anne",true,"819 555-0199","a.roy@exemple.qc"]])").array());
+  EXPECT_EQ(page3.value("buildings").toArray(),
+            QJsonDocument::fromJson(R"([["Siège social","Velor-Maudin","299 123 456 789","non requis","312 345 678","12345678901"],
+                                        ["Atelier","Velor-Maudin","299 123 456 790","non requis","312 345 679","12345678902"]])")
+                .array());
+  EXPECT_EQ(page3.value("red").toArray(), QJsonArray());
+  EXPECT_EQ(etape3.value("taskError").toString(), QString());
+  EXPECT_TRUE(etape3.value("enabled").toObject().value("actEtapeEnvoi").toBool());
+
+  const QString file = dir.filePath(QStringLiteral("route.kvarn"));
+  const QJsonObject saved = state("enregistre").value("project").toObject();
+  EXPECT_EQ(saved.value("file").toString(), file);
+  EXPECT_FALSE(saved.value("modified").toBool());
+  EXPECT_EQ(state("rapport").value("modal").toObject().value("name").toString(), QStringLiteral("frmRapportSaisie"));
+  EXPECT_EQ(focus("rapport"), QStringLiteral("btnEnvoyer"));
+  const QStringList report = Kvarn::Testing::PdfPages(dir.filePath(QStringLiteral("rapport.pdf")));
+  ASSERT_FALSE(report.isEmpty());
+  EXPECT_TRUE(report.join(u'\f').contains(QStringLiteral("Ferme Tremblay & fils")));
+
+  EXPECT_EQ(state("confirmation").value("modal").toObject().value("name").toString(),
+            QStringLiteral("frmConfirmationRealisation"));
+  EXPECT_EQ(focus("confirmation"), QStringLiteral("btnEnvoyer"));
+  EXPECT_EQ(focus("avertissement"), QStringLiteral("btnPoursuivre"));
+  EXPECT_EQ(state("avis").value("modal").toObject().value("name").toString(), QStringLiteral("frmMessageErreurOutlook"));
+  EXPECT_EQ(focus("avis"), QStringLiteral("btnFermer"));
+  const QString folder = dir.filePath(QStringLiteral("route(À transmettre à Velor-Maudin)"));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+            (QStringList{QStringLiteral("Confirmation de la réalisation du projet.pdf"), QStringLiteral("Instruction.HTML"),
+                         QStringLiteral("route.kvarn")}));
+  EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsEtape3"));
+  EXPECT_EQ(run.state.value("modal").toObject(), QJsonObject());
+  EXPECT_FALSE(run.state.value("project").toObject().value("modified").toBool());
+  // The one box: the seal question of step 2.
+  EXPECT_EQ(run.dialogLog.count(u'\n'), 1) << run.dialogLog.toStdString();
+  EXPECT_TRUE(run.dialogLog.contains(QStringLiteral("Voulez-vous passer à l’étape 2 ?")));
 }

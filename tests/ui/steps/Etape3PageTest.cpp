@@ -474,6 +474,85 @@ TEST_F(Etape3, TheBuildingsGridFollowsTheKeyboard) {
   EXPECT_TRUE(Prj().IsModified());
 }
 
+// Tab goes through a grid cell by cell and out of it after the last cell of
+// the last row, to the next control; Shift+Tab the same backwards; an open
+// editor's value is posted on the way.
+TEST_F(Etape3, TabGoesThroughTheGridsAndOut) {
+  Open();
+  window->Actions().actResponsableAjouter->trigger();
+  const struct {
+    TKVGridView* grid;
+    const char* before;
+    const char* after;
+  } grids[] = {
+      {Page().ResponsablesGrid(Cote::Participant), "chkOrganismeExemptImpot", "edPartenaireNomEntreprise"},
+      {Page().BatimentGrid(), "chkProjetSoumisAnalyseEnergetique", nullptr},
+  };
+  for (const auto& g : grids) {
+    SCOPED_TRACE(g.grid->objectName().toStdString());
+    QAbstractItemModel& model = *g.grid->model();
+    ASSERT_GE(model.rowCount(), 2);
+    QList<QModelIndex> cells;
+    for (int r = 0; r < model.rowCount(); ++r)
+      for (int c = 0; c < model.columnCount(); ++c)
+        if (!g.grid->isColumnHidden(c)) cells << model.index(r, c);
+    window->findChild<QWidget*>(QString::fromLatin1(g.before))->setFocus(Qt::OtherFocusReason);
+    QList<QModelIndex> forward;
+    for (int i = 0; i < cells.size(); ++i) {
+      Key(Qt::Key_Tab);
+      ASSERT_TRUE(g.grid->hasFocus());
+      forward << g.grid->currentIndex();
+    }
+    EXPECT_EQ(forward, cells);
+    Key(Qt::Key_Tab);
+    EXPECT_FALSE(g.grid->HasFocusWithin());
+    if (g.after) {
+      EXPECT_EQ(FocusName(), QString::fromLatin1(g.after));
+    }
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    QList<QModelIndex> backward;
+    for (int i = 0; i < cells.size(); ++i) {
+      ASSERT_TRUE(g.grid->hasFocus());
+      backward.prepend(g.grid->currentIndex());
+      Key(Qt::Key_Tab, Qt::ShiftModifier);
+    }
+    EXPECT_EQ(backward, cells);
+    EXPECT_EQ(FocusName(), QString::fromLatin1(g.before));
+  }
+
+  // From an open editor in the last cell: the value posted, the grid left.
+  TKVGridView* people = Page().ResponsablesGrid(Cote::Participant);
+  TARNResponsablesModel& model = Page().ResponsablesModel(Cote::Participant);
+  FocusCell(people, 1, RM::colCourriel);
+  TypeWhereFocused(QStringLiteral("anne@exemple.ca"));
+  ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(FocusName(), QStringLiteral("edPartenaireNomEntreprise"));
+  EXPECT_EQ(model.GetRowResponsable(1)->Courriel(), QStringLiteral("anne@exemple.ca"));
+  // Ctrl+Tab still leaves from any cell.
+  FocusCell(people, 0, RM::colNomPrenom);
+  Key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(FocusName(), QStringLiteral("edPartenaireNomEntreprise"));
+}
+
+// A letter typed on a supplier cell opens its list at the first supplier of
+// that letter, as F2 opens it.
+TEST_F(Etape3, TypingOnASupplierCellEditsIt) {
+  Open();
+  TKVGridView* grid = Page().BatimentGrid();
+  TKVARNBatiment& site = Prj().Sites().Items(0);
+  const QStringList suppliers = grid->model()->index(0, BA::tvcBatInfoAdmFournisseurElectricite).data(kChoicesRole).toStringList();
+  ASSERT_GE(suppliers.size(), 2);
+  const QString other = suppliers.last();
+  FocusCell(grid, 0, BA::tvcBatInfoAdmFournisseurElectricite);
+  TypeWhereFocused(other.left(1));
+  auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->currentText().startsWith(other.left(1), Qt::CaseInsensitive)) << combo->currentText().toStdString();
+  ASSERT_NE(site.FournisseurElectricite(), nullptr);
+  EXPECT_EQ(site.FournisseurElectricite()->Nom(), combo->currentText());
+}
+
 // Removing a building drops the rows first, then the grid shows the others.
 TEST_F(Etape3, ABuildingRemovedLeavesNoRowBehind) {
   Open(QStringLiteral("yes\n"));
@@ -650,7 +729,7 @@ TEST_F(Etape3, TheKeyboardFollowsTheLayout) {
       {Qt::Key_T, "edProjetTitre"},
       {Qt::Key_P, "chkPrjParPartenaire"},  // the box ticked
       {Qt::Key_D, "deProjetDebutTravaux"},
-      {Qt::Key_F, "deProjetFinTravaux"},
+      {Qt::Key_V, "deProjetFinTravaux"},
       {Qt::Key_M, "edParticipantNomEntreprise"},
       {Qt::Key_M, "edPartenaireNomEntreprise"},
       {Qt::Key_M, "edParticipantNomEntreprise"},

@@ -23,12 +23,14 @@
 #include <functional>
 
 #include <QAction>
-#include <QImage>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -36,6 +38,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Kvarn;
@@ -347,6 +350,97 @@ TEST_F(AjoutMesure, TheCatalogueOpensFamiliesAndComesBack) {
   });
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(prj.IsModified(), modifications);
+}
+
+// The catalogue by keyboard: one stop of the Tab path, the arrows among its
+// buttons two a row, every stop a widget that shows; a family opened by
+// Space or a filter ticked keeps the focus where it was.
+TEST_F(AjoutMesure, TheCatalogueIsOneTabStopWithArrowsInside) {
+  Open({Exemple::B1});
+  Run([&](TfrmAjoutMesure& w) {
+    ShowTheWholeCatalogue(w);
+    const QList<QAbstractButton*> buttons = w.CatalogueButtons();
+    ASSERT_GE(buttons.size(), 4);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+      QTest::keyClick(QApplication::focusWidget(), k, m);
+    };
+    // Once round the Tab path: every stop shows, the catalogue is one.
+    w.FilterBox(1)->setFocus(Qt::OtherFocusReason);
+    QList<QWidget*> path;
+    for (int i = 0; i < 40; ++i) {
+      key(Qt::Key_Tab);
+      QWidget* now = focused();
+      ASSERT_NE(now, nullptr);
+      EXPECT_TRUE(now->isVisible() && now->width() > 0 && now->height() > 0)
+          << now->metaObject()->className() << " " << now->objectName().toStdString();
+      if (now == w.FilterBox(1)) break;
+      path << now;
+    }
+    ASSERT_EQ(focused(), w.FilterBox(1));
+    QStringList stops;
+    for (QWidget* stop : path) stops << stop->objectName();
+    EXPECT_EQ(std::count_if(path.cbegin(), path.cend(),
+                            [&](QWidget* stop) { return buttons.contains(qobject_cast<QAbstractButton*>(stop)); }),
+              1)
+        << stops.join(u' ').toStdString();
+    EXPECT_TRUE(path.contains(buttons.first())) << stops.join(u' ').toStdString();
+
+    // The arrows: along a row, then a row down; Tab leaves from where they
+    // went, and Shift+Tab comes back there.
+    buttons.first()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Right);
+    EXPECT_EQ(focused(), buttons[1]);
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), buttons[3]);
+    key(Qt::Key_Left);
+    EXPECT_EQ(focused(), buttons[2]);
+    key(Qt::Key_Up);
+    EXPECT_EQ(focused(), buttons[0]);
+    key(Qt::Key_Down);
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(buttons.contains(qobject_cast<QAbstractButton*>(focused())));
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), buttons[2]);
+
+    // A filter ticked by Space: the focus stays on its box.
+    w.FilterBox(1)->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    Settle();
+    EXPECT_EQ(focused(), w.FilterBox(1));
+    key(Qt::Key_Space);
+    Settle();
+    // The rebuilt catalogue still comes after the filters.
+    w.findChild<QToolButton*>(QStringLiteral("btnAideFiltre"))->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), w.CatalogueButtons().first());
+
+    // A family opened by Space: the focus on the first button of its page.
+    ASSERT_EQ(w.CatalogueButtons().size(), buttons.size());
+    w.CatalogueButtons().last()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    Settle();
+    ASSERT_EQ(w.ActivePage(), W::tsSelMesure);
+    ASSERT_FALSE(w.CatalogueButtons().isEmpty());
+    EXPECT_EQ(focused(), w.CatalogueButtons().first());
+
+    // Down to a measure: its input page's Tab path stops on its fields, not
+    // on the area that scrolls them.
+    for (int depth = 0; depth < 6 && w.ActivePage() == W::tsSelMesure; ++depth) {
+      key(Qt::Key_Space);
+      Settle();
+    }
+    ASSERT_EQ(w.ActivePage(), W::tsEditMesureStd);
+    QWidget* first = focused();
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < 40; ++i) {
+      key(Qt::Key_Tab);
+      QWidget* now = focused();
+      ASSERT_NE(now, nullptr);
+      EXPECT_EQ(qobject_cast<QScrollArea*>(now), nullptr) << now->objectName().toStdString();
+      if (now == first) break;
+    }
+  });
 }
 
 // A family named with "&": its button doubles it (a button takes "&" for a

@@ -1,0 +1,334 @@
+#include "ARNKeyTips.h"
+
+#include "ARNGuard.h"
+#include "ARNRibbon.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+
+#include <algorithm>
+#include <utility>
+
+namespace Kvarn::inline Ui {
+namespace {
+
+QString TipOf(const QWidget* widget) { return widget->property(kKeyTipProperty).toString(); }
+
+// The widgets of `area` that have a tip and show, in the order they were made.
+QList<QWidget*> TippedIn(const QWidget* area) {
+  QList<QWidget*> found;
+  if (!area || !area->isVisible()) return found;
+  for (QWidget* w : area->findChildren<QWidget*>())
+    if (w->isVisible() && !TipOf(w).isEmpty()) found << w;
+  return found;
+}
+
+bool IsLetter(const QString& text) { return text.size() == 1 && text[0].isLetter(); }
+
+}  // namespace
+
+TKVKeyTips::TKVKeyTips(QWidget* window, TKVRibbon* ribbon, THooks hooks)
+    : QObject(window), m_window(window), m_ribbon(ribbon), m_hooks(std::move(hooks)) {
+  qApp->installEventFilter(this);
+}
+
+TKVKeyTips::~TKVKeyTips() { ClearLabels(); }
+
+bool TKVKeyTips::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
+      type != QEvent::MouseButtonPress)
+    return false;
+  auto* receiver = qobject_cast<QWidget*>(watched);
+  if (!receiver || receiver->window() != m_window || !m_window->isEnabled()) return false;
+  if (type == QEvent::MouseButtonPress) {
+    if (m_level != TLevel::None) End(false);
+    m_altAlone = false;
+    return false;
+  }
+  const auto* key = static_cast<QKeyEvent*>(event);
+  // Only the focused widget's copy of a key counts: an event filter sees it
+  // again each time it goes up to a parent.
+  if (receiver != QApplication::focusWidget() && QApplication::focusWidget() &&
+      QApplication::focusWidget()->window() == m_window && type != QEvent::ShortcutOverride)
+    return false;
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+  if (type == QEvent::KeyRelease) {
+    if (key->key() == Qt::Key_Alt && m_altAlone && !key->isAutoRepeat()) {
+      m_altAlone = false;
+      GuardedCall([this] {
+        if (m_level == TLevel::None)
+          Show(TLevel::Ribbon);
+        else
+          End(true);
+      });
+    }
+    return false;
+  }
+  if (type == QEvent::KeyPress && key->key() == Qt::Key_Alt) {
+    m_altAlone = !key->isAutoRepeat() || m_altAlone;
+    return false;
+  }
+  if (type == QEvent::KeyPress) m_altAlone = false;
+  // Alt+F is the application button's, never a mnemonic of the page; the
+  // keys the tips take are no shortcut of the window while they show.
+  const bool fileKey = key->key() == Qt::Key_F && modifiers == Qt::AltModifier;
+  if (type == QEvent::ShortcutOverride) {
+    const bool tipsKey = m_level != TLevel::None && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier);
+    if (!fileKey && !tipsKey) return false;
+    event->accept();
+    return true;
+  }
+  bool taken = false;
+  GuardedCall([&] { taken = KeyPress(receiver, key->key(), modifiers, key->text()); });
+  return taken;
+}
+
+bool TKVKeyTips::KeyPress(QWidget* receiver, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  if (key == Qt::Key_F && modifiers == Qt::AltModifier) {
+    if (!m_return && m_level == TLevel::None) m_return = QApplication::focusWidget();
+    End(false);
+    m_hooks.OpenBackstage();
+    Show(TLevel::Backstage);
+    return true;
+  }
+  if (key == Qt::Key_F10 && modifiers == Qt::NoModifier) {
+    if (m_level == TLevel::None)
+      Show(TLevel::Ribbon);
+    else
+      End(true);
+    return true;
+  }
+  const bool plain = modifiers == Qt::NoModifier;
+  QWidget* focused = QApplication::focusWidget();
+  const bool onCommand = focused && IsCommand(focused);
+  if (m_level == TLevel::None) {
+    // The focus among the ribbon's commands.
+    if (!onCommand || !plain) return false;
+    switch (key) {
+      case Qt::Key_Left:
+      case Qt::Key_Up:
+        MoveAmongCommands(focused, -1);
+        return true;
+      case Qt::Key_Right:
+      case Qt::Key_Down:
+        MoveAmongCommands(focused, 1);
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+        Choose(focused);
+        return true;
+      case Qt::Key_Escape:
+        ReturnFocus();
+        return true;
+      default:
+        return false;
+    }
+  }
+  if (key == Qt::Key_Escape && plain) {
+    Back();
+    return true;
+  }
+  if (plain && (m_level == TLevel::Ribbon || m_level == TLevel::Tab)) {
+    const int step = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : key == Qt::Key_Right || key == Qt::Key_Down ? 1 : 0;
+    if (step != 0) {
+      // Into the commands of the tab shown, the tips gone.
+      const QList<QWidget*> commands = Commands();
+      ClearLabels();
+      m_tips.clear();
+      m_level = TLevel::None;
+      if (!commands.isEmpty()) commands.first()->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    }
+  }
+  if ((plain || modifiers == Qt::ShiftModifier) && IsLetter(text)) {
+    const QString letter = text.toUpper();
+    for (const TTip& tip : m_tips)
+      if (tip.Letter == letter) {
+        if (tip.Target->isEnabled()) Choose(tip.Target);
+        return true;
+      }
+    return true;  // no tip of that letter: nothing happens
+  }
+  // Any other key ends the tips and goes on its way.
+  Q_UNUSED(receiver);
+  End(false);
+  m_return = nullptr;
+  return false;
+}
+
+void TKVKeyTips::Show(TLevel level) {
+  if (m_level == TLevel::None && level == TLevel::Ribbon && !m_return) m_return = QApplication::focusWidget();
+  ClearLabels();
+  m_tips.clear();
+  m_level = level;
+  for (QWidget* target : Targets(level)) {
+    m_tips.append({TipOf(target).toUpper(), target});
+    auto* label = new QLabel(TipOf(target).toUpper(), m_window);
+    label->setObjectName(QStringLiteral("keyTip") + target->objectName());
+    label->setProperty("kvKeyTip", true);
+    label->setEnabled(target->isEnabled());
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->adjustSize();
+    label->resize(std::max(label->width(), label->height()), label->height());
+    // Under the middle of a button; at the left of a small button, a box and
+    // an item of the backstage view's column; inside the top left corner of a
+    // list; as far as the window lets it.
+    const QRect area = target->rect();
+    TKVBackstageView* backstage = m_hooks.Backstage();
+    QPoint corner(area.center().x() - label->width() / 2, area.bottom() - label->height() / 2);
+    if (backstage && backstage->NavColumn()->isAncestorOf(target))
+      corner = QPoint(2 - target->x(), area.center().y() - label->height() / 2);
+    else if (target->property("kvRibbonButton").toString() == QLatin1String("small") || qobject_cast<QCheckBox*>(target))
+      corner = QPoint(0, area.center().y() - label->height() / 2);
+    else if (qobject_cast<QAbstractItemView*>(target))
+      corner = QPoint(4, 4);
+    QPoint at = target->mapTo(m_window, corner);
+    at.setX(std::clamp(at.x(), 0, std::max(0, m_window->width() - label->width())));
+    at.setY(std::clamp(at.y(), 0, std::max(0, m_window->height() - label->height())));
+    label->move(at);
+    label->show();
+    label->raise();
+    m_labels << label;
+  }
+}
+
+void TKVKeyTips::ClearLabels() {
+  for (QLabel* label : std::exchange(m_labels, {})) delete label;
+}
+
+void TKVKeyTips::End(bool restoreFocus) {
+  ClearLabels();
+  m_tips.clear();
+  m_level = TLevel::None;
+  if (restoreFocus) ReturnFocus();
+}
+
+void TKVKeyTips::ReturnFocus() {
+  QWidget* back = std::exchange(m_return, nullptr);
+  if (back && back->isVisible() && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
+}
+
+void TKVKeyTips::Back() {
+  switch (m_level) {
+    case TLevel::Tab:
+      Show(TLevel::Ribbon);
+      break;
+    case TLevel::Backstage:
+      m_hooks.CloseBackstage();
+      Show(TLevel::Ribbon);
+      break;
+    case TLevel::Page:
+      if (TKVBackstageView* backstage = m_hooks.Backstage()) backstage->setFocus(Qt::OtherFocusReason);
+      Show(TLevel::Backstage);
+      break;
+    default:
+      End(true);
+      break;
+  }
+}
+
+void TKVKeyTips::Choose(QWidget* target) {
+  TKVBackstageView* backstage = m_hooks.Backstage();
+  if (target == m_ribbon->ApplicationButton()) {
+    m_hooks.OpenBackstage();
+    Show(TLevel::Backstage);
+    return;
+  }
+  auto* button = qobject_cast<QAbstractButton*>(target);
+  if (m_ribbon->TabButtons().contains(static_cast<QToolButton*>(target))) {
+    button->setChecked(true);
+    Show(TLevel::Tab);
+    return;
+  }
+  if (backstage && backstage->NavColumn()->isAncestorOf(target) && button && button->isCheckable()) {
+    // A tab of the backstage view: its page, the focus on the first of it.
+    button->setChecked(true);
+    ClearLabels();
+    if (QWidget* page = backstage->CurrentPage()) {
+      const QList<QWidget*> inside = TippedIn(page);
+      if (!inside.isEmpty())
+        inside.first()->setFocus(Qt::ShortcutFocusReason);
+      else
+        button->setFocus(Qt::ShortcutFocusReason);
+    }
+    Show(TLevel::Page);
+    return;
+  }
+  const bool inPage = backstage && backstage->CurrentPage() && backstage->CurrentPage()->isAncestorOf(target);
+  End(false);
+  if (inPage) {
+    // The backstage view stays: a list takes the focus, a button is pressed.
+    target->setFocus(Qt::ShortcutFocusReason);
+    if (button) button->click();
+    return;
+  }
+  // A command runs where the focus was: a command that moves it has the
+  // last word.
+  ReturnFocus();
+  if (button) button->click();
+}
+
+QList<QWidget*> TKVKeyTips::Targets(TLevel level) const {
+  QList<QWidget*> targets;
+  TKVBackstageView* backstage = m_hooks.Backstage();
+  switch (level) {
+    case TLevel::Ribbon:
+      targets << m_ribbon->ApplicationButton();
+      for (QToolButton* tab : m_ribbon->TabButtons())
+        if (tab->isVisible()) targets << tab;
+      targets << Commands();
+      break;
+    case TLevel::Tab:
+      targets = Commands();
+      break;
+    case TLevel::Backstage:
+      if (backstage) targets = TippedIn(backstage->NavColumn());
+      break;
+    case TLevel::Page:
+      if (backstage) targets = TippedIn(backstage->CurrentPage());
+      break;
+    case TLevel::None:
+      break;
+  }
+  return targets;
+}
+
+QList<QWidget*> TKVKeyTips::Commands() const {
+  QList<QWidget*> commands;
+  QWidget* panel = m_ribbon->CurrentPanel();
+  for (QWidget* w : TippedIn(panel))
+    if (qobject_cast<QToolButton*>(w)) commands << w;
+  // In the order they show: the groups are placed as their bars first show.
+  const auto place = [panel](const QWidget* w) {
+    const QPoint at = w->mapTo(panel, QPoint(0, 0));
+    return std::pair(at.x(), at.y());
+  };
+  std::stable_sort(commands.begin(), commands.end(),
+                   [&](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
+  return commands;
+}
+
+bool TKVKeyTips::IsCommand(const QWidget* widget) const {
+  const QWidget* panel = m_ribbon->CurrentPanel();
+  return panel && panel->isAncestorOf(widget) && qobject_cast<const QToolButton*>(widget);
+}
+
+void TKVKeyTips::MoveAmongCommands(QWidget* from, int step) {
+  QList<QWidget*> commands;
+  for (QWidget* w : Commands())
+    if (w->isEnabled() || w == from) commands << w;
+  const qsizetype at = commands.indexOf(from);
+  if (at < 0) return;
+  const qsizetype to = at + step;
+  if (to >= 0 && to < commands.size()) commands[to]->setFocus(Qt::ShortcutFocusReason);
+}
+
+}  // namespace Kvarn::Ui
