@@ -1,5 +1,6 @@
 #include "KVGridView.h"
 
+#include "KVComboBox.h"
 #include "KVLimitedEdit.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ QWidget* TKVGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
   auto* self = const_cast<TKVGridDelegate*>(this);
   const QStringList choices = index.data(kChoicesRole).toStringList();
   if (!choices.isEmpty()) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new TKVComboBox(parent);
     combo->addItems(choices);
     connect(combo, &QComboBox::currentIndexChanged, self, [self, combo] { emit self->commitData(combo); });
     return combo;

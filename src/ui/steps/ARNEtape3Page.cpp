@@ -7,6 +7,7 @@
 #include "ARNGuard.h"
 #include "ARNUpdatesLock.h"
 #include "DevLog.h"
+#include "KVComboBox.h"
 #include "KVDateEdit.h"
 #include "KVGridView.h"
 #include "KVLeaveCheck.h"
@@ -235,7 +236,7 @@ QGroupBox* TARNEtape3Page::BuildSide(C cote, QWidget* parent) {
   s.NomEntreprise = new TKVLimitedEdit(kNomEntreprise, group);
   s.NomEntreprise->setObjectName(name("edParticipantNomEntreprise", "edPartenaireNomEntreprise"));
   s.NomEntreprise->setProperty(kHelpContextProperty, 11293);
-  s.Identification = new QComboBox(group);
+  s.Identification = new TKVComboBox(group);
   s.Identification->setObjectName(name("lcboIdentificationParticipant", "lcboIdentificationPartenaire"));
   s.Identification->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   // At least as wide as the kind chosen: it shows whole (the list opened

@@ -8,6 +8,7 @@
 #include "ARNSaisieMesure.h"
 #include "Batiment.h"
 #include "DevLog.h"
+#include "KVComboBox.h"
 #include "MesureCatalogue.h"
 #include "MesureImplantee.h"
 #include "Projet.h"
@@ -257,7 +258,7 @@ QWidget* TfrmAjoutMesure::BuildBatimentPage() {
   auto* layout = new QVBoxLayout(page);
   rbBatimentUnique = new QRadioButton(QStringLiteral("Bâtiment unique"), page);
   rbBatimentUnique->setObjectName(QStringLiteral("rbBatimentUnique"));
-  cboBatiment = new QComboBox(page);
+  cboBatiment = new TKVComboBox(page);
   cboBatiment->setObjectName(QStringLiteral("cboBatiment"));
   rbBatimentGroupe = new QRadioButton(QStringLiteral("Groupe de bâtiments ayant les mêmes caractéristiques"), page);
   rbBatimentGroupe->setObjectName(QStringLiteral("rbBatimentGroupe"));

@@ -7,6 +7,7 @@
 #include "ARNWebUtils.h"
 #include "Batiment.h"
 #include "DevLog.h"
+#include "KVComboBox.h"
 #include "KVCtrlEdit.h"
 #include "KVGavLib.h"
 #include "MesureCatalogue.h"
@@ -324,7 +325,7 @@ QWidget* TARNSaisieMesurePage::BuildInputGroup(const TKVDefinitionSaisie& def, C
     controle.nombre = edit;
     control = edit;
   } else {
-    auto* combo = new QComboBox(group);
+    auto* combo = new TKVComboBox(group);
     combo->setEditable(false);
     const TKVEntreeSaisie entree = def.entree;
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, entree] {

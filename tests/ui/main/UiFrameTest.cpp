@@ -8,6 +8,8 @@
 #include "ARNRibbon.h"
 #include "ARNSkins.h"
 #include "ARNUiApplication.h"
+#include "KVComboBox.h"
+#include "KVGridView.h"
 #include "VeskException.h"
 #include "stExceptions.h"
 
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -190,6 +193,57 @@ TEST_F(EverySkin, ScrollBarsAndListsAreReadable) {
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(combo.currentIndex(), 2);
   }, {QStringLiteral("VA2018Deda"), QStringLiteral("KVOffice2010Blue")});
+}
+
+// An opened list starts from the entry chosen, marked, and Down moves on
+// from it; with none chosen nothing is marked and Down chooses the first,
+// in a form and in a grid's cell alike, under every skin.
+TEST_F(EverySkin, OpenedListStartsFromTheEntryChosen) {
+  const QStringList suppliers = {QStringLiteral("Velor-Maudin"), QStringLiteral("Hydro-Lanoraie"),
+                                 QStringLiteral("Réseau municipal de Saint-Onésime")};
+  struct TCase {
+    const char* name;
+    bool inGrid;
+    int chosen;  // -1: none
+  };
+  ForEachSkin([&] {
+    for (const TCase& c : {TCase{"form, none chosen", false, -1}, TCase{"form, second chosen", false, 1},
+                           TCase{"grid cell, empty", true, -1}, TCase{"grid cell, second chosen", true, 1}}) {
+      SCOPED_TRACE(c.name);
+      QStandardItemModel model(1, 1);
+      model.setData(model.index(0, 0), suppliers, kChoicesRole);
+      model.setData(model.index(0, 0), c.chosen < 0 ? QString() : suppliers[c.chosen], Qt::EditRole);
+      TKVGridView grid;
+      TKVComboBox form;
+      QComboBox* combo = &form;
+      if (c.inGrid) {
+        grid.setModel(&model);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentIndex(model.index(0, 0));
+        grid.edit(model.index(0, 0));
+        combo = grid.findChild<QComboBox*>();
+        ASSERT_NE(combo, nullptr);
+      } else {
+        form.addItems(suppliers);
+        form.setCurrentIndex(c.chosen);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+      }
+      ASSERT_EQ(combo->currentIndex(), c.chosen);
+      combo->showPopup();
+      QAbstractItemView* list = combo->view();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+      QTest::qWait(50);  // the list takes the focus
+      QList<int> marked;
+      for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) marked << index.row();
+      EXPECT_EQ(marked, c.chosen < 0 ? QList<int>{} : QList<int>{c.chosen});
+      QTest::keyClick(list, Qt::Key_Down);
+      QTest::keyClick(list, Qt::Key_Return);
+      EXPECT_FALSE(list->isVisible());
+      EXPECT_EQ(combo->currentIndex(), c.chosen + 1);
+    }
+  });
 }
 
 // The icon of a built-in picture draws its renderings on demand, yet answers
