@@ -243,8 +243,8 @@ void TKVKeyTips::Choose(QWidget* target) {
     return;
   }
   auto* button = qobject_cast<QAbstractButton*>(target);
-  if (m_ribbon->TabButtons().contains(static_cast<QToolButton*>(target))) {
-    button->setChecked(true);
+  if (auto* tab = qobject_cast<QToolButton*>(target); tab && m_ribbon->TabButtons().contains(tab)) {
+    tab->setChecked(true);
     Show(TLevel::Tab);
     return;
   }

@@ -1517,7 +1517,7 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
     run = RunArn(dir, {}, r.Lines(), {}, QStringLiteral("yes\n"));
   }
   ASSERT_TRUE(run.finished) << run.standardError.toStdString();
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
   EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
   for (const QString& command : r.Lines()) {
     const QString verb = command.section(u' ', 0, 0);
