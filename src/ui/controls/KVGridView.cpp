@@ -159,11 +159,13 @@ TKVGridView::TKVGridView(QWidget* parent) : QTableView(parent) {
   // A caption wider than its column ends with an ellipsis, its start shown.
   horizontalHeader()->setTextElideMode(Qt::ElideRight);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+  m_focusChanges = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     const auto inside = [this](const QWidget* w) { return w && (w == this || isAncestorOf(w)); };
     if (inside(old) && !inside(now)) emit Left();
   });
 }
+
+TKVGridView::~TKVGridView() { disconnect(m_focusChanges); }
 
 void TKVGridView::SetColumnWidths(const QList<TColumnWidth>& widths) {
   m_widths = widths;

@@ -56,6 +56,7 @@ class TKVGridView final : public QTableView {
 
 public:
   explicit TKVGridView(QWidget* parent = nullptr);
+  ~TKVGridView() override;
   void setModel(QAbstractItemModel* model) override;
 
   /// The columns' widths as designed; the grid fits them to its width: a
@@ -99,6 +100,9 @@ private:
   // The width the caption and every text of `column` need.
   int NeededWidth(int column) const;
 
+  // The application's focus changes, followed while the grid lives: the
+  // focus that leaves a grid being destroyed must not reach it half made.
+  QMetaObject::Connection m_focusChanges;
   QList<TColumnWidth> m_widths;
   bool m_refitQueued = false;
   QList<bool> m_hidden;
