@@ -2,6 +2,7 @@
 
 #include "ARNGuard.h"
 #include "ARNKeyTips.h"
+#include "ARNUiApplication.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -210,6 +211,8 @@ TKVRibbonBar* TKVRibbon::AddGroup(const QString& tabName, const QString& groupCa
                                   const QString& barCaption) {
   Q_ASSERT(m_tabs.contains(tabName));
   auto* bar = new TKVRibbonBar(barName, barCaption);
+  // A window until it is placed in its group.
+  PolishWhenShown(bar);
   m_bars.insert(barName, bar);
   m_places.insert(barName, TPlace{tabName, groupCaption});
   m_barOrder << barName;
@@ -278,6 +281,8 @@ QList<QToolButton*> TKVRibbon::TabButtons() const {
 void TKVRibbon::SetColorSchemeName(const QString& name) {
   m_colorScheme = name;
   setProperty("kvColorScheme", name);
+  // Not polished yet, the ribbon takes the property when it first shows.
+  if (!testAttribute(Qt::WA_WState_Polished)) return;
   style()->unpolish(this);
   style()->polish(this);
 }

@@ -1,6 +1,7 @@
 // The application object with the user-interface library's pieces, as arn
 // creates it.
 #include "ARNApp.h"
+#include "ARNUiApplication.h"
 #include "KVWait.h"
 #include "VelorApplication.h"
 #include "VeskDatabase.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -113,4 +115,20 @@ TEST_F(ApplicationUi, TheDatabaseServiceFillsItsSlotFromMainsFactory) {
   ASSERT_NE(db, nullptr);
   EXPECT_FALSE(db->GetIsConnected());
   EXPECT_EQ(db->GetDatabaseType(), TVeskDBType::Unknown);
+}
+
+// A form made hidden is polished when it first shows, not by the request Qt
+// posts for every new widget; a form shown at once is polished as before.
+TEST(UiApplication, AHiddenFormIsPolishedWhenItFirstShows) {
+  TKVUiApplication ui;
+  QWidget* shown = nullptr;
+  QWidget* later = nullptr;
+  ui.CreateForm(shown);
+  ui.CreateForm(later);
+  shown->show();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(shown->testAttribute(Qt::WA_WState_Polished));
+  EXPECT_FALSE(later->testAttribute(Qt::WA_WState_Polished));
+  later->show();
+  EXPECT_TRUE(later->testAttribute(Qt::WA_WState_Polished));
 }
