@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -37,9 +36,6 @@ namespace {
 using Kvarn::Framework::EVeskException;
 using Kvarn::Framework::VeskFormat;
 
-// How long the handler query may take: it reads a few small files.
-constexpr int kQueryTimeoutMs = 5000;
-
 QString WithoutLineBreaks(QString text) {
   text.remove(u'\r');
   text.replace(u'\n', u' ');
@@ -64,7 +60,7 @@ QString DesktopFile(const QString& desktopId) {
   QStringList names{desktopId};
   for (qsizetype dash = desktopId.indexOf(u'-'); dash > 0; dash = desktopId.indexOf(u'-', dash + 1))
     names << desktopId.left(dash) + u'/' + desktopId.mid(dash + 1);
-  for (const QString& folder : ApplicationFolders()) {
+for (const QString& folder : ApplicationFolders()) {
     for (const QString& name : names) {
       const QString file = folder + u'/' + name;
       if (QFileInfo(file).isFile()) return file;
@@ -323,20 +319,7 @@ QString TKVComposeMail::DefaultFolder() {
 TKVComposeMail::TKVComposeMail(QString folder) : m_folder(folder.isEmpty() ? DefaultFolder() : std::move(folder)) {}
 
 TKVMailProgram TKVComposeMail::Program() {
-  QProcess query;
-  query.setProgram(QStringLiteral("xdg-mime"));
-  query.setArguments({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
-  query.setStandardInputFile(QProcess::nullDevice());
-  query.start();
-  if (!query.waitForStarted(kQueryTimeoutMs) || !query.waitForFinished(kQueryTimeoutMs)) {
-    Kvarn::Framework::DevLog::Warning(QStringLiteral("xdg-mime n’a pas nommé le logiciel de messagerie : ") +
-                                      query.errorString());
-    query.kill();
-    query.waitForFinished(kQueryTimeoutMs);
-    return {};
-  }
-  if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return {};
-  const QString desktopId = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+  const QString desktopId = DefaultHandlerOf(QStringLiteral("x-scheme-handler/mailto"));
   if (desktopId.isEmpty()) return {};
   const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(QLatin1String("KDE"));
   return MailProgramOf(desktopId, kde);
