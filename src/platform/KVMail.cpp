@@ -42,17 +42,6 @@ QString WithoutLineBreaks(QString text) {
   return text;
 }
 
-// The folders of desktop files, in the order of precedence.
-QStringList ApplicationFolders() {
-  QString home = qEnvironmentVariable("XDG_DATA_HOME");
-  if (home.isEmpty()) home = QDir::homePath() + QStringLiteral("/.local/share");
-  QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-  if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
-  QStringList folders{home + QStringLiteral("/applications")};
-  for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts)) folders << dir + QStringLiteral("/applications");
-  return folders;
-}
-
 // The desktop file of `desktopId`: "a-b.desktop" may also be "a/b.desktop".
 QString DesktopFile(const QString& desktopId) {
   static const QRegularExpression valid(QStringLiteral(R"(^[A-Za-z0-9_.+-]+\.desktop$)"));
@@ -60,7 +49,8 @@ QString DesktopFile(const QString& desktopId) {
   QStringList names{desktopId};
   for (qsizetype dash = desktopId.indexOf(u'-'); dash > 0; dash = desktopId.indexOf(u'-', dash + 1))
     names << desktopId.left(dash) + u'/' + desktopId.mid(dash + 1);
-for (const QString& folder : ApplicationFolders()) {
+  // The applications folders of XDG_DATA_HOME, then of XDG_DATA_DIRS.
+  for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
     for (const QString& name : names) {
       const QString file = folder + u'/' + name;
       if (QFileInfo(file).isFile()) return file;
