@@ -37,8 +37,8 @@ bool TKVSystemDesktop::StartDetached(const QString& program, const QStringList& 
   return QProcess::startDetached(program, arguments, workingFolder);
 }
 
-bool TKVSystemDesktop::HasHandlerFor(const QString& mimeType) {
-  if (!IsMimeType(mimeType)) return false;
+QString DefaultHandlerOf(const QString& mimeType) {
+  if (!IsMimeType(mimeType)) return {};
   QProcess query;
   query.setProgram(QStringLiteral("xdg-mime"));
   query.setArguments({QStringLiteral("query"), QStringLiteral("default"), mimeType});
@@ -47,17 +47,19 @@ bool TKVSystemDesktop::HasHandlerFor(const QString& mimeType) {
   query.start();
   if (!query.waitForStarted(kQueryTimeoutMs)) {
     Kvarn::Framework::DevLog::Warning(QStringLiteral("xdg-mime n’a pu être lancé : ") + query.errorString());
-    return false;
+    return {};
   }
   if (!query.waitForFinished(kQueryTimeoutMs)) {
     Kvarn::Framework::DevLog::Warning(QStringLiteral("xdg-mime n’a pas répondu à temps pour ") + mimeType);
     query.kill();
     query.waitForFinished(kQueryTimeoutMs);
-    return false;
+    return {};
   }
-  if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return false;
-  return !QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().isEmpty();
+  if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return {};
+  return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().section(u'\n', 0, 0).trimmed();
 }
+
+bool TKVSystemDesktop::HasHandlerFor(const QString& mimeType) { return !DefaultHandlerOf(mimeType).isEmpty(); }
 
 TKVDesktopJournal::TKVDesktopJournal(QString logFile, bool accepts)
     : m_logFile(std::move(logFile)), m_accepts(accepts) {}

@@ -40,6 +40,12 @@ public:
   virtual bool HasHandlerFor(const QString& mimeType) = 0;
 };
 
+/// The desktop file of the default handler of `mimeType`, as "xdg-mime
+/// query default" names it ("thunderbird.desktop"); empty when there is
+/// none, when `mimeType` is not a type or when xdg-mime fails (the developer
+/// log says why). Never raises.
+QString DefaultHandlerOf(const QString& mimeType);
+
 /// The real desktop without Qt Gui: "xdg-open" started directly. The
 /// default handlers are those that "xdg-mime query default" names. The
 /// program's own (gui/KVQtDesktop.h) opens through Qt Gui instead.

@@ -76,13 +76,11 @@ QString TKVHelpFolder::ForwardingFolder() {
 
 std::optional<QString> TKVHelpFolder::ForwardingPage(const QUrl& page) {
   // Percent-encoded, with no quote left: the address goes into an attribute
-  // and a script string as it stands.
+  // and a script string as it stands. The full encoding already takes the
+  // double quote, the angle brackets and the backslash; the single quote,
+  // which an address may hold, is ours to encode.
   QString target = page.toString(QUrl::FullyEncoded);
   target.replace(u'\'', QLatin1String("%27"));
-  target.replace(u'"', QLatin1String("%22"));
-  target.replace(u'<', QLatin1String("%3C"));
-  target.replace(u'>', QLatin1String("%3E"));
-  target.replace(u'\\', QLatin1String("%5C"));
   QString attribute = target;
   attribute.replace(u'&', QLatin1String("&amp;"));
 

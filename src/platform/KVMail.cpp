@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -37,24 +36,10 @@ namespace {
 using Kvarn::Framework::EVeskException;
 using Kvarn::Framework::VeskFormat;
 
-// How long the handler query may take: it reads a few small files.
-constexpr int kQueryTimeoutMs = 5000;
-
 QString WithoutLineBreaks(QString text) {
   text.remove(u'\r');
   text.replace(u'\n', u' ');
   return text;
-}
-
-// The folders of desktop files, in the order of precedence.
-QStringList ApplicationFolders() {
-  QString home = qEnvironmentVariable("XDG_DATA_HOME");
-  if (home.isEmpty()) home = QDir::homePath() + QStringLiteral("/.local/share");
-  QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-  if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
-  QStringList folders{home + QStringLiteral("/applications")};
-  for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts)) folders << dir + QStringLiteral("/applications");
-  return folders;
 }
 
 // The desktop file of `desktopId`: "a-b.desktop" may also be "a/b.desktop".
@@ -64,7 +49,8 @@ QString DesktopFile(const QString& desktopId) {
   QStringList names{desktopId};
   for (qsizetype dash = desktopId.indexOf(u'-'); dash > 0; dash = desktopId.indexOf(u'-', dash + 1))
     names << desktopId.left(dash) + u'/' + desktopId.mid(dash + 1);
-  for (const QString& folder : ApplicationFolders()) {
+  // The applications folders of XDG_DATA_HOME, then of XDG_DATA_DIRS.
+  for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
     for (const QString& name : names) {
       const QString file = folder + u'/' + name;
       if (QFileInfo(file).isFile()) return file;
@@ -323,20 +309,7 @@ QString TKVComposeMail::DefaultFolder() {
 TKVComposeMail::TKVComposeMail(QString folder) : m_folder(folder.isEmpty() ? DefaultFolder() : std::move(folder)) {}
 
 TKVMailProgram TKVComposeMail::Program() {
-  QProcess query;
-  query.setProgram(QStringLiteral("xdg-mime"));
-  query.setArguments({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
-  query.setStandardInputFile(QProcess::nullDevice());
-  query.start();
-  if (!query.waitForStarted(kQueryTimeoutMs) || !query.waitForFinished(kQueryTimeoutMs)) {
-    Kvarn::Framework::DevLog::Warning(QStringLiteral("xdg-mime n’a pas nommé le logiciel de messagerie : ") +
-                                      query.errorString());
-    query.kill();
-    query.waitForFinished(kQueryTimeoutMs);
-    return {};
-  }
-  if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return {};
-  const QString desktopId = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+  const QString desktopId = DefaultHandlerOf(QStringLiteral("x-scheme-handler/mailto"));
   if (desktopId.isEmpty()) return {};
   const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(QLatin1String("KDE"));
   return MailProgramOf(desktopId, kde);

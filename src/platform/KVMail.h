@@ -96,7 +96,7 @@ public:
   /// attachments. Never raises.
   virtual bool IsAvailable() = 0;
   /// Copies the attachments and has the mail program compose `draft`; the
-  /// folder of the copies. True only once the program was started: when
+  /// folder of the copies, returned only once the program started. When
   /// there is no such program, an attachment cannot be copied or the
   /// program does not start, raises EVeskException.
   virtual QString Compose(const TKVMailDraft& draft) = 0;
