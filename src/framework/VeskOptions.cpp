@@ -127,17 +127,20 @@ IVeskOptionsJsonPtr LoadConfigFile(const QString& configFileName) {
   // The installer of the program reads this message: it names the file and
   // what is wrong in it, not only that it is wrong.
   const QByteArray bytes = file.readAll();
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-  if (error.error != QJsonParseError::NoError) {
-    const TJsonFault fault = DescribeJsonFault(bytes, error);
-    throw EVeskException(QStringLiteral("Fichier de config « %1 » non conforme, %2 : %3")
-                             .arg(configFileName, fault.Place(), fault.What));
-  }
-  if (!document.isObject())
+  try {
+    options->SetRootByBytes(bytes);
+  } catch (const EVeskException&) {
+    // Parsed again only to tell what the refused text is.
+    QJsonParseError error{};
+    QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+      const TJsonFault fault = DescribeJsonFault(bytes, error);
+      throw EVeskException(QStringLiteral("Fichier de config « %1 » non conforme, %2 : %3")
+                               .arg(configFileName, fault.Place(), fault.What));
+    }
     throw EVeskException(QStringLiteral("Fichier de config « %1 » non conforme : un objet JSON est attendu")
                              .arg(configFileName));
-  options->SetRootByBytes(bytes);
+  }
   log->Trace(QStringLiteral("Config file exist and used "));
   return options;
 }
