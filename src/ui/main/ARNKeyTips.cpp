@@ -30,6 +30,20 @@ QList<QWidget*> TippedIn(const QWidget* area) {
 
 bool IsLetter(const QString& text) { return text.size() == 1 && text[0].isLetter(); }
 
+// -1 for Left and Up, 1 for Right and Down, else 0.
+int ArrowStep(int key) {
+  switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      return -1;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 TKVKeyTips::TKVKeyTips(QWidget* window, TKVRibbon* ribbon, THooks hooks)
@@ -85,11 +99,11 @@ bool TKVKeyTips::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   bool taken = false;
-  GuardedCall([&] { taken = KeyPress(receiver, key->key(), modifiers, key->text()); });
+  GuardedCall([&] { taken = KeyPress(key->key(), modifiers, key->text()); });
   return taken;
 }
 
-bool TKVKeyTips::KeyPress(QWidget* receiver, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+bool TKVKeyTips::KeyPress(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
   if (key == Qt::Key_F && modifiers == Qt::AltModifier) {
     if (!m_return && m_level == TLevel::None) m_return = QApplication::focusWidget();
     End(false);
@@ -110,15 +124,11 @@ bool TKVKeyTips::KeyPress(QWidget* receiver, int key, Qt::KeyboardModifiers modi
   if (m_level == TLevel::None) {
     // The focus among the ribbon's commands.
     if (!onCommand || !plain) return false;
+    if (const int step = ArrowStep(key); step != 0) {
+      MoveAmongCommands(focused, step);
+      return true;
+    }
     switch (key) {
-      case Qt::Key_Left:
-      case Qt::Key_Up:
-        MoveAmongCommands(focused, -1);
-        return true;
-      case Qt::Key_Right:
-      case Qt::Key_Down:
-        MoveAmongCommands(focused, 1);
-        return true;
       case Qt::Key_Return:
       case Qt::Key_Enter:
       case Qt::Key_Space:
@@ -136,8 +146,7 @@ bool TKVKeyTips::KeyPress(QWidget* receiver, int key, Qt::KeyboardModifiers modi
     return true;
   }
   if (plain && (m_level == TLevel::Ribbon || m_level == TLevel::Tab)) {
-    const int step = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : key == Qt::Key_Right || key == Qt::Key_Down ? 1 : 0;
-    if (step != 0) {
+    if (ArrowStep(key) != 0) {
       // Into the commands of the tab shown, the tips gone.
       const QList<QWidget*> commands = Commands();
       ClearLabels();
@@ -157,7 +166,6 @@ bool TKVKeyTips::KeyPress(QWidget* receiver, int key, Qt::KeyboardModifiers modi
     return true;  // no tip of that letter: nothing happens
   }
   // Any other key ends the tips and goes on its way.
-  Q_UNUSED(receiver);
   End(false);
   m_return = nullptr;
   return false;
@@ -169,8 +177,9 @@ void TKVKeyTips::Show(TLevel level) {
   m_tips.clear();
   m_level = level;
   for (QWidget* target : Targets(level)) {
-    m_tips.append({TipOf(target).toUpper(), target});
-    auto* label = new QLabel(TipOf(target).toUpper(), m_window);
+    const QString letter = TipOf(target).toUpper();
+    m_tips.append({letter, target});
+    auto* label = new QLabel(letter, m_window);
     label->setObjectName(QStringLiteral("keyTip") + target->objectName());
     label->setProperty("kvKeyTip", true);
     label->setEnabled(target->isEnabled());

@@ -64,7 +64,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  bool KeyPress(QWidget* receiver, int key, Qt::KeyboardModifiers modifiers, const QString& text);
+  bool KeyPress(int key, Qt::KeyboardModifiers modifiers, const QString& text);
   void Show(TLevel level);
   void End(bool restoreFocus);
   void Back();

@@ -9,6 +9,7 @@
 #include "Batiment.h"
 #include "DevLog.h"
 #include "KVComboBox.h"
+#include "KVCtrlLabels.h"
 #include "MesureCatalogue.h"
 #include "MesureImplantee.h"
 #include "Projet.h"
@@ -729,13 +730,11 @@ void TfrmAjoutMesure::PaintGroupGrid() {
         tvGroupe->topLevelItem(i)->setForeground(c, single ? cxStyle2 : QBrush());
   }
   // The skin's style sheet sets the text colour of every widget, over any
-  // palette: the label's own sheet is what shows. In single mode it keeps
+  // palette: the label's own look is what shows. In single mode it keeps
   // the skin's window-text colour.
-  QString sheet;
-  if (!single)
-    sheet = QStringLiteral("color: %1;").arg(CheckedGroupRow() < 0 ? QColor(Qt::red).name()
-                                                                     : GroupDisabledStyle().color().name());
-  if (lblGroupe->styleSheet() != sheet) lblGroupe->setStyleSheet(sheet);
+  TKVControlLook look;
+  if (!single) look.font = CheckedGroupRow() < 0 ? QColor(Qt::red) : GroupDisabledStyle().color();
+  ApplyControlLook(lblGroupe, "QLabel", look);
   tvGroupe->viewport()->update();
   tvBatiment->viewport()->update();
 }
