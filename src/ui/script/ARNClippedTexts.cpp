@@ -283,7 +283,10 @@ QJsonArray DescribeClippedTexts(const QWidget& window) {
   QList<const QWidget*> widgets{&window};
   for (const QWidget* child : window.findChildren<QWidget*>()) widgets << child;
   for (const QWidget* widget : widgets) {
-    if (!widget->isVisible() || widget->visibleRegion().isEmpty()) continue;
+    // A view's viewport covers it whole: what shows of it is what shows
+    // of its viewport.
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
+    if (!widget->isVisible() || (area ? area->viewport() : widget)->visibleRegion().isEmpty()) continue;
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
       // A hint's label is not the window's.
       if (!label->inherits("QTipLabel")) Label(*label, out);
