@@ -50,9 +50,6 @@ QJsonObject Entry(const QWidget& widget, const char* kind, const QString& text, 
                      {QStringLiteral("hint"), hint}};
 }
 
-// What a text needs in `room`: its width on one line, or, wrapped, the
-// height of its lines (a word wider than the room counts as its width).
-// Returns the measure that exceeds, or nothing.
 // The view scrolls sideways to what it does not show.
 bool CanScroll(const QWidget* widget) {
   const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
@@ -65,6 +62,9 @@ struct TNeed {
   bool fits = true;
 };
 
+// What a text needs in `room`: its width on one line, or, wrapped, the
+// height of its lines (a word wider than the room counts as its width).
+// Returns the measure that exceeds, or `fits`.
 TNeed Measure(const QFontMetrics& metrics, const QString& text, const QSize& room, bool wrap, int flags = 0) {
   if (!wrap) {
     const QSize size = metrics.size(flags, text);
