@@ -65,14 +65,14 @@ struct TNeed {
 // What a text needs in `room`: its width on one line, or, wrapped, the
 // height of its lines (a word wider than the room counts as its width).
 // Returns the measure that exceeds, or `fits`.
-TNeed Measure(const QFontMetrics& metrics, const QString& text, const QSize& room, bool wrap, int flags = 0) {
+TNeed Measure(const QFontMetrics& metrics, const QString& text, const QSize& room, bool wrap) {
   if (!wrap) {
-    const QSize size = metrics.size(flags, text);
+    const QSize size = metrics.size(0, text);
     if (size.width() > room.width() + kTolerance) return {size.width(), room.width(), false};
     return {};
   }
   const QRect bounds =
-      metrics.boundingRect(QRect(0, 0, std::max(1, room.width()), 100000), flags | Qt::TextWordWrap, text);
+      metrics.boundingRect(QRect(0, 0, std::max(1, room.width()), 100000), Qt::TextWordWrap, text);
   if (bounds.width() > room.width() + kTolerance) return {bounds.width(), room.width(), false};
   if (bounds.height() > room.height() + kTolerance) return {bounds.height(), room.height(), false};
   return {};
