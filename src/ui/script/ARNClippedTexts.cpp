@@ -50,9 +50,6 @@ QJsonObject Entry(const QWidget& widget, const char* kind, const QString& text, 
                      {QStringLiteral("hint"), hint}};
 }
 
-// What a text needs in `room`: its width on one line, or, wrapped, the
-// height of its lines (a word wider than the room counts as its width).
-// Returns the measure that exceeds, or nothing.
 // The view scrolls sideways to what it does not show.
 bool CanScroll(const QWidget* widget) {
   const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
@@ -65,14 +62,17 @@ struct TNeed {
   bool fits = true;
 };
 
-TNeed Measure(const QFontMetrics& metrics, const QString& text, const QSize& room, bool wrap, int flags = 0) {
+// What a text needs in `room`: its width on one line, or, wrapped, the
+// height of its lines (a word wider than the room counts as its width).
+// Returns the measure that exceeds, or `fits`.
+TNeed Measure(const QFontMetrics& metrics, const QString& text, const QSize& room, bool wrap) {
   if (!wrap) {
-    const QSize size = metrics.size(flags, text);
+    const QSize size = metrics.size(0, text);
     if (size.width() > room.width() + kTolerance) return {size.width(), room.width(), false};
     return {};
   }
   const QRect bounds =
-      metrics.boundingRect(QRect(0, 0, std::max(1, room.width()), 100000), flags | Qt::TextWordWrap, text);
+      metrics.boundingRect(QRect(0, 0, std::max(1, room.width()), 100000), Qt::TextWordWrap, text);
   if (bounds.width() > room.width() + kTolerance) return {bounds.width(), room.width(), false};
   if (bounds.height() > room.height() + kTolerance) return {bounds.height(), room.height(), false};
   return {};
@@ -283,7 +283,10 @@ QJsonArray DescribeClippedTexts(const QWidget& window) {
   QList<const QWidget*> widgets{&window};
   for (const QWidget* child : window.findChildren<QWidget*>()) widgets << child;
   for (const QWidget* widget : widgets) {
-    if (!widget->isVisible() || widget->visibleRegion().isEmpty()) continue;
+    // A view's viewport covers it whole: what shows of it is what shows
+    // of its viewport.
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
+    if (!widget->isVisible() || (area ? area->viewport() : widget)->visibleRegion().isEmpty()) continue;
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
       // A hint's label is not the window's.
       if (!label->inherits("QTipLabel")) Label(*label, out);
