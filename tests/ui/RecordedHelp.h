@@ -1,10 +1,11 @@
 #pragma once
 
-// The desktop of a window test: a recorder of what it is asked to open, in
-// place of the process's desktop while the object lives. The desktop before
-// comes back when it goes, also when an assertion ends the test early.
+// The help viewer of a window test: a recorder of the pages it is asked to
+// show, in place of the process's viewer while the object lives. The viewer
+// before comes back when it goes, also when an assertion ends the test
+// early.
 
-#include "KVDesktop.h"
+#include "KVHelpFolder.h"
 
 #include <QUrl>
 
@@ -13,28 +14,27 @@
 
 namespace Kvarn::Testing {
 
-class TRecordedDesktop {
+class TRecordedHelp {
 public:
-  TRecordedDesktop() : m_previous(Kvarn::Platform::SetDesktop(m_recorder)) {}
-  ~TRecordedDesktop() { Kvarn::Platform::SetDesktop(m_previous); }
-  TRecordedDesktop(const TRecordedDesktop&) = delete;
-  TRecordedDesktop& operator=(const TRecordedDesktop&) = delete;
+  TRecordedHelp() : m_previous(Kvarn::Platform::SetHelpViewer(m_recorder)) {}
+  ~TRecordedHelp() { Kvarn::Platform::SetHelpViewer(m_previous); }
+  TRecordedHelp(const TRecordedHelp&) = delete;
+  TRecordedHelp& operator=(const TRecordedHelp&) = delete;
 
-  const std::vector<Kvarn::Platform::TKVDesktopRecorder::Call>& Calls() const { return m_recorder->Calls(); }
+  const std::vector<QUrl>& Pages() const { return m_recorder->Pages(); }
   void Clear() { m_recorder->Clear(); }
 
-  /// The address that `act` asked the desktop to open, when it asked
-  /// exactly once; empty otherwise.
+  /// The page that `act` asked the viewer to show, when it asked exactly
+  /// once; empty otherwise.
   QUrl Opened(const std::function<void()>& act) {
     m_recorder->Clear();
     act();
-    return m_recorder->Calls().size() == 1 ? m_recorder->Calls()[0].url : QUrl();
+    return m_recorder->Pages().size() == 1 ? m_recorder->Pages()[0] : QUrl();
   }
 
 private:
-  std::shared_ptr<Kvarn::Platform::TKVDesktopRecorder> m_recorder =
-      std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
-  std::shared_ptr<Kvarn::Platform::IKVDesktop> m_previous;
+  std::shared_ptr<Kvarn::Platform::TKVHelpRecorder> m_recorder = std::make_shared<Kvarn::Platform::TKVHelpRecorder>();
+  std::shared_ptr<Kvarn::Platform::IKVHelpViewer> m_previous;
 };
 
 }  // namespace Kvarn::Testing

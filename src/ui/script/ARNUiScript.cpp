@@ -2,6 +2,7 @@
 
 #include "ARNClippedTexts.h"
 
+#include "ARNAideEnLigne.h"
 #include "ARNAjoutMesure.h"
 #include "ARNEtape1Page.h"
 #include "ARNEtape2Page.h"
@@ -297,6 +298,17 @@ QJsonObject DescribeEtape3(const TARNEtape3Page& page) {
 
 }  // namespace
 
+// The help window, once made: whether it is shown, the address it shows
+// (with its anchor) and its title.
+QJsonObject DescribeHelp() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (const auto* help = qobject_cast<const TfrmAideEnLigne*>(window))
+      return QJsonObject{{QStringLiteral("shown"), help->isVisible()},
+                         {QStringLiteral("url"), help->Page().toString(QUrl::FullyEncoded)},
+                         {QStringLiteral("title"), help->windowTitle()}};
+  return {};
+}
+
 QJsonObject DescribeWindowState(TfrmARNMain& window) {
   QJsonArray panels;
   for (int i = 0; i < TfrmARNMain::kStatusPanelCount; ++i)
@@ -328,6 +340,7 @@ QJsonObject DescribeWindowState(TfrmARNMain& window) {
   const QWidget* modal = QApplication::activeModalWidget();
   return QJsonObject{
       {QStringLiteral("modal"), modal ? DescribeModal(*modal) : QJsonObject()},
+      {QStringLiteral("help"), DescribeHelp()},
       {QStringLiteral("project"), project},
       {QStringLiteral("focus"), focused ? focused->objectName() : QString()},
       {QStringLiteral("etape1"), DescribeEtape1(window.Etape1Page())},

@@ -5,12 +5,11 @@
 #include "ARNEtape3Page.h"
 #include "ARNIdle.h"
 #include "ARNTaskHelp.h"
-#include "HelpForwarding.h"
 #include "Batiment.h"
-#include "KVDesktop.h"
 #include "KVHelpFolder.h"
 #include "MainWindowTestSupport.h"
 #include "ProjetTestFixture.h"
+#include "RecordedHelp.h"
 #include "TestSupport.h"
 #include "VeskFileUtils.h"
 
@@ -393,14 +392,9 @@ TEST(TaskHelp, OnlineHelpTopicByRule) {
 
 namespace {
 
-// The window's task-help area and F1, the desktop recorded.
+// The window's task-help area and F1, the help viewer recorded.
 class TaskHelpWindow : public Kvarn::Testing::MainWindowTest {
 protected:
-  void SetUp() override { m_previous = Kvarn::Platform::SetDesktop(m_desktop); }
-  void TearDown() override {
-    Kvarn::Platform::SetDesktop(m_previous);
-    Kvarn::Testing::MainWindowTest::TearDown();
-  }
   // A shown window on a new project, its task-help area made.
   TfrmARNMain& Shown() {
     TARNMainServices services;
@@ -439,20 +433,11 @@ protected:
     if (hash >= 0) url.setFragment(page.mid(hash + 1));
     return url;
   }
-  // Where the browser is led: a page with an anchor is opened through its
-  // forwarding page.
-  std::vector<QUrl> Opened() const {
-    std::vector<QUrl> urls;
-    for (const auto& call : m_desktop->Calls()) urls.push_back(Kvarn::Testing::ForwardedUrl(call.url));
-    return urls;
-  }
+  // The pages shown by F1.
+  const std::vector<QUrl>& Opened() const { return m_help.Pages(); }
 
   QList<QUrl> opened;
-  std::shared_ptr<Kvarn::Platform::TKVDesktopRecorder> m_desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
-  std::shared_ptr<Kvarn::Platform::IKVDesktop> m_previous;
-  // The forwarding pages go into a data folder of the test's own.
-  QTemporaryDir m_data;
-  Kvarn::Testing::EnvVar m_dataHome{"XDG_DATA_HOME", m_data.path()};
+  Kvarn::Testing::TRecordedHelp m_help;
 };
 
 }  // namespace
