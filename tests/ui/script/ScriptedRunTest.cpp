@@ -198,7 +198,8 @@ TEST(ScriptedRun, ArnKeepsAProjectAcrossRuns) {
   EXPECT_EQ(ini.value(QStringLiteral("5.1/RecentDocuments/0")).toString(), projet);
   EXPECT_EQ(ini.value(QStringLiteral("5.1/RecentDocuments/Count")).toInt(), 1);
 
-  // The extension is the project's in any case; another one is ignored.
+  // The extension is the project's in any case; a name of no file is left
+  // aside.
   const QString copie = dir.filePath(QStringLiteral("dossier/Copie.KVARN"));
   ASSERT_TRUE(QFile::copy(projet, copie));
   const QStringList look = {QStringLiteral("state %1"), QStringLiteral("close")};
@@ -232,6 +233,23 @@ TEST(ScriptedRun, ArnKeepsAProjectAcrossRuns) {
   EXPECT_EQ(project(run).value("buildings").toInt(), 2);
   EXPECT_FALSE(project(run).value("modified").toBool());
   EXPECT_EQ(run.state.value("recentDocuments").toArray(), (QJsonArray{copie, projet}));
+
+  // A project renamed without its extension opens all the same; another
+  // file is refused with a word.
+  const QString renomme = dir.filePath(QStringLiteral("dossier/Projet renommé"));
+  ASSERT_TRUE(QFile::copy(projet, renomme));
+  QFile notes(dir.filePath(QStringLiteral("dossier/Notes.txt")));
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("Bonjour\n");
+  notes.close();
+  run = RunArn(dir, {QStringLiteral("dossier/Projet renommé")}, look);
+  EXPECT_EQ(project(run).value("file").toString(), renomme);
+  EXPECT_EQ(project(run).value("buildings").toInt(), 2);
+  EXPECT_EQ(run.dialogLog, QString());
+  run = RunArn(dir, {QStringLiteral("dossier/Notes.txt")}, look);
+  EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsFond"));
+  EXPECT_TRUE(project(run).isEmpty());
+  EXPECT_TRUE(run.dialogLog.contains(QStringLiteral("Ceci n’est pas un fichier KV-ARN"))) << run.dialogLog.toStdString();
 }
 
 TEST(ScriptedRun, ArnReportsAWindowCommandItCannotRun) {
@@ -867,9 +885,9 @@ TEST(ScriptedRun, ArnShowsTheTaskHelpAndOpensTheHelpOfTheFocus) {
   ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
   const ArnRun run = RunArn(dir, {file},
                             {QStringLiteral("wait 200"), QStringLiteral("state %1"), QStringLiteral("key edSiteTitle F1"),
-                             QStringLiteral("wait 100"), QStringLiteral("state nom.json"),
-                             QStringLiteral("key nbSites F1"), QStringLiteral("wait 100"), QStringLiteral("state barre.json"),
-                             QStringLiteral("key - Escape"), QStringLiteral("wait 100"), QStringLiteral("state fin.json"),
+                             QStringLiteral("state nom.json"), QStringLiteral("key nbSites F1"),
+                             QStringLiteral("state barre.json"), QStringLiteral("key - Escape"),
+                             QStringLiteral("state fin.json"),
                              QStringLiteral("close")});
   ASSERT_TRUE(run.finished) << run.standardError.toStdString();
   EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
