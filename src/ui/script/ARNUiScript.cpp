@@ -296,8 +296,6 @@ QJsonObject DescribeEtape3(const TARNEtape3Page& page) {
   };
 }
 
-}  // namespace
-
 // The help window, once made: whether it is shown, the address it shows
 // (with its anchor) and its title.
 QJsonObject DescribeHelp() {
@@ -308,6 +306,8 @@ QJsonObject DescribeHelp() {
                          {QStringLiteral("title"), help->windowTitle()}};
   return {};
 }
+
+}  // namespace
 
 QJsonObject DescribeWindowState(TfrmARNMain& window) {
   QJsonArray panels;
