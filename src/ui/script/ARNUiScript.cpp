@@ -421,6 +421,12 @@ bool TKVUiScript::StartFromEnvironment(TfrmARNMain* window) {
 void TKVUiScript::Start() { QTimer::singleShot(0, this, &TKVUiScript::RunNext); }
 
 void TKVUiScript::RunNext() {
+  // While the program watches the desktop (the mail's compose) under the
+  // wait cursor, the window takes no input: the commands wait as well.
+  if (QApplication::overrideCursor()) {
+    QTimer::singleShot(20, this, &TKVUiScript::RunNext);
+    return;
+  }
   while (m_next < m_lines.size()) {
     const QString line = m_lines.at(m_next++).trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;

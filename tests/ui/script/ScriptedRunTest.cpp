@@ -1231,6 +1231,40 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
   }
 }
 
+// The submission on the real desktop, its mail program still starting when
+// the next command is due: the commands wait for the compose as the
+// window's input does, so the state after the click is the one after the
+// submission.
+TEST(ScriptedRun, ArnRunsNoCommandWhileTheMailIsComposed) {
+  QTemporaryDir dir;
+  Kvarn::Testing::TXdgHandlers xdg;
+  const QString file = dir.filePath(QStringLiteral("Usine A.kvarn"));
+  {
+    Kvarn::Testing::ReferenceExpediee ref;
+    Kvarn::Testing::TExampleProject example;
+    example.Sealed = true;
+    const auto prj = Kvarn::Testing::BuildExampleProject(example);
+    // The client alone: one acknowledgement to tick.
+    if (prj->OptionParticipation()->DBID() != 1) prj->ChangerOptionParticipation(&ref.Option(1));
+    ASSERT_TRUE(prj->SaveToFile(file));
+  }
+  xdg.AddHandler(QStringLiteral("courrielleur"), QStringLiteral("thunderbird"), QStringLiteral("%u"),
+                 {QStringLiteral("x-scheme-handler/mailto")}, "sleep 3\n");
+  const ArnRun run = RunArn(dir, {file},
+                            {QStringLiteral("trigger actEtape3"), QStringLiteral("trigger actEtapeEnvoi"),
+                             QStringLiteral("wait 300"), QStringLiteral("click btnEnvoyer"), QStringLiteral("wait 100"),
+                             QStringLiteral("click chkPieces"), QStringLiteral("click btnPoursuivre"),
+                             QStringLiteral("wait 300"), QStringLiteral("state %1"), QStringLiteral("close")},
+                            {}, QStringLiteral("yes\n"));
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+  const std::optional<QStringList> compose = xdg.Received(QStringLiteral("thunderbird"), 0);
+  ASSERT_TRUE(compose.has_value());
+  EXPECT_EQ(compose->value(0), QStringLiteral("-compose"));
+  EXPECT_EQ(run.state.value("modal").toObject(), QJsonObject()) << "the state was taken during the submission";
+  EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsEtape3"));
+}
+
 namespace {
 
 // A stop of the road: the commands that lead there from the previous one,
