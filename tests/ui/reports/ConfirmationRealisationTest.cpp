@@ -759,7 +759,8 @@ TEST_F(Confirmation, EveryFailureOfTheMailTakesTheFolderRoad) {
     if (!c.queryHangs) {
       const std::optional<QStringList> opened = xdg.Received(QStringLiteral("fichiers"));
       ASSERT_TRUE(opened.has_value());
-      EXPECT_EQ(QUrl(opened->value(0)).toLocalFile(), SubmissionDir());
+      // xdg-open gives a file address's path.
+      EXPECT_EQ(opened->value(0), QDir::cleanPath(SubmissionDir()));
     }
   }
 }
