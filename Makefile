@@ -3,7 +3,7 @@
 # make test-asan  the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # make test-tsan  the secure-storage tests under ThreadSanitizer
 # make bench      installs what the benchmarks need, builds, runs the benchmarks
-# make install    builds the program and installs it under PREFIX (/usr/local)
+# make install    builds the program and installs it, stripped, under PREFIX (/usr/local)
 # make package    builds the program and its Debian package (arn_<version>_<arch>.deb)
 # Each command installs only its own groups of packages (scripts/install-deps).
 BUILD ?= build
@@ -41,7 +41,7 @@ install:
 	@bash scripts/install-deps program
 	@$(call configure,$(call unless_configured,-DKVARN_BUILD_TESTS=OFF -DKVARN_BUILD_BENCH=OFF))
 	@cmake --build $(BUILD) --target kvarn_program -j $(JOBS)
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # The package holds what `cmake --install` puts under /usr; it is written
 # into the build folder.

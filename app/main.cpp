@@ -1,3 +1,4 @@
+#include "ARNAideEnLigne.h"
 #include "ARNApp.h"
 #include "ARNErrors.h"
 #include "ARNFileDialogDisplay.h"
@@ -118,6 +119,11 @@ int main(int argc, char* argv[]) {
   // The control library's units outlive the forms, whose controls use them.
   Kvarn::TKVControlUnits controlUnits;
   Kvarn::TKVUiApplication ui;
+  // The help window, made when first asked for, goes before the forms.
+  Kvarn::Platform::SetHelpViewer(std::make_shared<Kvarn::TARNHelpWindowViewer>());
+  struct THelpViewerReset {
+    ~THelpViewerReset() { Kvarn::Platform::SetHelpViewer(nullptr); }
+  } helpViewerReset;
   Kvarn::Framework::InstallWidgetApplicationServices();
   // The database-connection service of the application object's DB slot;
   // nothing in the program connects through it.

@@ -37,6 +37,9 @@ int Fail(const QString& message) {
   return 1;
 }
 
+// "KVRF".
+constexpr quint32 kReferenceApplicationId = 0x4B565246;
+
 bool KnownScheme(const QString& scheme) {
   const QByteArray probe = scheme.toUtf8() + ":x";
   return QString::fromLatin1(SelectCipherAlgorithm(probe).name).compare(scheme, Qt::CaseInsensitive) == 0;
@@ -47,6 +50,10 @@ void Build(const QString& file, const QString& password, const QStringList& scri
                     QStringLiteral("OpenMode=CreateUTF8"), QStringLiteral("Password=") + password});
   db.Open();
   TDbTransaction transaction(db);
+  // Its header names it ("KVRF" as application id, in the plain part of the
+  // header), where a project file keeps 0: the desktop's type of the
+  // project files tells the two apart.
+  db.Execute(QStringLiteral("PRAGMA application_id = %1").arg(kReferenceApplicationId));
   for (const QString& script : scripts) {
     QFile f(script);
     if (!f.open(QIODevice::ReadOnly)) throw EDbError(QStringLiteral("script illisible : ") + script);

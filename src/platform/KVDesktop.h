@@ -8,22 +8,40 @@
 // No shell ever sees a name or an argument: programs are started with their
 // argument list as it stands.
 //
+// Nothing here keeps the window waiting: a program watched to its end, or
+// the handler query, is waited for with a bound, while the window goes on
+// painting (the user's input waits meanwhile).
+//
 // Unattended runs (the offscreen platform opens nothing, so every open would
 // fail there): when the environment variable KVARN_DESKTOP_LOG names a file,
 // the process's desktop opens and starts nothing, appends one JSON object a
-// line to that file for each call and has a handler for every type; with
-// KVARN_DESKTOP_REFUSE=1 it has none and every call fails.
+// line to that file for each call, names the handlers that the system's
+// query names (a query changes nothing) and takes every call; with
+// KVARN_DESKTOP_REFUSE=1 it has no handler and every call fails.
 
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 class QJsonObject;
+class QJsonValue;
 
 namespace Kvarn::inline Platform {
+
+/// How a program that Run started fared within the time it was watched.
+enum class TKVRunOutcome {
+  NotStarted,
+  /// Still running at the end of the watch: it goes on, and outlives us.
+  Running,
+  /// Ended with status 0.
+  Succeeded,
+  /// Ended with another status, or by a signal.
+  Failed,
+};
 
 class IKVDesktop {
 public:
@@ -35,16 +53,18 @@ public:
   /// `arguments`, in `workingFolder` (the current one when empty), without
   /// waiting for it; true when it started.
   virtual bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) = 0;
-  /// True when the desktop has a default handler for documents of
-  /// `mimeType` ("message/rfc822"). Never raises.
-  virtual bool HasHandlerFor(const QString& mimeType) = 0;
+  /// Starts `program` with `arguments` and watches it for at most
+  /// `watchMs`: whether it ended by then, and how. One still running goes
+  /// on by itself. Its standard input, output and error are the null
+  /// device.
+  virtual TKVRunOutcome Run(const QString& program, const QStringList& arguments, int watchMs) = 0;
+  /// The desktop file of the default handler of `mimeType`, as "xdg-mime
+  /// query default" names it ("thunderbird.desktop"); empty when there is
+  /// none, when `mimeType` is not a type, or when the query fails or has not
+  /// answered within a few seconds (the developer log says why). Never
+  /// raises.
+  virtual QString DefaultHandler(const QString& mimeType) = 0;
 };
-
-/// The desktop file of the default handler of `mimeType`, as "xdg-mime
-/// query default" names it ("thunderbird.desktop"); empty when there is
-/// none, when `mimeType` is not a type or when xdg-mime fails (the developer
-/// log says why). Never raises.
-QString DefaultHandlerOf(const QString& mimeType);
 
 /// The real desktop without Qt Gui: "xdg-open" started directly. The
 /// default handlers are those that "xdg-mime query default" names. The
@@ -53,26 +73,33 @@ class TKVSystemDesktop final : public IKVDesktop {
 public:
   bool OpenUrl(const QUrl& url) override;
   bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
-  bool HasHandlerFor(const QString& mimeType) override;
+  TKVRunOutcome Run(const QString& program, const QStringList& arguments, int watchMs) override;
+  QString DefaultHandler(const QString& mimeType) override;
 };
 
-/// The desktop of unattended runs: opens and starts nothing, gives every
-/// call the answer `accepts` and, when `logFile` is not empty, appends to it
-/// one JSON object a line per call: "kind" (OpenUrl, StartDetached,
-/// HasHandlerFor), "url", "program" with "arguments" and "workingFolder", or
-/// "mimeType", and "result". A log that cannot be written fails the call.
+/// The desktop of unattended runs: opens and starts nothing and, when
+/// `logFile` is not empty, appends to it one JSON object a line per call:
+/// "kind" (OpenUrl, StartDetached, Run, DefaultHandler), "url", "program"
+/// with "arguments" (and "workingFolder" for StartDetached), or "mimeType",
+/// and "result". When it `accepts`, every call succeeds ("result" true; a
+/// program run has ended with status 0) and a handler is the one the
+/// system's query names ("result" its desktop file); otherwise every call
+/// fails (false) and there is no handler (""). A log that cannot be written
+/// fails the call.
 class TKVDesktopJournal final : public IKVDesktop {
 public:
   TKVDesktopJournal(QString logFile, bool accepts);
   bool OpenUrl(const QUrl& url) override;
   bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
-  bool HasHandlerFor(const QString& mimeType) override;
+  TKVRunOutcome Run(const QString& program, const QStringList& arguments, int watchMs) override;
+  QString DefaultHandler(const QString& mimeType) override;
 
 private:
-  bool Record(QJsonObject call);
+  bool Record(QJsonObject call, const QJsonValue& result);
 
   QString m_logFile;
   bool m_accepts;
+  TKVSystemDesktop m_system;
 };
 
 /// "KVARN_DESKTOP_LOG" and "KVARN_DESKTOP_REFUSE".
@@ -89,7 +116,7 @@ std::shared_ptr<IKVDesktop> DesktopFromEnvironment(std::shared_ptr<IKVDesktop> s
 class TKVDesktopRecorder final : public IKVDesktop {
 public:
   struct Call {
-    enum class Kind { OpenUrl, StartDetached, HasHandlerFor } kind;
+    enum class Kind { OpenUrl, StartDetached, Run, DefaultHandler } kind;
     QUrl url;
     QString program;
     QStringList arguments;
@@ -99,19 +126,23 @@ public:
 
   bool OpenUrl(const QUrl& url) override;
   bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
-  bool HasHandlerFor(const QString& mimeType) override;
+  TKVRunOutcome Run(const QString& program, const QStringList& arguments, int watchMs) override;
+  QString DefaultHandler(const QString& mimeType) override;
 
   const std::vector<Call>& Calls() const { return m_calls; }
   void Clear() { m_calls.clear(); }
   /// What every later open or start answers (true at first).
   void SetAnswer(bool answer) { m_answer = answer; }
-  /// What every later HasHandlerFor answers (true at first).
-  void SetHandlerAnswer(bool answer) { m_handlerAnswer = answer; }
+  /// What every later Run answers (Succeeded at first).
+  void SetRunOutcome(TKVRunOutcome outcome) { m_runOutcome = outcome; }
+  /// The default handler of `mimeType` from now on (none at first).
+  void SetDefaultHandler(const QString& mimeType, const QString& desktopId) { m_handlers[mimeType] = desktopId; }
 
 private:
   std::vector<Call> m_calls;
   bool m_answer = true;
-  bool m_handlerAnswer = true;
+  TKVRunOutcome m_runOutcome = TKVRunOutcome::Succeeded;
+  std::map<QString, QString> m_handlers;
 };
 
 /// The process's desktop: the one DesktopFromEnvironment gives, made at the

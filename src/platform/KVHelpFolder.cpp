@@ -1,13 +1,9 @@
 #include "KVHelpFolder.h"
 
 #include "DevLog.h"
-#include "KVDesktop.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,12 +25,7 @@ QJsonObject TKVHelpFolder::Map() const {
   return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-std::optional<QUrl> TKVHelpFolder::PageInFolder(QString relative) const {
-  QString fragment;
-  if (const qsizetype hash = relative.indexOf(u'#'); hash >= 0) {
-    fragment = relative.mid(hash + 1);
-    relative.truncate(hash);
-  }
+std::optional<QUrl> TKVHelpFolder::PageInFolder(QString relative, QString fragment) const {
   // Topic paths are paths inside the help, as in a compiled help file: a
   // leading separator names the folder itself.
   relative.replace(u'\\', u'/');
@@ -52,83 +43,79 @@ std::optional<QUrl> TKVHelpFolder::PageInFolder(QString relative) const {
   return url;
 }
 
+// "page.html#anchor", as the map and the callers write a page.
+std::optional<QUrl> TKVHelpFolder::MappedPage(const QString& entry) const {
+  const qsizetype hash = entry.indexOf(u'#');
+  if (hash < 0) return PageInFolder(entry, {});
+  return PageInFolder(entry.left(hash), entry.mid(hash + 1));
+}
+
 std::optional<QUrl> TKVHelpFolder::TableOfContents() const {
   const QString page = Map().value(QLatin1String(kTableOfContentsKey)).toString();
-  return PageInFolder(page.isEmpty() ? QStringLiteral("index.html") : page);
+  return MappedPage(page.isEmpty() ? QStringLiteral("index.html") : page);
 }
 
 std::optional<QUrl> TKVHelpFolder::ContextPage(int context) const {
   const QString page =
       Map().value(QLatin1String(kContextsSection)).toObject().value(QString::number(context)).toString();
   if (page.isEmpty()) return std::nullopt;
-  return PageInFolder(page);
+  return MappedPage(page);
 }
 
 std::optional<QUrl> TKVHelpFolder::TopicPage(const QString& topicPath) const {
   const QString page = Map().value(QLatin1String(kTopicsSection)).toObject().value(topicPath).toString();
-  return PageInFolder(page.isEmpty() ? topicPath : page);
+  return MappedPage(page.isEmpty() ? topicPath : page);
 }
 
-QString TKVHelpFolder::ForwardingFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-         QStringLiteral("/Velor-Maudin/ARN/Renvois");
+std::optional<QUrl> TKVHelpFolder::PageAt(const QUrl& address) const {
+  if (!address.isLocalFile()) return std::nullopt;
+  const QString root = QFileInfo(m_folder).canonicalFilePath();
+  if (root.isEmpty()) return std::nullopt;
+  return PageInFolder(QDir(root).relativeFilePath(address.toLocalFile()), address.fragment());
 }
 
-std::optional<QString> TKVHelpFolder::ForwardingPage(const QUrl& page) {
-  // Percent-encoded, with no quote left: the address goes into an attribute
-  // and a script string as it stands. The full encoding already takes the
-  // double quote, the angle brackets and the backslash; the single quote,
-  // which an address may hold, is ours to encode.
-  QString target = page.toString(QUrl::FullyEncoded);
-  target.replace(u'\'', QLatin1String("%27"));
-  QString attribute = target;
-  attribute.replace(u'&', QLatin1String("&amp;"));
-
-  const QString folder = ForwardingFolder();
-  if (!QDir().mkpath(folder)) return std::nullopt;
-  const QString file = QDir(folder).filePath(
-      QString::fromLatin1(QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha256).toHex().left(32)) +
-      QStringLiteral(".html"));
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly)) return std::nullopt;
-  out.write(QStringLiteral("<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\">\n"
-                           "<meta http-equiv=\"refresh\" content=\"0; url=%1\">\n"
-                           "<title>Aide en ligne</title>\n"
-                           "<script>location.replace(\"%2\");</script>\n"
-                           "</head><body><p><a href=\"%1\">Aide en ligne</a></p></body></html>\n")
-                .arg(attribute, target)
-                .toUtf8());
-  if (!out.commit()) return std::nullopt;
-  return file;
-}
-
-bool TKVHelpFolder::Open(const std::optional<QUrl>& page, const QString& what) {
+bool TKVHelpFolder::Show(const std::optional<QUrl>& page, const QString& what) const {
   if (!page) {
     Kvarn::Framework::DevLog::Warning(QStringLiteral("Aide en ligne : aucune page pour ") + what);
     return false;
   }
-  if (!page->hasFragment()) return Desktop().OpenUrl(*page);
-  // The desktop drops the anchor of a file address; a page that forwards to
-  // it keeps it.
-  const std::optional<QString> forwarding = ForwardingPage(*page);
-  if (!forwarding) {
-    Kvarn::Framework::DevLog::Warning(QStringLiteral("Aide en ligne : page de renvoi impossible à écrire dans ") +
-                                      ForwardingFolder());
-    return Desktop().OpenUrl(*page);
+  IKVHelpViewer* viewer = HelpViewer();
+  if (!viewer) {
+    Kvarn::Framework::DevLog::Warning(QStringLiteral("Aide en ligne : aucune fenêtre d’aide pour ") + what);
+    return false;
   }
-  return Desktop().OpenUrl(QUrl::fromLocalFile(*forwarding));
+  return viewer->Show(*this, *page);
 }
 
 bool TKVHelpFolder::ShowTableOfContents() const {
-  return Open(TableOfContents(), QStringLiteral("la table des matières"));
+  return Show(TableOfContents(), QStringLiteral("la table des matières"));
 }
 
 bool TKVHelpFolder::ShowContext(int context) const {
-  return Open(ContextPage(context), QStringLiteral("le contexte ") + QString::number(context));
+  return Show(ContextPage(context), QStringLiteral("le contexte ") + QString::number(context));
 }
 
 bool TKVHelpFolder::ShowTopic(const QString& topicPath) const {
-  return Open(TopicPage(topicPath), QStringLiteral("la rubrique « ") + topicPath + QStringLiteral(" »"));
+  return Show(TopicPage(topicPath), QStringLiteral("la rubrique « ") + topicPath + QStringLiteral(" »"));
+}
+
+bool TKVHelpRecorder::Show(const TKVHelpFolder&, const QUrl& page) {
+  m_pages.push_back(page);
+  return m_answer;
+}
+
+namespace {
+std::shared_ptr<IKVHelpViewer>& Installed() {
+  static std::shared_ptr<IKVHelpViewer> viewer;
+  return viewer;
+}
+}  // namespace
+
+IKVHelpViewer* HelpViewer() { return Installed().get(); }
+
+std::shared_ptr<IKVHelpViewer> SetHelpViewer(std::shared_ptr<IKVHelpViewer> viewer) {
+  std::swap(Installed(), viewer);
+  return viewer;
 }
 
 }  // namespace Kvarn::Platform

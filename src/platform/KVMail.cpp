@@ -36,6 +36,13 @@ namespace {
 using Kvarn::Framework::EVeskException;
 using Kvarn::Framework::VeskFormat;
 
+// How long xdg-email may take to hand the mail on and end, and how long a
+// mail program is watched for an end at once: one that fails ends within
+// it, one that composes is still running or has handed the mail to the
+// running one by then.
+constexpr int kHelperWatchMs = 5000;
+constexpr int kProgramWatchMs = 1500;
+
 QString WithoutLineBreaks(QString text) {
   text.remove(u'\r');
   text.replace(u'\n', u' ');
@@ -121,6 +128,38 @@ QStringList ExecArguments(const QString& exec) {
   return arguments;
 }
 
+// The arguments without the field codes that the desktop would expand ("%u",
+// "%F", "%i"...; "%%" is "%"); an argument that was a field code alone goes.
+QStringList WithoutFieldCodes(const QStringList& arguments) {
+  QStringList kept;
+  for (const QString& argument : arguments) {
+    QString text;
+    bool code = false;
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+      if (argument[i] != u'%' || i + 1 == argument.size()) {
+        text += argument[i];
+      } else if (argument[++i] == u'%') {
+        text += u'%';
+      } else {
+        code = true;
+      }
+    }
+    if (!code || !text.isEmpty()) kept << text;
+  }
+  return kept;
+}
+
+// A snap's commands are links to snap in /snap/bin; a flatpak is started by
+// flatpak.
+TKVMailSandbox SandboxOf(const QString& executable) {
+  const QFileInfo info(executable);
+  if (info.fileName() == QLatin1String("flatpak")) return TKVMailSandbox::Flatpak;
+  if (executable.startsWith(QLatin1String("/snap/")) ||
+      (info.isSymLink() && QFileInfo(info.symLinkTarget()).fileName() == QLatin1String("snap")))
+    return TKVMailSandbox::Snap;
+  return TKVMailSandbox::None;
+}
+
 TKVMailProgramKind KindOf(const QString& executable, bool kdeDesktop) {
   const QString name = QFileInfo(executable).fileName();
   // As xdg-email tells them apart.
@@ -148,6 +187,13 @@ QStringList PlainCopies(const QStringList& copies) {
 // quote followed by a comma would end it there.
 QString ThunderbirdText(QString text) { return text.replace(QLatin1String("',"), QStringLiteral("’,")); }
 
+// An address keeps its quotes; a quote and a comma can only stand inside its
+// quoted local part, where "\," is the same comma.
+QString ThunderbirdAddresses(const QStringList& addresses) {
+  QString text = addresses.join(u',');
+  return text.replace(QLatin1String("',"), QLatin1String("'\\,"));
+}
+
 // A file address of the attachment list, whose commas and quotes would end
 // the list or the value.
 QString ThunderbirdAttachment(const QString& path) {
@@ -161,31 +207,100 @@ QString Encoded(const QString& text, const QByteArray& kept = {}) {
   return QString::fromLatin1(QUrl::toPercentEncoding(text, kept));
 }
 
+// One address of a mailto: address (RFC 6068): the characters that it may
+// hold as they are stay so, since the mail programs do not all decode them
+// (Claws Mail leaves "%40" in an address); a comma, which would separate
+// two addresses, and the rest are encoded.
+QString MailtoText(const QString& address) { return Encoded(address, "!$'()*+;:@"); }
+
 // mailto:to?cc=…&subject=…&body=… (RFC 6068), with `extra` fields after.
-// The addresses keep their "@" and the copies their commas: the mail
-// programs do not all decode them (Claws Mail leaves "%40" in the address).
 QString MailtoAddress(const QString& to, const QStringList& copies, const QString& subject, const QString& body,
                       const QStringList& extra = {}) {
   QStringList fields;
-  if (!copies.isEmpty()) fields << QStringLiteral("cc=") + Encoded(copies.join(u','), "@,");
+  if (!copies.isEmpty()) {
+    QStringList encoded;
+    for (const QString& copy : copies) encoded << MailtoText(copy);
+    fields << QStringLiteral("cc=") + encoded.join(u',');
+  }
   fields << QStringLiteral("subject=") + Encoded(subject);
   fields << QStringLiteral("body=") + Encoded(body);
   fields << extra;
-  return QStringLiteral("mailto:") + Encoded(to, "@") + u'?' + fields.join(u'&');
+  return QStringLiteral("mailto:") + MailtoText(to) + u'?' + fields.join(u'&');
+}
+
+// RFC 5322's atext: the characters of an atom.
+bool IsAtext(QChar c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+         QStringView(u"!#$%&'*+-/=?^_`{|}~").contains(c);
+}
+
+// dot-atom-text: atoms joined by single dots.
+bool IsDotAtom(QStringView text) {
+  if (text.isEmpty() || text.startsWith(u'.') || text.endsWith(u'.') || text.contains(u".."))
+    return false;
+  for (QChar c : text)
+    if (c != u'.' && !IsAtext(c)) return false;
+  return true;
+}
+
+// A quoted-string: printable characters and blanks, a backslash escaping the
+// next one.
+bool IsQuotedString(QStringView text) {
+  if (text.size() < 2 || !text.startsWith(u'"') || !text.endsWith(u'"')) return false;
+  for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\\') {
+      if (++i + 1 >= text.size()) return false;
+      const QChar escaped = text[i];
+      if (escaped.unicode() < 0x20 ? escaped != u'\t' : escaped.unicode() > 0x7E) return false;
+    } else if (c == u'"' || (c.unicode() < 0x20 && c != u'\t') || c.unicode() > 0x7E) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A domain literal: "[", printable characters but "[", "]" and "\\", "]".
+bool IsDomainLiteral(QStringView text) {
+  if (text.size() < 2 || !text.startsWith(u'[') || !text.endsWith(u']')) return false;
+  for (QChar c : text.mid(1, text.size() - 2))
+    if (c.unicode() < 0x21 || c.unicode() > 0x7E || c == u'[' || c == u']' || c == u'\\') return false;
+  return true;
 }
 
 }  // namespace
 
 QString PlainMailAddress(const QString& address) {
-  const QString plain = WithoutLineBreaks(address).trimmed();
-  if (plain.isEmpty()) return {};
-  for (QChar c : plain) {
-    if (c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u",;:<>\"'()\\").contains(c))
-      return {};
-  }
-  const qsizetype at = plain.indexOf(u'@');
-  if (at <= 0 || at == plain.size() - 1 || plain.indexOf(u'@', at + 1) >= 0) return {};
+  if (address.contains(u'\r') || address.contains(u'\n')) return {};
+  const QString plain = address.trimmed();
+  // The domain cannot hold "@"; a quoted local part can.
+  const qsizetype at = plain.lastIndexOf(u'@');
+  if (at <= 0) return {};
+  const QStringView local = QStringView(plain).left(at);
+  const QStringView domain = QStringView(plain).mid(at + 1);
+  if (!(IsDotAtom(local) || IsQuotedString(local))) return {};
+  if (!(IsDotAtom(domain) || IsDomainLiteral(domain))) return {};
   return plain;
+}
+
+bool SnapCanRead(const QString& path) {
+  // The place as the sandbox sees it: links resolved, up to the part that
+  // does not exist yet.
+  QString existing = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+  QString rest;
+  while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+    rest = QFileInfo(existing).fileName() + (rest.isEmpty() ? QString() : u'/' + rest);
+    existing = QFileInfo(existing).absolutePath();
+  }
+  const QString place =
+      QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + (rest.isEmpty() ? QString() : u'/' + rest));
+  const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+  if (home.isEmpty() || !place.startsWith(home + u'/')) return false;
+  const QStringList parts = place.mid(home.size() + 1).split(u'/');
+  if (parts.first() == QLatin1String("snap")) return false;
+  for (const QString& part : parts)
+    if (part.startsWith(u'.')) return false;
+  return true;
 }
 
 QString PlainTextOfHtml(const QString& html) {
@@ -229,22 +344,37 @@ TKVMailProgram MailProgramOf(const QString& desktopId, bool kdeDesktop) {
   program.DesktopId = desktopId;
   const QString file = DesktopFile(desktopId);
   if (file.isEmpty()) return program;
-  QStringList arguments = ExecArguments(ExecLine(file));
-  // "env NAME=value program ..."
+  QStringList arguments = WithoutFieldCodes(ExecArguments(ExecLine(file)));
+  // "env NAME=value program ...": the assignments stay before the program.
+  qsizetype first = 0;
   if (!arguments.isEmpty() && arguments.first() == QLatin1String("env")) {
-    arguments.removeFirst();
-    while (!arguments.isEmpty() && arguments.first().contains(u'=')) arguments.removeFirst();
+    first = 1;
+    while (first < arguments.size() && arguments[first].contains(u'=') && !arguments[first].startsWith(u'-')) ++first;
   }
-  if (arguments.isEmpty()) return program;
-  const QString executable = arguments.first();
+  if (first >= arguments.size()) return program;
+  const QString executable = arguments[first];
   program.Executable = QDir::isAbsolutePath(executable) ? executable : QStandardPaths::findExecutable(executable);
   if (program.Executable.isEmpty() || !QFileInfo(program.Executable).isExecutable()) {
     program.Executable.clear();
     return program;
   }
-  program.Kind = KindOf(executable, kdeDesktop);
+  arguments[first] = program.Executable;
+  program.Command = arguments;
+  program.Sandbox = SandboxOf(program.Executable);
+  // A flatpak's sandbox may read none of our files.
+  if (program.Sandbox != TKVMailSandbox::Flatpak) program.Kind = KindOf(executable, kdeDesktop);
   return program;
 }
+
+namespace {
+
+// The handler's command line, then the compose's own arguments.
+TKVCommandLine Handler(const TKVMailProgram& program, const QStringList& arguments) {
+  const QStringList command = program.Command.isEmpty() ? QStringList{program.Executable} : program.Command;
+  return TKVCommandLine{command.first(), command.mid(1) + arguments};
+}
+
+}  // namespace
 
 std::optional<TKVCommandLine> ComposeCommand(const TKVMailProgram& program, const TKVMailDraft& draft,
                                              const QStringList& attachments) {
@@ -259,8 +389,8 @@ std::optional<TKVCommandLine> ComposeCommand(const TKVMailProgram& program, cons
       return std::nullopt;
     case TKVMailProgramKind::Thunderbird: {
       QStringList fields;
-      if (!to.isEmpty()) fields << QStringLiteral("to='") + to + u'\'';
-      if (!copies.isEmpty()) fields << QStringLiteral("cc='") + copies.join(u',') + u'\'';
+      if (!to.isEmpty()) fields << QStringLiteral("to='") + ThunderbirdAddresses({to}) + u'\'';
+      if (!copies.isEmpty()) fields << QStringLiteral("cc='") + ThunderbirdAddresses(copies) + u'\'';
       fields << QStringLiteral("subject='") + ThunderbirdText(subject) + u'\'';
       if (html) {
         QString body = draft.Body;
@@ -275,26 +405,29 @@ std::optional<TKVCommandLine> ComposeCommand(const TKVMailProgram& program, cons
         for (const QString& path : attachments) urls << ThunderbirdAttachment(path);
         fields << QStringLiteral("attachment='") + urls.join(u',') + u'\'';
       }
-      return TKVCommandLine{program.Executable, {QStringLiteral("-compose"), fields.join(u',')}};
+      return Handler(program, {QStringLiteral("-compose"), fields.join(u',')});
     }
     case TKVMailProgramKind::Evolution: {
       QStringList extra;
       for (const QString& path : attachments)
         extra << QStringLiteral("attach=") + Encoded(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
-      return TKVCommandLine{program.Executable, {MailtoAddress(to, copies, subject, plainBody, extra)}};
+      return Handler(program, {MailtoAddress(to, copies, subject, plainBody, extra)});
     }
     case TKVMailProgramKind::ClawsMail: {
       QStringList arguments{QStringLiteral("--compose"), MailtoAddress(to, copies, subject, plainBody)};
       if (!attachments.isEmpty()) arguments << QStringLiteral("--attach") << attachments;
-      return TKVCommandLine{program.Executable, arguments};
+      return Handler(program, arguments);
     }
     case TKVMailProgramKind::KMail: {
-      QStringList arguments;
+      // The texts are UTF-8, whatever the locale; xdg-email refuses an
+      // empty value. The address goes as a mailto: address, which no
+      // address can turn into an option.
+      QStringList arguments{QStringLiteral("--utf8")};
       for (const QString& copy : copies) arguments << QStringLiteral("--cc") << copy;
-      arguments << QStringLiteral("--subject") << subject << QStringLiteral("--body") << plainBody;
+      if (!subject.isEmpty()) arguments << QStringLiteral("--subject") << subject;
+      if (!plainBody.isEmpty()) arguments << QStringLiteral("--body") << plainBody;
       for (const QString& path : attachments) arguments << QStringLiteral("--attach") << path;
-      // The address last, after "--", so that nothing in it is an option.
-      if (!to.isEmpty()) arguments << QStringLiteral("--") << to;
+      if (!to.isEmpty()) arguments << QStringLiteral("mailto:") + MailtoText(to);
       return TKVCommandLine{QStringLiteral("xdg-email"), arguments};
     }
   }
@@ -306,37 +439,49 @@ QString TKVComposeMail::DefaultFolder() {
          QStringLiteral("/Velor-Maudin/ARN/Courriels");
 }
 
-TKVComposeMail::TKVComposeMail(QString folder) : m_folder(folder.isEmpty() ? DefaultFolder() : std::move(folder)) {}
-
-TKVMailProgram TKVComposeMail::Program() {
-  const QString desktopId = DefaultHandlerOf(QStringLiteral("x-scheme-handler/mailto"));
-  if (desktopId.isEmpty()) return {};
-  const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(QLatin1String("KDE"));
-  return MailProgramOf(desktopId, kde);
+QString TKVComposeMail::DefaultSnapFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) return {};
+  return documents + QStringLiteral("/Velor-Maudin/ARN/Courriels");
 }
 
-bool TKVComposeMail::IsAvailable() {
+TKVComposeMail::TKVComposeMail(QString folder, QString snapFolder)
+    : m_folder(folder.isEmpty() ? DefaultFolder() : std::move(folder)),
+      m_snapFolder(snapFolder.isEmpty() ? DefaultSnapFolder() : std::move(snapFolder)) {}
+
+TKVMailProgram TKVComposeMail::Program() {
   try {
-    return Program().Kind != TKVMailProgramKind::None;
+    const QString desktopId = Desktop().DefaultHandler(QStringLiteral("x-scheme-handler/mailto"));
+    if (desktopId.isEmpty()) return {};
+    const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(QLatin1String("KDE"));
+    return MailProgramOf(desktopId, kde);
   } catch (const std::exception&) {
-    return false;
+    return {};
   }
 }
 
-QString TKVComposeMail::Compose(const TKVMailDraft& draft) {
-  const TKVMailProgram program = Program();
+QString TKVComposeMail::Compose(const TKVMailProgram& program, const TKVMailDraft& draft) {
   if (program.Kind == TKVMailProgramKind::None)
     throw EVeskException(QStringLiteral("Aucun logiciel de messagerie ne peut recevoir les pièces jointes du courriel."));
-  if (PlainMailAddress(draft.To).isEmpty())
-    throw EVeskException(VeskFormat(u"« %s » n’est pas une adresse de courriel.", {WithoutLineBreaks(draft.To)}));
-  if (!MakePrivateFolder(m_folder))
-    throw EVeskException(VeskFormat(u"Le dossier des courriels « %s » n’a pu être créé.", {QDir::toNativeSeparators(m_folder)}));
+  const auto notAnAddress = [](const QString& text) {
+    return EVeskException(VeskFormat(u"« %s » n’est pas une adresse de courriel.", {WithoutLineBreaks(text)}));
+  };
+  if (PlainMailAddress(draft.To).isEmpty()) throw notAnAddress(draft.To);
+  for (const QString& copy : draft.Cc)
+    if (!copy.trimmed().isEmpty() && PlainMailAddress(copy).isEmpty()) throw notAnAddress(copy);
+  const bool snap = program.Sandbox == TKVMailSandbox::Snap;
+  const QString root = snap ? m_snapFolder : m_folder;
+  if (snap && (root.isEmpty() || !SnapCanRead(root)))
+    throw EVeskException(VeskFormat(u"Le logiciel de messagerie « %s » ne peut lire des pièces jointes dans « %s ».",
+                                    {QDir::toNativeSeparators(program.Executable), QDir::toNativeSeparators(root)}));
+  if (!MakePrivateFolder(root))
+    throw EVeskException(VeskFormat(u"Le dossier des courriels « %s » n’a pu être créé.", {QDir::toNativeSeparators(root)}));
 
-  QByteArray name = QFile::encodeName(QDir(m_folder).filePath(
+  QByteArray name = QFile::encodeName(QDir(root).filePath(
       QStringLiteral("Courriel-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
       QStringLiteral("-XXXXXX")));
   if (!::mkdtemp(name.data()))  // mode 0700
-    throw EVeskException(VeskFormat(u"Le dossier des courriels « %s » n’a pu être créé.", {QDir::toNativeSeparators(m_folder)}));
+    throw EVeskException(VeskFormat(u"Le dossier des courriels « %s » n’a pu être créé.", {QDir::toNativeSeparators(root)}));
   const QString folder = QFile::decodeName(name);
   const auto fail = [&folder](const QString& message) {
     QDir(folder).removeRecursively();
@@ -353,14 +498,28 @@ QString TKVComposeMail::Compose(const TKVMailDraft& draft) {
     copies << copy;
   }
   const std::optional<TKVCommandLine> command = ComposeCommand(program, draft, copies);
-  if (!command || !Desktop().StartDetached(command->Program, command->Arguments, {}))
-    throw fail(VeskFormat(u"Le logiciel de messagerie « %s » n’a pu être lancé.", {QDir::toNativeSeparators(program.Executable)}));
+  // xdg-email ends once it has handed the mail on; a mail program goes on
+  // running, or hands the mail to the running one and ends.
+  const bool helper = program.Kind == TKVMailProgramKind::KMail;
+  const TKVRunOutcome outcome =
+      command ? Desktop().Run(command->Program, command->Arguments, helper ? kHelperWatchMs : kProgramWatchMs)
+              : TKVRunOutcome::NotStarted;
+  if (!(outcome == TKVRunOutcome::Succeeded || (!helper && outcome == TKVRunOutcome::Running)))
+    throw fail(VeskFormat(u"Le logiciel de messagerie « %s » n’a pu préparer le courriel.",
+                          {QDir::toNativeSeparators(program.Executable)}));
   return folder;
 }
 
-QString TKVMailRecorder::Compose(const TKVMailDraft& draft) {
+TKVMailProgram TKVMailRecorder::Program() {
+  if (!m_available) return {};
+  const QString thunderbird = QStringLiteral("/usr/bin/thunderbird");
+  return {QStringLiteral("courrielleur.desktop"), thunderbird, {thunderbird}, TKVMailProgramKind::Thunderbird};
+}
+
+QString TKVMailRecorder::Compose(const TKVMailProgram& program, const TKVMailDraft& draft) {
   m_drafts.push_back(draft);
-  if (m_refuses) throw EVeskException(QStringLiteral("Le logiciel de messagerie n’a pu être lancé."));
+  if (m_refuses || program.Kind == TKVMailProgramKind::None)
+    throw EVeskException(QStringLiteral("Le logiciel de messagerie n’a pu préparer le courriel."));
   return {};
 }
 

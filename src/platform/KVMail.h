@@ -2,7 +2,7 @@
 
 // New mails for the user to send, composed in the user's mail program: the
 // default handler of "x-scheme-handler/mailto" (the one xdg-email finds, as
-// "xdg-mime query default" names it), started with its own compose command
+// the desktop's handler query names it), started with its own compose command
 // line, which shows a new message, ready to send. Nothing here ever sends a
 // mail, and no program is given a draft file to display.
 //
@@ -11,22 +11,36 @@
 //                             body='…',format=html,attachment='file:///a,file:///b'"
 //   evolution                 mailto:to?cc=…&subject=…&body=…&attach=… text
 //   claws-mail                --compose mailto:to?… --attach a b        text
-//   kmail, on KDE             xdg-email --cc … --subject … --body …      text
-//                             --attach a --attach b to
+//   kmail, on KDE             xdg-email --utf8 --cc … --subject …       text
+//                             --body … --attach a --attach b mailto:to
 //
-// A plain-text body holds the same paragraphs as the HTML one, separated by
-// a blank line. Any other program (or none) cannot be given the attachments:
-// the mail is then not available, and the caller takes another road.
+// The handler's own command line comes first: its environment assignments
+// ("env NAME=value program"), its program and its own options, without its
+// field codes (%u, %f...). A plain-text body holds the same paragraphs as the
+// HTML one, separated by a blank line. Any other program (or none) cannot be
+// given the attachments: the mail is then not available, and the caller
+// takes another road.
 //
-// The attached files are copied first into a private folder of their own,
+// A compose counts as prepared only when it surely is: xdg-email, a helper
+// that hands the mail on and ends, must end with status 0 within a few
+// seconds; a mail program must not end at once with another status (one
+// still running after a moment is composing).
+//
+// The attached files are copied first into a folder of their own, from which
+// the mail program reads them and where they stay:
 //
 //   ~/.local/share/Velor-Maudin/ARN/Courriels/              mode 0700
 //     Courriel-<date>-<unique>/                             mode 0700
 //       <each attachment under its own name>                mode 0600
 //
-// so that they outlive the caller's files while the mail program reads them;
-// they stay there. The program is started with its argument list as it
-// stands, never through a shell.
+// A sandboxed mail program reads only what its sandbox lets it read. A snap
+// (its command under /snap/bin, a link to snap) reads the home folder's files
+// outside its hidden folders (and ~/snap): its copies go into the same tree
+// under the documents folder instead, <documents>/Velor-Maudin/ARN/Courriels/,
+// and where that folder is not such a place the mail is not composed. A
+// flatpak ("flatpak run …") may read none of our files: it is given no
+// compose. The program is started with its argument list as it stands, never
+// through a shell.
 
 #include <QString>
 #include <QStringList>
@@ -54,12 +68,22 @@ struct TKVMailDraft {
 /// The mail programs whose compose takes attachments.
 enum class TKVMailProgramKind { None, Thunderbird, Evolution, ClawsMail, KMail };
 
+/// The sandbox a mail program runs in.
+enum class TKVMailSandbox { None, Snap, Flatpak };
+
 /// The desktop's mail program: the desktop file of the mailto handler, the
-/// program its Exec line starts and what kind of mail program that is.
+/// program its Exec line starts, that line as the compose starts it and what
+/// kind of mail program that is. Kind None for one that cannot be given the
+/// compose (a flatpak among them).
 struct TKVMailProgram {
   QString DesktopId;
+  /// The program, found on the PATH ("/usr/bin/thunderbird").
   QString Executable;
+  /// The Exec line before the compose's own arguments: "env" and its
+  /// assignments, the program, its options; no field code.
+  QStringList Command;
   TKVMailProgramKind Kind = TKVMailProgramKind::None;
+  TKVMailSandbox Sandbox = TKVMailSandbox::None;
 };
 
 /// A program and its argument list.
@@ -77,7 +101,8 @@ TKVMailProgram MailProgramOf(const QString& desktopId, bool kdeDesktop);
 /// The compose command of `program` for `draft`, whose attachments are
 /// `attachments` (absolute paths); nullopt for a program of kind None.
 /// The body is HTML for Thunderbird, the same paragraphs as plain text for
-/// the others. Copy addresses that are not one plain address are left out.
+/// the others. Copy addresses that are not one address are left out (the
+/// compose is not the place to tell it: Compose refuses them).
 std::optional<TKVCommandLine> ComposeCommand(const TKVMailProgram& program, const TKVMailDraft& draft,
                                              const QStringList& attachments);
 
@@ -85,50 +110,60 @@ std::optional<TKVCommandLine> ComposeCommand(const TKVMailProgram& program, cons
 /// entities decoded, one blank line between paragraphs.
 QString PlainTextOfHtml(const QString& html);
 
-/// `address` as a mail address: without CR and LF and trimmed; empty when it
-/// is not one plain address (a blank, a comma, a quote, an angle bracket...).
+/// `address` as one mail address as RFC 5322 writes it (addr-spec: a local
+/// part of atoms or quoted, "@", a domain of atoms or a literal in square
+/// brackets), without CR and LF and trimmed; empty when it is not one.
 QString PlainMailAddress(const QString& address);
+
+/// True when a snap's sandbox lets it read `path`: a place of the home
+/// folder, links resolved, outside its hidden folders and ~/snap.
+bool SnapCanRead(const QString& path);
 
 class IKVMail {
 public:
   virtual ~IKVMail() = default;
-  /// True when the desktop has a mail program whose compose takes
-  /// attachments. Never raises.
-  virtual bool IsAvailable() = 0;
-  /// Copies the attachments and has the mail program compose `draft`; the
-  /// folder of the copies, returned only once the program started. When
-  /// there is no such program, an attachment cannot be copied or the
-  /// program does not start, raises EVeskException.
-  virtual QString Compose(const TKVMailDraft& draft) = 0;
+  /// The desktop's mail program now: the handler query of Desktop(), asked
+  /// once. Kind None when there is none that takes the compose. Never
+  /// raises.
+  virtual TKVMailProgram Program() = 0;
+  /// Copies the attachments where `program` reads them and has it compose
+  /// `draft`; the folder of the copies, returned only once the compose is
+  /// prepared. Raises EVeskException when `program` takes no compose, an
+  /// address of the draft is not one, the copies cannot be made where the
+  /// program reads them, or the compose fails.
+  virtual QString Compose(const TKVMailProgram& program, const TKVMailDraft& draft) = 0;
 };
 
-/// The real mail: the mailto handler's compose, started through Desktop().
+/// The real mail: the mailto handler's compose, run through Desktop().
 class TKVComposeMail final : public IKVMail {
 public:
-  /// The user's folder of mails.
+  /// The user's folder of mails, and the one under the documents folder
+  /// for a snap.
   static QString DefaultFolder();
+  static QString DefaultSnapFolder();
 
-  /// The copies go into `folder` (DefaultFolder when empty).
-  explicit TKVComposeMail(QString folder = {});
+  /// The copies go into `folder` (DefaultFolder when empty), a snap's into
+  /// `snapFolder` (DefaultSnapFolder when empty).
+  explicit TKVComposeMail(QString folder = {}, QString snapFolder = {});
   const QString& Folder() const { return m_folder; }
+  const QString& SnapFolder() const { return m_snapFolder; }
 
-  /// The desktop's mail program now (xdg-mime asked each time).
-  static TKVMailProgram Program();
-
-  bool IsAvailable() override;
-  QString Compose(const TKVMailDraft& draft) override;
+  TKVMailProgram Program() override;
+  QString Compose(const TKVMailProgram& program, const TKVMailDraft& draft) override;
 
 private:
   QString m_folder;
+  QString m_snapFolder;
 };
 
 /// A mail that copies and starts nothing: it records each draft and gives
 /// the answers it was told to give.
 class TKVMailRecorder final : public IKVMail {
 public:
-  bool IsAvailable() override { return m_available; }
-  /// Records `draft`; raises when told to refuse.
-  QString Compose(const TKVMailDraft& draft) override;
+  /// A Thunderbird of its own while available, none otherwise.
+  TKVMailProgram Program() override;
+  /// Records `draft`; raises when told to refuse or given no program.
+  QString Compose(const TKVMailProgram& program, const TKVMailDraft& draft) override;
 
   const std::vector<TKVMailDraft>& Drafts() const { return m_drafts; }
   void SetAvailable(bool available) { m_available = available; }

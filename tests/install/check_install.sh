@@ -1,9 +1,11 @@
 #!/bin/bash
-# Installs the program into a temporary prefix as `cmake --install` does and
-# checks what a desktop reads there: the program and its files, the link on
-# the PATH, the desktop entry (desktop-file-validate) and the type of the
-# project files, told by the real xdg-mime on the generic and the gio road
-# from the name and, for a file without it, from its header.
+# Installs the program into a temporary prefix whose name holds a blank, as
+# `make install` does (stripped), and checks what a desktop reads there: the
+# program and its files, the link on the PATH, the desktop entry
+# (desktop-file-validate) whose Exec line names the installed program
+# whatever the PATH, and the type of the project files, told by the real
+# xdg-mime on the generic and the gio road from the name and, for a file
+# without it, from its header, which the reference database does not share.
 # Usage: check_install.sh <build folder> <kvarn_make_project>
 set -euo pipefail
 build=$1
@@ -15,9 +17,10 @@ fail() {
   exit 1
 }
 
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+prefix="$work/Mes programmes"
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 [[ -x $prefix/lib/arn/arn ]] || fail "no program in lib/arn"
+readelf -S "$prefix/lib/arn/arn" | grep -q '\.symtab' && fail "the program is not stripped"
 [[ -f $prefix/lib/arn/kvarndata.sdb ]] || fail "no reference database beside the program"
 [[ -f "$prefix/lib/arn/Aide en ligne/aide.json" ]] || fail "no online help beside the program"
 [[ $(readlink "$prefix/bin/arn") == ../lib/arn/arn ]] || fail "bin/arn is not a link to the program"
@@ -25,7 +28,18 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 entry=$prefix/share/applications/arn.desktop
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
-grep -qx 'Exec=arn %f' "$entry" || fail "the desktop entry does not give arn the file"
+# The Exec line read as a desktop does: the escapes of a string value, then
+# its quoted arguments.
+exec_args=$(python3 - "$entry" <<'PY'
+import shlex, sys
+line = next(l for l in open(sys.argv[1], encoding="utf-8") if l.startswith("Exec="))
+value = line[len("Exec="):].rstrip("\n").replace("\\\\", "\\")
+print("\n".join(shlex.split(value)))
+PY
+)
+[[ $exec_args == "$prefix/lib/arn/arn"$'\n''%f' ]] ||
+  fail "the desktop entry does not give the installed program the file: $exec_args"
+[[ ! -e $prefix/share/lintian ]] || fail "lintian's overrides outside /usr"
 grep -qx 'MimeType=application/x-kvarn;' "$entry" || fail "the desktop entry does not name the project type"
 
 update-mime-database "$prefix/share/mime" 2>/dev/null
@@ -33,6 +47,7 @@ update-mime-database "$prefix/share/mime" 2>/dev/null
 "$make_project" "$work/Usine A.kvarn" >/dev/null 2>&1
 cp "$work/Usine A.kvarn" "$work/sans-extension"
 printf 'Bonjour\n' > "$work/texte.kvarn.txt"
+cp "$prefix/lib/arn/kvarndata.sdb" "$work/reference"
 
 # The prefix first, the machine's own types after it.
 query() {
@@ -43,11 +58,13 @@ query() {
     xdg-mime query filetype "$2" | sed 's/;.*//'
 }
 for road in generic gio; do
-  for file in "Usine A.kvarn" sans-extension texte.kvarn.txt; do
-    want=application/x-kvarn
-    [[ $file == texte.kvarn.txt ]] && want=text/plain
+  for file in "Usine A.kvarn" sans-extension texte.kvarn.txt reference; do
     got=$(query "$road" "$work/$file")
-    [[ $got == "$want" ]] || fail "$road: $file is $got, not $want"
+    case $file in
+      texte.kvarn.txt) [[ $got == text/plain ]] || fail "$road: $file is $got, not text/plain" ;;
+      reference) [[ $got != application/x-kvarn ]] || fail "$road: the reference database is taken for a project" ;;
+      *) [[ $got == application/x-kvarn ]] || fail "$road: $file is $got, not application/x-kvarn" ;;
+    esac
   done
 done
 echo "check_install: installed and recognised"

@@ -2,9 +2,8 @@
 // reference databases (the shipped one has tests of its own).
 #include "ARNApp.h"
 #include "ARNDataAccess.h"
-#include "HelpForwarding.h"
 #include "Projet.h"
-#include "KVDesktop.h"
+#include "KVHelpFolder.h"
 #include "ModelTestHelpers.h"
 #include "RefFixture.h"
 #include "TestSupport.h"
@@ -22,7 +21,7 @@
 
 using namespace Kvarn;
 using namespace Kvarn::Testing;
-using Kvarn::Platform::TKVDesktopRecorder;
+using Kvarn::Platform::TKVHelpRecorder;
 
 namespace {
 
@@ -35,13 +34,13 @@ protected:
       return display;
     });
     ASSERT_TRUE(Kvarn::Framework::CreateApplication<TKVAppARN>()) << Kvarn::Framework::CreateApplicationError().toStdString();
-    m_previousDesktop = Kvarn::Platform::SetDesktop(m_desktop);
+    m_previousHelp = Kvarn::Platform::SetHelpViewer(m_help);
   }
   void TearDown() override {
     Kvarn::Framework::FreeApplication();
     m_dm.reset();
     Kvarn::Framework::SetDialogDisplayFactory({});
-    Kvarn::Platform::SetDesktop(m_previousDesktop);
+    Kvarn::Platform::SetHelpViewer(m_previousHelp);
   }
 
   TKVAppARN& App() { return *AppARN(); }
@@ -64,8 +63,8 @@ protected:
   Kvarn::Framework::TVeskScriptedDialogDisplay* m_display = nullptr;
   Kvarn::Testing::RefFixture::TRefFolder m_ref;
   std::unique_ptr<TARNDM> m_dm;
-  std::shared_ptr<TKVDesktopRecorder> m_desktop = std::make_shared<TKVDesktopRecorder>();
-  std::shared_ptr<Kvarn::Platform::IKVDesktop> m_previousDesktop;
+  std::shared_ptr<TKVHelpRecorder> m_help = std::make_shared<TKVHelpRecorder>();
+  std::shared_ptr<Kvarn::Platform::IKVHelpViewer> m_previousHelp;
 };
 
 }  // namespace
@@ -198,11 +197,9 @@ TEST_F(ApplicationARN, WizardCatalogueForChosenBuildings) {
   EXPECT_EQ(MesuresOffertes(App()), std::set<int>{});
 }
 
-// Help topics open pages of the help folder beside the executable through
-// the desktop; a topic path never leaves that folder.
+// Help topics show pages of the help folder beside the executable, at their
+// anchors, in the help viewer; a topic path never leaves that folder.
 TEST_F(ApplicationARN, HelpOpensPagesBesideTheExecutable) {
-  QTemporaryDir data;
-  const Kvarn::Testing::EnvVar dataHome("XDG_DATA_HOME", data.path());
   const QString aide = Kvarn::Framework::TVeskFileUtils::GetAppFolder() + QStringLiteral("Aide en ligne/");
   const auto page = [&](const char* p) {
     const QString relative = QString::fromUtf8(p);
@@ -230,12 +227,10 @@ TEST_F(ApplicationARN, HelpOpensPagesBesideTheExecutable) {
   EXPECT_FALSE(App().ShowHelp(QStringLiteral("../kvarndata.sdb")));
   EXPECT_FALSE(App().ShowHelp(99999));
 
-  // A page with an anchor through its forwarding page, which keeps it.
-  std::vector<QUrl> ouvertes;
-  for (const auto& call : m_desktop->Calls()) ouvertes.push_back(Kvarn::Testing::ForwardedUrl(call.url));
-  EXPECT_EQ(ouvertes, (std::vector<QUrl>{page("index.html"), page("assistant.html#catalogue"), page("index.html"),
-                                         page("etape2.html"), page("index.html"), page("etape3.html#compte"),
-                                         page("index.html"), page("index.html")}));
+  EXPECT_EQ(m_help->Pages(),
+            (std::vector<QUrl>{page("index.html"), page("assistant.html#catalogue"), page("index.html"),
+                               page("etape2.html"), page("index.html"), page("etape3.html#compte"), page("index.html"),
+                               page("index.html")}));
 }
 
 // The file under "Ressources/" comes first, the executable's own resource

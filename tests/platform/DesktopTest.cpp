@@ -1,14 +1,19 @@
 // The desktop's default handlers as xdg-mime reads them from a private
-// XDG data and configuration folder, and the journal of unattended runs.
+// XDG data and configuration folder, programs run and watched, and the
+// journal of unattended runs.
 #include "PlatformTestSupport.h"
 #include "KVDesktop.h"
+#include "XdgHandlers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +21,7 @@
 #include <optional>
 
 using namespace Kvarn::Platform;
+using Kvarn::Testing::TXdgHandlers;
 using Kvarn::Testing::Write;
 
 namespace {
@@ -58,22 +64,23 @@ QList<QJsonObject> LogLines(const QString& file) {
 
 }  // namespace
 
-TEST(SystemDesktop, HasAHandlerWhenAnInstalledProgramOpensTheType) {
+TEST(SystemDesktop, TheDefaultHandlerIsTheOneXdgMimeNames) {
   struct Case {
     const char* name;
     const char* declared;  // the types the installed program declares; none when null
     const char* mimeapps;
     const char* mimeType;
-    bool expected;
+    const char* expected;
   };
   const char* kDefault = "[Default Applications]\nmessage/rfc822=kvcourriel.desktop\n";
   const Case cases[] = {
-      {"the user's default", "message/rfc822;", kDefault, "message/rfc822", true},
-      {"no default, a program that declares the type", "message/rfc822;", nullptr, "message/rfc822", true},
+      {"the user's default", "message/rfc822;", kDefault, "message/rfc822", "kvcourriel.desktop"},
+      {"no default, a program that declares the type", "message/rfc822;", nullptr, "message/rfc822",
+       "kvcourriel.desktop"},
       {"programs of other types only", "text/html;", "[Default Applications]\ntext/html=kvcourriel.desktop\n",
-       "message/rfc822", false},
-      {"a default whose program is not installed", nullptr, kDefault, "message/rfc822", false},
-      {"not a type", "message/rfc822;", kDefault, "message/rfc822 ; touch /tmp/x", false},
+       "message/rfc822", ""},
+      {"a default whose program is not installed", nullptr, kDefault, "message/rfc822", ""},
+      {"not a type", "message/rfc822;", kDefault, "message/rfc822 ; touch /tmp/x", ""},
   };
   for (const Case& c : cases) {
     QTemporaryDir home;
@@ -96,13 +103,51 @@ TEST(SystemDesktop, HasAHandlerWhenAnInstalledProgramOpensTheType) {
     if (c.mimeapps) Write(home.filePath(QStringLiteral("config/mimeapps.list")), c.mimeapps);
 
     TKVSystemDesktop desktop;
-    EXPECT_EQ(desktop.HasHandlerFor(QString::fromLatin1(c.mimeType)), c.expected) << c.name;
+    EXPECT_EQ(desktop.DefaultHandler(QString::fromLatin1(c.mimeType)), QLatin1String(c.expected)) << c.name;
   }
+}
+
+// A query that does not answer is given up, and the handler is none: the
+// query below would name one, late.
+TEST(SystemDesktop, AQueryThatHangsGivesNoHandler) {
+  TXdgHandlers xdg;
+  xdg.AddHandler(QStringLiteral("courrielleur"), QStringLiteral("thunderbird"), QStringLiteral("%u"),
+                 {QStringLiteral("x-scheme-handler/mailto")});
+  xdg.AddProgram(QStringLiteral("xdg-mime"), "sleep 30\necho courrielleur.desktop\n");
+  EXPECT_EQ(TKVSystemDesktop().DefaultHandler(QStringLiteral("x-scheme-handler/mailto")), QString());
+  EXPECT_TRUE(xdg.Received(QStringLiteral("xdg-mime"), 0).has_value()) << "the query was asked";
+}
+
+// A program run is watched for a while: how it ended, or that it still
+// runs, and then goes on by itself.
+TEST(SystemDesktop, RunTellsHowTheProgramFared) {
+  TXdgHandlers xdg;
+  xdg.AddProgram(QStringLiteral("reussit"));
+  xdg.AddProgram(QStringLiteral("echoue"), "exit 3\n");
+  // It ends only once the test lets it, after the watch.
+  const QByteArray go = QFile::encodeName(xdg.Path(QStringLiteral("go")));
+  xdg.AddProgram(QStringLiteral("dure"), "while [ ! -e '" + go + "' ]; do sleep 0.05; done\necho fini > '" + go +
+                                             ".fini'\n");
+  TKVSystemDesktop desktop;
+  EXPECT_EQ(desktop.Run(QStringLiteral("reussit"), {QStringLiteral("un deux")}, 10000), TKVRunOutcome::Succeeded);
+  EXPECT_EQ(xdg.Received(QStringLiteral("reussit"), 0), QStringList{QStringLiteral("un deux")});
+  EXPECT_EQ(desktop.Run(QStringLiteral("echoue"), {}, 10000), TKVRunOutcome::Failed);
+  EXPECT_EQ(desktop.Run(xdg.Path(QStringLiteral("bin/absent")), {}, 10000), TKVRunOutcome::NotStarted);
+  EXPECT_EQ(desktop.Run(QString(), {}, 10000), TKVRunOutcome::NotStarted);
+  EXPECT_EQ(desktop.Run(QStringLiteral("dure"), {}, 100), TKVRunOutcome::Running);
+  QFile(QString::fromLocal8Bit(go)).open(QIODevice::WriteOnly);
+  const QDeadlineTimer deadline(10000);
+  while (!QFileInfo::exists(QString::fromLocal8Bit(go) + QStringLiteral(".fini")) && !deadline.hasExpired())
+    QThread::msleep(20);
+  EXPECT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(go) + QStringLiteral(".fini"))) << "the program was stopped";
 }
 
 TEST(DesktopJournal, RecordsEachCallAndAnswersAsTheEnvironmentSays) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
+  TXdgHandlers xdg;
+  xdg.AddHandler(QStringLiteral("courrielleur"), QStringLiteral("thunderbird"), QStringLiteral("%u"),
+                 {QStringLiteral("x-scheme-handler/mailto")});
   struct Case {
     const char* name;
     bool log;
@@ -129,14 +174,20 @@ TEST(DesktopJournal, RecordsEachCallAndAnswersAsTheEnvironmentSays) {
                                      QStringLiteral("/tmp")),
               c.expected)
         << c.name;
-    EXPECT_EQ(desktop->HasHandlerFor(QStringLiteral("message/rfc822")), c.expected) << c.name;
+    EXPECT_EQ(desktop->Run(QStringLiteral("xdg-email"), {QStringLiteral("--utf8")}, 5000),
+              c.expected ? TKVRunOutcome::Succeeded : TKVRunOutcome::NotStarted)
+        << c.name;
+    // The handler is the system's, which a query only reads.
+    const QString handler = c.expected ? QStringLiteral("courrielleur.desktop") : QString();
+    EXPECT_EQ(desktop->DefaultHandler(QStringLiteral("x-scheme-handler/mailto")), handler) << c.name;
+    EXPECT_FALSE(xdg.Received(QStringLiteral("thunderbird"), 0).has_value()) << "nothing was started";
 
     const QList<QJsonObject> lines = LogLines(log);
     if (!c.log) {
       EXPECT_TRUE(lines.isEmpty()) << c.name;
       continue;
     }
-    ASSERT_EQ(lines.size(), 3) << c.name;
+    ASSERT_EQ(lines.size(), 4) << c.name;
     EXPECT_EQ(lines[0], (QJsonObject{{"kind", "OpenUrl"}, {"url", "https://tremvalis.example/a%20b"},
                                      {"result", c.expected}}));
     EXPECT_EQ(lines[1], (QJsonObject{{"kind", "StartDetached"},
@@ -144,8 +195,12 @@ TEST(DesktopJournal, RecordsEachCallAndAnswersAsTheEnvironmentSays) {
                                      {"arguments", QJsonArray{"--un", "deux trois"}},
                                      {"workingFolder", "/tmp"},
                                      {"result", c.expected}}));
-    EXPECT_EQ(lines[2], (QJsonObject{{"kind", "HasHandlerFor"}, {"mimeType", "message/rfc822"},
+    EXPECT_EQ(lines[2], (QJsonObject{{"kind", "Run"},
+                                     {"program", "xdg-email"},
+                                     {"arguments", QJsonArray{"--utf8"}},
                                      {"result", c.expected}}));
+    EXPECT_EQ(lines[3], (QJsonObject{{"kind", "DefaultHandler"}, {"mimeType", "x-scheme-handler/mailto"},
+                                     {"result", handler}}));
   }
 }
 

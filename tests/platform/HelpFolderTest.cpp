@@ -1,9 +1,7 @@
 // The online-help folder: pages found through its map, never outside it,
-// opened through the desktop.
+// shown by the help viewer.
 #include "PlatformTestSupport.h"
-#include "KVDesktop.h"
 #include "KVHelpFolder.h"
-#include "XdgHandlers.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,9 +32,9 @@ protected:
                     "666": "../dehors.html", "777": "absente.html", "888": "lien.html", "999": "/etc/hostname"},
       "sujets": {"Etapes/Etape1.htm": "etape1.html", "fuite": "../dehors.html"}
     })");
-    m_previous = SetDesktop(m_desktop);
+    m_previous = SetHelpViewer(m_viewer);
   }
-  void TearDown() override { SetDesktop(m_previous); }
+  void TearDown() override { SetHelpViewer(m_previous); }
 
   QString Page(const QString& relative) const {
     return QUrl::fromLocalFile(QFileInfo(QDir(m_folder).filePath(relative)).canonicalFilePath()).toString();
@@ -44,8 +42,8 @@ protected:
 
   QTemporaryDir m_root;
   QString m_folder;
-  std::shared_ptr<TKVDesktopRecorder> m_desktop = std::make_shared<TKVDesktopRecorder>();
-  std::shared_ptr<IKVDesktop> m_previous;
+  std::shared_ptr<TKVHelpRecorder> m_viewer = std::make_shared<TKVHelpRecorder>();
+  std::shared_ptr<IKVHelpViewer> m_previous;
 };
 
 }  // namespace
@@ -74,6 +72,16 @@ TEST_F(HelpFolder, FindsPagesInsideTheFolderOnly) {
       {"rubrique de la carte vers l’extérieur", [&] { return help.TopicPage(QStringLiteral("fuite")); }, nullptr},
       {"rubrique absolue", [&] { return help.TopicPage(m_root.filePath(QStringLiteral("dehors.html"))); }, nullptr},
       {"dossier lui-même", [&] { return help.TopicPage(QStringLiteral(".")); }, nullptr},
+      {"adresse d’une page", [&] { return help.PageAt(QUrl(Page(QStringLiteral("Etapes/Etape2.htm")) + "#x")); },
+       "Etapes/Etape2.htm", "x"},
+      {"adresse remontante", [&] { return help.PageAt(QUrl::fromLocalFile(m_folder + "/Etapes/../etape1.html")); },
+       "etape1.html"},
+      {"adresse hors du dossier", [&] { return help.PageAt(QUrl::fromLocalFile(m_folder + "/../dehors.html")); },
+       nullptr},
+      {"adresse d’un lien sortant", [&] { return help.PageAt(QUrl::fromLocalFile(m_folder + "/lien.html")); },
+       nullptr},
+      {"adresse du web", [&] { return help.PageAt(QUrl(QStringLiteral("https://tremvalis.example/etape1.html"))); },
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,19 +96,21 @@ TEST_F(HelpFolder, FindsPagesInsideTheFolderOnly) {
   }
 }
 
-TEST_F(HelpFolder, OpensThePageThroughTheDesktop) {
+TEST_F(HelpFolder, ShowsThePageInTheViewer) {
   const TKVHelpFolder help(m_folder);
-  EXPECT_TRUE(help.ShowContext(11296));
+  EXPECT_TRUE(help.ShowContext(10360));
   EXPECT_TRUE(help.ShowTableOfContents());
   EXPECT_FALSE(help.ShowContext(4));
   EXPECT_FALSE(help.ShowTopic(QStringLiteral("fuite")));
-  ASSERT_EQ(m_desktop->Calls().size(), 2u);
-  EXPECT_EQ(m_desktop->Calls()[0].kind, TKVDesktopRecorder::Call::Kind::OpenUrl);
-  EXPECT_EQ(m_desktop->Calls()[0].url.toString(), Page(QStringLiteral("etape1.html")));
-  EXPECT_EQ(m_desktop->Calls()[1].url.toString(), Page(QStringLiteral("index.html")));
+  EXPECT_EQ(m_viewer->Pages(),
+            (std::vector<QUrl>{QUrl(Page(QStringLiteral("assistant.html")) + "#catalogue"), QUrl(Page("index.html"))}));
 
-  m_desktop->SetAnswer(false);
+  m_viewer->SetAnswer(false);
   EXPECT_FALSE(help.ShowTableOfContents());
+  // Without a viewer nothing is shown.
+  SetHelpViewer(nullptr);
+  EXPECT_FALSE(help.ShowTableOfContents());
+  EXPECT_EQ(m_viewer->Pages().size(), 3u);
 }
 
 TEST_F(HelpFolder, WithoutMapTheTableOfContentsIsTheIndexPage) {
@@ -110,39 +120,4 @@ TEST_F(HelpFolder, WithoutMapTheTableOfContentsIsTheIndexPage) {
   EXPECT_EQ(help.TableOfContents()->toString(), Page(QStringLiteral("index.html")));
   EXPECT_FALSE(help.ContextPage(10360).has_value());
   EXPECT_FALSE(TKVHelpFolder(m_root.filePath(QStringLiteral("absent"))).TableOfContents().has_value());
-}
-
-// The desktop drops a file address's anchor: a page with one is opened
-// through a page of ours that forwards to the anchor.
-TEST_F(HelpFolder, APageWithAnAnchorIsOpenedThroughAForwardingPage) {
-  const Kvarn::Testing::TXdgHandlers xdg;
-  Write(QDir(m_folder).filePath(QStringLiteral("l'aide & co.html")), "<html></html>");
-  Write(QDir(m_folder).filePath(TKVHelpFolder::kMapName),
-        R"({"contextes": {"10360": "assistant.html#catalogue", "5": "l'aide & co.html#a\"b"}})");
-  const TKVHelpFolder help(m_folder);
-  ASSERT_TRUE(help.ShowContext(10360));
-  ASSERT_TRUE(help.ShowContext(5));
-  ASSERT_TRUE(help.ShowContext(10360));
-  ASSERT_EQ(m_desktop->Calls().size(), 3u);
-  const QString forwarding = m_desktop->Calls()[0].url.toLocalFile();
-  EXPECT_EQ(QFileInfo(forwarding).absolutePath(), xdg.Path(QStringLiteral("data/Velor-Maudin/ARN/Renvois")));
-  EXPECT_EQ(m_desktop->Calls()[2].url.toLocalFile(), forwarding) << "one page per address";
-  EXPECT_NE(m_desktop->Calls()[1].url.toLocalFile(), forwarding);
-
-  QFile page(forwarding);
-  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-  const QString html = QString::fromUtf8(page.readAll());
-  const QString target =
-      QUrl(Page(QStringLiteral("assistant.html"))).toString(QUrl::FullyEncoded) + QStringLiteral("#catalogue");
-  EXPECT_TRUE(html.contains(QStringLiteral("<meta http-equiv=\"refresh\" content=\"0; url=") + target + u'"'))
-      << html.toStdString();
-  EXPECT_TRUE(html.contains(QStringLiteral("location.replace(\"") + target + QStringLiteral("\")")));
-
-  // Quotes and ampersands of a name stay inside the address.
-  QFile other(m_desktop->Calls()[1].url.toLocalFile());
-  ASSERT_TRUE(other.open(QIODevice::ReadOnly));
-  const QString second = QString::fromUtf8(other.readAll());
-  EXPECT_TRUE(second.contains(QStringLiteral("l%27aide%20&amp;%20co.html#a%22b\""))) << second.toStdString();
-  EXPECT_TRUE(second.contains(QStringLiteral("l%27aide%20&%20co.html#a%22b\")")));
-  EXPECT_FALSE(second.contains(QStringLiteral("l'aide")));
 }

@@ -89,6 +89,9 @@ public:
 
 private:
   void Poll() {
+    // The program watches the desktop under the wait cursor, taking no
+    // input: no action either.
+    if (QApplication::overrideCursor()) return;
     QWidget* w = QApplication::activeModalWidget();
     if (w && !w->isVisible()) w = nullptr;
     // A window counts once it holds over two polls: the one under a window

@@ -15,6 +15,10 @@ bool TKVQtDesktop::StartDetached(const QString& program, const QStringList& argu
   return m_system.StartDetached(program, arguments, workingFolder);
 }
 
-bool TKVQtDesktop::HasHandlerFor(const QString& mimeType) { return m_system.HasHandlerFor(mimeType); }
+TKVRunOutcome TKVQtDesktop::Run(const QString& program, const QStringList& arguments, int watchMs) {
+  return m_system.Run(program, arguments, watchMs);
+}
+
+QString TKVQtDesktop::DefaultHandler(const QString& mimeType) { return m_system.DefaultHandler(mimeType); }
 
 }  // namespace Kvarn::Platform

@@ -11,7 +11,8 @@ class TKVQtDesktop final : public IKVDesktop {
 public:
   bool OpenUrl(const QUrl& url) override;
   bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
-  bool HasHandlerFor(const QString& mimeType) override;
+  TKVRunOutcome Run(const QString& program, const QStringList& arguments, int watchMs) override;
+  QString DefaultHandler(const QString& mimeType) override;
 
 private:
   TKVSystemDesktop m_system;

@@ -32,8 +32,9 @@ void TfrmMessageErreurOutlook::Construire() {
       {"lblProbleme", "AVERTISSEMENT : PROBLÈME RENCONTRÉ", true},
       {"lblRaisons", "Le progiciel ARN n’a pu créer le courriel de transmission du projet pour une des raisons "
                      "suivantes :", false},
-      {"lblRaison1", "- Outlook n’est pas le logiciel de messagerie électronique configuré par défaut sur votre "
-                     "poste de travail;", false},
+      // The mail programs here are the desktop's, not one product.
+      {"lblRaison1", "- aucun logiciel de messagerie électronique configuré par défaut sur votre poste de travail "
+                     "ne peut recevoir le courriel et ses pièces jointes;", false},
       {"lblRaison2", "- un problème de compatibilité avec Outlook s’est produit.", false},
       {"lblSolution", "SOLUTION DÉPLOYÉE", true},
       {"lblContenu", "Nous avons créé un dossier sur votre poste de travail qui contient :", false},

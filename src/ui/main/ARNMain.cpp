@@ -76,10 +76,14 @@ QString AssistanceFormUrl() { return Kvarn::Framework::TVeskSettings::Get(kAssis
 
 QString CommandLineProjectFile(const QString& argument, const QString& startFolder) {
   if (argument.isEmpty()) return {};
+  const QString file = QDir::cleanPath(QDir(startFolder).absoluteFilePath(argument));
   const qsizetype slash = argument.lastIndexOf(QLatin1Char('/'));
   const qsizetype dot = argument.lastIndexOf(QLatin1Char('.'));
-  if (dot <= slash || argument.mid(dot).compare(kProjectExtension, Qt::CaseInsensitive) != 0) return {};
-  return QDir::cleanPath(QDir(startFolder).absoluteFilePath(argument));
+  const bool named = dot > slash && argument.mid(dot).compare(kProjectExtension, Qt::CaseInsensitive) == 0;
+  // A project renamed without its extension is still one; the opening says
+  // so of a file that is not.
+  if (named || QFileInfo(file).isFile()) return file;
+  return {};
 }
 
 TfrmARNMain::TfrmARNMain(TARNMainServices services) : m_services(std::move(services)) {

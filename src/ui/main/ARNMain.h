@@ -98,8 +98,10 @@ QString ProgrammeWebPageUrl();
 QString AssistanceFormUrl();
 
 /// The project file that the first command-line argument names, made
-/// absolute against `startFolder`; empty when the argument is empty or its
-/// extension is not the project extension (compared without regard to case).
+/// absolute against `startFolder`: a name with the project extension
+/// (compared without regard to case), or any file that exists, which the
+/// opening then takes as a project or refuses with its message; empty
+/// otherwise (no argument, a switch).
 QString CommandLineProjectFile(const QString& argument, const QString& startFolder);
 
 class TfrmARNMain final : public QMainWindow, private IARNProjectView, private IARNRecentFeed {

@@ -45,6 +45,15 @@ bool ShiftHeldNow() { return QGuiApplication::queryKeyboardModifiers().testFlag(
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
+// While the desktop is asked for the mail program and the compose is
+// watched: the window paints, and takes no input.
+struct TWaitCursor {
+  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
 // The project copy's name: the project file's own.
 QString CopyName(const TKVARNProject& project) { return QFileInfo(project.Filename()).fileName(); }
 
@@ -130,7 +139,9 @@ void TfrmConfirmationRealisation::btnEnvoyerClick() {
 
   PrepareConfirmationReport(*FxProjet, false);
   if (!PreparedReport()) return;
-  if (!(TVOutlookApplication::IsAvailable() && !shift && SendByOutlook())) {
+  // Shift asks nothing of the desktop: the mail program is found by the
+  // mail's own road, once.
+  if (shift || !SendByOutlook()) {
     const QString folder = SubmissionFolder(FxProjet->Filename());
     WriteSubmissionFiles(folder);
     hide();
@@ -147,11 +158,16 @@ bool TfrmConfirmationRealisation::SendByOutlook() {
   bool sent = false;
   try {
     TVOutlookApplication outlook;
-    QStringList copies;
-    for (const auto& person : FxProjet->Responsables()) {
-      if (!person->Courriel().isEmpty()) copies << person->Courriel();
+    bool found = false;
+    {
+      const TWaitCursor wait;
+      found = outlook.OutlookCreate(false);
     }
-    outlook.OutlookCreate(false);
+    if (!found)
+      throw Kvarn::Framework::EVeskException(
+          QStringLiteral("Aucun logiciel de messagerie ne peut recevoir les pièces jointes du courriel."));
+    const QStringList copies = CopyAddresses();
+    const TWaitCursor wait;
     if (m_services.MailFolder.isEmpty() || !Kvarn::Platform::MakePrivateFolder(m_services.MailFolder))
       throw Kvarn::Framework::EVeskException(
           Kvarn::Framework::VeskFormat(u"Le dossier « %s » n’a pu être créé.", {Native(m_services.MailFolder)}));
@@ -171,6 +187,28 @@ bool TfrmConfirmationRealisation::SendByOutlook() {
   QFile::remove(pdf);
   QFile::remove(copy);
   return sent;
+}
+
+QStringList TfrmConfirmationRealisation::CopyAddresses() const {
+  QStringList copies;
+  QStringList refused;
+  for (const auto& person : FxProjet->Responsables()) {
+    const QString address = person->Courriel().trimmed();
+    if (address.isEmpty()) continue;
+    if (Kvarn::Platform::PlainMailAddress(address).isEmpty())
+      refused << QStringLiteral("« ") + address + QStringLiteral(" »");
+    else
+      copies << address;
+  }
+  if (!refused.isEmpty()) {
+    if (Kvarn::Framework::TVeskAppCustom* app = Kvarn::Framework::VeskApp(); app && app->Dialogs())
+      app->Dialogs()->ShowDialogWarning(
+          (refused.size() == 1 ? QStringLiteral("Le courriel d’un responsable n’est pas une adresse de courriel : ")
+                               : QStringLiteral("Des courriels de responsables ne sont pas des adresses de courriel : ")) +
+          refused.join(QStringLiteral(", ")) +
+          QStringLiteral(". Le courriel de transmission est préparé sans les mettre en copie."));
+  }
+  return copies;
 }
 
 void TfrmConfirmationRealisation::WriteSubmissionFiles(const QString& folder) {

@@ -79,6 +79,8 @@ public:
 private:
   void PrepareConfirmationReport(TKVARNProject& xProjet, bool bPreview);
   bool SendByOutlook();
+  // The people's e-mails that are addresses; the others are told.
+  QStringList CopyAddresses() const;
   void WriteSubmissionFiles(const QString& folder);
   // The program's notices, else ones of this form (made when first needed).
   TfrmMessagePartExterne& Avertissements();

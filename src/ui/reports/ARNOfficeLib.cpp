@@ -6,21 +6,19 @@
 namespace Kvarn::inline Ui {
 
 bool TVOutlookApplication::IsAvailable() {
-  try {
-    return Kvarn::Platform::Mail().IsAvailable();
-  } catch (const std::exception&) {
-    return false;
-  }
+  return Kvarn::Platform::Mail().Program().Kind != Kvarn::Platform::TKVMailProgramKind::None;
 }
 
 bool TVOutlookApplication::OutlookCreate(bool) {
-  bOutlookInitialized = true;
-  return true;
+  m_program = Kvarn::Platform::Mail().Program();
+  bOutlookInitialized = m_program.Kind != Kvarn::Platform::TKVMailProgramKind::None;
+  return bOutlookInitialized;
 }
 
 void TVOutlookApplication::ExigerInitialisation() const {
   if (!bOutlookInitialized)
-    throw Kvarn::Framework::EVeskException(QStringLiteral("Le logiciel de messagerie n’a pas été initialisé."));
+    throw Kvarn::Framework::EVeskException(
+        QStringLiteral("Aucun logiciel de messagerie ne peut recevoir les pièces jointes du courriel."));
 }
 
 bool TVOutlookApplication::CreerNouveauCourrielHTML(const QString& AdresseTo, const QStringList& AdresseCC,
@@ -33,7 +31,7 @@ bool TVOutlookApplication::CreerNouveauCourrielHTML(const QString& AdresseTo, co
   draft.Subject = objet;
   draft.Body = ContenuHTML;
   draft.Attachments = slFichierAttach;
-  Kvarn::Platform::Mail().Compose(draft);
+  Kvarn::Platform::Mail().Compose(m_program, draft);
   return true;
 }
 
@@ -49,7 +47,7 @@ bool TVOutlookApplication::TESTsend() {
   draft.Subject = QStringLiteral("Essai du progiciel ARN");
   draft.Body = QStringLiteral("Ceci est un courriel d’essai du progiciel ARN.");
   draft.BodyFormat = Kvarn::Platform::TKVMailDraft::Format::Plain;
-  Kvarn::Platform::Mail().Compose(draft);
+  Kvarn::Platform::Mail().Compose(m_program, draft);
   return true;
 }
 

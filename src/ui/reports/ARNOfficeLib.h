@@ -1,9 +1,11 @@
 #pragma once
 
 // The submission's mail: a new message that the user's mail program
-// composes, ready to send, through the platform's mail (KVMail.h). The
-// desktop's mail program stands for the running one, so there is nothing to
-// attach to; the message is never sent by the program.
+// composes, ready to send, through the platform's mail (KVMail.h). Reaching
+// the mail program is finding the desktop's one, once; the message is never
+// sent by the program.
+
+#include "KVMail.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,18 +20,18 @@ public:
   /// True when the desktop has a mail program whose compose takes the
   /// attachments. Never raises.
   static bool IsAvailable();
-  /// Reaches the mail program: always true, the desktop being there.
-  /// `bVisible` has no effect.
+  /// Finds the desktop's mail program, asking the desktop once: true when
+  /// it takes the compose. `bVisible` has no effect.
   bool OutlookCreate(bool bVisible);
-  /// True once OutlookCreate has run.
+  /// True once OutlookCreate has found the mail program.
   bool IsInitialized() const { return bOutlookInitialized; }
 
   /// Opens a new HTML mail to `AdresseTo` with the copies `AdresseCC`
   /// (empty ones skipped), the subject, the body `ContenuHTML` (the mail
   /// program adds the user's signature itself) and the files attached in
-  /// order, which are copied now. True once the mail program was started
-  /// with it; any failure, or a call before OutlookCreate, raises
-  /// EVeskException.
+  /// order, which are copied now. True once the mail program has the
+  /// compose; any failure, or a call before OutlookCreate found the
+  /// program, raises EVeskException.
   bool CreerNouveauCourrielHTML(const QString& AdresseTo, const QStringList& AdresseCC, const QString& objet,
                                 const QString& ContenuHTML, const QStringList& slFichierAttach);
   /// Not built: raises "Fonctionne Pas ".
@@ -41,6 +43,7 @@ public:
 private:
   void ExigerInitialisation() const;
 
+  Kvarn::Platform::TKVMailProgram m_program;
   bool bOutlookInitialized = false;
 };
 

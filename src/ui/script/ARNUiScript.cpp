@@ -2,6 +2,7 @@
 
 #include "ARNClippedTexts.h"
 
+#include "ARNAideEnLigne.h"
 #include "ARNAjoutMesure.h"
 #include "ARNEtape1Page.h"
 #include "ARNEtape2Page.h"
@@ -295,6 +296,17 @@ QJsonObject DescribeEtape3(const TARNEtape3Page& page) {
   };
 }
 
+// The help window, once made: whether it is shown, the address it shows
+// (with its anchor) and its title.
+QJsonObject DescribeHelp() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (const auto* help = qobject_cast<const TfrmAideEnLigne*>(window))
+      return QJsonObject{{QStringLiteral("shown"), help->isVisible()},
+                         {QStringLiteral("url"), help->Page().toString(QUrl::FullyEncoded)},
+                         {QStringLiteral("title"), help->windowTitle()}};
+  return {};
+}
+
 }  // namespace
 
 QJsonObject DescribeWindowState(TfrmARNMain& window) {
@@ -328,6 +340,7 @@ QJsonObject DescribeWindowState(TfrmARNMain& window) {
   const QWidget* modal = QApplication::activeModalWidget();
   return QJsonObject{
       {QStringLiteral("modal"), modal ? DescribeModal(*modal) : QJsonObject()},
+      {QStringLiteral("help"), DescribeHelp()},
       {QStringLiteral("project"), project},
       {QStringLiteral("focus"), focused ? focused->objectName() : QString()},
       {QStringLiteral("etape1"), DescribeEtape1(window.Etape1Page())},
@@ -408,6 +421,12 @@ bool TKVUiScript::StartFromEnvironment(TfrmARNMain* window) {
 void TKVUiScript::Start() { QTimer::singleShot(0, this, &TKVUiScript::RunNext); }
 
 void TKVUiScript::RunNext() {
+  // While the program watches the desktop (the mail's compose) under the
+  // wait cursor, the window takes no input: the commands wait as well.
+  if (QApplication::overrideCursor()) {
+    QTimer::singleShot(20, this, &TKVUiScript::RunNext);
+    return;
+  }
   while (m_next < m_lines.size()) {
     const QString line = m_lines.at(m_next++).trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;

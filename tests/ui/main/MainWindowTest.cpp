@@ -13,7 +13,7 @@
 #include "KVWait.h"
 #include "KVDesktop.h"
 #include "ModalDriver.h"
-#include "RecordedDesktop.h"
+#include "RecordedHelp.h"
 #include "SystemInformation.h"
 #include "UserSettings.h"
 #include "VelorApplication.h"
@@ -269,7 +269,7 @@ TEST_F(MainWindow, TaskHelpAndValidationLineWrittenOnlyWhenChanged) {
 // a control inside a step page's layout finds the layout's page.
 TEST_F(MainWindow, HelpFindsTheContextsOfTheStepLayouts) {
   TfrmARNMain& w = Open();
-  Kvarn::Testing::TRecordedDesktop desktop;
+  Kvarn::Testing::TRecordedHelp help;
   struct Case {
     int step;
     const char* layout;
@@ -279,13 +279,13 @@ TEST_F(MainWindow, HelpFindsTheContextsOfTheStepLayouts) {
                         {3, "lcAdministratif", "index.html"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
-    desktop.Clear();
+    help.Clear();
     auto* layout = w.StepPage(c.step)->findChild<QWidget*>(QString::fromLatin1(c.layout));
     ASSERT_NE(layout, nullptr);
     QWidget field(layout);
     AppARN()->ShowHelp(&field);
-    ASSERT_EQ(desktop.Calls().size(), 1u);
-    EXPECT_EQ(desktop.Calls()[0].url.fileName(), QString::fromLatin1(c.page));
+    ASSERT_EQ(help.Pages().size(), 1u);
+    EXPECT_EQ(help.Pages()[0].fileName(), QString::fromLatin1(c.page));
   }
   EXPECT_EQ(w.Etape1Page().Layout()->property(kHelpContextProperty), 10340);
 }

@@ -5,12 +5,13 @@
 #include "ARNEtape3Page.h"
 #include "ARNIdle.h"
 #include "ARNTaskHelp.h"
-#include "HelpForwarding.h"
 #include "Batiment.h"
-#include "KVDesktop.h"
+#include "KVGridView.h"
 #include "KVHelpFolder.h"
+#include "HelpWindowSupport.h"
 #include "MainWindowTestSupport.h"
 #include "ProjetTestFixture.h"
+#include "RecordedHelp.h"
 #include "TestSupport.h"
 #include "VeskFileUtils.h"
 
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -393,14 +395,9 @@ TEST(TaskHelp, OnlineHelpTopicByRule) {
 
 namespace {
 
-// The window's task-help area and F1, the desktop recorded.
+// The window's task-help area and F1, the help viewer recorded.
 class TaskHelpWindow : public Kvarn::Testing::MainWindowTest {
 protected:
-  void SetUp() override { m_previous = Kvarn::Platform::SetDesktop(m_desktop); }
-  void TearDown() override {
-    Kvarn::Platform::SetDesktop(m_previous);
-    Kvarn::Testing::MainWindowTest::TearDown();
-  }
   // A shown window on a new project, its task-help area made.
   TfrmARNMain& Shown() {
     TARNMainServices services;
@@ -439,20 +436,11 @@ protected:
     if (hash >= 0) url.setFragment(page.mid(hash + 1));
     return url;
   }
-  // Where the browser is led: a page with an anchor is opened through its
-  // forwarding page.
-  std::vector<QUrl> Opened() const {
-    std::vector<QUrl> urls;
-    for (const auto& call : m_desktop->Calls()) urls.push_back(Kvarn::Testing::ForwardedUrl(call.url));
-    return urls;
-  }
+  // The pages shown by F1.
+  const std::vector<QUrl>& Opened() const { return m_help.Pages(); }
 
   QList<QUrl> opened;
-  std::shared_ptr<Kvarn::Platform::TKVDesktopRecorder> m_desktop = std::make_shared<Kvarn::Platform::TKVDesktopRecorder>();
-  std::shared_ptr<Kvarn::Platform::IKVDesktop> m_previous;
-  // The forwarding pages go into a data folder of the test's own.
-  QTemporaryDir m_data;
-  Kvarn::Testing::EnvVar m_dataHome{"XDG_DATA_HOME", m_data.path()};
+  Kvarn::Testing::TRecordedHelp m_help;
 };
 
 }  // namespace
@@ -639,4 +627,55 @@ TEST_F(TaskHelpWindow, BuildingsGridColumnsGiveTheirHelp) {
   w.IdlePass().RunNow();
   EXPECT_EQ(w.TaskError(), QString());
   EXPECT_TRUE(Line()->isHidden());
+}
+
+// F1 on a field of each step, in the help window itself: the field's page at
+// its anchor (the page's top where the topic has none), Esc back to the
+// field.
+TEST_F(TaskHelpWindow, F1ShowsTheFieldsPageAtItsAnchorInTheHelpWindow) {
+  TfrmARNMain& w = Shown();
+  Kvarn::Testing::THelpWindow help;
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const auto f1 = [&](QWidget* field) {
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(field, Qt::Key_F1);
+    TfrmAideEnLigne* aide = help.Window();
+    EXPECT_NE(aide, nullptr);
+    return aide;
+  };
+
+  TfrmAideEnLigne* aide = f1(w.Etape1Page().SiteTitleEdit());
+  ASSERT_NE(aide, nullptr);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(aide));
+  EXPECT_EQ(aide->Page(), PageOf(11003));
+  EXPECT_EQ(aide->Page().fragment(), QStringLiteral("nom"));
+  EXPECT_TRUE(Kvarn::Testing::AnchorInView(*aide->Browser()));
+  QApplication::setActiveWindow(aide);
+  QTest::keyClick(aide->Browser(), Qt::Key_Escape);
+  EXPECT_FALSE(aide->isVisible());
+
+  w.ShowStep(2);
+  QApplication::setActiveWindow(&w);
+  EXPECT_EQ(f1(&w), aide);
+  EXPECT_EQ(aide->Page(), PageOf(11009));
+  EXPECT_EQ(aide->Browser()->verticalScrollBar()->value(), 0);
+
+  TKVARNBatiment& site = w.Project()->Sites().Items(0);
+  site.SetFournisseurElectricite(&ReferenceExpediee::VelorMaudin());
+  w.ShowStep(3);
+  w.Etape3Page().FillBatimentAdmGrid();
+  QAbstractItemView* grid = w.Etape3Page().BatimentGrid();
+  QApplication::setActiveWindow(&w);
+  grid->setFocus(Qt::OtherFocusReason);
+  grid->setCurrentIndex(grid->model()->index(0, TARNBatimentAdmModel::tvcBatInfoAdmNoCompteFournElec));
+  EXPECT_EQ(f1(grid), aide);
+  EXPECT_EQ(aide->Page(), PageOf(11296));
+  EXPECT_EQ(aide->Page().fragment(), QStringLiteral("compte"));
+  EXPECT_TRUE(Kvarn::Testing::AnchorInView(*aide->Browser()));
+  // The table of contents is one click away, and the page before one more.
+  aide->findChild<QToolButton*>(QStringLiteral("btnSommaire"))->click();
+  EXPECT_EQ(aide->Page().fileName(), QStringLiteral("index.html"));
+  aide->findChild<QToolButton*>(QStringLiteral("btnPrecedent"))->click();
+  EXPECT_EQ(aide->Page(), PageOf(11296));
 }

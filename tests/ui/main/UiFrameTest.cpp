@@ -19,8 +19,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
+#include <QDir>
 #include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -499,26 +502,37 @@ TEST(Guard, TheSilentAbortShowsNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A name with the project extension, else a file that exists: the opening
+// tells whether it is a project.
 TEST(CommandLine, ProjectFileOfTheFirstArgument) {
+  QTemporaryDir start;
+  ASSERT_TRUE(start.isValid());
+  for (const char* name : {"renommé", "notes.txt"}) {
+    QFile file(start.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QDir(start.path()).mkdir(QStringLiteral("dossier"));
+  const QString s = start.path();
   struct Case {
     const char* argument;
-    const char* expected;  // "" when not a project
+    QString expected;  // empty when there is nothing to open
   };
   const Case cases[] = {
-      {"Projet.kvarn", "/home/u/depart/Projet.kvarn"},
-      {"Projet.KVARN", "/home/u/depart/Projet.KVARN"},
-      {"sous/../Projet.Kvarn", "/home/u/depart/Projet.Kvarn"},
-      {"../autre/Projet.kvarn", "/home/u/autre/Projet.kvarn"},
+      {"Projet.kvarn", s + "/Projet.kvarn"},
+      {"Projet.KVARN", s + "/Projet.KVARN"},
+      {"sous/../Projet.Kvarn", s + "/Projet.Kvarn"},
       {"/srv/p/Projet.kvarn", "/srv/p/Projet.kvarn"},
+      {"renommé", s + "/renommé"},
+      {"notes.txt", s + "/notes.txt"},
       {"Projet.kvarn.txt", ""},
-      {"Projet.txt", ""},
       {"Projet", ""},
+      {"dossier", ""},
       {"dossier.kvarn/Projet", ""},
+      {"-switch", ""},
       {"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
-    EXPECT_EQ(CommandLineProjectFile(QString::fromUtf8(c.argument), QStringLiteral("/home/u/depart/")),
-              QString::fromUtf8(c.expected));
+    EXPECT_EQ(CommandLineProjectFile(QString::fromUtf8(c.argument), s), c.expected);
   }
 }

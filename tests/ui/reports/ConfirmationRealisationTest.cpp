@@ -63,8 +63,11 @@ const QString kNotice = QStringLiteral("frmMessageErreurOutlook");
 // holds is known after their files are gone.
 class TReadingMail final : public Kvarn::Platform::IKVMail {
 public:
-  bool IsAvailable() override { return available; }
-  QString Compose(const Kvarn::Platform::TKVMailDraft& draft) override {
+  Kvarn::Platform::TKVMailProgram Program() override {
+    ++lookups;
+    return available ? recorder.Program() : Kvarn::Platform::TKVMailProgram{};
+  }
+  QString Compose(const Kvarn::Platform::TKVMailProgram&, const Kvarn::Platform::TKVMailDraft& draft) override {
     drafts.push_back(draft);
     QList<QByteArray> files;
     for (const QString& path : draft.Attachments) {
@@ -77,8 +80,10 @@ public:
     return {};
   }
 
+  Kvarn::Platform::TKVMailRecorder recorder;
   bool available = true;
   bool refuses = false;
+  int lookups = 0;
   std::vector<Kvarn::Platform::TKVMailDraft> drafts;
   std::vector<QList<QByteArray>> attached;
 };
@@ -211,14 +216,14 @@ protected:
   }
 
   // Confirms with every warning ticked; the notice, when it shows, has its
-  // folder opened and is closed.
-  bool Submit() {
+  // folder opened (unless told not to) and is closed.
+  bool Submit(bool openFolder = true) {
     TModalScript script;
     script.On(kForm, [](QWidget* w) { Click(w, "btnEnvoyer"); });
     script.On(kWarnings, AcceptWarnings);
-    script.On(kNotice, [this](QWidget* w) {
+    script.On(kNotice, [this, openFolder](QWidget* w) {
       notice = static_cast<TfrmMessageErreurOutlook*>(w)->Dossier();
-      Click(w, "btnOuvrirDossier");
+      if (openFolder) Click(w, "btnOuvrirDossier");
       Click(w, "btnFermer");
     });
     const bool result = Show(script);
@@ -439,6 +444,7 @@ TEST_F(Confirmation, RoadsOfTheSubmission) {
     mail->refuses = c.refuses;
     mail->drafts.clear();
     mail->attached.clear();
+    mail->lookups = 0;
     desktop->Clear();
     notice.clear();
     const size_t from = boxes->Records().size();
@@ -449,6 +455,8 @@ TEST_F(Confirmation, RoadsOfTheSubmission) {
 
     EXPECT_TRUE(Submit()) << Messages(from).toStdString();
     EXPECT_EQ(seen, c.mailed ? QStringList({kForm, kWarnings}) : QStringList({kForm, kWarnings, kNotice}));
+    // The desktop is asked once for its mail program, and not with Shift.
+    EXPECT_EQ(mail->lookups, c.shift ? 0 : 1);
     ASSERT_EQ(mail->drafts.size(), c.drafts);
     if (c.drafts > 0) {
       const Kvarn::Platform::TKVMailDraft& draft = mail->drafts[0];
@@ -491,19 +499,30 @@ TEST_F(Confirmation, RoadsOfTheSubmission) {
 }
 
 // The copies: every person's e-mail in the project's order, the empty ones
-// left out.
+// left out; one that is not an address is told, and left out.
 TEST_F(Confirmation, CopiesInOrderWithoutTheEmptyOnes) {
   const TKVARNRoleResponsableDict& roles = AppARN()->ListeRoleResponsable();
   TKVARNResponsable& sansCourriel = project->Responsables().Ajouter();
   sansCourriel.SetRole(&roles.ResponsableInterne());
   sansCourriel.SetNomPrenom(QStringLiteral("Sans courriel"));
+  TKVARNResponsable& apostrophe = project->Responsables().Ajouter();
+  apostrophe.SetRole(&roles.ResponsableExterne());
+  apostrophe.SetCourriel(QStringLiteral("o'brien@exemple.qc"));
+  TKVARNResponsable& faute = project->Responsables().Ajouter();
+  faute.SetRole(&roles.ResponsableExterne());
+  faute.SetCourriel(QStringLiteral("m.roy@exemple qc"));
   TKVARNResponsable& dernier = project->Responsables().Ajouter();
   dernier.SetRole(&roles.ResponsableExterne());
   dernier.SetCourriel(QStringLiteral("dernier@exemple.qc"));
   ASSERT_TRUE(project->SaveToFile(projectFile));
   ASSERT_TRUE(Submit());
   ASSERT_EQ(mail->drafts.size(), 1u);
-  EXPECT_EQ(mail->drafts[0].Cc, QStringList({"h.lavoie@exemple.qc", "m.tremblay@exemple.qc", "dernier@exemple.qc"}));
+  EXPECT_EQ(mail->drafts[0].Cc, QStringList({"h.lavoie@exemple.qc", "m.tremblay@exemple.qc", "o'brien@exemple.qc",
+                                             "dernier@exemple.qc"}));
+  ASSERT_EQ(boxes->Records().size(), 1u);
+  EXPECT_EQ(boxes->Records()[0].kind, QStringLiteral("warning"));
+  EXPECT_EQ(Messages(), QStringLiteral("Le courriel d’un responsable n’est pas une adresse de courriel : « m.roy@exemple "
+                                       "qc ». Le courriel de transmission est préparé sans les mettre en copie."));
 }
 
 // Refused warnings write nothing and leave the form on its preview;
@@ -659,7 +678,7 @@ TEST_F(Confirmation, TheMailProgramComposesTheSubmission) {
   QStringList arguments;
   for (const QByteArray& line : ReadAll(log).split('\n')) {
     const QJsonObject call = QJsonDocument::fromJson(line).object();
-    if (call.value("kind") == "StartDetached") {
+    if (call.value("kind") == "Run") {
       EXPECT_EQ(call.value("program").toString(), xdg.Path(QStringLiteral("bin/thunderbird")));
       for (const QJsonValue& a : call.value("arguments").toArray()) arguments << a.toString();
     }
@@ -692,15 +711,87 @@ TEST_F(Confirmation, TheMailProgramComposesTheSubmission) {
   EXPECT_EQ(FilesIn(mailFolder), QStringList({"Instruction.HTML"}));
 }
 
-// No mail handler on the real desktop: the folder road and its notice.
-TEST_F(Confirmation, WithoutAMailProgramTheFolderRoadAndItsNotice) {
+// The real desktop, a file manager of the test's own for folders.
+class RealDesktop {
+public:
+  explicit RealDesktop(TXdgHandlers& xdg) : m_previous(Kvarn::Platform::SetDesktop(std::make_shared<Kvarn::Platform::TKVSystemDesktop>())) {
+    xdg.AddHandler(QStringLiteral("fichiers"), QStringLiteral("fichiers"), QStringLiteral("%u"),
+                   {QStringLiteral("inode/directory")});
+  }
+  ~RealDesktop() { Kvarn::Platform::SetDesktop(m_previous); }
+
+private:
+  std::shared_ptr<Kvarn::Platform::IKVDesktop> m_previous;
+};
+
+// No mail handler on the real desktop, or one that fails at once (its
+// status 1), or a query of the handler that does not answer: the folder
+// road and its notice, whose folder the file manager opens; no mail file is
+// left.
+TEST_F(Confirmation, EveryFailureOfTheMailTakesTheFolderRoad) {
+  struct TCase {
+    const char* name;
+    QByteArray handler;  // the mail program's shell lines after its record; none when null
+    bool queryHangs;
+  };
+  for (const TCase& c : {TCase{"no mail program", {}, false}, TCase{"a mail program that fails", "exit 1\n", false},
+                         TCase{"a query that hangs", "", true}}) {
+    SCOPED_TRACE(c.name);
+    TXdgHandlers xdg;
+    const RealDesktop real(xdg);
+    const QString mails = dir.filePath(QStringLiteral("Courriels"));
+    Kvarn::Platform::SetMail(std::make_shared<Kvarn::Platform::TKVComposeMail>(mails));
+    if (!c.handler.isNull())
+      xdg.AddHandler(QStringLiteral("courrielleur"), QStringLiteral("thunderbird"), QStringLiteral("%u"),
+                     {QStringLiteral("x-scheme-handler/mailto")}, c.handler);
+    // It would name the handler, long after the folder road was taken.
+    if (c.queryHangs) xdg.AddProgram(QStringLiteral("xdg-mime"), "sleep 30\necho courrielleur.desktop\n");
+    QDir(SubmissionDir()).removeRecursively();
+    notice.clear();
+
+    ASSERT_TRUE(Submit(!c.queryHangs)) << Messages().toStdString();
+    EXPECT_EQ(seen, QStringList({kForm, kWarnings, kNotice}));
+    EXPECT_EQ(notice, QDir::toNativeSeparators(SubmissionDir()));
+    EXPECT_EQ(FilesIn(SubmissionDir()),
+              QStringList({"Confirmation de la réalisation du projet.pdf", "Instruction.HTML", "Usine A.kvarn"}));
+    EXPECT_TRUE(FilesIn(mails).isEmpty());
+    EXPECT_EQ(xdg.Received(QStringLiteral("thunderbird"), 0).has_value(), !c.handler.isNull() && !c.queryHangs);
+    if (!c.queryHangs) {
+      const std::optional<QStringList> opened = xdg.Received(QStringLiteral("fichiers"));
+      ASSERT_TRUE(opened.has_value());
+      // xdg-open gives a file address's path.
+      EXPECT_EQ(opened->value(0), QDir::cleanPath(SubmissionDir()));
+    }
+  }
+}
+
+// A mail program in a snap reads the mail's files where its sandbox lets
+// it: under the documents folder, where they stay; the PDF and the copy
+// leave the folder of the submission's files.
+TEST_F(Confirmation, ASnapComposesWithTheFilesUnderTheDocumentsFolder) {
   TXdgHandlers xdg;
-  Kvarn::Platform::SetMail(std::make_shared<Kvarn::Platform::TKVComposeMail>(dir.filePath(QStringLiteral("Courriels"))));
+  const RealDesktop real(xdg);
+  xdg.AddSnapHandler(QStringLiteral("thunderbird_thunderbird"), QStringLiteral("thunderbird"),
+                     {QStringLiteral("x-scheme-handler/mailto")});
+  Kvarn::Platform::SetMail(std::make_shared<Kvarn::Platform::TKVComposeMail>());
   ASSERT_TRUE(Submit()) << Messages().toStdString();
-  EXPECT_EQ(seen, QStringList({kForm, kWarnings, kNotice}));
-  EXPECT_EQ(notice, QDir::toNativeSeparators(SubmissionDir()));
-  EXPECT_EQ(FilesIn(SubmissionDir()).size(), 3);
-  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Courriels"))));
+  EXPECT_EQ(seen, QStringList({kForm, kWarnings}));
+
+  const QStringList recorded = xdg.Recorded(QStringLiteral("thunderbird"));
+  ASSERT_GE(recorded.size(), 2);
+  EXPECT_EQ(recorded[0], "-compose");
+  const QString documents = xdg.Path(QStringLiteral("home/Documents/Velor-Maudin/ARN/Courriels"));
+  const QStringList courriels = QDir(documents).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(courriels.size(), 1);
+  const QString copies = QFileInfo(QDir(documents).filePath(courriels[0])).canonicalFilePath();
+  const qsizetype end = recorded.indexOf(QStringLiteral("--"));
+  ASSERT_EQ(recorded.size(), end + 3) << recorded.join(u'\n').toStdString();
+  EXPECT_TRUE(recorded[end + 1].startsWith("lu " + copies + "/Confirmation de la réalisation du projet.pdf %PDF-"))
+      << recorded[end + 1].toStdString();
+  EXPECT_TRUE(recorded[end + 2].startsWith("lu " + copies + "/Usine A.kvarn ")) << recorded[end + 2].toStdString();
+  EXPECT_EQ(FilesIn(copies), QStringList({"Confirmation de la réalisation du projet.pdf", "Usine A.kvarn"}));
+  EXPECT_EQ(FilesIn(mailFolder), QStringList({"Instruction.HTML"}));
+  EXPECT_FALSE(QFileInfo::exists(SubmissionDir()));
 }
 
 }  // namespace

@@ -28,6 +28,19 @@ TEST_F(Outlook, IsAvailableWhenTheMailIs) {
   EXPECT_FALSE(TVOutlookApplication::IsAvailable());
 }
 
+// Reaching the mail program is finding one that takes the compose.
+TEST_F(Outlook, IsReachedWhenTheDesktopHasAMailProgram) {
+  m_mail->SetAvailable(false);
+  TVOutlookApplication outlook;
+  EXPECT_FALSE(outlook.OutlookCreate(false));
+  EXPECT_FALSE(outlook.IsInitialized());
+  EXPECT_THROW(outlook.CreerNouveauCourrielHTML({}, {}, {}, {}, {}), Kvarn::Framework::EVeskException);
+  EXPECT_TRUE(m_mail->Drafts().empty());
+  m_mail->SetAvailable(true);
+  EXPECT_TRUE(outlook.OutlookCreate(false));
+  EXPECT_TRUE(outlook.IsInitialized());
+}
+
 TEST_F(Outlook, OpensTheGeneratedMailAlone) {
   TVOutlookApplication outlook;
   EXPECT_FALSE(outlook.IsInitialized());

@@ -31,7 +31,6 @@
 #include <QThread>
 #include <QUrl>
 
-#include "HelpForwarding.h"
 #include "XdgHandlers.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +198,8 @@ TEST(ScriptedRun, ArnKeepsAProjectAcrossRuns) {
   EXPECT_EQ(ini.value(QStringLiteral("5.1/RecentDocuments/0")).toString(), projet);
   EXPECT_EQ(ini.value(QStringLiteral("5.1/RecentDocuments/Count")).toInt(), 1);
 
-  // The extension is the project's in any case; another one is ignored.
+  // The extension is the project's in any case; a name of no file is left
+  // aside.
   const QString copie = dir.filePath(QStringLiteral("dossier/Copie.KVARN"));
   ASSERT_TRUE(QFile::copy(projet, copie));
   const QStringList look = {QStringLiteral("state %1"), QStringLiteral("close")};
@@ -233,6 +233,23 @@ TEST(ScriptedRun, ArnKeepsAProjectAcrossRuns) {
   EXPECT_EQ(project(run).value("buildings").toInt(), 2);
   EXPECT_FALSE(project(run).value("modified").toBool());
   EXPECT_EQ(run.state.value("recentDocuments").toArray(), (QJsonArray{copie, projet}));
+
+  // A project renamed without its extension opens all the same; another
+  // file is refused with a word.
+  const QString renomme = dir.filePath(QStringLiteral("dossier/Projet renommé"));
+  ASSERT_TRUE(QFile::copy(projet, renomme));
+  QFile notes(dir.filePath(QStringLiteral("dossier/Notes.txt")));
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("Bonjour\n");
+  notes.close();
+  run = RunArn(dir, {QStringLiteral("dossier/Projet renommé")}, look);
+  EXPECT_EQ(project(run).value("file").toString(), renomme);
+  EXPECT_EQ(project(run).value("buildings").toInt(), 2);
+  EXPECT_EQ(run.dialogLog, QString());
+  run = RunArn(dir, {QStringLiteral("dossier/Notes.txt")}, look);
+  EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsFond"));
+  EXPECT_TRUE(project(run).isEmpty());
+  EXPECT_TRUE(run.dialogLog.contains(QStringLiteral("Ceci n’est pas un fichier KV-ARN"))) << run.dialogLog.toStdString();
 }
 
 TEST(ScriptedRun, ArnReportsAWindowCommandItCannotRun) {
@@ -847,9 +864,18 @@ TEST(ScriptedRun, ArnRemovesAMeasureOnStep2AndSavesIt) {
   EXPECT_EQ(after, expected);
 }
 
+// The page that the state of a run shows in the help window, as aide.json
+// writes it ("etape1.html#nom"); empty when the window is not shown.
+QString HelpPage(const QJsonObject& state) {
+  const QJsonObject help = state.value("help").toObject();
+  if (!help.value("shown").toBool()) return {};
+  const QUrl url(help.value("url").toString());
+  return url.fileName() + (url.hasFragment() ? u'#' + url.fragment() : QString());
+}
+
 // The task help and F1 in the real executable, on a project of the test
-// tool that mixes the two programmes; the desktop only records what it
-// would open.
+// tool that mixes the two programmes: the help window shows the page of the
+// focus, then of the page; Esc closes it.
 TEST(ScriptedRun, ArnShowsTheTaskHelpAndOpensTheHelpOfTheFocus) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("mixte.kvarn"));
@@ -857,13 +883,12 @@ TEST(ScriptedRun, ArnShowsTheTaskHelpAndOpensTheHelpOfTheFocus) {
   maker.start(QStringLiteral(KVARN_MAKE_PROJECT_PATH), {file, QStringLiteral("--programme"), QStringLiteral("mixte")});
   ASSERT_TRUE(maker.waitForFinished(60000));
   ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
-  const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
-  const Kvarn::Testing::EnvVar dataHome("XDG_DATA_HOME", dir.filePath(QStringLiteral("donnees")));
-  qputenv(Kvarn::Platform::kDesktopLogVariable, desktopLog.toLocal8Bit());
   const ArnRun run = RunArn(dir, {file},
                             {QStringLiteral("wait 200"), QStringLiteral("state %1"), QStringLiteral("key edSiteTitle F1"),
-                             QStringLiteral("key nbSites F1"), QStringLiteral("close")});
-  qunsetenv(Kvarn::Platform::kDesktopLogVariable);
+                             QStringLiteral("state nom.json"), QStringLiteral("key nbSites F1"),
+                             QStringLiteral("state barre.json"), QStringLiteral("key - Escape"),
+                             QStringLiteral("state fin.json"),
+                             QStringLiteral("close")});
   ASSERT_TRUE(run.finished) << run.standardError.toStdString();
   EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
   EXPECT_EQ(run.state.value("step").toInt(), 1);
@@ -872,61 +897,51 @@ TEST(ScriptedRun, ArnShowsTheTaskHelpAndOpensTheHelpOfTheFocus) {
                            "- Votre projet comporte des bâtiments associés à deux programmes distincts. Vous devez "
                            "créer un fichier projet par programme."));
   EXPECT_EQ(run.state.value("taskError").toString(), QString());
+  EXPECT_EQ(run.state.value("help").toObject(), QJsonObject()) << "no help window before F1";
 
-  QFile log(desktopLog);
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  QStringList pages;
-  for (const QByteArray& line : log.readAll().split('\n')) {
-    if (line.isEmpty()) continue;
-    const QJsonObject call = QJsonDocument::fromJson(line).object();
-    EXPECT_EQ(call.value("kind").toString(), QStringLiteral("OpenUrl"));
-    const QUrl url = Kvarn::Testing::ForwardedUrl(QUrl(call.value("url").toString()));
-    pages << QFileInfo(url.toLocalFile()).fileName() + (url.hasFragment() ? u'#' + url.fragment() : QString());
-  }
   // The name's context, then the page's (the bar has none).
-  EXPECT_EQ(pages, (QStringList{QStringLiteral("etape1.html#nom"), QStringLiteral("etape1.html")}));
+  EXPECT_EQ(HelpPage(ReadState(dir, "nom.json")), QStringLiteral("etape1.html#nom"));
+  EXPECT_TRUE(ReadState(dir, "nom.json").value("help").toObject().value("title").toString().startsWith(
+      QStringLiteral("Étape 1 — Caractéristiques des bâtiments")));
+  EXPECT_EQ(HelpPage(ReadState(dir, "barre.json")), QStringLiteral("etape1.html"));
+  EXPECT_EQ(ReadState(dir, "barre.json").value("focus").toString(), QStringLiteral("tbAide"));
+  EXPECT_EQ(HelpPage(ReadState(dir, "fin.json")), QString()) << "Esc closes the help window";
 }
 
 // Step 3 in the real executable, on a sealed project of the test tool: the
 // account column of a building supplied by the maker focused, the task help
-// says what that number is, and F1 opens the page that aide.json gives its
+// says what that number is, and F1 shows the page that aide.json gives its
 // context.
 TEST(ScriptedRun, ArnHelpsWithTheAccountNumberOfAMakerBuilding) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("compte.kvarn"));
   QJsonObject made;
   ASSERT_NO_FATAL_FAILURE(MakeSealedProject(file, made));
-  const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
-  const Kvarn::Testing::EnvVar dataHome("XDG_DATA_HOME", dir.filePath(QStringLiteral("donnees")));
-  qputenv(Kvarn::Platform::kDesktopLogVariable, desktopLog.toLocal8Bit());
   const ArnRun run = RunArn(dir, {file},
                             {QStringLiteral("trigger actEtape3"), QStringLiteral("wait 100"),
                              QStringLiteral("select tvBatimentInfoAdm 0"), QStringLiteral("key tvBatimentInfoAdm Right"),
-                             QStringLiteral("key - Right"), QStringLiteral("wait 100"), QStringLiteral("state %1"),
-                             QStringLiteral("key - F1"), QStringLiteral("close")});
-  qunsetenv(Kvarn::Platform::kDesktopLogVariable);
+                             QStringLiteral("key - Right"), QStringLiteral("wait 100"), QStringLiteral("state avant.json"),
+                             QStringLiteral("key - F1"), QStringLiteral("wait 100"), QStringLiteral("state %1"),
+                             QStringLiteral("close")});
   ASSERT_TRUE(run.finished) << run.standardError.toStdString();
   EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
-  EXPECT_EQ(run.state.value("step").toInt(), 3);
-  EXPECT_EQ(run.state.value("etape3").toObject().value("field").toInt(), 2);  // BatNoCompte
-  EXPECT_EQ(run.state.value("taskHelp").toString(),
+  const QJsonObject before = ReadState(dir, "avant.json");
+  EXPECT_EQ(before.value("step").toInt(), 3);
+  EXPECT_EQ(before.value("etape3").toObject().value("field").toInt(), 2);  // BatNoCompte
+  EXPECT_EQ(before.value("taskHelp").toString(),
             QStringLiteral("Le numéro de compte d’Velor-Maudin à 12 chiffres se trouve sur la facture du client. \n"
                            "Les clients souscrivant aux tarifs DM, DP, G ou M, le numéro commence par les chiffres 299 "
                            "(p. ex : 299 123 456 789)"));
-  EXPECT_EQ(run.state.value("taskError").toString(), QString());
+  EXPECT_EQ(before.value("taskError").toString(), QString());
 
   const QDir aide(QFileInfo(QStringLiteral(KVARN_ARN_PATH)).dir().filePath(QStringLiteral("Aide en ligne")));
   QFile map(aide.filePath(QStringLiteral("aide.json")));
   ASSERT_TRUE(map.open(QIODevice::ReadOnly));
   const QString page = QJsonDocument::fromJson(map.readAll()).object().value("contextes").toObject().value("11296").toString();
   ASSERT_FALSE(page.isEmpty());
-  QFile log(desktopLog);
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  const QList<QByteArray> calls = log.readAll().split('\n');
-  ASSERT_GE(calls.size(), 1);
-  const QUrl opened =
-      Kvarn::Testing::ForwardedUrl(QUrl(QJsonDocument::fromJson(calls[0]).object().value("url").toString()));
-  EXPECT_EQ(QFileInfo(opened.toLocalFile()).fileName() + u'#' + opened.fragment(), page);
+  EXPECT_EQ(HelpPage(run.state), page);
+  EXPECT_EQ(QUrl(run.state.value("help").toObject().value("url").toString()).toLocalFile(),
+            QFileInfo(aide.filePath(page.section(u'#', 0, 0))).canonicalFilePath());
 }
 
 namespace {
@@ -1157,7 +1172,7 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
     if (!c.refuse) {
       QStringList arguments;
       for (const QJsonObject& call : desktop)
-        if (call.value("kind") == QStringLiteral("StartDetached")) {
+        if (call.value("kind") == QStringLiteral("Run")) {
           EXPECT_EQ(call.value("program").toString(), xdg.Path(QStringLiteral("bin/thunderbird")));
           for (const QJsonValue& a : call.value("arguments").toArray()) arguments << a.toString();
         }
@@ -1214,6 +1229,40 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
       EXPECT_TRUE(bytes.contains("<p>Objet : Projet d\x92" "exemple - Confirmation de r\xE9" "alisation du projet</p>"));
     }
   }
+}
+
+// The submission on the real desktop, its mail program still starting when
+// the next command is due: the commands wait for the compose as the
+// window's input does, so the state after the click is the one after the
+// submission.
+TEST(ScriptedRun, ArnRunsNoCommandWhileTheMailIsComposed) {
+  QTemporaryDir dir;
+  Kvarn::Testing::TXdgHandlers xdg;
+  const QString file = dir.filePath(QStringLiteral("Usine A.kvarn"));
+  {
+    Kvarn::Testing::ReferenceExpediee ref;
+    Kvarn::Testing::TExampleProject example;
+    example.Sealed = true;
+    const auto prj = Kvarn::Testing::BuildExampleProject(example);
+    // The client alone: one acknowledgement to tick.
+    if (prj->OptionParticipation()->DBID() != 1) prj->ChangerOptionParticipation(&ref.Option(1));
+    ASSERT_TRUE(prj->SaveToFile(file));
+  }
+  xdg.AddHandler(QStringLiteral("courrielleur"), QStringLiteral("thunderbird"), QStringLiteral("%u"),
+                 {QStringLiteral("x-scheme-handler/mailto")}, "sleep 3\n");
+  const ArnRun run = RunArn(dir, {file},
+                            {QStringLiteral("trigger actEtape3"), QStringLiteral("trigger actEtapeEnvoi"),
+                             QStringLiteral("wait 300"), QStringLiteral("click btnEnvoyer"), QStringLiteral("wait 100"),
+                             QStringLiteral("click chkPieces"), QStringLiteral("click btnPoursuivre"),
+                             QStringLiteral("wait 300"), QStringLiteral("state %1"), QStringLiteral("close")},
+                            {}, QStringLiteral("yes\n"));
+  ASSERT_TRUE(run.finished) << run.standardError.toStdString();
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+  const std::optional<QStringList> compose = xdg.Received(QStringLiteral("thunderbird"), 0);
+  ASSERT_TRUE(compose.has_value());
+  EXPECT_EQ(compose->value(0), QStringLiteral("-compose"));
+  EXPECT_EQ(run.state.value("modal").toObject(), QJsonObject()) << "the state was taken during the submission";
+  EXPECT_EQ(run.state.value("page").toString(), QStringLiteral("tsEtape3"));
 }
 
 namespace {

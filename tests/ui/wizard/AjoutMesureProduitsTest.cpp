@@ -10,7 +10,7 @@
 #include "MesureCatalogue.h"
 #include "MesureImplantee.h"
 #include "ModalDriver.h"
-#include "RecordedDesktop.h"
+#include "RecordedHelp.h"
 #include "WebTestSupport.h"
 
 #include <QAction>
@@ -379,13 +379,13 @@ TEST_F(LookupPages, AnAmpersandOfTheSuggestedMeasureShowsOnce) {
 
 TEST_F(LookupPages, HelpOpensTheTopicsOfTheLookupPages) {
   Open();
-  Kvarn::Testing::TRecordedDesktop desktop;
-  const auto urlOf = [&](int topic) { return desktop.Opened([topic] { AppARN()->ShowHelp(topic); }); };
+  Kvarn::Testing::TRecordedHelp help;
+  const auto urlOf = [&](int topic) { return help.Opened([topic] { AppARN()->ShowHelp(topic); }); };
   lighting[QStringLiteral("X-1")] = {"200 OK", {}, "{}"};
   dataset1[QStringLiteral("1234567")] = {"200 OK", {}, "[]"};
   dataset2[QStringLiteral("1234567")] = {"200 OK", {}, "[]"};
   Run([&](W& w) {
-    const auto opened = [&](const std::function<void()>& act) { return desktop.Opened(act); };
+    const auto opened = [&](const std::function<void()>& act) { return help.Opened(act); };
     const auto button = [&](const char* name) {
       return [&w, name] { w.findChild<QToolButton*>(QString::fromLatin1(name))->click(); };
     };

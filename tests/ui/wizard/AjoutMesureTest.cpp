@@ -16,7 +16,7 @@
 #include "MesureCatalogue.h"
 #include "MesureImplantee.h"
 #include "ModalDriver.h"
-#include "RecordedDesktop.h"
+#include "RecordedHelp.h"
 #include "ModeleWizDoubles.h"
 #include "Projet.h"
 
@@ -589,12 +589,12 @@ TEST_F(AjoutMesure, ClosingAsksWhetherToCancel) {
 
 TEST_F(AjoutMesure, HelpOpensThePageTopics) {
   Open({Exemple::B1, Exemple::B2});
-  Kvarn::Testing::TRecordedDesktop desktop;
-  const auto urlOf = [&](int topic) { return desktop.Opened([topic] { AppARN()->ShowHelp(topic); }); };
+  Kvarn::Testing::TRecordedHelp help;
+  const auto urlOf = [&](int topic) { return help.Opened([topic] { AppARN()->ShowHelp(topic); }); };
   const QUrl batiment = urlOf(11011), categories = urlOf(11064), filtres = urlOf(11766);
   ASSERT_TRUE(batiment.isValid());
   Run([&](TfrmAjoutMesure& w) {
-    const auto opened = [&](const std::function<void()>& act) { return desktop.Opened(act); };
+    const auto opened = [&](const std::function<void()>& act) { return help.Opened(act); };
     w.BatimentCombo()->setFocus();
     EXPECT_EQ(opened([&] { QTest::keyClick(w.BatimentCombo(), Qt::Key_F1); }), batiment);
     EXPECT_EQ(opened([&] { w.findChild<QToolButton*>(QStringLiteral("btnHelp"))->click(); }), batiment);
@@ -988,16 +988,16 @@ TEST_F(AjoutMesureSaisie, TheSummaryNamesTheMeasureAndItsBuildings) {
 
 TEST_F(AjoutMesureSaisie, TheInputPageHelpButtonsOpenTheirTopics) {
   Open({Exemple::B1});
-  Kvarn::Testing::TRecordedDesktop desktop;
+  Kvarn::Testing::TRecordedHelp help;
   auto devLog = std::make_shared<Kvarn::Testing::TRecordingAppender>(QStringLiteral("aide"));
   Kvarn::Framework::DevLog::Logger()->AddAppender(devLog);
   // What `act` opened: a page, or the help's word that the topic has none.
   const auto opened = [&](const std::function<void()>& act) {
-    desktop.Clear();
+    help.Clear();
     devLog->lines.clear();
     act();
     QStringList what;
-    for (const auto& call : desktop.Calls()) what << call.url.toString();
+    for (const QUrl& page : help.Pages()) what << page.toString();
     for (const QString& line : devLog->lines)
       if (line.contains(QStringLiteral("Aide en ligne"))) what << line;
     return what;
