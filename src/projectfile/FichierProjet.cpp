@@ -219,7 +219,13 @@ bool TKVARNFichierProjet::Charger(TKVARNProject& prj, const QString& nomFichier,
   if (!version) return false;
   prj.SetVersionFichier(*version);
 
-  const FichierProjet::TMesuresEcartees ecartees = FichierProjet::LireContenu(F, prj, DebuggerAttache());
+  FichierProjet::TMesuresEcartees ecartees;
+  try {
+    ecartees = FichierProjet::LireContenu(F, prj, DebuggerAttache());
+  } catch (const Kvarn::Storage::EDbError& e) {
+    // A damaged page, a missing table or column: the cause names the file.
+    throw Kvarn::Framework::EVeskException(QStringLiteral("Le projet n’a pas pu être ouvert : ") + e.Message());
+  }
   prj.SetFilename(nomFichier);
   prj.ClearModified();
   // Told before anything can be saved: a save would drop these measures

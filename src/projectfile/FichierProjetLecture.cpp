@@ -14,6 +14,7 @@
 #include "ARNLog.h"
 #include "Database.h"
 #include "FichierProjet.h"
+#include "FailureCauses.h"
 #include "FichierProjetFormat.h"
 #include "MesureImplantee.h"
 #include "Monnaie.h"
@@ -263,7 +264,13 @@ private:
     const auto it = FIndex.constFind(nom);
     if (it != FIndex.constEnd()) return it.value();
     const int i = FQ.FieldIndex(QLatin1String(nom));
-    if (i < 0) throw Kvarn::Storage::EDbError(QStringLiteral("Champ inconnu : ") + QLatin1String(nom));
+    if (i < 0) {
+      // A table read whole ("SELECT *") that lacks a column the program reads.
+      const Kvarn::Storage::TDbConnection* cnx = FQ.Connection();
+      const QString fichier = cnx ? cnx->Param(QStringLiteral("Database")) : QString();
+      throw Kvarn::Storage::EDbError(
+          Kvarn::Framework::CauseText(Kvarn::Framework::TFailureCause::MissingColumn, fichier, QLatin1String(nom)));
+    }
     FIndex.insert(nom, i);
     return i;
   }

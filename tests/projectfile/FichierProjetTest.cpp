@@ -553,6 +553,64 @@ TEST_F(FichierProjetTest, FilesThatAreNotProjectsOfThisVersionAreRefused) {
   EXPECT_TRUE(f.ref.Boxes().isEmpty());
 }
 
+// A project whose file is damaged past its first page, or lacks a table or
+// a column the program reads, is refused with its cause in French, naming
+// the file; nothing of it is kept.
+TEST_F(FichierProjetTest, ADamagedProjectFileIsToldInFrench) {
+  auto prj = ProjetCompletPourEnvoi();
+  const QString bon = f.Chemin(QStringLiteral("bon.kvarn"));
+  f.Store().Enregistrer(*prj, bon);
+  f.cnx.Close();
+  const QByteArray octets = StorageTest::ReadAll(bon);
+  const qsizetype pageMesures =
+      f.Valeur(bon, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'tblMesureImplantee'")).toLongLong();
+  ASSERT_GT(pageMesures, 1);
+  const auto table = [](const char* nom) { return QStringLiteral("la table « %1 » manque au fichier « %2 »").arg(QLatin1String(nom)); };
+  const auto colonne = [](const char* nom) {
+    return QStringLiteral("la colonne « %1 » manque au fichier « %2 »").arg(QLatin1String(nom));
+  };
+  struct Cas {
+    const char* nom;
+    QString sql;  // run on a copy; empty: a byte of the measures' page changed
+    QString cause;  // "%2": the file
+  };
+  const Cas cas[] = {
+      {"un octet changé", {}, QStringLiteral("le fichier « %2 » est endommagé, ou chiffré avec une autre clé")},
+      {"sans tblProjet", QStringLiteral("DROP TABLE tblProjet"), table("tblProjet")},
+      {"sans tblResponsable", QStringLiteral("DROP TABLE tblResponsable"), table("tblResponsable")},
+      {"sans tblBatiment", QStringLiteral("DROP TABLE tblBatiment"), table("tblBatiment")},
+      {"sans tblMesureImplantee", QStringLiteral("DROP TABLE tblMesureImplantee"), table("tblMesureImplantee")},
+      {"sans le titre", QStringLiteral("ALTER TABLE tblProjet DROP COLUMN Projet_Titre"), colonne("Projet_Titre")},
+      {"sans le courriel", QStringLiteral("ALTER TABLE tblResponsable DROP COLUMN Responsable_Courriel"),
+       colonne("Responsable_Courriel")},
+      {"sans l’adresse", QStringLiteral("ALTER TABLE tblBatiment DROP COLUMN Batiment_Adresse"),
+       colonne("Batiment_Adresse")},
+      {"sans la valeur X", QStringLiteral("ALTER TABLE tblMesureImplantee DROP COLUMN MesureImplantee_ValeurX"),
+       colonne("MesureImplantee_ValeurX")},
+      {"sans le modèle", QStringLiteral("ALTER TABLE tblMesureImplantee DROP COLUMN MesureImplantee_DLCModele"),
+       colonne("MesureImplantee_DLCModele")},
+  };
+  int n = 0;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const QString fichier = f.Chemin(QStringLiteral("abime%1.kvarn").arg(++n));
+    if (c.sql.isEmpty()) {
+      QByteArray abime = octets;
+      const qsizetype at = (pageMesures - 1) * 4096 + 100;
+      abime[at] = static_cast<char>(abime[at] ^ 0x01);
+      StorageTest::WriteAll(fichier, abime);
+    } else {
+      ASSERT_TRUE(QFile::copy(bon, fichier));
+      f.Modifier(fichier, c.sql);
+    }
+    auto relu = f.ref.NouveauProjet();
+    EXPECT_EQ(MessageOf([&] { f.Store().Charger(*relu, fichier, false); }),
+              QStringLiteral("Le projet n’a pas pu être ouvert : ") + QString(c.cause).replace(QStringLiteral("%2"), fichier));
+    EXPECT_TRUE(relu->Filename().isEmpty());
+    f.cnx.Close();
+  }
+}
+
 // A measure whose catalogue entry was withdrawn, or whose building is not
 // in the file, is left out and logged; the user is told once how many.
 TEST_F(FichierProjetTest, MeasuresThatCannotBeReadAreLeftOutAndCounted) {
