@@ -611,6 +611,82 @@ TEST_F(FichierProjetTest, ADamagedProjectFileIsToldInFrench) {
   }
 }
 
+// A save over the project's own file, changed by another program since it
+// was read or written here, asks first: "Non" leaves the file as the other
+// program left it and the project open with its changes; "Oui" saves.
+TEST_F(FichierProjetTest, AFileChangedOnDiskIsNotOverwrittenUnasked) {
+  const QString autre = f.Chemin(QStringLiteral("autre.kvarn"));
+  {
+    auto p = ProjetComplet();
+    p->SetTitre(QStringLiteral("Le projet de l’autre"));
+    f.Store().Enregistrer(*p, autre);
+    f.cnx.Close();
+  }
+  const QString question = QStringLiteral(
+      "information: Le fichier « %1 » a été modifié depuis que vous l’avez ouvert ou enregistré. L’écraser ?");
+  struct Cas {
+    const char* nom;
+    bool charge;  // opened from the file, else saved into it first
+    std::function<void(const QString&)> changer;
+  };
+  const Cas cas[] = {
+      {"inchangé", false, {}},
+      {"inchangé depuis l’ouverture", true, {}},
+      {"remplacé par un autre", false,
+       [&](const QString& fichier) {
+         QFile::remove(fichier);
+         QFile::copy(autre, fichier);
+       }},
+      {"modifié sur place", true,
+       [&](const QString& fichier) {
+         f.Modifier(fichier, QStringLiteral("UPDATE tblProjet SET Projet_Titre = 'Le projet de l’autre'"));
+       }},
+      {"contenu identique, date changée", false,
+       [](const QString& fichier) {
+         QFile file(fichier);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+       }},
+  };
+  int n = 0;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const QString fichier = f.Chemin(QStringLiteral("propre%1.kvarn").arg(++n));
+    std::unique_ptr<TKVARNProject> prj = ProjetComplet();
+    f.Store().Enregistrer(*prj, fichier);
+    if (c.charge) {
+      f.cnx.Close();
+      prj = f.Charger(fichier);
+    }
+    f.cnx.Close();
+    if (c.changer) c.changer(fichier);
+    const QByteArray surDisque = StorageTest::ReadAll(fichier);
+    prj->SetTitre(QStringLiteral("Le nôtre"));
+    prj->DataChanged();
+
+    for (const char* reponse : {"no", "yes"}) {
+      SCOPED_TRACE(reponse);
+      ScriptedDialogs dialogs(QString::fromLatin1(reponse));
+      auto env = f.Env();
+      env.Dialogs = dialogs.service;
+      const bool ecrit = TKVARNFichierProjet(env).Enregistrer(*prj, fichier);
+      f.cnx.Close();
+      const bool refuse = c.changer && QByteArray(reponse) == "no";
+      EXPECT_EQ(ecrit, !refuse);
+      EXPECT_EQ(dialogs.Boxes(), c.changer ? QStringList{question.arg(fichier)} : QStringList());
+      EXPECT_EQ(prj->Filename(), fichier);
+      EXPECT_EQ(prj->IsModified(), refuse);
+      if (refuse) {
+        EXPECT_EQ(StorageTest::ReadAll(fichier), surDisque);
+      } else {
+        EXPECT_EQ(f.Valeur(fichier, QStringLiteral("SELECT Projet_Titre FROM tblProjet")).toString(),
+                  QStringLiteral("Le nôtre"));
+      }
+      if (!c.changer) break;
+    }
+  }
+}
+
 // A measure whose catalogue entry was withdrawn, or whose building is not
 // in the file, is left out and logged; the user is told once how many.
 TEST_F(FichierProjetTest, MeasuresThatCannotBeReadAreLeftOutAndCounted) {
