@@ -224,9 +224,12 @@ public:
     return i;
   }
   int Entier(const char* nom) { return FQ.AsInteger(Index(nom)); }
+  /// A real; one that is not a finite number is noted out of range, and so
+  /// is a text other than blanks ("NaN", "Infinity"), which SQLite reads as 0.
   double Reel(const char* nom) {
-    const double v = FQ.AsFloat(Index(nom));
-    if (!std::isfinite(v)) HorsLimites(nom);
+    const int i = Index(nom);
+    const double v = FQ.AsFloat(i);
+    if (!std::isfinite(v) || (v == 0.0 && EstTexteNonBlanc(i))) HorsLimites(nom);
     return v;
   }
   /// A real with four decimals, as currency; 0 beyond its range.
@@ -258,6 +261,12 @@ public:
 private:
   void HorsLimites(const char* nom) {
     if (!FHorsLimites) FHorsLimites = nom;
+  }
+
+  // A text stays a text in a real column only when it is no number.
+  bool EstTexteNonBlanc(int i) const {
+    const QVariant valeur = FQ.Value(i);
+    return valeur.typeId() == QMetaType::QString && !valeur.toString().trimmed().isEmpty();
   }
 
   int Chercher(const char* nom) {

@@ -752,6 +752,12 @@ TEST_F(FichierProjetTest, AMeasureHoldingAValueOutOfRangeIsLeftOutAndNamed) {
       {"montant hors de la monnaie", "MesureImplantee_PuissanceAppuiFixe = -1e20",
        "MesureImplantee_PuissanceAppuiFixe hors limites"},
       {"économie de puissance", "MesureImplantee_PuissanceEconomie = 1e10", "économie de puissance de"},
+      // Texts where a number belongs, which SQLite reads as 0.
+      {"X en texte NaN", "MesureImplantee_ValeurX = 'NaN'", "MesureImplantee_ValeurX hors limites"},
+      {"niveau en texte Infinity", "MesureImplantee_EnergieNiveauAppui = 'Infinity'",
+       "MesureImplantee_EnergieNiveauAppui hors limites"},
+      {"montant en texte -Infinity", "MesureImplantee_EnergieAppuiFixe = '-Infinity'",
+       "MesureImplantee_EnergieAppuiFixe hors limites"},
   };
   auto prj = ProjetComplet();
   const TKVARNBatiment& site = prj->Sites().Items(1);
