@@ -31,7 +31,10 @@ TFailureCause CauseOfSystemError(int error) {
   }
 }
 
-QString CauseText(TFailureCause cause) {
+QString CauseText(TFailureCause cause, const QString& file, const QString& part) {
+  const QString named = file.isEmpty() ? QString() : QStringLiteral(" « %1 »").arg(file);
+  const QString partNamed = part.isEmpty() ? QString() : QStringLiteral(" « %1 »").arg(part);
+  const QString where = file.isEmpty() ? QStringLiteral("à la base de données") : QStringLiteral("au fichier") + named;
   switch (cause) {
     case TFailureCause::NoSpace:
       return QStringLiteral("il n’y a plus de place sur le disque");
@@ -52,11 +55,25 @@ QString CauseText(TFailureCause cause) {
     case TFailureCause::DatabaseLocked:
       return QStringLiteral("la base de données est verrouillée");
     case TFailureCause::NotADatabase:
-      return QStringLiteral("le fichier n’est pas une base de données");
+      return QStringLiteral("le fichier%1 n’est pas une base de données").arg(named);
     case TFailureCause::ReadOnlyDatabase:
       return QStringLiteral("la base de données est en lecture seule");
     case TFailureCause::DatabaseNotOpened:
       return QStringLiteral("le fichier de la base de données ne peut être ouvert");
+    case TFailureCause::DamagedDatabase:
+      return QStringLiteral("le fichier%1 est endommagé").arg(named);
+    case TFailureCause::DamagedOrOtherKey:
+      return QStringLiteral("le fichier%1 est endommagé, ou chiffré avec une autre clé").arg(named);
+    case TFailureCause::NotEncrypted:
+      return QStringLiteral("le fichier%1 n’est pas chiffré").arg(named);
+    case TFailureCause::MissingTable:
+      return (part.isEmpty() ? QStringLiteral("il manque une table ")
+                             : QStringLiteral("la table%1 manque ").arg(partNamed)) +
+             where;
+    case TFailureCause::MissingColumn:
+      return (part.isEmpty() ? QStringLiteral("il manque une colonne ")
+                             : QStringLiteral("la colonne%1 manque ").arg(partNamed)) +
+             where;
     case TFailureCause::Other:
       break;
   }

@@ -24,6 +24,11 @@ enum class TFailureCause {
   NotADatabase,        // SQLite's NOTADB
   ReadOnlyDatabase,    // SQLite's READONLY
   DatabaseNotOpened,   // SQLite's CANTOPEN, no system error telling more
+  DamagedDatabase,     // SQLite's CORRUPT: a page that does not hold together
+  DamagedOrOtherKey,   // an encrypted page that does not decrypt with the key given
+  NotEncrypted,        // a plain database opened with a key
+  MissingTable,        // a table the program reads is not in the database
+  MissingColumn,       // a column the program reads is not in its table
 };
 
 /// The common cause of the system error `error` (an errno value); Other for
@@ -31,8 +36,10 @@ enum class TFailureCause {
 TFailureCause CauseOfSystemError(int error);
 
 /// The French text of `cause`, as it follows " : " in a message: lower case,
-/// no final point. Other has none (empty).
-QString CauseText(TFailureCause cause);
+/// no final point. Other has none (empty). The causes that lie in the
+/// content of a database file name `file` when it is given, and the missing
+/// table or column `part` when it is given.
+QString CauseText(TFailureCause cause, const QString& file = {}, const QString& part = {});
 
 /// The French text of the system error `error`: its common cause, else
 /// « erreur du système n° N ».

@@ -30,6 +30,51 @@ std::vector<TMsgDlgButton> ShownButtons(TMsgDlgButtons set, const char* refusal)
   return shown;
 }
 
+// The longest run of characters without a blank, the most characters and
+// the most lines that a box shows: beyond them a value read from a file or
+// an answer (a name, a header field) would make the box wider or taller
+// than the screen, its buttons out of reach.
+constexpr qsizetype kMaxRun = 300;
+constexpr qsizetype kMaxText = 2000;
+constexpr qsizetype kMaxLines = 30;
+
+// `text` with every run beyond its bound cut, and the whole beyond its
+// bounds, "…" marking each cut; the rest of a run cut is left out.
+QString Bounded(const QString& text) {
+  if (text.size() <= kMaxRun && text.count(u'\n') < kMaxLines) return text;
+  QString shown;
+  qsizetype run = 0;
+  qsizetype lines = 1;
+  bool skipping = false;  // the rest of a run that was cut
+  const auto cut = [&shown] {
+    if (!shown.isEmpty() && shown.back().isHighSurrogate()) shown.chop(1);
+    shown += u'…';
+  };
+  for (const QChar c : text) {
+    const bool blank = c.isSpace();
+    if (skipping && !blank) continue;
+    skipping = false;
+    if (shown.size() >= kMaxText || (c == u'\n' && lines == kMaxLines)) {
+      cut();
+      break;
+    }
+    if (!blank && run == kMaxRun) {
+      cut();
+      skipping = true;
+      continue;
+    }
+    shown += c;
+    run = blank ? 0 : run + 1;
+    if (c == u'\n') ++lines;
+  }
+  return shown;
+}
+
+TVeskDialogBox Bounded(TVeskDialogBox box) {
+  for (QString* text : {&box.caption, &box.title, &box.text, &box.verification}) *text = Bounded(*text);
+  return box;
+}
+
 TVeskDialogDisplayFactory& DisplayFactory() {
   static TVeskDialogDisplayFactory factory;
   return factory;
@@ -73,7 +118,7 @@ int TVeskDialogs::ShowSimple(const char* operation, TMsgDlgType kind, const QStr
   // A box without buttons would have no way out: it shows OK.
   if (box.buttons.empty()) box.buttons.push_back(TMsgDlgButton::mbOK);
   box.defaultButton = box.buttons.front();
-  return m_display->ShowBox(box);
+  return m_display->ShowBox(Bounded(box));
 }
 
 int TVeskDialogs::ShowExpanded(const char* operation, TMsgDlgType kind, const QString& caption,
@@ -87,7 +132,7 @@ int TVeskDialogs::ShowExpanded(const char* operation, TMsgDlgType kind, const QS
   box.verification = expandedStr;
   box.buttons = {TMsgDlgButton::mbOK};
   box.defaultButton = TMsgDlgButton::mbOK;
-  m_display->ShowBox(box);
+  m_display->ShowBox(Bounded(box));
   return mrOk;
 }
 
@@ -139,7 +184,7 @@ int TVeskDialogs::ShowQuestionEx(const char* operation, const QString& caption, 
   box.verification = expandedStr;
   box.buttons = ShownButtons(buttons, "Type de bouton non supporté");
   if (box.buttons.empty()) box.buttons.push_back(TMsgDlgButton::mbOK);
-  return m_display->ShowBox(box);
+  return m_display->ShowBox(Bounded(box));
 }
 
 int TVeskDialogs::ShowDialogQuestion(const QString& Msg, TMsgDlgButtons Buttons) {
@@ -163,16 +208,16 @@ int TVeskDialogs::ShowCommandLinks(const QString& Caption, const QString& Title,
   links.reserve(std::size_t(cmds.size()));
   for (const QString& line : cmds) {
     const qsizetype eq = line.indexOf(u'=');
-    if (eq > 0 && eq < line.size() - 1) links.push_back({line.left(eq), line.mid(eq + 1)});
-    else links.push_back({line, {}});
+    if (eq > 0 && eq < line.size() - 1) links.push_back({Bounded(line.left(eq)), Bounded(line.mid(eq + 1))});
+    else links.push_back({Bounded(line), {}});
   }
-  const int chosen = m_display->ShowCommandLinks(Caption, Title, Text, links);
+  const int chosen = m_display->ShowCommandLinks(Bounded(Caption), Bounded(Title), Bounded(Text), links);
   return chosen >= 0 && chosen < int(links.size()) ? chosen : -1;
 }
 
 bool TVeskDialogs::ShowInputQuery(const QString& ACaption, const QString& APrompt, QString& Value) {
   QString edited = Value;
-  if (!m_display->ShowInputQuery(ACaption, APrompt, edited)) return false;
+  if (!m_display->ShowInputQuery(Bounded(ACaption), Bounded(APrompt), edited)) return false;
   Value = edited;
   return true;
 }

@@ -183,7 +183,10 @@ public:
 
 /// The dialog service over a display: it holds the rules (kinds, captions,
 /// buttons and their order, default buttons, refusals, results), the display
-/// only shows.
+/// only shows. Its texts (an input box's value excepted) are cut, "…"
+/// marking the cut, where a run of characters without a blank passes 300
+/// and where the whole passes 2000 characters or 30 lines: a box never
+/// grows past the screen.
 class TVeskDialogs final : public IVeskDialogs {
 public:
   explicit TVeskDialogs(std::unique_ptr<IVeskDialogDisplay> display);

@@ -9,9 +9,6 @@
 #include "VeskOptions.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -53,17 +50,21 @@ QStringList LinesOf(const QByteArray& bytes) {
   return lines;
 }
 
-// The body of a successful GET of `url`, or none when the request fails, the
-// server answers with an error status or the whole exchange takes longer
-// than `timeoutMs`.
+// The body of a successful GET of `url`, as every web request of the
+// program makes it (VeskNetwork.h) within `timeoutMs`; none when the request
+// fails or the server answers with another status than success.
 std::optional<QByteArray> Download(const QUrl& url, int timeoutMs) {
-  if (!url.isValid() || !QCoreApplication::instance()) return std::nullopt;
-  QNetworkAccessManager manager;
-  QNetworkRequest request(url);
-  request.setTransferTimeout(timeoutMs);
-  std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  if (!WaitForReply(*reply, timeoutMs) || reply->error() != QNetworkReply::NoError) return std::nullopt;
-  return reply->readAll();
+  if (!QCoreApplication::instance()) return std::nullopt;
+  TVeskHttpsOptions options = TVeskHttpsOptions::FromSettings();
+  options.TimeoutMs = timeoutMs;
+  QByteArray body;
+  TVeskHttpsGet get(url, options, [&body](const QByteArray& part) {
+    body += part;
+    return true;
+  });
+  WaitFor(get);
+  if (get.End() != TVeskHttpsEnd::Answered || get.StatusCode() < 200 || get.StatusCode() >= 300) return std::nullopt;
+  return body;
 }
 
 }  // namespace

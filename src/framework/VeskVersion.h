@@ -133,8 +133,10 @@ public:
   /// Reads the application version from `applicationPath` (the running
   /// executable by default). Then, when `configOptions` is given and its
   /// switch "CHECK_IS_LATEST_VERSION" is True, downloads the latest-release
-  /// information from the setting LATEST_VERSION_INFO_URL (when not empty)
-  /// within the setting LATEST_VERSION_INFO_TIMEOUT_MS, keeps its lines,
+  /// information from the setting LATEST_VERSION_INFO_URL (when not empty;
+  /// https only) as every web request is made (VeskNetwork.h: its answer
+  /// cap, certificates and idle bound), within the setting
+  /// LATEST_VERSION_INFO_TIMEOUT_MS, keeps its lines,
   /// reads the latest-release version from them and compares. A failed or
   /// late download leaves the delta Unknown, the lines empty and the release
   /// version blank. The download runs a local event loop, so a

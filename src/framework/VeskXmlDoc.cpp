@@ -9,9 +9,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 #include <cstring>
@@ -423,9 +420,6 @@ QByteArray TVeskXMLDoc::DecodeBase64(QByteArrayView source, const TsdDebugEvent&
 namespace {
 
 constexpr std::int64_t kChunkSize = 256;
-// What LoadFromURL waits for and takes at most.
-constexpr int kUrlTimeoutMs = 30000;
-constexpr qint64 kUrlSizeLimit = 64 * 1024 * 1024;
 
 bool WritableEncoding(TsdStringEncoding encoding) {
   return encoding == TsdStringEncoding::Ansi || encoding == TsdStringEncoding::UTF8 ||
@@ -481,36 +475,26 @@ void TVeskXMLDoc::ReadFromString(QByteArrayView value) {
 }
 
 std::int64_t TVeskXMLDoc::LoadFromURL(const QString& url) {
-  const QUrl address(url);
-  const QString scheme = address.scheme().toLower();
   const auto fail = [&] {
     DoDebugOut(this, TsdWarnStyle::Fail, "Cannot open URL " + url.toUtf8());
     return std::int64_t(0);
   };
-  if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-      address.host().isEmpty())
-    return fail();
   // Requests need the event loop of the application object.
   if (!QCoreApplication::instance()) {
     DoDebugOut(this, TsdWarnStyle::Fail, "Unable to initialize WinInet");
     return 0;
   }
-  QNetworkAccessManager manager;
-  QNetworkRequest request(address);
-  request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("nativexml"));
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  bool tooLarge = false;
-  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [&](qint64 received, qint64) {
-    if (received > kUrlSizeLimit && !tooLarge) {
-      tooLarge = true;
-      reply->abort();
-    }
+  // As every web request of the program: https only, within the answer cap
+  // and the timeouts of the settings (VeskNetwork.h).
+  TVeskHttpsOptions options = TVeskHttpsOptions::FromSettings();
+  options.Headers = {{"User-Agent", "nativexml"}};
+  QByteArray body;
+  TVeskHttpsGet get(QUrl(url), options, [&body](const QByteArray& part) {
+    body += part;
+    return true;
   });
-  if (!WaitForReply(*reply, kUrlTimeoutMs) || tooLarge || reply->error() != QNetworkReply::NoError) return fail();
-  const QByteArray body = reply->readAll();
-  if (body.size() > kUrlSizeLimit) return fail();
+  WaitFor(get);
+  if (get.End() != TVeskHttpsEnd::Answered || get.StatusCode() < 200 || get.StatusCode() >= 300) return fail();
   ReadFromString(body);
   return body.size();
 }

@@ -88,8 +88,9 @@ public:
   virtual void LoadFromFile(const QString& fileName);
   /// Reads UTF-8 text.
   virtual void ReadFromString(QByteArrayView value);
-  /// Fetches an http or https address from the server (no cache, with a
-  /// time and a size limit) and loads it; the number of bytes read. On
+  /// Fetches an https address from the server as every web request of the
+  /// program (VeskNetwork.h: no cache, the answer cap, the timeouts and
+  /// certificates of the settings) and loads it; the number of bytes read. On
   /// failure the Fail message "Cannot open URL %s", 0, and the document as it
   /// was; without the application object, whose event loop a request needs,
   /// the Fail message "Unable to initialize WinInet" and 0.

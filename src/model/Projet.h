@@ -8,6 +8,7 @@
 #include "ReferenceItems.h"
 #include "Responsable.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -139,12 +140,18 @@ public:
   /// Empty until the project is saved or loaded.
   const QString& Filename() const { return FFilename; }
   void SetFilename(const QString& value) { FFilename = value; }
+  /// What the store saw of the file when it last read or wrote it, to tell
+  /// whether another program changed it since; its content is the store's.
+  const QByteArray& EmpreinteFichier() const { return FEmpreinteFichier; }
+  void SetEmpreinteFichier(const QByteArray& value) { FEmpreinteFichier = value; }
 
   // The project file, through the context's store (TKVARNFichierProjet);
   // without one, each raises EKVARNAssertionFailed("Application non
   // initialisée").
   /// Writes the project to `fileName` (".kvarn" appended unless it ends
-  /// so): true; every failure raises and leaves the previous file intact.
+  /// so): true; false when the user chose not to overwrite its own file,
+  /// changed by another program since it was read or written; every
+  /// failure raises and leaves the previous file intact.
   bool SaveToFile(const QString& fileName);
   /// Reads the file into this project, created or emptied by the caller:
   /// true, or false after a refusal shown to the user.
@@ -382,6 +389,7 @@ private:
   QString FPartenaireNoIdentification;
   bool FPartenaireOrganismeExemptImpot = false;
   QString FFilename;
+  QByteArray FEmpreinteFichier;
   bool FIsModified = false;
   QString FOptionParticipationTXT;
   QString FIdentificationParticipantTXT;

@@ -52,6 +52,11 @@ QString MessageAutreVersion(const TKVARNProject& prj, const QString& progName) {
          QStringLiteral(" avec laquelle vous avez créé ce fichier projet.");
 }
 
+QString MessageFichierModifie(const QString& fichier) {
+  return QStringLiteral("Le fichier « %1 » a été modifié depuis que vous l’avez ouvert ou enregistré. L’écraser ?")
+      .arg(fichier);
+}
+
 QString MessageMesuresNonLues(const FichierProjet::TMesuresEcartees& ecartees) {
   QString message =
       ecartees.Nombre == 1
@@ -112,6 +117,12 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
   namespace S = Kvarn::Storage;
   const QString cible = ForceExtension(nomFichier, kExtensionFichierProjet);
   const QString bak = cible + QStringLiteral(".bak");
+  const bool surPropreFichier = !prj.Filename().isEmpty() && S::SameFile(prj.Filename(), cible);
+  // Another program may have written the project's file since it was read
+  // or written here: the user decides whether this save replaces it.
+  if (surPropreFichier && !prj.EmpreinteFichier().isEmpty() && S::FileFingerprint(cible) != prj.EmpreinteFichier() &&
+      !(F.Dialogs && F.Dialogs->ShowDialogConfirmation(MessageFichierModifie(cible))))
+    return false;
   TDbConnection& cnx = F.Connexion;
   cnx.Close();
   if (cnx.IsOpen()) throw EKVARNAssertionFailed(QStringLiteral("Connection encore active. !"));
@@ -125,7 +136,7 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
   try {
     // Over the project's own file, a second name keeps the previous version
     // until the new file is in place; the file itself stays under its name.
-    if (!prj.Filename().isEmpty() && S::SameFile(prj.Filename(), cible)) {
+    if (surPropreFichier) {
       S::KeepCopy(cible, bak);
       ArriveA(TKVARNEtapeEnregistrement::CopieConservee);
     }
@@ -180,6 +191,7 @@ bool TKVARNFichierProjet::Enregistrer(TKVARNProject& prj, const QString& nomFich
     b->SetValeurModifiee(false);
   }
   prj.SetFilename(cible);
+  prj.SetEmpreinteFichier(S::FileFingerprint(cible));
   prj.ClearModified();
   SupprimerSansErreur(bak);
   cnx.SetParams(Parametres(cible, "CreateUTF8", F.MotDePasse));
@@ -219,8 +231,15 @@ bool TKVARNFichierProjet::Charger(TKVARNProject& prj, const QString& nomFichier,
   if (!version) return false;
   prj.SetVersionFichier(*version);
 
-  const FichierProjet::TMesuresEcartees ecartees = FichierProjet::LireContenu(F, prj, DebuggerAttache());
+  FichierProjet::TMesuresEcartees ecartees;
+  try {
+    ecartees = FichierProjet::LireContenu(F, prj, DebuggerAttache());
+  } catch (const Kvarn::Storage::EDbError& e) {
+    // A damaged page, a missing table or column: the cause names the file.
+    throw Kvarn::Framework::EVeskException(QStringLiteral("Le projet n’a pas pu être ouvert : ") + e.Message());
+  }
   prj.SetFilename(nomFichier);
+  prj.SetEmpreinteFichier(Kvarn::Storage::FileFingerprint(nomFichier));
   prj.ClearModified();
   // Told before anything can be saved: a save would drop these measures
   // from the file too.

@@ -108,7 +108,10 @@ public:
   explicit TKVARNFichierProjet(TKVARNFichierProjetEnv env);
 
   /// Writes `prj` to `nomFichier` (".kvarn" appended unless it ends so):
-  /// true. Every failure raises, with the previous file intact, and the
+  /// true. Over the project's own file when it changed since this store
+  /// read or wrote it (another program, a synchronised folder, a restore),
+  /// the user is asked first; "Non" (or no dialog service) gives false, the
+  /// file, the connection and the project as they were. Every failure raises, with the previous file intact, and the
   /// project's file name and modified flag as they were; a failure once the
   /// new file is in place (reopening it) raises too, with the project bound
   /// to the new file. The ids of the project and building rows become their

@@ -14,6 +14,7 @@
 #include "ARNLog.h"
 #include "Database.h"
 #include "FichierProjet.h"
+#include "FailureCauses.h"
 #include "FichierProjetFormat.h"
 #include "MesureImplantee.h"
 #include "Monnaie.h"
@@ -223,9 +224,12 @@ public:
     return i;
   }
   int Entier(const char* nom) { return FQ.AsInteger(Index(nom)); }
+  /// A real; one that is not a finite number is noted out of range, and so
+  /// is a text other than blanks ("NaN", "Infinity"), which SQLite reads as 0.
   double Reel(const char* nom) {
-    const double v = FQ.AsFloat(Index(nom));
-    if (!std::isfinite(v)) HorsLimites(nom);
+    const int i = Index(nom);
+    const double v = FQ.AsFloat(i);
+    if (!std::isfinite(v) || (v == 0.0 && EstTexteNonBlanc(i))) HorsLimites(nom);
     return v;
   }
   /// A real with four decimals, as currency; 0 beyond its range.
@@ -259,11 +263,23 @@ private:
     if (!FHorsLimites) FHorsLimites = nom;
   }
 
+  // A text stays a text in a real column only when it is no number.
+  bool EstTexteNonBlanc(int i) const {
+    const QVariant valeur = FQ.Value(i);
+    return valeur.typeId() == QMetaType::QString && !valeur.toString().trimmed().isEmpty();
+  }
+
   int Chercher(const char* nom) {
     const auto it = FIndex.constFind(nom);
     if (it != FIndex.constEnd()) return it.value();
     const int i = FQ.FieldIndex(QLatin1String(nom));
-    if (i < 0) throw Kvarn::Storage::EDbError(QStringLiteral("Champ inconnu : ") + QLatin1String(nom));
+    if (i < 0) {
+      // A table read whole ("SELECT *") that lacks a column the program reads.
+      const Kvarn::Storage::TDbConnection* cnx = FQ.Connection();
+      const QString fichier = cnx ? cnx->Param(QStringLiteral("Database")) : QString();
+      throw Kvarn::Storage::EDbError(
+          Kvarn::Framework::CauseText(Kvarn::Framework::TFailureCause::MissingColumn, fichier, QLatin1String(nom)));
+    }
     FIndex.insert(nom, i);
     return i;
   }

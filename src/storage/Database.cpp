@@ -27,13 +27,20 @@ const QString* FindLine(const QStringList& params, const QString& name) {
   return nullptr;
 }
 
-// The common cause of SQLite's result `code`: the system's error where
-// SQLite kept it (a file not opened, a read or a write refused), else the
-// database's own state; Other for any other failure.
-Kvarn::Framework::TFailureCause CauseOfSqliteError(int code, int systemError) {
+// The common cause of SQLite's result `code` with its `text`: the system's
+// error where SQLite kept it (a file not opened, a read or a write refused),
+// else the database's own state; Other for any other failure.
+Kvarn::Framework::TFailureCause CauseOfSqliteError(int code, const QString& text, int systemError) {
   using Kvarn::Framework::TFailureCause;
   const TFailureCause system = Kvarn::Framework::CauseOfSystemError(systemError);
   switch (code & 0xFF) {
+    case SQLITE_CORRUPT:
+      return TFailureCause::DamagedDatabase;
+    case SQLITE_ERROR:
+      // SQLite's texts are not translated: their start tells the cause.
+      if (text.startsWith(QLatin1String("no such table:"))) return TFailureCause::MissingTable;
+      if (text.startsWith(QLatin1String("no such column:"))) return TFailureCause::MissingColumn;
+      return TFailureCause::Other;
     case SQLITE_FULL:
       return TFailureCause::DatabaseFull;
     case SQLITE_BUSY:
@@ -54,15 +61,33 @@ Kvarn::Framework::TFailureCause CauseOfSqliteError(int code, int systemError) {
   }
 }
 
-// SQLite's failure `code` (of `db` when there is one) with the French text
-// of its common cause, SQLite's own text going to the developer log; with
-// SQLite's text when it has none.
-EDbError SqliteError(sqlite3* db, int code) {
+// SQLite's failure `code` (of `db` when there is one, on the database
+// `file`) with the French text of its common cause, SQLite's own text going
+// to the developer log; with SQLite's text when it has none.
+EDbError SqliteError(sqlite3* db, int code, const QString& file) {
   const QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
-  const auto cause = CauseOfSqliteError(code, db ? sqlite3_system_errno(db) : 0);
+  const auto cause = CauseOfSqliteError(code, text, db ? sqlite3_system_errno(db) : 0);
   if (cause == Kvarn::Framework::TFailureCause::Other) return EDbError(text, code);
   Kvarn::Framework::DevLog::Info(QStringLiteral("SQLite : %1 (code %2)").arg(text).arg(code));
-  return EDbError(Kvarn::Framework::CauseText(cause), code);
+  // "no such table: X": the name after the colon.
+  const bool missing = cause == Kvarn::Framework::TFailureCause::MissingTable ||
+                       cause == Kvarn::Framework::TFailureCause::MissingColumn;
+  const QString part = missing ? text.section(u':', 1).trimmed() : QString();
+  return EDbError(Kvarn::Framework::CauseText(cause, file, part), code);
+}
+
+// The page encryption's failure `error` on the database `file`: a page that
+// does not decrypt, or a plain file, in French, the encryption's own text
+// going to the developer log; any other (a key or an algorithm the program
+// got wrong) with that text.
+EDbError CipherError(TCipherError error, int code, const QString& file) {
+  using Kvarn::Framework::TFailureCause;
+  const TFailureCause cause = error == TCipherError::InvalidPasswordOrCorrupt ? TFailureCause::DamagedOrOtherKey
+                              : error == TCipherError::NotEncrypted          ? TFailureCause::NotEncrypted
+                                                                              : TFailureCause::Other;
+  if (cause == TFailureCause::Other) return EDbError(CipherErrorText(error), code);
+  Kvarn::Framework::DevLog::Info(CipherErrorText(error));
+  return EDbError(Kvarn::Framework::CauseText(cause, file), code);
 }
 
 QString Utf8Text(const unsigned char* text, int bytes) {
@@ -249,11 +274,11 @@ void TDbConnection::Open() {
     Fail(EDbError(QStringLiteral("Mode d’ouverture non pris en charge : ") + mode));
   }
 
-  if (const int rc = CipherVfs::Register(); rc != SQLITE_OK) Fail(SqliteError(nullptr, rc));
+  if (const int rc = CipherVfs::Register(); rc != SQLITE_OK) Fail(SqliteError(nullptr, rc, database));
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(database.toUtf8().constData(), &db, flags, CipherVfs::kName);
   if (rc != SQLITE_OK) {
-    const EDbError error = SqliteError(db, db ? sqlite3_extended_errcode(db) : rc);
+    const EDbError error = SqliteError(db, db ? sqlite3_extended_errcode(db) : rc, database);
     sqlite3_close_v2(db);
     Fail(error);
   }
@@ -265,7 +290,7 @@ void TDbConnection::Open() {
       QByteArray material = QStringView(*line).sliced(line->indexOf(QLatin1Char('=')) + 1).toUtf8();
       const TCipherError error = CipherVfs::Key(db, material);
       OPENSSL_cleanse(material.data(), material.size());
-      if (error != TCipherError::None) Fail(EDbError(CipherErrorText(error)));
+      if (error != TCipherError::None) Fail(CipherError(error, 0, database));
       Execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
     }
     Execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
@@ -299,10 +324,11 @@ sqlite3* TDbConnection::EnsureOpen() {
 }
 
 void TDbConnection::RaiseError(int rc) const {
-  if (!m_db) Fail(SqliteError(nullptr, rc));
+  const QString file = Param(QStringLiteral("Database"));
+  if (!m_db) Fail(SqliteError(nullptr, rc, file));
   const TCipherError cipher = CipherVfs::TakeLastError(m_db);
-  if (cipher != TCipherError::None) Fail(EDbError(CipherErrorText(cipher), rc));
-  Fail(SqliteError(m_db, sqlite3_extended_errcode(m_db)));
+  if (cipher != TCipherError::None) Fail(CipherError(cipher, rc, file));
+  Fail(SqliteError(m_db, sqlite3_extended_errcode(m_db), file));
 }
 
 void TDbConnection::Execute(const QString& sql) {

@@ -15,11 +15,13 @@
 //   if (!q.Eof()) level = q.AsFloat("MesureCourbe_NiveauAppui");
 //
 // Every failure raises EDbError: with the French text of its cause when it
-// has a common one (a full disk, a file that is not there or not a
-// database...: FailureCauses.h), SQLite's own text going to the developer
-// log; else with SQLite's own text, or "Cipher: …" when the page encryption
-// failed. None ever holds the password. One thread uses a connection and its
-// queries.
+// has a common one (a full disk, a file that is not there, not a database
+// or damaged, a table or a column missing...: FailureCauses.h; those that
+// lie in the file name it), SQLite's or the page encryption's own text going
+// to the developer log; else with SQLite's own text (a constraint, a
+// statement's fault), or "Cipher: …" when the page encryption was given a
+// key it cannot use. None ever holds the password. One thread uses a
+// connection and its queries.
 
 #include "PageCipher.h"
 #include "VeskException.h"
@@ -45,7 +47,7 @@ namespace Kvarn::inline Storage {
 
 /// A failure of the database layer. `Message()` is the French text of its
 /// common cause, else SQLite's error text or the page encryption's
-/// "Cipher: …" text; `Code()` SQLite's extended result code (0 for failures
+/// "Cipher: …" text (as the file comment says); `Code()` SQLite's extended result code (0 for failures
 /// of this layer itself, such as an unknown field).
 class EDbError : public Kvarn::Framework::EVeskException {
 public:

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -183,6 +184,20 @@ bool SameFile(const QString& a, const QString& b) {
   struct stat sa, sb;
   if (::stat(Native(a).constData(), &sa) != 0 || ::stat(Native(b).constData(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QByteArray FileFingerprint(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  struct stat st;
+  if (::fstat(file.handle(), &st) != 0) return {};
+  QCryptographicHash digest(QCryptographicHash::Sha256);
+  if (!digest.addData(&file)) return {};
+  const long long fields[] = {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+                              static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                              static_cast<long long>(st.st_mtim.tv_nsec)};
+  QByteArray fingerprint(reinterpret_cast<const char*>(fields), sizeof fields);
+  return fingerprint + digest.result();
 }
 
 }  // namespace Kvarn::Storage

@@ -22,6 +22,7 @@
 // the cause (FailureCauses.h); the system's own text goes to the developer
 // log.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -76,5 +77,11 @@ void WriteFileWhole(const QString& target, QByteArrayView bytes);
 /// Whether `a` and `b` name the same existing file (the same inode, whatever
 /// the spelling or links of the paths).
 bool SameFile(const QString& a, const QString& b);
+
+/// What tells whether the file `path` changed between two moments: its
+/// device and inode (another file put in its place), size, modification time
+/// and a digest of its content. Empty when there is no such file or it
+/// cannot be read. Equal fingerprints: the same file, unchanged.
+QByteArray FileFingerprint(const QString& path);
 
 }  // namespace Kvarn::Storage

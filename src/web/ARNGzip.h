@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VeskNetwork.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -7,9 +9,10 @@
 
 namespace Kvarn::inline Web {
 
-/// The most that one web answer may inflate to. A larger one is refused like
-/// a broken answer, so a small hostile body cannot fill the memory.
-inline constexpr qsizetype kMaxInflatedAnswer = 16 * 1024 * 1024;
+/// The most that one web answer may hold, as received and once inflated: the
+/// cap of every web request. A larger one is refused like a broken answer,
+/// so a small hostile body cannot fill the memory.
+inline constexpr qsizetype kMaxInflatedAnswer = Kvarn::Framework::kMaxWebAnswer;
 
 /// The content of a gzip stream (one member or several in a row), through
 /// zlib. None when the stream is damaged, truncated, followed by something

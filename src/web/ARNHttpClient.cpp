@@ -2,122 +2,83 @@
 
 #include "ARNGzip.h"
 #include "DevLog.h"
-#include "VeskNetwork.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-
-#include <algorithm>
-#include <functional>
-#include <memory>
+#include <QIODevice>
 
 namespace Kvarn::inline Web {
 namespace {
 
-using Kvarn::Framework::TVeskSettings;
-
-// Errors below 200 are those of the connection itself (refused, host not
-// found, TLS, timeout, proxy): no HTTP answer came back.
-bool IsTransportError(QNetworkReply::NetworkError error) {
-  return error != QNetworkReply::NoError && static_cast<int>(error) < 200;
-}
-
-TKVHTTPGenreEchec GenreEchec(QNetworkReply::NetworkError error) {
-  switch (error) {
-    case QNetworkReply::SslHandshakeFailedError: return TKVHTTPGenreEchec::Certificat;
-    // The transfer timeout aborts the reply.
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: return TKVHTTPGenreEchec::DelaiDepasse;
-    default: return TKVHTTPGenreEchec::Injoignable;
-  }
-}
-
-[[noreturn]] void ThrowTimeout() {
-  throw EKVHTTPClientException(TKVHTTPGenreEchec::DelaiDepasse,
-                               QStringLiteral("La requête web n’a pas abouti dans le délai imparti."));
-}
-
-[[noreturn]] void ThrowTransportError(const QNetworkReply& reply) {
-  throw EKVHTTPClientException(GenreEchec(reply.error()), QStringLiteral("La requête web a échoué : ") + reply.errorString());
-}
-
-[[noreturn]] void ThrowUnusableAnswer() {
-  throw EKVHTTPAnswerException(QStringLiteral("Réponse illisible ou trop volumineuse."));
-}
-
-// Takes a reply's body as its bytes arrive, so that Qt's own buffer stays
-// small whatever the size of the answer, and hands each chunk to `sink`. As
-// soon as the body, announced or received, passes `maxBytes`, or `sink`
-// refuses a chunk, the reply is aborted and nothing more is read.
-class TBodyReader {
-public:
-  TBodyReader(QNetworkReply& reply, qint64 maxBytes, std::function<bool(const QByteArray&)> sink)
-      : FReply(reply), FMaxBytes(maxBytes), FSink(std::move(sink)) {
-    QObject::connect(&reply, &QNetworkReply::metaDataChanged, &reply, [this] {
-      const QVariant length = FReply.header(QNetworkRequest::ContentLengthHeader);
-      if (length.isValid() && length.toLongLong() > FMaxBytes) Stop(FTooLarge);
-    });
-    QObject::connect(&reply, &QNetworkReply::readyRead, &reply, [this] { Drain(); });
-  }
-
-  void Drain() {
-    if (FTooLarge || FUnwritten) return;
-    // Never more than one byte past the cap leaves Qt's buffer.
-    const QByteArray chunk = FReply.read(std::min(FReply.bytesAvailable(), FMaxBytes - FReceived + 1));
-    FReceived += chunk.size();
-    if (FReceived > FMaxBytes) {
-      Stop(FTooLarge);
-    } else if (!chunk.isEmpty() && !FSink(chunk)) {
-      Stop(FUnwritten);
-    }
-  }
-  bool TooLarge() const { return FTooLarge; }
-  bool Unwritten() const { return FUnwritten; }
-
-private:
-  void Stop(bool& why) {
-    if (FTooLarge || FUnwritten) return;
-    why = true;
-    FReply.abort();
-  }
-
-  QNetworkReply& FReply;
-  qint64 FMaxBytes;
-  std::function<bool(const QByteArray&)> FSink;
-  qint64 FReceived = 0;
-  bool FTooLarge = false;
-  bool FUnwritten = false;
-};
-
-QSslConfiguration TlsConfiguration(const QString& caFile) {
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  tls.setProtocol(QSsl::TlsV1_2OrLater);
-  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-  if (!caFile.isEmpty()) {
-    const QList<QSslCertificate> roots =
-        QSslCertificate::fromPath(caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-    // An unreadable file trusts nothing: every secure request then fails.
-    if (roots.isEmpty()) Kvarn::Framework::DevLog::Warning(QStringLiteral("Aucun certificat lu dans ") + caFile);
-    tls.setCaCertificates(roots);
-  }
-  return tls;
-}
+using Kvarn::Framework::TVeskHttpsEnd;
+using Kvarn::Framework::TVeskHttpsGet;
 
 thread_local Kvarn::Framework::TVeskCancellation* tCurrentCancel = nullptr;
 
-// The wait of one request, under the cancellation scope of the thread.
-// False when it timed out; raises when the user cancelled it.
-bool Wait(QNetworkReply& reply, int timeoutMs) {
-  switch (Kvarn::Framework::WaitForReply(reply, timeoutMs, tCurrentCancel)) {
-    case Kvarn::Framework::TVeskWaitEnd::Finished: return true;
-    case Kvarn::Framework::TVeskWaitEnd::TimedOut: return false;
-    case Kvarn::Framework::TVeskWaitEnd::Cancelled: break;
+// Why `get` gave no usable answer, and the message of its exception.
+TKVHTTPEchec EchecDe(TVeskHttpsEnd end) {
+  switch (end) {
+    case TVeskHttpsEnd::TimedOut:
+    case TVeskHttpsEnd::Stalled: return {TKVHTTPGenreEchec::DelaiDepasse};
+    case TVeskHttpsEnd::Certificate: return {TKVHTTPGenreEchec::Certificat};
+    case TVeskHttpsEnd::TooLarge:
+    case TVeskHttpsEnd::Malformed:
+    case TVeskHttpsEnd::Unwritten: return {TKVHTTPGenreEchec::Illisible};
+    case TVeskHttpsEnd::Redirected: return {TKVHTTPGenreEchec::Redirige};
+    case TVeskHttpsEnd::Running:
+    case TVeskHttpsEnd::Answered:
+    case TVeskHttpsEnd::Cancelled:
+    case TVeskHttpsEnd::BadAddress:
+    case TVeskHttpsEnd::Unreachable: break;
   }
-  throw EKVHTTPCancelled();
+  return {TKVHTTPGenreEchec::Injoignable};
+}
+
+// Raises what a request that ended without a usable answer stands for; the
+// system's own text goes to the developer log with the address.
+[[noreturn]] void ThrowEnd(const TVeskHttpsGet& get, bool download) {
+  const TVeskHttpsEnd end = get.End();
+  if (end == TVeskHttpsEnd::Cancelled) throw EKVHTTPCancelled();
+  Kvarn::Framework::DevLog::Info(QStringLiteral("Requête web sans réponse utilisable : %1 (%2)")
+                                     .arg(get.Url().toString(QUrl::RemoveQuery), get.ErrorText()));
+  const TKVHTTPEchec echec = EchecDe(end);
+  switch (end) {
+    case TVeskHttpsEnd::TooLarge:
+      throw EKVHTTPAnswerException(echec, download ? QStringLiteral("Réponse trop volumineuse.")
+                                                   : QStringLiteral("Réponse illisible ou trop volumineuse."));
+    case TVeskHttpsEnd::Unwritten:
+      throw EKVHTTPAnswerException(echec, QStringLiteral("Réponse impossible à enregistrer."));
+    case TVeskHttpsEnd::Malformed:
+      throw EKVHTTPAnswerException(echec, QStringLiteral("Réponse illisible ou trop volumineuse."));
+    case TVeskHttpsEnd::Redirected: throw EKVHTTPAnswerException(echec, echec.Cause());
+    case TVeskHttpsEnd::BadAddress:
+      throw EKVHTTPClientException(QStringLiteral("Adresse web invalide : ") + get.Url().toString(QUrl::RemoveQuery));
+    default: throw EKVHTTPClientException(echec.Genre, echec.Cause());
+  }
+}
+
+// Runs `get` to its end under the cancellation scope of the thread, and
+// raises unless an answer came.
+void Run(TVeskHttpsGet& get, bool download) {
+  if (!QCoreApplication::instance())
+    throw EKVHTTPClientException(QStringLiteral("Requête web impossible sans application."));
+  Kvarn::Framework::WaitFor(get, tCurrentCancel);
+  if (get.End() != TVeskHttpsEnd::Answered) ThrowEnd(get, download);
+}
+
+// The answer of a GET that ended, its body inflated; raises as Get does.
+TKVHTTPResponse Answer(const TVeskHttpsGet& get, QByteArray body) {
+  if (get.End() != TVeskHttpsEnd::Answered) ThrowEnd(get, false);
+  TKVHTTPResponse response;
+  response.StatusCode = get.StatusCode();
+  response.ContentEncoding = get.Header("Content-Encoding");
+  response.Body = std::move(body);
+  if (response.ContentEncoding.trimmed().compare("gzip", Qt::CaseInsensitive) == 0 && !response.Body.isEmpty()) {
+    std::optional<QByteArray> inflated = DecompresserGZip(response.Body);
+    if (!inflated)
+      throw EKVHTTPAnswerException(QStringLiteral("Réponse illisible ou trop volumineuse."));
+    response.Body = std::move(*inflated);
+  }
+  return response;
 }
 
 }  // namespace
@@ -134,6 +95,8 @@ QString TKVHTTPEchec::Cause() const {
     case TKVHTTPGenreEchec::Illisible: return QStringLiteral("La réponse du service est illisible.");
     case TKVHTTPGenreEchec::ErreurHTTP:
       return QStringLiteral("Le service a répondu par une erreur (HTTP %1).").arg(StatutHTTP);
+    case TKVHTTPGenreEchec::Redirige:
+      return QStringLiteral("Le service a renvoyé la requête vers une autre adresse, qui n’a pas été suivie.");
   }
   return {};
 }
@@ -148,87 +111,73 @@ TKVHTTPCancelScope::~TKVHTTPCancelScope() { tCurrentCancel = m_previous; }
 
 Kvarn::Framework::TVeskCancellation* TKVHTTPCancelScope::Current() { return tCurrentCancel; }
 
-TKVHTTPClient::TKVHTTPClient()
-    : FTimeoutMs(TVeskSettings::GetInt(kWebTransferTimeoutMsSetting)),
-      FCaCertificatesFile(TVeskSettings::Get(kWebCaCertificatesFileSetting).trimmed()) {
-  if (FTimeoutMs <= 0) FTimeoutMs = QByteArray(kWebTransferTimeoutMsSetting.defaultValue).toInt();
-}
+TKVHTTPPendingGet::~TKVHTTPPendingGet() = default;
+
+TKVHTTPClient::TKVHTTPClient() : FOptions(Kvarn::Framework::TVeskHttpsOptions::FromSettings()) {}
 
 void TKVHTTPClient::SetCustomHeader(const QByteArray& name, const QByteArray& value) {
-  for (auto& header : FCustomHeaders) {
+  for (auto& header : FOptions.Headers) {
     if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
       header.second = value;
       return;
     }
   }
-  FCustomHeaders.append({name, value});
+  FOptions.Headers.append({name, value});
 }
 
-QNetworkRequest TKVHTTPClient::Request(const QUrl& url, const QByteArray& accept, const QByteArray& encodings) const {
-  if (!url.isValid() || url.host().isEmpty())
-    throw EKVHTTPClientException(QStringLiteral("Adresse web invalide : ") + url.toString());
-  if (!QCoreApplication::instance())
-    throw EKVHTTPClientException(QStringLiteral("Requête web impossible sans application."));
-
-  QNetworkRequest request(url);
-  request.setRawHeader("Accept", accept);
-  // Naming the encodings ourselves also stops Qt from inflating behind our back.
-  request.setRawHeader("Accept-Encoding", encodings);
-  for (const auto& [name, value] : FCustomHeaders) request.setRawHeader(name, value);
-  request.setTransferTimeout(FTimeoutMs);
-  if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-    request.setSslConfiguration(TlsConfiguration(FCaCertificatesFile));
-  return request;
+Kvarn::Framework::TVeskHttpsOptions TKVHTTPClient::Options(const QByteArray& accept, const QByteArray& encodings,
+                                                          qint64 maxBytes) const {
+  Kvarn::Framework::TVeskHttpsOptions options = FOptions;
+  // Naming the encodings ourselves: only those we inflate come back.
+  options.Headers.prepend({"Accept-Encoding", encodings});
+  options.Headers.prepend({"Accept", accept});
+  options.MaxBodyBytes = maxBytes;
+  return options;
 }
 
 TKVHTTPResponse TKVHTTPClient::Get(const QUrl& url) {
-  const QNetworkRequest request = Request(url, "application/json", "gzip,identity");
-  QNetworkAccessManager manager;
-  std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  TKVHTTPResponse response;
+  QByteArray body;
   // The body as received is held to the cap of the inflated answer, gzip or
   // not: an endless or oversized answer is cut off there, not read whole.
-  TBodyReader body(*reply, kMaxInflatedAnswer, [&response](const QByteArray& chunk) {
-    response.Body += chunk;
-    return true;
+  TVeskHttpsGet get(url, Options("application/json", "gzip,identity", kMaxInflatedAnswer),
+                    [&body](const QByteArray& part) {
+                      body += part;
+                      return true;
+                    });
+  Run(get, false);
+  return Answer(get, std::move(body));
+}
+
+std::unique_ptr<TKVHTTPPendingGet> TKVHTTPClient::GetLater(const QUrl& url, TKVHTTPPendingGet::TDone done) {
+  std::unique_ptr<TKVHTTPPendingGet> pending(new TKVHTTPPendingGet);
+  TKVHTTPPendingGet* self = pending.get();
+  self->FGet = std::make_unique<TVeskHttpsGet>(url, Options("application/json", "gzip,identity", kMaxInflatedAnswer),
+                                               [self](const QByteArray& part) {
+                                                 self->FBody += part;
+                                                 return true;
+                                               });
+  QObject::connect(self->FGet.get(), &TVeskHttpsGet::Finished, self->FGet.get(), [self, done = std::move(done)] {
+    std::optional<TKVHTTPResponse> response;
+    TKVHTTPEchec echec;
+    try {
+      response = Answer(*self->FGet, std::exchange(self->FBody, {}));
+    } catch (const EKVHTTPException& e) {
+      echec = e.Echec();
+    } catch (const std::exception&) {
+      echec = {TKVHTTPGenreEchec::Injoignable};
+    }
+    // Last: the callback may destroy the pending request.
+    done(std::move(response), echec);
   });
-  const bool finished = Wait(*reply, FTimeoutMs);
-  if (finished) body.Drain();
-  if (body.TooLarge()) ThrowUnusableAnswer();
-  if (!finished)
-    ThrowTimeout();
-
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (IsTransportError(reply->error()) || !status.isValid())
-    ThrowTransportError(*reply);
-
-  response.StatusCode = status.toInt();
-  response.ContentEncoding = reply->rawHeader("Content-Encoding");
-  if (response.ContentEncoding.trimmed().compare("gzip", Qt::CaseInsensitive) == 0 && !response.Body.isEmpty()) {
-    std::optional<QByteArray> inflated = DecompresserGZip(response.Body);
-    if (!inflated) ThrowUnusableAnswer();
-    response.Body = std::move(*inflated);
-  }
-  return response;
+  self->FGet->Start();
+  return pending;
 }
 
 int TKVHTTPClient::Download(const QUrl& url, QIODevice& target, qint64 maxBytes) {
-  const QNetworkRequest request = Request(url, "*/*", "identity");
-  QNetworkAccessManager manager;
-  std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  TBodyReader body(*reply, maxBytes,
-                   [&target](const QByteArray& chunk) { return target.write(chunk) == chunk.size(); });
-  const bool finished = Wait(*reply, FTimeoutMs);
-  if (finished) body.Drain();
-  if (body.TooLarge()) throw EKVHTTPAnswerException(QStringLiteral("Réponse trop volumineuse."));
-  if (body.Unwritten()) throw EKVHTTPAnswerException(QStringLiteral("Réponse impossible à enregistrer."));
-  if (!finished)
-    ThrowTimeout();
-
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (IsTransportError(reply->error()) || !status.isValid())
-    ThrowTransportError(*reply);
-  return status.toInt();
+  TVeskHttpsGet get(url, Options("*/*", "identity", maxBytes),
+                    [&target](const QByteArray& part) { return target.write(part) == part.size(); });
+  Run(get, true);
+  return get.StatusCode();
 }
 
 }  // namespace Kvarn::Web

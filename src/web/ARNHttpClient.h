@@ -2,53 +2,50 @@
 
 // The HTTPS client of the web lookups and of the new-version document.
 //
-// Each request configures a new client and frees it afterwards. The client
-// speaks TLS 1.2 or later and always verifies the peer's certificate and
-// name (no error is ever ignored); the trusted roots are the system's, or
-// only those of the file named by the setting WEB_CA_CERTIFICATES_FILE. It
-// asks for "application/json" and "gzip,identity"; a gzip answer, whatever
-// the case of its Content-Encoding header, is inflated before any other use.
+// Each request configures a new client and frees it afterwards, and is made
+// as every web request of the program (VeskNetwork.h): HTTPS only, TLS 1.2
+// or later, the peer's certificate and name always verified (against the
+// system's roots, or only those of the setting WEB_CA_CERTIFICATES_FILE),
+// its answer held to kMaxInflatedAnswer, its head to a few kilobytes, its
+// time to WEB_TRANSFER_TIMEOUT_MS in all and WEB_IDLE_TIMEOUT_MS without a
+// byte, a redirect followed only to the same scheme, host and port. It asks
+// for "application/json" and "gzip,identity"; a gzip answer, whatever the
+// case of its Content-Encoding header, is inflated before any other use.
 //
-// A GET is synchronous for its caller: it runs a local event loop that
-// excludes user input, bounded by the setting WEB_TRANSFER_TIMEOUT_MS from
-// the request to the last byte. Inside a cancellation scope
+// A GET is synchronous for its caller (Get, Download): it runs a local event
+// loop that excludes user input. Inside a cancellation scope
 // (TKVHTTPCancelScope) the loop takes user input too, and the user may stop
-// the request. Only the address may be logged; the headers carry tokens and
-// never are.
+// the request. GetLater leaves the caller's window working: the answer comes
+// back through the event loop. Only the address may be logged; the headers
+// carry tokens and never are.
 
 #include "VeskException.h"
 #include "VeskNetwork.h"
 #include "VeskSettings.h"
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 
 class QIODevice;
-class QNetworkRequest;
 
 namespace Kvarn::inline Web {
-
-/// How long one request may take, in milliseconds, from the request to the
-/// last byte of the answer.
-inline constexpr Kvarn::Framework::TVeskSetting kWebTransferTimeoutMsSetting{"WEB_TRANSFER_TIMEOUT_MS", "15000"};
-/// A PEM file of the certificates to trust instead of the system's roots;
-/// empty, the default, means the system's roots.
-inline constexpr Kvarn::Framework::TVeskSetting kWebCaCertificatesFileSetting{"WEB_CA_CERTIFICATES_FILE", ""};
 
 /// Why a request gave no usable answer.
 enum class TKVHTTPGenreEchec : std::uint8_t {
   Aucun = 0,
   SansConnexion,  ///< the computer has no connection
-  DelaiDepasse,   ///< no whole answer within the timeout
+  DelaiDepasse,   ///< no whole answer within the timeout, or no byte for too long
   Injoignable,    ///< refused connection, unknown host, or another transport failure
   Certificat,     ///< the TLS handshake or the certificate check failed
-  Illisible,      ///< the body cannot be read
+  Illisible,      ///< the answer cannot be read: not HTTP, cut short, too large, or its body
   ErreurHTTP,     ///< a status of 400 or more without a usable answer
+  Redirige,       ///< the service sent the request to another address, which is never followed
 };
 
 /// A failure's kind, with the HTTP status for ErreurHTTP.
@@ -73,7 +70,8 @@ private:
 };
 
 /// No HTTP answer arrived: a bad address, a host not found, a refused
-/// connection, a failed TLS handshake or certificate check, a timeout.
+/// connection, a failed TLS handshake or certificate check, a timeout. Its
+/// message is the French cause; the system's text goes to the developer log.
 class EKVHTTPClientException : public EKVHTTPException {
 public:
   explicit EKVHTTPClientException(QString message)
@@ -81,8 +79,10 @@ public:
   EKVHTTPClientException(TKVHTTPGenreEchec genre, QString message) : EKVHTTPException({genre}, std::move(message)) {}
 };
 
-/// An answer arrived but its body cannot be used: a body beyond its cap as
-/// received, a gzip body that does not inflate, or inflates beyond the cap.
+/// An answer arrived but cannot be used: a head that is not HTTP or passes
+/// its bounds, an answer cut short, a body beyond its cap as received, a gzip
+/// body that does not inflate or inflates beyond the cap, a redirect to
+/// another address.
 class EKVHTTPAnswerException : public EKVHTTPException {
 public:
   explicit EKVHTTPAnswerException(QString message)
@@ -126,6 +126,23 @@ struct TKVHTTPResponse {
   QString ContentAsString() const { return QString::fromUtf8(Body); }
 };
 
+/// A GET that its caller does not wait for (TKVHTTPClient::GetLater).
+/// Destroying it abandons the request: its callback is then never called.
+class TKVHTTPPendingGet {
+public:
+  /// The answer, or none and why.
+  using TDone = std::function<void(std::optional<TKVHTTPResponse> response, const TKVHTTPEchec& echec)>;
+  ~TKVHTTPPendingGet();
+  TKVHTTPPendingGet(const TKVHTTPPendingGet&) = delete;
+  TKVHTTPPendingGet& operator=(const TKVHTTPPendingGet&) = delete;
+
+private:
+  friend class TKVHTTPClient;
+  TKVHTTPPendingGet() = default;
+  std::unique_ptr<Kvarn::Framework::TVeskHttpsGet> FGet;
+  QByteArray FBody;
+};
+
 class TKVHTTPClient {
 public:
   /// A client configured from the settings read now.
@@ -138,33 +155,38 @@ public:
   /// Sends a GET of `url` and waits for the whole answer. The body is read
   /// whatever the status. Raises EKVHTTPClientException when no answer
   /// arrived in time, EKVHTTPAnswerException, the transfer aborted as soon as
-  /// it is known, when the body (as received or inflated) would exceed
-  /// kMaxInflatedAnswer or does not inflate, and EKVHTTPCancelled when the
-  /// user cancelled it.
+  /// it is known, when the answer cannot be used (its body, as received or
+  /// inflated, would exceed kMaxInflatedAnswer or does not inflate; a
+  /// redirect elsewhere), and EKVHTTPCancelled when the user cancelled it.
   /// Needs a QCoreApplication (without one it raises EKVHTTPClientException).
   TKVHTTPResponse Get(const QUrl& url);
+
+  /// The same GET, answered later: returns at once, and `done` is called
+  /// once, from the event loop, with what Get would have returned, or with
+  /// none and the kind of what Get would have raised.
+  std::unique_ptr<TKVHTTPPendingGet> GetLater(const QUrl& url, TKVHTTPPendingGet::TDone done);
 
   /// Sends a GET of `url` and writes the body of the answer, whatever its
   /// status, to `target` as it arrives, as sent (no encoding but identity
   /// is accepted). Returns the status. Raises EKVHTTPClientException and
-  /// EKVHTTPCancelled as Get does, and EKVHTTPAnswerException, the transfer aborted, when the body
-  /// would exceed `maxBytes` or `target` refuses a write: `target` may then
-  /// hold a part of it.
+  /// EKVHTTPCancelled as Get does, and EKVHTTPAnswerException, the transfer
+  /// aborted, when the answer cannot be used, the body would exceed
+  /// `maxBytes` or `target` refuses a write: `target` may then hold a part
+  /// of it.
   int Download(const QUrl& url, QIODevice& target, qint64 maxBytes);
 
-  int TimeoutMs() const { return FTimeoutMs; }
+  int TimeoutMs() const { return FOptions.TimeoutMs; }
   /// Bounds the later requests of this client instead of the setting; a
   /// value not above 0 is ignored.
   void SetTimeoutMs(int timeoutMs) {
-    if (timeoutMs > 0) FTimeoutMs = timeoutMs;
+    if (timeoutMs > 0) FOptions.TimeoutMs = timeoutMs;
   }
 
 private:
-  QNetworkRequest Request(const QUrl& url, const QByteArray& accept, const QByteArray& encodings) const;
+  Kvarn::Framework::TVeskHttpsOptions Options(const QByteArray& accept, const QByteArray& encodings,
+                                              qint64 maxBytes) const;
 
-  int FTimeoutMs;
-  QString FCaCertificatesFile;
-  QList<QPair<QByteArray, QByteArray>> FCustomHeaders;
+  Kvarn::Framework::TVeskHttpsOptions FOptions;
 };
 
 }  // namespace Kvarn::Web

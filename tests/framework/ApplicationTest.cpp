@@ -2,7 +2,7 @@
 // through CreateApplication, with a class of its own derived from the
 // maker's base.
 #include "LogTestSupport.h"
-#include "ReleaseServer.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 #include "VelorApplication.h"
 #include "VeskDialogs.h"
@@ -248,18 +248,21 @@ TEST_F(Application, LogFileAndDiagnosticsAskedForByTheCreationParameters) {
 }
 
 TEST_F(Application, ConfigurationTurnsOnTheLatestReleaseCheck) {
-  Testing::ReleaseServer server;
-  server.body = "VERSION_INFO_MAJOR=6\r\nVERSION_INFO_MINOR=2\r\n";
+  Testing::TestServer server(Testing::TestServer::Mode::Tls);
+  server.handler = [](const Testing::TestRequest&) {
+    return Testing::TestReply{"200 OK", {}, "VERSION_INFO_MAJOR=6\r\nVERSION_INFO_MINOR=2\r\n"};
+  };
   QTemporaryDir dir;
   TParams params;
   params.configFileName = dir.filePath(QStringLiteral("Vesk.Application.Config"));
   Write(params.configFileName,
-        QStringLiteral(R"({"Switches":{"CHECK_IS_LATEST_VERSION":true},"Values":{"LATEST_VERSION_INFO_URL":"%1"}})")
-            .arg(server.Url())
+        QStringLiteral(R"({"Switches":{"CHECK_IS_LATEST_VERSION":true},)"
+                       R"("Values":{"LATEST_VERSION_INFO_URL":"%1","WEB_CA_CERTIFICATES_FILE":"%2"}})")
+            .arg(server.Url(QStringLiteral("/release.txt")), Testing::LoopbackCertificate().pemFile)
             .toUtf8());
   ASSERT_TRUE(Create(&params)) << CreateApplicationError().toStdString();
   const IVeskVersionsInfo& versions = *App().GetVersionsInfo();
-  EXPECT_EQ(server.requests, 1);
+  EXPECT_EQ(server.requests.size(), 1);
   EXPECT_EQ(versions.GetCurrentRelease()->GetVersionNoMM(), QStringLiteral("6.2"));
   EXPECT_EQ(versions.GetUpdateInfo().size(), 2);
   // This test program carries no version: the comparison stays unknown.

@@ -241,6 +241,40 @@ TEST(DialogService, InputQueryChangesTheValueOnlyWhenConfirmed) {
   EXPECT_TRUE(value.isEmpty());
 }
 
+// A value too long for a box (a name or a header field read from a file)
+// is cut with "…": a run of more than 300 characters without a blank (the
+// rest of the text stays), a text beyond 2000 characters or 30 lines.
+TEST(DialogService, ValuesTooLongForABoxAreCut) {
+  const QString mega(1 << 20, u'x');
+  const QString mots = QStringLiteral("ab ").repeated((1 << 20) / 3);
+  const QString emoji = QString(299, u'y') + QStringLiteral("\U0001F600") + QStringLiteral("zz");
+  const struct {
+    const char* name;
+    QString text;
+    QString shown;
+  } cases[] = {
+      {"short", QStringLiteral("Le fichier « a.kvarn » est ouvert."), QStringLiteral("Le fichier « a.kvarn » est ouvert.")},
+      {"a run of 300", QString(300, u'x'), QString(300, u'x')},
+      {"an endless name", QStringLiteral("version ") + mega + QStringLiteral(" du KV-ARN\n\nFin."),
+       QStringLiteral("version ") + QString(300, u'x') + QStringLiteral("… du KV-ARN\n\nFin.")},
+      {"endless words", mots + QStringLiteral("\nFin."), mots.first(2000) + QStringLiteral("…")},
+      {"endless lines", QStringLiteral("a\n").repeated(1 << 19), QStringLiteral("a\n").repeated(29) + QStringLiteral("a…")},
+      {"30 lines", QStringLiteral("a\n").repeated(29) + u'a', QStringLiteral("a\n").repeated(29) + u'a'},
+      {"a pair not split", emoji, QString(299, u'y') + QStringLiteral("…")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scripted s(QStringLiteral("yes\n"));
+    s.dialogs->ShowDialogError(c.text);
+    EXPECT_EQ(s.Last().text, c.shown);
+    s.dialogs->ShowDialogQuestionEx(c.text, {B::mbYes}, c.text, c.text, c.text);
+    EXPECT_EQ(s.Last().caption, c.shown);
+    EXPECT_EQ(s.Last().title, c.shown);
+    EXPECT_EQ(s.Last().text, c.shown);
+    EXPECT_EQ(s.Last().check, c.shown);
+  }
+}
+
 TEST(DialogService, ScriptSkipsCommentsAndRefusesAnAnswerTheBoxCannotTake) {
   Scripted s(QStringLiteral("# the save question\r\n\r\n   NO\r\nmaybe\nyes\n2\n"));
   EXPECT_EQ(s.dialogs->ShowDialogQuestion(QStringLiteral("?"), {B::mbYes, B::mbNo}), mrNo);

@@ -36,6 +36,38 @@ TEST(FailureCauses, TheCommonSystemErrorsReadInFrenchAndAnyOtherByItsNumber) {
   }
 }
 
+// What lies in a database file's content names the file, and the table or
+// column missing, when they are known.
+TEST(FailureCauses, TheCausesInAFileNameItWhenKnown) {
+  const QString file = QStringLiteral("/projets/usine.kvarn");
+  const struct {
+    TFailureCause cause;
+    QString part;
+    const char* unnamed;
+    const char* named;
+  } cases[] = {
+      {TFailureCause::NotADatabase, {}, "le fichier n’est pas une base de données",
+       "le fichier « /projets/usine.kvarn » n’est pas une base de données"},
+      {TFailureCause::DamagedDatabase, {}, "le fichier est endommagé", "le fichier « /projets/usine.kvarn » est endommagé"},
+      {TFailureCause::DamagedOrOtherKey, {}, "le fichier est endommagé, ou chiffré avec une autre clé",
+       "le fichier « /projets/usine.kvarn » est endommagé, ou chiffré avec une autre clé"},
+      {TFailureCause::NotEncrypted, {}, "le fichier n’est pas chiffré", "le fichier « /projets/usine.kvarn » n’est pas chiffré"},
+      {TFailureCause::MissingTable, {}, "il manque une table à la base de données",
+       "il manque une table au fichier « /projets/usine.kvarn »"},
+      {TFailureCause::MissingTable, QStringLiteral("tblProjet"), "la table « tblProjet » manque à la base de données",
+       "la table « tblProjet » manque au fichier « /projets/usine.kvarn »"},
+      {TFailureCause::MissingColumn, QStringLiteral("Projet_Titre"),
+       "la colonne « Projet_Titre » manque à la base de données",
+       "la colonne « Projet_Titre » manque au fichier « /projets/usine.kvarn »"},
+      {TFailureCause::NoSpace, {}, "il n’y a plus de place sur le disque", "il n’y a plus de place sur le disque"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    EXPECT_EQ(CauseText(c.cause, {}, c.part), QString::fromUtf8(c.unnamed));
+    EXPECT_EQ(CauseText(c.cause, file, c.part), QString::fromUtf8(c.named));
+  }
+}
+
 TEST(FailureCauses, TheMessageTellsTheCauseInFrenchAndTheLogKeepsTheSystemsText) {
   auto log = std::make_shared<Kvarn::Testing::TRecordingAppender>(QStringLiteral("causes"));
   DevLog::Logger()->AddAppender(log);

@@ -1,6 +1,7 @@
-#include "ReleaseServer.h"
+#include "TestServer.h"
 #include "TestSupport.h"
 #include "VeskException.h"
+#include "VeskNetwork.h"
 #include "VeskOptions.h"
 #include "VeskSettings.h"
 #include "VeskVersion.h"
@@ -9,7 +10,6 @@
 
 using namespace Kvarn;
 using Kvarn::Testing::MessageOf;
-using Kvarn::Testing::ReleaseServer;
 
 namespace {
 
@@ -160,21 +160,26 @@ TEST(Version, VersionsInfoFlags) {
 }
 
 
+// The latest-release information is fetched as every web request: over
+// HTTPS only, with the certificates of the settings, held to the answer cap
+// and given up when it stalls.
 TEST(Version, LatestReleaseCheckAgainstALocalServer) {
+  using Testing::TestReply;
   const QStringList mine = QStringLiteral(KVARN_EXPECTED_VERSION).split(u'.');
   ASSERT_EQ(mine.size(), 4);
   const QByteArray sameBody = "VERSION_INFO_MAJOR=" + mine[0].toLatin1() + "\r\nVERSION_INFO_MINOR=" +
                               mine[1].toLatin1() + "\r\nVERSION_INFO_RELEASE=" + mine[2].toLatin1() +
                               "\r\nVERSION_INFO_BUILD=" + mine[3].toLatin1() + "\r\n";
   const QByteArray newerMajor = QByteArray::number(mine[0].toInt() + 1);
+  TestReply trickling{"200 OK", {}, "VERSION_INFO_MAJOR=" + newerMajor};
+  trickling.trickleMs = 300;
 
   struct Case {
     const char* name;
     bool switchOn;
     bool withUrl;
-    QByteArray status;
-    QByteArray body;
-    bool silent;
+    TestReply reply;
+    bool plain;  // the server speaks http
     int requests;
     TVeskVersionDelta delta;
     QString release;
@@ -182,40 +187,50 @@ TEST(Version, LatestReleaseCheckAgainstALocalServer) {
   };
   const QString blank = QStringLiteral("65535.65535.65535.65535");
   const Case cases[] = {
-      {"newer", true, true, "200 OK", "VERSION_INFO_MAJOR=" + newerMajor, false, 1, TVeskVersionDelta::MajorOutOfDate,
-       QString::fromLatin1(newerMajor) + QStringLiteral(".65535.65535.65535"), 1},
-      {"same", true, true, "200 OK", sameBody, false, 1, TVeskVersionDelta::UpToDate,
+      {"newer", true, true, {"200 OK", {}, "VERSION_INFO_MAJOR=" + newerMajor}, false, 1,
+       TVeskVersionDelta::MajorOutOfDate, QString::fromLatin1(newerMajor) + QStringLiteral(".65535.65535.65535"), 1},
+      {"same", true, true, {"200 OK", {}, sameBody}, false, 1, TVeskVersionDelta::UpToDate,
        QStringLiteral(KVARN_EXPECTED_VERSION), 4},
-      {"older, UTF-8 with BOM", true, true, "200 OK", "\xEF\xBB\xBFVERSION_INFO_MAJOR=0\nVERSION_INFO_MINOR=9", false, 1,
-       TVeskVersionDelta::MoreRecent, QStringLiteral("0.9.65535.65535"), 2},
-      {"out of range", true, true, "200 OK", "VERSION_INFO_MAJOR=70000\r\nVERSION_INFO_MINOR=1", false, 1,
+      {"older, UTF-8 with BOM", true, true, {"200 OK", {}, "\xEF\xBB\xBFVERSION_INFO_MAJOR=0\nVERSION_INFO_MINOR=9"},
+       false, 1, TVeskVersionDelta::MoreRecent, QStringLiteral("0.9.65535.65535"), 2},
+      {"out of range", true, true, {"200 OK", {}, "VERSION_INFO_MAJOR=70000\r\nVERSION_INFO_MINOR=1"}, false, 1,
        TVeskVersionDelta::Unknown, QStringLiteral("65535.1.65535.65535"), 2},
-      {"not release information", true, true, "200 OK", "<html>erreur</html>", false, 1, TVeskVersionDelta::Unknown,
-       blank, 1},
-      {"not found", true, true, "404 Not Found", "VERSION_INFO_MAJOR=9", false, 1, TVeskVersionDelta::Unknown, blank,
+      {"not release information", true, true, {"200 OK", {}, "<html>erreur</html>"}, false, 1,
+       TVeskVersionDelta::Unknown, blank, 1},
+      {"not found", true, true, {"404 Not Found", {}, "VERSION_INFO_MAJOR=9"}, false, 1, TVeskVersionDelta::Unknown,
+       blank, 0},
+      {"no answer", true, true, {"200 OK", {}, {}, 5000}, false, 1, TVeskVersionDelta::Unknown, blank, 0},
+      {"over plain http", true, true, {"200 OK", {}, "VERSION_INFO_MAJOR=" + newerMajor}, true, 0,
+       TVeskVersionDelta::Unknown, blank, 0},
+      {"endless", true, true, {"200 OK", {}, {}, 0, 4 * kMaxWebAnswer}, false, 1, TVeskVersionDelta::Unknown, blank,
        0},
-      {"no answer", true, true, "200 OK", {}, true, 1, TVeskVersionDelta::Unknown, blank, 0},
-      {"switch off", false, true, "200 OK", sameBody, false, 0, TVeskVersionDelta::Unknown, blank, 0},
-      {"no address", true, false, "200 OK", sameBody, false, 0, TVeskVersionDelta::Unknown, blank, 0},
+      {"trickling", true, true, trickling, false, 1, TVeskVersionDelta::Unknown, blank, 0},
+      {"switch off", false, true, {"200 OK", {}, sameBody}, false, 0, TVeskVersionDelta::Unknown, blank, 0},
+      {"no address", true, false, {"200 OK", {}, sameBody}, false, 0, TVeskVersionDelta::Unknown, blank, 0},
   };
   for (const Case& c : cases) {
-    ReleaseServer server;
-    server.status = c.status;
-    server.body = c.body;
-    server.silent = c.silent;
+    SCOPED_TRACE(c.name);
+    Testing::TestServer server(c.plain ? Testing::TestServer::Mode::Plain : Testing::TestServer::Mode::Tls);
+    server.handler = [&](const Testing::TestRequest&) { return c.reply; };
     auto config = std::make_shared<TVeskOptions>();
     if (c.switchOn) config->SetSwitchState(QStringLiteral("CHECK_IS_LATEST_VERSION"), true);
-    if (c.withUrl) config->SetParamValue(QStringLiteral("LATEST_VERSION_INFO_URL"), server.Url());
-    config->SetParamValue(QStringLiteral("LATEST_VERSION_INFO_TIMEOUT_MS"), QStringLiteral("300"));
+    if (c.withUrl) config->SetParamValue(QStringLiteral("LATEST_VERSION_INFO_URL"), server.Url(QStringLiteral("/release.txt")));
+    // Long enough for the trickling answer to end, were it not given up
+    // for its silences.
+    config->SetParamValue(QStringLiteral("LATEST_VERSION_INFO_TIMEOUT_MS"), c.reply.delayMs ? QStringLiteral("300") : QStringLiteral("20000"));
+    config->SetParamValue(QStringLiteral("WEB_IDLE_TIMEOUT_MS"), QStringLiteral("150"));
+    config->SetParamValue(QStringLiteral("WEB_CA_CERTIFICATES_FILE"), Testing::LoopbackCertificate().pemFile);
     TVeskSettings::SetSourceFromOptions(config);
 
     TVeskVersionsInfo info;
     info.CheckLatestVersion(config.get(), QStringLiteral(KVARN_ARN_PATH));
-    EXPECT_EQ(Text(*info.GetApplication()), QStringLiteral(KVARN_EXPECTED_VERSION)) << c.name;
-    EXPECT_EQ(server.requests, c.requests) << c.name;
-    EXPECT_EQ(info.GetVersionDelta(), c.delta) << c.name;
-    EXPECT_EQ(Text(*info.GetCurrentRelease()), c.release) << c.name;
-    EXPECT_EQ(info.GetUpdateInfo().size(), c.lines) << c.name;
+    EXPECT_EQ(Text(*info.GetApplication()), QStringLiteral(KVARN_EXPECTED_VERSION));
+    EXPECT_EQ(server.requests.size(), c.requests);
+    EXPECT_EQ(info.GetVersionDelta(), c.delta);
+    EXPECT_EQ(Text(*info.GetCurrentRelease()), c.release);
+    EXPECT_EQ(info.GetUpdateInfo().size(), c.lines);
+    // The cap, and what the sockets' buffers hold on the way.
+    EXPECT_LT(server.bytesStreamed, 2 * kMaxWebAnswer);
   }
   TVeskSettings::SetSourceFromOptions(nullptr);
 

@@ -3,7 +3,8 @@
 #include "VeskXmlParser.h"
 #include "VeskXmlStreams.h"
 
-#include "ReleaseServer.h"
+#include "TestServer.h"
+#include "VeskSettings.h"
 #include "TestSupport.h"
 #include "VeskXmlNodeTestSupport.h"
 
@@ -510,16 +511,24 @@ TEST_F(XmlParserTest, SavingToAFileReplacesItOnlyWhenTheWholeTextIsWritten) {
             "<no exception>");
 }
 
+// Over HTTPS only, as every web request of the program.
 TEST_F(XmlParserTest, ADocumentIsLoadedFromALocalServer) {
-  Kvarn::Testing::ReleaseServer server;
-  server.body = "<r a=\"1\">x</r>";
-  EXPECT_EQ(doc.LoadFromURL(server.Url()), server.body.size());
+  const QString pem = Kvarn::Testing::LoopbackCertificate().pemFile;
+  TVeskSettings::SetSource([pem](const QString& name) -> std::optional<QString> {
+    if (name == QLatin1String("WEB_CA_CERTIFICATES_FILE")) return pem;
+    return std::nullopt;
+  });
+  Kvarn::Testing::TestServer server(Kvarn::Testing::TestServer::Mode::Tls);
+  Kvarn::Testing::TestReply reply{"200 OK", {}, "<r a=\"1\">x</r>"};
+  server.handler = [&](const Kvarn::Testing::TestRequest&) { return reply; };
+  EXPECT_EQ(doc.LoadFromURL(server.Url(QStringLiteral("/doc.xml"))), reply.body.size());
   EXPECT_EQ(doc.Root()->Value(), "x");
-  EXPECT_EQ(server.requests, 1);
+  ASSERT_EQ(server.requests.size(), 1);
+  EXPECT_EQ(server.requests[0].Header("User-Agent"), "nativexml");
 
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const QString url = QStringLiteral("http://127.0.0.1:%1/doc.xml").arg(closed.serverPort());
+  const QString url = QStringLiteral("https://127.0.0.1:%1/doc.xml").arg(closed.serverPort());
   closed.close();
   const std::string before = Dump(doc);
   diagnostics.clear();
@@ -527,12 +536,18 @@ TEST_F(XmlParserTest, ADocumentIsLoadedFromALocalServer) {
   EXPECT_EQ(diagnostics, (std::vector<Diagnostic>{{TsdWarnStyle::Fail, "Cannot open URL " + url.toUtf8()}}));
   EXPECT_EQ(Dump(doc), before);
 
-  server.status = "404 Not Found";
-  EXPECT_EQ(doc.LoadFromURL(server.Url()), 0);
-  for (const char* other : {"file:///etc/hostname", "ftp://127.0.0.1/doc.xml", "doc.xml"}) {
-    EXPECT_EQ(doc.LoadFromURL(QString::fromLatin1(other)), 0) << other;
+  Kvarn::Testing::TestServer plain;
+  plain.handler = server.handler;
+  reply.status = "404 Not Found";
+  EXPECT_EQ(doc.LoadFromURL(server.Url(QStringLiteral("/doc.xml"))), 0);
+  reply.status = "200 OK";
+  for (const QString& other : {plain.Url(QStringLiteral("/doc.xml")), QStringLiteral("file:///etc/hostname"),
+                               QStringLiteral("ftp://127.0.0.1/doc.xml"), QStringLiteral("doc.xml")}) {
+    EXPECT_EQ(doc.LoadFromURL(other), 0) << other.toStdString();
   }
+  EXPECT_TRUE(plain.requests.isEmpty());
   EXPECT_EQ(Dump(doc), before);
+  TVeskSettings::SetSource({});
 }
 
 // The tokens a reader reports, in one normalised form for both readers:

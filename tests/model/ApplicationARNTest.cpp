@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 using namespace Kvarn;
@@ -108,32 +109,51 @@ TEST_F(ApplicationARN, ConfirmationAndDeveloperMessageGoThroughTheDialogService)
 // then the loading fails on the same cause; a loading failure of the data
 // itself is reported by the loading alone. Each message is exact.
 TEST_F(ApplicationARN, InitializationFailuresCarryTheirCause) {
+  // `damage` spoils the file once written; "%1" in a text stands for it.
   struct Case {
     const char* name;
     std::optional<QString> password;
     const char* sql;
+    std::function<void(QByteArray&)> damage;
     QStringList boxes;
     const char* cause;
   };
+  const QString endommage = QStringLiteral("le fichier « %1 » est endommagé, ou chiffré avec une autre clé");
   const Case cases[] = {
       {"fichier absent",
        std::nullopt,
        "",
+       {},
        {QStringLiteral("error: le fichier ou le dossier n’existe pas")},
        "le fichier ou le dossier n’existe pas"},
       {"mauvais mot de passe",
        QStringLiteral("Autre mot de passe"),
        "",
-       {QStringLiteral("error: Cipher: Invalid password is specified or DB is corrupted")},
-       "Cipher: Invalid password is specified or DB is corrupted"},
+       {},
+       {QStringLiteral("error: ") + endommage},
+       "le fichier « %1 » est endommagé, ou chiffré avec une autre clé"},
+      {"première page écrasée",
+       QStringLiteral("Brisevolnée"),
+       "",
+       [](QByteArray& bytes) { bytes.replace(0, 4096, QByteArray(4096, '\x5a')); },
+       {QStringLiteral("error: ") + endommage},
+       "le fichier « %1 » est endommagé, ou chiffré avec une autre clé"},
+      {"fichier tronqué",
+       QStringLiteral("Brisevolnée"),
+       "",
+       [](QByteArray& bytes) { bytes.truncate(bytes.size() / 2); },
+       {QStringLiteral("error: le fichier « %1 » est endommagé")},
+       "le fichier « %1 » est endommagé"},
       {"condition inexistante",
        QStringLiteral("Brisevolnée"),
        "INSERT INTO tblConditionRequise VALUES (1, 4, 13);",
+       {},
        {},
        "Condition inexistante"},
       {"mesure en double",
        QStringLiteral("Brisevolnée"),
        "INSERT INTO tblMesure (id_Mesure, Mesure_FamilleMesureID) VALUES (10, 2);",
+       {},
        {},
        "Duplicates not allowed"},
   };
@@ -144,10 +164,22 @@ TEST_F(ApplicationARN, InitializationFailuresCarryTheirCause) {
     SetUp();
     Kvarn::Testing::RefFixture::TRefFolder ref;
     if (c.password) ref.Create(QString::fromUtf8(Kvarn::Testing::RefFixture::kCatalogue) + QString::fromUtf8(c.sql), c.password);
+    if (c.damage) {
+      QFile file(ref.File());
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      QByteArray bytes = file.readAll();
+      c.damage(bytes);
+      file.resize(0);
+      file.seek(0);
+      file.write(bytes);
+    }
+    const auto named = [&](QString text) { return text.replace(QStringLiteral("%1"), ref.File()); };
     m_dm = std::make_unique<TARNDM>(nullptr, ref.Folder(), App().Dialogs(), TARNDM::TOpening::Now);
     EXPECT_EQ(MessageOf([&] { App().Initialize(); }),
-              QStringLiteral("Erreur d’initialisation de ARN-Database : ") + QString::fromUtf8(c.cause));
-    EXPECT_EQ(Boxes(), c.boxes);
+              QStringLiteral("Erreur d’initialisation de ARN-Database : ") + named(QString::fromUtf8(c.cause)));
+    QStringList boxes;
+    for (const QString& box : c.boxes) boxes << named(box);
+    EXPECT_EQ(Boxes(), boxes);
     EXPECT_FALSE(QFile::exists(ref.File()) && !c.password);
   }
 }

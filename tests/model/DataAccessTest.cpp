@@ -108,13 +108,13 @@ TEST(DataModule, OpeningFailureIsReportedAndTheModuleStays) {
   };
   const Case cases[] = {
       {"fichier absent", std::nullopt, "le fichier ou le dossier n’existe pas"},
-      {"mauvais mot de passe", QStringLiteral("pas le bon"), "Cipher: Invalid password is specified or DB is corrupted"},
+      {"mauvais mot de passe", QStringLiteral("pas le bon"), "le fichier « %1 » est endommagé, ou chiffré avec une autre clé"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Kvarn::Testing::RefFixture::TRefFolder ref;
     if (c.password) ref.Create(QString(), c.password);
-    const QString cause = QString::fromUtf8(c.cause);
+    const QString cause = QString::fromUtf8(c.cause).replace(QStringLiteral("%1"), ref.File());
 
     ScriptedDialogs dialogs;
     TARNDM dm(nullptr, ref.Folder(), dialogs.service, TARNDM::TOpening::Now);

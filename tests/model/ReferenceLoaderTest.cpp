@@ -193,9 +193,9 @@ TEST(ReferenceLoader, FailuresNameTheirCause) {
       {"parent absent",
        "UPDATE tblFamilleMesure SET FamilleMesure_FamilleMesureParentID = 77 WHERE id_FamilleMesure = 4;",
        "Item not found"},
-      {"table absente", "DROP TABLE tblConditionActivee;", "no such table: tblConditionActivee"},
+      {"table absente", "DROP TABLE tblConditionActivee;", "la table « tblConditionActivee » manque au fichier « %1 »"},
       {"colonne absente", "ALTER TABLE tblCondition DROP COLUMN Condition_Description;",
-       "no such column: Condition_Description"},
+       "la colonne « Condition_Description » manque au fichier « %1 »"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,7 +207,8 @@ TEST(ReferenceLoader, FailuresNameTheirCause) {
     TDbConnection db(ref.Params());
     TKVARNDonneesReference d;
     EXPECT_EQ(MessageOf([&] { ChargerDonneesReference(db, d); }),
-              QStringLiteral("Erreur d’initialisation de ARN-Database : ") + QString::fromUtf8(c.cause));
+              QStringLiteral("Erreur d’initialisation de ARN-Database : ") +
+                  QString::fromUtf8(c.cause).replace(QStringLiteral("%1"), ref.File()));
     EXPECT_EQ(d.LstFournisseurElectricite.Count(), 1);
   }
 }

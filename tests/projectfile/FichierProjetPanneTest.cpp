@@ -195,9 +195,11 @@ TEST_F(FichierProjetPanne, ASaveKilledAtAnyPointLeavesAWholeFile) {
     f.cnx.Close();
   }
   // Killed after the replacement, the ".bak" remains; the next save over
-  // the file replaces it and removes it.
+  // the file (read again: another process wrote it) replaces it and
+  // removes it.
   EXPECT_TRUE(QFile::exists(propre + QStringLiteral(".bak")));
-  ASSERT_TRUE(f.Store().Enregistrer(*prj, propre));
+  auto relu = f.Charger(propre);
+  ASSERT_TRUE(f.Store().Enregistrer(*relu, propre));
   EXPECT_FALSE(QFile::exists(propre + QStringLiteral(".bak")));
 }
 

@@ -553,6 +553,140 @@ TEST_F(FichierProjetTest, FilesThatAreNotProjectsOfThisVersionAreRefused) {
   EXPECT_TRUE(f.ref.Boxes().isEmpty());
 }
 
+// A project whose file is damaged past its first page, or lacks a table or
+// a column the program reads, is refused with its cause in French, naming
+// the file; nothing of it is kept.
+TEST_F(FichierProjetTest, ADamagedProjectFileIsToldInFrench) {
+  auto prj = ProjetCompletPourEnvoi();
+  const QString bon = f.Chemin(QStringLiteral("bon.kvarn"));
+  f.Store().Enregistrer(*prj, bon);
+  f.cnx.Close();
+  const QByteArray octets = StorageTest::ReadAll(bon);
+  const qsizetype pageMesures =
+      f.Valeur(bon, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'tblMesureImplantee'")).toLongLong();
+  ASSERT_GT(pageMesures, 1);
+  const auto table = [](const char* nom) { return QStringLiteral("la table « %1 » manque au fichier « %2 »").arg(QLatin1String(nom)); };
+  const auto colonne = [](const char* nom) {
+    return QStringLiteral("la colonne « %1 » manque au fichier « %2 »").arg(QLatin1String(nom));
+  };
+  struct Cas {
+    const char* nom;
+    QString sql;  // run on a copy; empty: a byte of the measures' page changed
+    QString cause;  // "%2": the file
+  };
+  const Cas cas[] = {
+      {"un octet changé", {}, QStringLiteral("le fichier « %2 » est endommagé, ou chiffré avec une autre clé")},
+      {"sans tblProjet", QStringLiteral("DROP TABLE tblProjet"), table("tblProjet")},
+      {"sans tblResponsable", QStringLiteral("DROP TABLE tblResponsable"), table("tblResponsable")},
+      {"sans tblBatiment", QStringLiteral("DROP TABLE tblBatiment"), table("tblBatiment")},
+      {"sans tblMesureImplantee", QStringLiteral("DROP TABLE tblMesureImplantee"), table("tblMesureImplantee")},
+      {"sans le titre", QStringLiteral("ALTER TABLE tblProjet DROP COLUMN Projet_Titre"), colonne("Projet_Titre")},
+      {"sans le courriel", QStringLiteral("ALTER TABLE tblResponsable DROP COLUMN Responsable_Courriel"),
+       colonne("Responsable_Courriel")},
+      {"sans l’adresse", QStringLiteral("ALTER TABLE tblBatiment DROP COLUMN Batiment_Adresse"),
+       colonne("Batiment_Adresse")},
+      {"sans la valeur X", QStringLiteral("ALTER TABLE tblMesureImplantee DROP COLUMN MesureImplantee_ValeurX"),
+       colonne("MesureImplantee_ValeurX")},
+      {"sans le modèle", QStringLiteral("ALTER TABLE tblMesureImplantee DROP COLUMN MesureImplantee_DLCModele"),
+       colonne("MesureImplantee_DLCModele")},
+  };
+  int n = 0;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const QString fichier = f.Chemin(QStringLiteral("abime%1.kvarn").arg(++n));
+    if (c.sql.isEmpty()) {
+      QByteArray abime = octets;
+      const qsizetype at = (pageMesures - 1) * 4096 + 100;
+      abime[at] = static_cast<char>(abime[at] ^ 0x01);
+      StorageTest::WriteAll(fichier, abime);
+    } else {
+      ASSERT_TRUE(QFile::copy(bon, fichier));
+      f.Modifier(fichier, c.sql);
+    }
+    auto relu = f.ref.NouveauProjet();
+    EXPECT_EQ(MessageOf([&] { f.Store().Charger(*relu, fichier, false); }),
+              QStringLiteral("Le projet n’a pas pu être ouvert : ") + QString(c.cause).replace(QStringLiteral("%2"), fichier));
+    EXPECT_TRUE(relu->Filename().isEmpty());
+    f.cnx.Close();
+  }
+}
+
+// A save over the project's own file, changed by another program since it
+// was read or written here, asks first: "Non" leaves the file as the other
+// program left it and the project open with its changes; "Oui" saves.
+TEST_F(FichierProjetTest, AFileChangedOnDiskIsNotOverwrittenUnasked) {
+  const QString autre = f.Chemin(QStringLiteral("autre.kvarn"));
+  {
+    auto p = ProjetComplet();
+    p->SetTitre(QStringLiteral("Le projet de l’autre"));
+    f.Store().Enregistrer(*p, autre);
+    f.cnx.Close();
+  }
+  const QString question = QStringLiteral(
+      "information: Le fichier « %1 » a été modifié depuis que vous l’avez ouvert ou enregistré. L’écraser ?");
+  struct Cas {
+    const char* nom;
+    bool charge;  // opened from the file, else saved into it first
+    std::function<void(const QString&)> changer;
+  };
+  const Cas cas[] = {
+      {"inchangé", false, {}},
+      {"inchangé depuis l’ouverture", true, {}},
+      {"remplacé par un autre", false,
+       [&](const QString& fichier) {
+         QFile::remove(fichier);
+         QFile::copy(autre, fichier);
+       }},
+      {"modifié sur place", true,
+       [&](const QString& fichier) {
+         f.Modifier(fichier, QStringLiteral("UPDATE tblProjet SET Projet_Titre = 'Le projet de l’autre'"));
+       }},
+      {"contenu identique, date changée", false,
+       [](const QString& fichier) {
+         QFile file(fichier);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+       }},
+  };
+  int n = 0;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const QString fichier = f.Chemin(QStringLiteral("propre%1.kvarn").arg(++n));
+    std::unique_ptr<TKVARNProject> prj = ProjetComplet();
+    f.Store().Enregistrer(*prj, fichier);
+    if (c.charge) {
+      f.cnx.Close();
+      prj = f.Charger(fichier);
+    }
+    f.cnx.Close();
+    if (c.changer) c.changer(fichier);
+    const QByteArray surDisque = StorageTest::ReadAll(fichier);
+    prj->SetTitre(QStringLiteral("Le nôtre"));
+    prj->DataChanged();
+
+    for (const char* reponse : {"no", "yes"}) {
+      SCOPED_TRACE(reponse);
+      ScriptedDialogs dialogs(QString::fromLatin1(reponse));
+      auto env = f.Env();
+      env.Dialogs = dialogs.service;
+      const bool ecrit = TKVARNFichierProjet(env).Enregistrer(*prj, fichier);
+      f.cnx.Close();
+      const bool refuse = c.changer && QByteArray(reponse) == "no";
+      EXPECT_EQ(ecrit, !refuse);
+      EXPECT_EQ(dialogs.Boxes(), c.changer ? QStringList{question.arg(fichier)} : QStringList());
+      EXPECT_EQ(prj->Filename(), fichier);
+      EXPECT_EQ(prj->IsModified(), refuse);
+      if (refuse) {
+        EXPECT_EQ(StorageTest::ReadAll(fichier), surDisque);
+      } else {
+        EXPECT_EQ(f.Valeur(fichier, QStringLiteral("SELECT Projet_Titre FROM tblProjet")).toString(),
+                  QStringLiteral("Le nôtre"));
+      }
+      if (!c.changer) break;
+    }
+  }
+}
+
 // A measure whose catalogue entry was withdrawn, or whose building is not
 // in the file, is left out and logged; the user is told once how many.
 TEST_F(FichierProjetTest, MeasuresThatCannotBeReadAreLeftOutAndCounted) {
@@ -618,6 +752,12 @@ TEST_F(FichierProjetTest, AMeasureHoldingAValueOutOfRangeIsLeftOutAndNamed) {
       {"montant hors de la monnaie", "MesureImplantee_PuissanceAppuiFixe = -1e20",
        "MesureImplantee_PuissanceAppuiFixe hors limites"},
       {"économie de puissance", "MesureImplantee_PuissanceEconomie = 1e10", "économie de puissance de"},
+      // Texts where a number belongs, which SQLite reads as 0.
+      {"X en texte NaN", "MesureImplantee_ValeurX = 'NaN'", "MesureImplantee_ValeurX hors limites"},
+      {"niveau en texte Infinity", "MesureImplantee_EnergieNiveauAppui = 'Infinity'",
+       "MesureImplantee_EnergieNiveauAppui hors limites"},
+      {"montant en texte -Infinity", "MesureImplantee_EnergieAppuiFixe = '-Infinity'",
+       "MesureImplantee_EnergieAppuiFixe hors limites"},
   };
   auto prj = ProjetComplet();
   const TKVARNBatiment& site = prj->Sites().Items(1);

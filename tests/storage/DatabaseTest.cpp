@@ -100,7 +100,7 @@ TEST_F(DatabaseTest, TheCommonCausesOfAFailureReadInFrench) {
     QString sql;
     const char* message;
   } cases[] = {
-      {"a file that is no database", Params(texte, "ReadOnly", std::nullopt), {}, "le fichier n’est pas une base de données"},
+      {"a file that is no database", Params(texte, "ReadOnly", std::nullopt), {}, "le fichier « %1 » n’est pas une base de données"},
       {"a folder", Params(dir.path(), "ReadOnly", std::nullopt), {}, "c’est un dossier"},
       {"a file that may not be read", Params(interdit, "ReadOnly", QStringLiteral("TarnWisp")), {}, "l’accès est refusé"},
       {"a database another connection writes", Params(file, "ReadWrite", QStringLiteral("TarnWisp")),
@@ -121,7 +121,7 @@ TEST_F(DatabaseTest, TheCommonCausesOfAFailureReadInFrench) {
         if (!c.sql.isEmpty()) other.Execute(c.sql);
       });
     }
-    EXPECT_EQ(message, QString::fromUtf8(c.message));
+    EXPECT_EQ(message, QString::fromUtf8(c.message).replace(QStringLiteral("%1"), texte));
     if (locks) verrou.Execute(QStringLiteral("ROLLBACK"));
   }
 
@@ -131,6 +131,70 @@ TEST_F(DatabaseTest, TheCommonCausesOfAFailureReadInFrench) {
   ErrorOf([&] { absent.Open(); });
   Kvarn::Framework::DevLog::Logger()->RemoveAppender(log->GetName());
   EXPECT_EQ(log->lines, QStringList{QStringLiteral("INFO|SQLite : unable to open database file (code 14)")});
+}
+
+// A damaged file, or one that lacks what the program reads, says so in
+// French and names the file; SQLite's or the encryption's own text goes to
+// the developer log.
+TEST(DatabaseDamage, ADamagedFileIsToldInFrenchAndNamed) {
+  QTemporaryDir dir;
+  const QString chiffre = dir.filePath(QStringLiteral("chiffre.kvarn"));
+  CreateSample(chiffre, kPassword, 1000);
+  const QString clair = dir.filePath(QStringLiteral("clair.kvarn"));
+  CreateSample(clair, std::nullopt, 1000);
+  const QByteArray bytesChiffre = ReadAll(chiffre);
+  const QByteArray bytesClair = ReadAll(clair);
+  ASSERT_GT(bytesChiffre.size(), 8 * 4096);
+  const auto copie = [&](const char* name, const QByteArray& bytes) {
+    const QString file = dir.filePath(QString::fromLatin1(name));
+    WriteAll(file, bytes);
+    return file;
+  };
+  QByteArray premierePage = bytesChiffre;
+  premierePage.replace(0, 4096, QByteArray(4096, '\x5a'));
+  QByteArray octetInverse = bytesChiffre;
+  octetInverse[5 * 4096 + 100] = static_cast<char>(octetInverse[5 * 4096 + 100] ^ 0x01);
+  QByteArray clairAbime = bytesClair;
+  clairAbime.replace(2 * 4096, 4096, QByteArray(4096, '\x5a'));
+
+  const struct {
+    const char* name;
+    QString file;
+    std::optional<QString> password;
+    const char* sql;
+    const char* message;  // %1: the file
+    const char* logged;
+  } cases[] = {
+      {"a file cut short", copie("coupe.kvarn", bytesChiffre.first(bytesChiffre.size() / 2)), kPassword, nullptr,
+       "le fichier « %1 » est endommagé", "database disk image is malformed"},
+      {"its first page overwritten", copie("page1.kvarn", premierePage), kPassword, nullptr,
+       "le fichier « %1 » est endommagé, ou chiffré avec une autre clé", "Cipher: Invalid password"},
+      {"one byte changed", copie("octet.kvarn", octetInverse), kPassword, nullptr,
+       "le fichier « %1 » est endommagé, ou chiffré avec une autre clé", "Cipher: Invalid password"},
+      {"a page of a plain file overwritten", copie("clair-abime.kvarn", clairAbime), std::nullopt, nullptr,
+       "le fichier « %1 » est endommagé", "database disk image is malformed"},
+      {"a plain file opened with a key", clair, kPassword, nullptr, "le fichier « %1 » n’est pas chiffré",
+       "Cipher: DB is not encrypted"},
+      {"a missing table", chiffre, kPassword, "SELECT * FROM tblProjet", "la table « tblProjet » manque au fichier « %1 »",
+       "no such table: tblProjet"},
+      {"a missing column", chiffre, kPassword, "SELECT Projet_Titre FROM t", "la colonne « Projet_Titre » manque au fichier « %1 »",
+       "no such column: Projet_Titre"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto log = std::make_shared<Kvarn::Testing::TRecordingAppender>(QStringLiteral("database-damage"));
+    Kvarn::Framework::DevLog::Logger()->AddAppender(log);
+    TDbConnection db(Params(c.file, "ReadOnly", c.password));
+    const QString message = ErrorOf([&] {
+      if (c.sql)
+        db.ExecuteScalar(QString::fromLatin1(c.sql));
+      else
+        ReadSample(db);
+    });
+    Kvarn::Framework::DevLog::Logger()->RemoveAppender(log->GetName());
+    EXPECT_EQ(message, QString::fromUtf8(c.message).arg(c.file));
+    EXPECT_TRUE(log->lines.join(u'\n').contains(QString::fromLatin1(c.logged))) << log->lines.join(u'\n').toStdString();
+  }
 }
 
 // One prepared statement serves many lookups; names ignore case and the colon.
@@ -304,7 +368,7 @@ TEST_F(DatabaseTest, GeneratedKeysAndTransactions) {
     db.Execute(QStringLiteral("INSERT INTO tblAbsente VALUES (1)"));
     tx.Commit();
   } catch (const EDbError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("no such table: tblAbsente"));
+    EXPECT_EQ(e.Message(), QStringLiteral("la table « tblAbsente » manque au fichier « %1 »").arg(file));
   }
   EXPECT_FALSE(db.InTransaction());
   {

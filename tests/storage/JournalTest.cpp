@@ -12,7 +12,6 @@ using namespace Kvarn::Testing::StorageTest;
 
 namespace {
 const QString kJournalMarker = QStringLiteral("MARQUEUR-JOURNAL");
-const QString kInvalid = QStringLiteral("Cipher: Invalid password is specified or DB is corrupted");
 }  // namespace
 
 // While a write transaction is open, the journal holds the pages it will
@@ -83,7 +82,7 @@ TEST(Journal, KilledWriterIsRolledBackOnNextOpen) {
 
   {
     TDbConnection wrong(Params(file, "ReadWrite", QStringLiteral("mauvais")));
-    EXPECT_EQ(ErrorOf([&] { wrong.Open(); }), kInvalid);
+    EXPECT_EQ(ErrorOf([&] { wrong.Open(); }), OtherKeyOrDamaged(file));
   }
   EXPECT_TRUE(QFile::exists(journal));
 

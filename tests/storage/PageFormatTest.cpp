@@ -125,8 +125,7 @@ TEST(PageFormat, EveryAlgorithmAgreesWithTheIndependentCodec) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("prefixe.kvarn"));
   CreateSample(file, QStringLiteral("AES-128:secret"), 10);
-  EXPECT_EQ(ErrorOf([&] { ReadSample(file, QStringLiteral("aes-128:secret")); }),
-            QStringLiteral("Cipher: Invalid password is specified or DB is corrupted"));
+  EXPECT_EQ(ErrorOf([&] { ReadSample(file, QStringLiteral("aes-128:secret")); }), OtherKeyOrDamaged(file));
 }
 
 TEST(PageFormat, TwoSavesDifferAndBothOpen) {
@@ -159,8 +158,7 @@ TEST(PageFormat, AnyChangedByteFailsItsPage) {
     const qsizetype at = page * 512 + start + QRandomGenerator::global()->bounded(512 - start);
     damaged[at] = char(damaged[at] ^ 0x01);
     WriteAll(file, damaged);
-    EXPECT_EQ(ErrorOf([&] { ReadSample(file, kPassword); }),
-              QStringLiteral("Cipher: Invalid password is specified or DB is corrupted"));
+    EXPECT_EQ(ErrorOf([&] { ReadSample(file, kPassword); }), OtherKeyOrDamaged(file));
   }
 }
 
@@ -174,19 +172,19 @@ TEST(PageFormat, OpeningFailures) {
   const struct {
     const QString& file;
     std::optional<QString> password;
-    const char* message;
+    QString message;
   } cases[] = {
-      {plain, kPassword, "Cipher: DB is not encrypted"},
-      {plain, QStringLiteral("aes-ctr-256:TarnWisp"), "Cipher: DB is not encrypted"},
-      {plain, QStringLiteral("aes-ecb-128:TarnWisp"), "Cipher: DB is not encrypted"},
-      {encrypted, std::nullopt, "le fichier n’est pas une base de données"},
-      {encrypted, QStringLiteral("Brisevolnée"), "Cipher: Invalid password is specified or DB is corrupted"},
-      {encrypted, QString(), "Cipher: Password must be not empty"},
+      {plain, kPassword, NotEncrypted(plain)},
+      {plain, QStringLiteral("aes-ctr-256:TarnWisp"), NotEncrypted(plain)},
+      {plain, QStringLiteral("aes-ecb-128:TarnWisp"), NotEncrypted(plain)},
+      {encrypted, std::nullopt, NotADatabase(encrypted)},
+      {encrypted, QStringLiteral("Brisevolnée"), OtherKeyOrDamaged(encrypted)},
+      {encrypted, QString(), QStringLiteral("Cipher: Password must be not empty")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.message.toStdString());
     const QString message = ErrorOf([&] { ReadSample(c.file, c.password); });
-    EXPECT_EQ(message, QString::fromUtf8(c.message));
+    EXPECT_EQ(message, c.message);
     if (c.password && !c.password->isEmpty()) {
       EXPECT_FALSE(message.contains(*c.password));
     }
@@ -224,6 +222,5 @@ TEST(PageFormat, DerivationKeysAreSettings) {
   configured = QStringLiteral("pas une clé");
   EXPECT_EQ(ErrorOf([&] { ReadSample(file, kPassword); }), QStringLiteral("Cipher: Failed to initialize algorythm"));
   Kvarn::Framework::TVeskSettings::SetSource({});
-  EXPECT_EQ(ErrorOf([&] { ReadSample(file, kPassword); }),
-            QStringLiteral("Cipher: Invalid password is specified or DB is corrupted"));
+  EXPECT_EQ(ErrorOf([&] { ReadSample(file, kPassword); }), OtherKeyOrDamaged(file));
 }

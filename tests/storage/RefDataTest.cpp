@@ -23,7 +23,7 @@ TEST(RefData, BuiltBesideTheExecutable) {
   header.Open();
   EXPECT_EQ(header.AsString(QStringLiteral("KV_PROG")), QStringLiteral("KV-ARN"));
   EXPECT_EQ(header.AsString(QStringLiteral("KV_Version")), QStringLiteral("5.1"));
-  EXPECT_EQ(ErrorOf([&] { ReadSample(file, std::nullopt); }), QStringLiteral("le fichier n’est pas une base de données"));
+  EXPECT_EQ(ErrorOf([&] { ReadSample(file, std::nullopt); }), NotADatabase(file));
 }
 
 // The tool takes a scheme and a password from the environment; a failing
@@ -59,7 +59,7 @@ TEST(RefData, BuilderToolKeepsOnlyCompleteFiles) {
 
   const auto [code, message] = run({good, bad});
   EXPECT_NE(code, 0);
-  EXPECT_TRUE(message.contains(QStringLiteral("20_erreur.sql : no such table: tblAbsente"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("20_erreur.sql : la table « tblAbsente » manque au fichier"))) << message.toStdString();
   EXPECT_FALSE(message.contains(QStringLiteral("secret")));
   EXPECT_FALSE(QFile::exists(output));
   EXPECT_FALSE(QFile::exists(output + QStringLiteral(".partiel")));

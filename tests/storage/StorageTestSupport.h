@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "FailureCauses.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -91,6 +92,18 @@ private:
 
 /// The password of the test databases.
 inline const QString kPassword = QStringLiteral("TarnWisp");
+
+/// What the layer says of `file` when a page does not decrypt with the key
+/// given, when it is not encrypted, and when it is no database.
+inline QString OtherKeyOrDamaged(const QString& file) {
+  return Kvarn::Framework::CauseText(Kvarn::Framework::TFailureCause::DamagedOrOtherKey, file);
+}
+inline QString NotEncrypted(const QString& file) {
+  return Kvarn::Framework::CauseText(Kvarn::Framework::TFailureCause::NotEncrypted, file);
+}
+inline QString NotADatabase(const QString& file) {
+  return Kvarn::Framework::CauseText(Kvarn::Framework::TFailureCause::NotADatabase, file);
+}
 
 /// The message of the EDbError that `f` raises, or "" when it raises none.
 template <typename F>

@@ -372,8 +372,8 @@ TEST_F(VeskDatabaseTest, ASubscriberSeesEveryEventOfARealEncryptedFile) {
   }
   EXPECT_EQ(service.NewQuery(QStringLiteral("SELECT name FROM t ORDER BY id DESC"), true)->AsString(0),
             QStringLiteral("gardée"));
-  EXPECT_EQ(RaisedText([&] { service.NewQuery(QStringLiteral("SELECT * FROM absente"), true); }),
-            QStringLiteral("no such table: absente"));
+  EXPECT_EQ(RaisedText([&] { service.NewQuery(QStringLiteral("SELEC 1"), true); }),
+            QStringLiteral("near \"SELEC\": syntax error"));
   connection.SignalLost();
   connection.SignalRestored();
   subscriber->answer = TDbRecoverAction::Retry;
@@ -388,7 +388,7 @@ TEST_F(VeskDatabaseTest, ASubscriberSeesEveryEventOfARealEncryptedFile) {
                          "BeforeCommitEvent", "AfterCommitEvent",                                     //
                          "BeforeStartTransactionEvent", "AfterStartTransactionEvent",                 //
                          "BeforeRollbackEvent", "AfterRollbackEvent",                                 //
-                         "OnErrorEvent: no such table: absente",                                      //
+                         "OnErrorEvent: near \"SELEC\": syntax error",                                //
                          "OnLostEvent", "OnRestoredEvent", "Recover: Serveur perdu",                  //
                          "BeforeDisconnectEvent", "AfterDisconnectEvent"}));
 }

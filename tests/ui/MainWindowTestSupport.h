@@ -25,7 +25,7 @@ namespace Kvarn::Testing {
 /// A new-version notice that finds nothing and shows nothing.
 struct SilentNewVersionNotice final : Kvarn::INewVersionNotice {
   bool Verifier() override { return true; }
-  bool VerifierAuDemarrage() override { return false; }
+  bool VerifierAuDemarrage(const Kvarn::TKVARNNewVersionInfo&) override { return false; }
   bool NePlusVerifier() const override { return false; }
 };
 

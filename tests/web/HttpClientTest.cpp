@@ -3,9 +3,8 @@
 #include "WebTestSupport.h"
 
 #include <QBuffer>
+#include <QTest>
 #include <QTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +17,13 @@ using Testing::SettingsScope;
 using Testing::TestReply;
 using Testing::TestRequest;
 using Testing::TestServer;
+
+// The settings of a test against the HTTPS server of the test, trusted
+// through the certificate setting, with `more`.
+QHash<QString, QString> Trusting(QHash<QString, QString> more = {}) {
+  more.insert(QStringLiteral("WEB_CA_CERTIFICATES_FILE"), Testing::LoopbackCertificate().pemFile);
+  return more;
+}
 
 TEST(Gzip, InflatesWholeStreamsWithinTheCap) {
   const QByteArray text = "{\"a\": \"é\"}";
@@ -43,7 +49,8 @@ TEST(Gzip, InflatesWholeStreamsWithinTheCap) {
 }
 
 TEST(HttpClient, SendsItsHeadersAndReadsEveryAnswer) {
-  TestServer server;
+  SettingsScope settings(Trusting());
+  TestServer server(TestServer::Mode::Tls);
   QHash<QByteArray, TestReply> replies;
   const QByteArray json = R"({"status": {"return": "success"}})";
   replies["/identity"] = {"200 OK", {}, json};
@@ -62,7 +69,16 @@ TEST(HttpClient, SendsItsHeadersAndReadsEveryAnswer) {
   const Case cases[] = {
       {"/identity", 200, json},  {"/gzip", 200, json},        {"/GZIP", 200, json},
       {"/notfound", 404, json},  {"/unavailable", 503, {}},   {"/deflate", 200, "raw"},
+      {"/chunked", 200, json},
   };
+  // The body in pieces of a few bytes, with an extension and a trailer.
+  QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (qsizetype i = 0; i < json.size(); i += 7) {
+    const QByteArray piece = json.mid(i, 7);
+    chunked += QByteArray::number(piece.size(), 16) + ";x=1\r\n" + piece + "\r\n";
+  }
+  chunked += "0\r\nX-Fin: oui\r\n\r\n";
+  replies["/chunked"] = {"200 OK", {}, chunked, 0, 0, 0, true};
   for (const Case& c : cases) {
     TKVHTTPClient client;
     client.SetCustomHeader("X-App-Token", "first");
@@ -77,12 +93,14 @@ TEST(HttpClient, SendsItsHeadersAndReadsEveryAnswer) {
     EXPECT_EQ(r.Header("Accept"), "application/json");
     EXPECT_EQ(r.Header("Accept-Encoding"), "gzip,identity");
     EXPECT_EQ(r.Header("X-App-Token"), "jeton");
+    EXPECT_EQ(r.Header("Host"), server.Host().toLatin1());
     EXPECT_FALSE(r.headers.contains("authorization"));
   }
 }
 
 TEST(HttpClient, RefusesBodiesThatDoNotInflateOrInflateTooFar) {
-  TestServer server;
+  SettingsScope settings(Trusting());
+  TestServer server(TestServer::Mode::Tls);
   const QByteArray huge = Testing::Gzip(QByteArray(kMaxInflatedAnswer + 1, ' '));
   server.handler = [&](const TestRequest& r) {
     return TestReply{"200 OK", {{"Content-Encoding", "gzip"}}, r.target == "/huge" ? huge : "not gzip at all"};
@@ -138,8 +156,8 @@ TEST(HttpClient, RefusesAnswersBeyondTheCapAsTheyArrive) {
 }
 
 TEST(HttpClient, FailsWithoutAnAnswerInBoundedTime) {
-  SettingsScope settings({{QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("250")}});
-  TestServer server;
+  SettingsScope settings(Trusting({{QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("250")}}));
+  TestServer server(TestServer::Mode::Tls);
   // Answers well after the timeout: a client that waited would get it.
   server.handler = [](const TestRequest&) { return TestReply{"200 OK", {}, "late", 5000}; };
   TKVHTTPClient client;
@@ -147,9 +165,147 @@ TEST(HttpClient, FailsWithoutAnAnswerInBoundedTime) {
   EXPECT_THROW(client.Get(QUrl(server.Url(QStringLiteral("/slow")))), EKVHTTPClientException);
   EXPECT_EQ(server.requests.size(), 1);
 
-  const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(Testing::ClosedPort());
+  const QString refused = QStringLiteral("https://127.0.0.1:%1/").arg(Testing::ClosedPort());
   EXPECT_THROW(client.Get(QUrl(refused)), EKVHTTPClientException);
   EXPECT_THROW(client.Get(QUrl(QStringLiteral("https:///tools"))), EKVHTTPClientException);
+}
+
+// Every request is HTTPS: an http service is never asked.
+TEST(HttpClient, RefusesEveryAddressButHttps) {
+  SettingsScope settings;
+  TestServer plain;
+  plain.handler = [](const TestRequest&) { return TestReply{"200 OK", {}, "[]"}; };
+  QBuffer target;
+  target.open(QIODevice::WriteOnly);
+  for (const QString& address : {plain.Url(QStringLiteral("/tools")), QStringLiteral("file:///etc/hostname"),
+                                 QStringLiteral("ftp://127.0.0.1/x"), QStringLiteral("tools")}) {
+    SCOPED_TRACE(address.toStdString());
+    EXPECT_THROW(TKVHTTPClient().Get(QUrl(address)), EKVHTTPClientException);
+    EXPECT_THROW(TKVHTTPClient().Download(QUrl(address), target, 1000), EKVHTTPClientException);
+  }
+  EXPECT_TRUE(plain.requests.isEmpty());
+}
+
+// A head that is not HTTP, or passes its bounds, ends the request as soon as
+// it is known, whatever is left of the time; so does an answer cut short.
+TEST(HttpClient, HeadsBeyondTheirBoundsAndAnswersCutShortAreRefused) {
+  SettingsScope settings(Trusting({{QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("20000")}}));
+  TestServer server(TestServer::Mode::Tls);
+  const auto raw = [](QByteArray head, qint64 streamed = 0) {
+    return TestReply{"", {}, std::move(head), 0, streamed, 0, true};
+  };
+  QByteArray manyLines = "HTTP/1.1 200 OK\r\n";
+  for (int i = 0; i < 200; ++i) manyLines += "X-Ligne-" + QByteArray::number(i) + ": " + QByteArray(1000, 'a') + "\r\n";
+  QByteArray manyFields = "HTTP/1.1 200 OK\r\n";
+  for (int i = 0; i < 150; ++i) manyFields += "X-" + QByteArray::number(i) + ": a\r\n";
+  struct Case {
+    const char* what;
+    TestReply reply;
+  };
+  const Case cases[] = {
+      {"an endless header line", raw("HTTP/1.1 200 OK\r\nX-Long: ", 64 * kMaxInflatedAnswer)},
+      {"an endless status line", raw("HTTP/1.1 200 ", 64 * kMaxInflatedAnswer)},
+      {"a head of 200 long lines", raw(manyLines + "\r\n[]")},
+      {"150 fields", raw(manyFields + "\r\n[]")},
+      {"not HTTP", raw("SSH-2.0-OpenSSH\r\n\r\n")},
+      {"a length that is no number", raw("HTTP/1.1 200 OK\r\nContent-Length: douze\r\n\r\n[]")},
+      {"two lengths", raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n[]")},
+      {"a body cut short", raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[1, 2")},
+      {"a chunk cut short", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n[1, 2")},
+      {"a chunk size that is no number", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n[]\r\n0\r\n\r\n")},
+      {"a chunk beyond the cap", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffff\r\n[")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.handler = [&](const TestRequest&) { return c.reply; };
+    server.bytesStreamed = 0;
+    try {
+      TKVHTTPClient().Get(QUrl(server.Url(QStringLiteral("/tete"))));
+      ADD_FAILURE() << "accepted";
+    } catch (const EKVHTTPAnswerException& e) {
+      EXPECT_EQ(e.Echec().Genre, TKVHTTPGenreEchec::Illisible);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_LT(server.bytesStreamed, 2 * kMaxInflatedAnswer);
+  }
+}
+
+// An answer that goes silent is given up once no byte came for the idle
+// bound, long before its deadline; one that comes steadily, however slowly,
+// is read to its end.
+TEST(HttpClient, AnAnswerThatGoesSilentIsGivenUp) {
+  SettingsScope settings(Trusting({{QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("60000")},
+                                   {QStringLiteral("WEB_IDLE_TIMEOUT_MS"), QStringLiteral("400")}}));
+  TestServer server(TestServer::Mode::Tls);
+  struct Case {
+    const char* what;
+    TestReply reply;
+    bool read;
+  };
+  const Case cases[] = {
+      {"a byte every 40 ms", {"200 OK", {}, "[1, 2, 3]", 0, 0, 40}, true},
+      {"a byte every 1.5 s", {"200 OK", {}, "[1, 2, 3]", 0, 0, 1500}, false},
+      {"the head 1.5 s late", {"200 OK", {}, "[1, 2, 3]", 1500}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.handler = [&](const TestRequest&) { return c.reply; };
+    try {
+      EXPECT_EQ(TKVHTTPClient().Get(QUrl(server.Url(QStringLiteral("/goutte")))).Body, c.reply.body);
+      EXPECT_TRUE(c.read);
+    } catch (const EKVHTTPClientException& e) {
+      EXPECT_FALSE(c.read) << e.what();
+      EXPECT_EQ(e.Echec().Genre, TKVHTTPGenreEchec::DelaiDepasse);
+    }
+  }
+}
+
+// A redirect is followed to the same scheme, host and port only, with the
+// request's headers; anywhere else it ends the request, which never reaches
+// the other address.
+TEST(HttpClient, RedirectsAreFollowedToTheSameOriginOnly) {
+  SettingsScope settings(Trusting());
+  TestServer server(TestServer::Mode::Tls);
+  TestServer otherPort(TestServer::Mode::Tls);
+  TestServer otherHost(TestServer::Mode::Tls, QHostAddress(QStringLiteral("127.0.0.2")));
+  TestServer plain;
+  for (TestServer* s : {&otherPort, &otherHost, &plain})
+    s->handler = [](const TestRequest&) { return TestReply{"200 OK", {}, "ailleurs"}; };
+  struct Case {
+    const char* what;
+    QByteArray location;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"a path of the same origin", "/ici", true},
+      {"a whole address of the same origin", server.Url(QStringLiteral("/ici")).toLatin1(), true},
+      {"another port", otherPort.Url(QStringLiteral("/ici")).toLatin1(), false},
+      {"another host", otherHost.Url(QStringLiteral("/ici")).toLatin1(), false},
+      {"http", plain.Url(QStringLiteral("/ici")).toLatin1(), false},
+      {"a file", "file:///etc/hostname", false},
+      {"itself, endlessly", "/depart", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.handler = [&](const TestRequest& r) {
+      if (r.target == "/ici") return TestReply{"200 OK", {}, "ici"};
+      return TestReply{"302 Found", {{"Location", c.location}}, {}};
+    };
+    server.requests.clear();
+    TKVHTTPClient client;
+    client.SetCustomHeader("Authorization", "Bearer jeton");
+    try {
+      EXPECT_EQ(client.Get(QUrl(server.Url(QStringLiteral("/depart")))).Body, "ici");
+      EXPECT_TRUE(c.followed);
+      ASSERT_EQ(server.requests.size(), 2);
+      EXPECT_EQ(server.requests[1].Header("Authorization"), "Bearer jeton");
+    } catch (const EKVHTTPAnswerException& e) {
+      EXPECT_FALSE(c.followed);
+      EXPECT_EQ(e.Echec().Genre, TKVHTTPGenreEchec::Redirige);
+    }
+  }
+  for (TestServer* s : {&otherPort, &otherHost, &plain}) EXPECT_TRUE(s->requests.isEmpty());
 }
 
 // The cancellation of a scope, triggered from the wait's own loop after
@@ -161,8 +317,9 @@ struct CancelLater {
 };
 
 TEST(HttpClient, ACancelledRequestEndsAtOnceAndIsNoFailure) {
-  SettingsScope settings({{QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("20000")}});
-  TestServer server;
+  SettingsScope settings(Trusting({{QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("20000")},
+                                   {QStringLiteral("WEB_IDLE_TIMEOUT_MS"), QStringLiteral("20000")}}));
+  TestServer server(TestServer::Mode::Tls);
   server.handler = [](const TestRequest&) { return TestReply{"200 OK", {}, "late", 8000}; };
   QBuffer target;
   target.open(QIODevice::WriteOnly);
@@ -218,36 +375,18 @@ TEST(HttpClient, VerifiesTheServerCertificate) {
   EXPECT_EQ(server.requests.size(), 1);
 }
 
-// An answer without Content-Length: its end is the end of the connection.
-class UnsizedServer {
-public:
-  explicit UnsizedServer(QByteArray body) : FBody(std::move(body)) {
-    EXPECT_TRUE(FServer.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
-      QTcpSocket* socket = FServer.nextPendingConnection();
-      socket->setParent(&FServer);
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-        if (!socket->readAll().contains("\r\n\r\n")) return;
-        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + FBody);
-        socket->disconnectFromHost();
-      });
-    });
-  }
-  QUrl Url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/fichier").arg(FServer.serverPort())); }
-
-private:
-  QByteArray FBody;
-  QTcpServer FServer;
-};
-
 TEST(HttpClient, DownloadWritesTheBodyAsSentWithinTheCap) {
-  TestServer server;
-  server.handler = [](const TestRequest& request) {
-    if (request.target == "/absent") return TestReply{"404 Not Found", {}, "introuvable"};
-    return TestReply{"200 OK", {{"Content-Encoding", "gzip"}}, QByteArray(1000, 'x')};
-  };
+  SettingsScope settings(Trusting());
+  TestServer server(TestServer::Mode::Tls);
   const QByteArray big(1000, 'x');
-  UnsizedServer unsized(big);
+  server.handler = [&](const TestRequest& request) {
+    if (request.target == "/absent") return TestReply{"404 Not Found", {}, "introuvable"};
+    // Without a length: its end is the end of the connection.
+    if (request.target == "/sans-longueur")
+      return TestReply{"", {}, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big, 0, 0, 0, true};
+    return TestReply{"200 OK", {{"Content-Encoding", "gzip"}}, big};
+  };
+  const QUrl unsized(server.Url(QStringLiteral("/sans-longueur")));
   struct Case {
     const char* what;
     QUrl url;
@@ -259,10 +398,9 @@ TEST(HttpClient, DownloadWritesTheBodyAsSentWithinTheCap) {
       {"a body, never inflated", QUrl(server.Url(QStringLiteral("/fichier"))), 1000, 200, big},
       {"a 404 with its body", QUrl(server.Url(QStringLiteral("/absent"))), 1000, 404, "introuvable"},
       {"announced beyond the cap", QUrl(server.Url(QStringLiteral("/fichier"))), 999, 0, {}},
-      {"unannounced, exactly the cap", unsized.Url(), 1000, 200, big},
-      {"unannounced, beyond the cap", unsized.Url(), 999, 0, {}},
+      {"unannounced, exactly the cap", unsized, 1000, 200, big},
+      {"unannounced, beyond the cap", unsized, 999, 0, {}},
   };
-  SettingsScope settings;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QBuffer target;
@@ -286,13 +424,13 @@ TEST(HttpClient, DownloadWritesTheBodyAsSentWithinTheCap) {
 }
 
 TEST(HttpClient, DownloadTimeIsBoundedByTheClient) {
-  TestServer server;
+  SettingsScope settings(Trusting());
+  TestServer server(TestServer::Mode::Tls);
   server.handler = [](const TestRequest&) {
     TestReply reply{"200 OK", {}, "tard"};
     reply.delayMs = 3000;
     return reply;
   };
-  SettingsScope settings;
   TKVHTTPClient client;
   client.SetTimeoutMs(200);
   EXPECT_EQ(client.TimeoutMs(), 200);
@@ -300,6 +438,42 @@ TEST(HttpClient, DownloadTimeIsBoundedByTheClient) {
   target.open(QIODevice::WriteOnly);
   EXPECT_THROW(client.Download(QUrl(server.Url(QStringLiteral("/lent"))), target, 1000), EKVHTTPClientException);
   EXPECT_TRUE(target.data().isEmpty());
+}
+
+// A request answered later leaves the caller's loop free: its answer comes
+// through the event loop, and a request abandoned first is never answered.
+TEST(HttpClient, ARequestAnsweredLaterLeavesTheCallerFree) {
+  SettingsScope settings(Trusting());
+  TestServer server(TestServer::Mode::Tls);
+  server.handler = [](const TestRequest& r) {
+    if (r.target == "/absent") return TestReply{"404 Not Found", {}, "{}"};
+    return TestReply{"200 OK", {{"Content-Encoding", "gzip"}}, Testing::Gzip("[1]"), 300};
+  };
+  std::optional<TKVHTTPResponse> answer;
+  TKVHTTPEchec echec;
+  int calls = 0;
+  const auto done = [&](std::optional<TKVHTTPResponse> response, const TKVHTTPEchec& why) {
+    ++calls;
+    answer = std::move(response);
+    echec = why;
+  };
+  std::unique_ptr<TKVHTTPPendingGet> pending = TKVHTTPClient().GetLater(QUrl(server.Url(QStringLiteral("/plus-tard"))), done);
+  EXPECT_EQ(calls, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 10000));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->StatusCode, 200);
+  EXPECT_EQ(answer->Body, "[1]");
+  EXPECT_FALSE(echec.EstEchec());
+
+  pending = TKVHTTPClient().GetLater(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(Testing::ClosedPort())), done);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 1; }, 10000));
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(echec.Genre, TKVHTTPGenreEchec::Injoignable);
+
+  pending = TKVHTTPClient().GetLater(QUrl(server.Url(QStringLiteral("/plus-tard"))), done);
+  pending.reset();
+  QTest::qWait(600);
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

@@ -321,8 +321,89 @@ TEST(HttpFailure, EachKindHasItsFrenchCause) {
        QStringLiteral("La connexion sécurisée au service a été refusée : son certificat n’a pas pu être vérifié.")},
       {{G::Illisible}, QStringLiteral("La réponse du service est illisible.")},
       {{G::ErreurHTTP, 503}, QStringLiteral("Le service a répondu par une erreur (HTTP 503).")},
+      {{G::Redirige},
+       QStringLiteral("Le service a renvoyé la requête vers une autre adresse, qui n’a pas été suivie.")},
   };
   for (const auto& [echec, cause] : cases) EXPECT_EQ(echec.Cause(), cause) << cause.toStdString();
+}
+
+// The requests that a server saw, one line each: where, what, which token.
+std::string RequestsLog(const TestServer& server) {
+  std::string log;
+  for (const TestRequest& r : server.requests) {
+    log += (r.host + " " + r.method + " " + r.target + " Authorization=" + r.Header("Authorization") +
+            " X-App-Token=" + r.Header("X-App-Token") + "\n")
+               .toStdString();
+  }
+  return log;
+}
+
+// A service that sends its lookup elsewhere never gives that address the
+// token: a redirect is followed to the same scheme, host and port only, and
+// one anywhere else fails the lookup as a service that sent it away.
+TEST_F(Lookup, ARedirectElsewhereNeverCarriesTheToken) {
+  TestServer otherPort(TestServer::Mode::Tls);
+  TestServer otherHost(TestServer::Mode::Tls, QHostAddress(QStringLiteral("127.0.0.2")));
+  TestServer plain;
+  const QByteArray product = R"({"status": {"return": "success", "product": "P"}, "result": {}})";
+  const QByteArray model = Model(R"(, "cooling_capacity_btu_h": "12000")");
+  for (TestServer* elsewhere : {&otherPort, &otherHost, &plain}) {
+    elsewhere->handler = [&](const TestRequest& r) {
+      return TestReply{"200 OK", {}, r.target.contains("ssldetailedlookup") ? product : model};
+    };
+  }
+  const auto to = [](const TestServer& s, const char* target) { return s.Url(QString::fromLatin1(target)).toLatin1(); };
+  struct Case {
+    const char* name;
+    QByteArray lightingTo;
+    QByteArray heatPumpTo;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"the same origin", "/tools/ssldetailedlookup?product=P&suivi=1", "/resource/3m3x-a2hy.json?pd_id=5000001&suivi=1",
+       true},
+      {"another port", to(otherPort, "/tools/ssldetailedlookup?product=P"), to(otherPort, "/resource/3m3x-a2hy.json"),
+       false},
+      {"another host", to(otherHost, "/tools/ssldetailedlookup?product=P"), to(otherHost, "/resource/3m3x-a2hy.json"),
+       false},
+      {"localhost", "https://localhost:" + QByteArray::number(server.serverPort()) + "/tools/ssldetailedlookup?product=P",
+       "https://localhost:" + QByteArray::number(server.serverPort()) + "/resource/3m3x-a2hy.json", false},
+      {"http", to(plain, "/tools/ssldetailedlookup?product=P"), to(plain, "/resource/3m3x-a2hy.json"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.requests.clear();
+    server.handler = [&](const TestRequest& r) {
+      if (r.target.contains("suivi=1")) return TestReply{"200 OK", {}, r.target.contains("ssldetailedlookup") ? product : model};
+      return TestReply{"302 Found", {{"Location", r.target.contains("ssldetailedlookup") ? c.lightingTo : c.heatPumpTo}}, {}};
+    };
+
+    TKVARNDLCModeleInfo lighting;
+    EXPECT_EQ(TKVARNWebUtils::GetDLCModeleInfo(QStringLiteral("P"), lighting), c.followed);
+    EXPECT_EQ(lighting.EstValide, c.followed);
+    EXPECT_EQ(lighting.Echec, c.followed ? TKVHTTPEchec{} : TKVHTTPEchec{TKVHTTPGenreEchec::Redirige});
+
+    TKVARNEnergyStarModeleInfo heatPump;
+    try {
+      EXPECT_TRUE(TKVARNWebUtils::GetESModeleInfo(QStringLiteral("5000001"), heatPump));
+      EXPECT_TRUE(c.followed);
+      EXPECT_TRUE(heatPump.EstValide);
+    } catch (const EKVHTTPException& e) {
+      EXPECT_FALSE(c.followed);
+      EXPECT_EQ(e.Echec().Genre, TKVHTTPGenreEchec::Redirige);
+    }
+
+    // The tokens reached the service's own host, and it alone.
+    for (const TestRequest& r : server.requests) {
+      if (r.target.contains("ssldetailedlookup"))
+        EXPECT_EQ(r.Header("Authorization"), ("Bearer " + kLightingToken).toUtf8()) << RequestsLog(server);
+      else
+        EXPECT_EQ(r.Header("X-App-Token"), kHeatPumpToken.toUtf8()) << RequestsLog(server);
+    }
+    EXPECT_EQ(server.requests.size(), c.followed ? 4 : 2) << RequestsLog(server);
+    for (const TestServer* elsewhere : {&otherPort, &otherHost, &plain})
+      EXPECT_TRUE(elsewhere->requests.isEmpty()) << RequestsLog(*elsewhere);
+  }
 }
 
 // Where the services are, for the failures of the connection itself.

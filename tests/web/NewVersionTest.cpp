@@ -3,6 +3,7 @@
 #include "WebTestSupport.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST_F(NewVersion, DocumentsOfEveryKind) {
       {"file download", {"200 OK", {}, R"({"urlTelechargement": "file:///tmp/setup"})"}, true, true, "", ""},
       {"upper-case scheme", {"200 OK", {}, R"({"urlTelechargement": "HTTPS://maker.test/a"})"}, true, true, "",
        "HTTPS://maker.test/a"},
-      {"not JSON", {"200 OK", {}, "<html>maintenance</html>"}, true, true, "", ""},
+      {"not JSON", {"200 OK", {}, "<html>maintenance</html>"}, true, false, "", ""},
       {"empty", {"200 OK", {}, {}}, true, false, "", ""},
       {"not found", {"404 Not Found", {}, R"({"version": "9.9"})"}, false, false, "", ""},
   };
@@ -110,6 +111,75 @@ TEST_F(NewVersion, TheFirstHundredImprovementsAreRead) {
     EXPECT_EQ(info.Ameliorations.first(), QStringLiteral("1"));
     EXPECT_EQ(info.Ameliorations.last(), QStringLiteral("100"));
   }
+}
+
+// An answer that cannot be read as the document is a failed check, never a
+// document without a newer version.
+TEST_F(NewVersion, AnAnswerThatCannotBeReadTellsNothing) {
+  TestServer other(TestServer::Mode::Tls, QHostAddress(QStringLiteral("127.0.0.2")));
+  other.handler = [](const TestRequest&) { return TestReply{"200 OK", {}, R"({"version": "99.0"})"}; };
+  const QByteArray deep = QByteArray(200000, '[') + QByteArray(200000, ']');
+  struct Case {
+    const char* name;
+    TestReply reply;
+    std::optional<bool> newer;  // against 5.1
+  };
+  const Case cases[] = {
+      {"newer", {"200 OK", {}, R"({"version": "5.2"})"}, true},
+      {"the same", {"200 OK", {}, R"({"version": "5.1.0"})"}, false},
+      {"malformed", {"200 OK", {}, R"({"version": "9.0",})"}, std::nullopt},
+      {"cut short", {"200 OK", {}, R"({"version": "9.)"}, std::nullopt},
+      {"empty", {"200 OK", {}, {}}, std::nullopt},
+      {"200,000 deep", {"200 OK", {}, deep}, std::nullopt},
+      {"a bare text", {"200 OK", {}, R"("9.0")"}, std::nullopt},
+      {"no version", {"200 OK", {}, R"({"miseEnGarde": "Attention"})"}, std::nullopt},
+      {"a version that is no number", {"200 OK", {}, R"({"version": "cinq"})"}, std::nullopt},
+      {"a redirect to a file", {"302 Found", {{"Location", "file:///etc/maj-arn.json"}}, {}}, std::nullopt},
+      {"a redirect to another host", {"302 Found", {{"Location", other.Url(QStringLiteral("/maj.json")).toLatin1()}}, {}},
+       std::nullopt},
+      {"an error", {"500 Internal Server Error", {}, R"({"version": "9.0"})"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reply = c.reply;
+    TKVARNWebUtils::ForceCheckNewVersion();
+    const TKVARNNewVersionInfo info = InfoNouvelleVersion();
+    EXPECT_EQ(NouvelleVersionPubliee(info, QStringLiteral("5.1")), c.newer);
+    EXPECT_EQ(VersionPlusRecente(info, QStringLiteral("5.1")), c.newer.value_or(false));
+  }
+  EXPECT_TRUE(other.requests.isEmpty());
+}
+
+// The check that its caller does not wait for fills the same record, once.
+TEST_F(NewVersion, ACheckNotWaitedForFillsTheRecordLater) {
+  reply.body = R"({"version": "5.3"})";
+  reply.delayMs = 200;
+  std::vector<QString> seen;
+  const auto note = [&](const TKVARNNewVersionInfo& info) { seen.push_back(info.VersionNumber); };
+  {
+    TKVARNVerificationNouvelleVersion check(true, note);
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, 10000));
+  }
+  EXPECT_EQ(seen, std::vector<QString>{QStringLiteral("5.3")});
+  EXPECT_EQ(InfoNouvelleVersion().VersionNumber, QStringLiteral("5.3"));
+  EXPECT_EQ(server.requests.size(), 1);
+
+  // Fresh: answered from the record, without a request.
+  {
+    TKVARNVerificationNouvelleVersion check(false, note);
+    EXPECT_EQ(seen.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, 10000));
+  }
+  EXPECT_EQ(seen.back(), QStringLiteral("5.3"));
+  EXPECT_EQ(server.requests.size(), 1);
+
+  // Abandoned: never answered.
+  {
+    TKVARNVerificationNouvelleVersion check(true, note);
+  }
+  QTest::qWait(400);
+  EXPECT_EQ(seen.size(), 2);
 }
 
 TEST_F(NewVersion, AskedOncePerDayUnlessForcedOrFailed) {

@@ -216,8 +216,7 @@ TfrmCheckNewestVersion::TfrmCheckNewestVersion(QWidget* owner) : QDialog(owner) 
 
 bool TfrmCheckNewestVersion::Verifier() { return Montrer(InfoNouvelleVersion()); }
 
-bool TfrmCheckNewestVersion::VerifierAuDemarrage() {
-  const TKVARNNewVersionInfo info = InfoNouvelleVersion();
+bool TfrmCheckNewestVersion::VerifierAuDemarrage(const TKVARNNewVersionInfo& info) {
   if (!VersionPlusRecente(info, ProgVersion())) return false;
   return Montrer(info);
 }

@@ -26,9 +26,10 @@ public:
   virtual ~INewVersionNotice() = default;
   /// Shows the notice; true when it was closed with OK.
   virtual bool Verifier() = 0;
-  /// Shows the notice only when the published version is newer than the
-  /// running program; false when it is not shown.
-  virtual bool VerifierAuDemarrage() = 0;
+  /// Shows the notice of `info`, the record read at start-up, only when its
+  /// published version is newer than the running program; false when it is
+  /// not shown. It asks nothing of the network.
+  virtual bool VerifierAuDemarrage(const TKVARNNewVersionInfo& info) = 0;
   /// The box "do not show this again" as the user left it.
   virtual bool NePlusVerifier() const = 0;
 };
@@ -44,7 +45,7 @@ public:
   /// true only when "Fermer" closed it (the window's close button and Escape
   /// give false). An empty record shows empty parentheses and sections.
   bool Verifier() override;
-  bool VerifierAuDemarrage() override;
+  bool VerifierAuDemarrage(const TKVARNNewVersionInfo& info) override;
   bool NePlusVerifier() const override;
 
   /// "Ouvrir": opens the download address with the desktop's handler, only

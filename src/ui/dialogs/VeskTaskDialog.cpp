@@ -34,6 +34,23 @@ QLabel* PlainLabel(QWidget* parent) {
   return label;
 }
 
+// `text` with a zero-width space after every kBreakEvery characters of a
+// run without a blank: a place where the label may wrap a long name or
+// path, which it would otherwise show on one line wider than the screen.
+QString Breakable(const QString& text) {
+  constexpr qsizetype kBreakEvery = 40;
+  QString shown;
+  shown.reserve(text.size() + text.size() / kBreakEvery);
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    const bool blank = c.isSpace();
+    if (!blank && run > 0 && run % kBreakEvery == 0 && !c.isLowSurrogate()) shown += QChar(0x200B);
+    shown += c;
+    run = blank ? 0 : run + 1;
+  }
+  return shown;
+}
+
 }  // namespace
 
 TVeskTaskDialog::TVeskTaskDialog(QWidget* parent)
@@ -113,12 +130,14 @@ void TVeskTaskDialog::SetKind(TMsgDlgType kind) {
 }
 
 void TVeskTaskDialog::SetMainInstruction(const QString& text) {
-  m_instruction->setText(text);
+  m_instructionText = text;
+  m_instruction->setText(Breakable(text));
   m_instruction->setVisible(!text.isEmpty());
 }
 
 void TVeskTaskDialog::SetContent(const QString& text) {
-  m_content->setText(text);
+  m_contentText = text;
+  m_content->setText(Breakable(text));
   m_content->setVisible(!text.isEmpty());
 }
 
@@ -152,9 +171,9 @@ QCommandLinkButton* TVeskTaskDialog::AddCommandLink(const TVeskCommandLink& link
 
 int TVeskTaskDialog::Execute() { return exec(); }
 
-QString TVeskTaskDialog::MainInstruction() const { return m_instruction->text(); }
+QString TVeskTaskDialog::MainInstruction() const { return m_instructionText; }
 
-QString TVeskTaskDialog::Content() const { return m_content->text(); }
+QString TVeskTaskDialog::Content() const { return m_contentText; }
 
 QPushButton* TVeskTaskDialog::Button(TMsgDlgButton button) const {
   for (QPushButton* b : m_buttons) {

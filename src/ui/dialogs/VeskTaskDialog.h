@@ -18,7 +18,8 @@ namespace Kvarn::inline Framework {
 
 /// The program's modal box: an icon, a main instruction, a content text,
 /// command links, a check box and the common buttons. Every text is shown as
-/// plain text. Escape and the window's close button dismiss it with
+/// plain text; the instruction and the content wrap at blanks, and within a
+/// run of characters without one that would not fit. Escape and the window's close button dismiss it with
 /// mrCancel; a button or a command link ends it with its own result.
 class TVeskTaskDialog final : public QDialog {
   Q_OBJECT
@@ -58,6 +59,10 @@ private:
   QLabel* m_icon = nullptr;
   QLabel* m_instruction = nullptr;
   QLabel* m_content = nullptr;
+  // The texts as given; the labels show them with places to wrap a long
+  // run of characters without a blank.
+  QString m_instructionText;
+  QString m_contentText;
   QVBoxLayout* m_linkLayout = nullptr;
   QWidget* m_footer = nullptr;
   QCheckBox* m_verification = nullptr;

@@ -153,9 +153,9 @@ bool TARNFileCommands::SaveProject(bool saveAs, const QString& proposedName) {
     TKVARNFileDialog& dialog = DataModule().SaveDlg();
     dialog.SetFileName(proposed);
     if (!dialog.Execute()) return false;
-    m_project->SaveToFile(dialog.FileName());
-  } else {
-    m_project->SaveToFile(m_project->Filename());
+    if (!m_project->SaveToFile(dialog.FileName())) return false;
+  } else if (!m_project->SaveToFile(m_project->Filename())) {
+    return false;  // its file changed on disk, and the user kept it
   }
   m_view.ProjectSaved();
   m_view.ShowProjectState({});

@@ -431,12 +431,9 @@ void TfrmARNMain::SetCheckNewVersionOnStartup(bool value) {
   Kvarn::Platform::UserSettings().WriteBool({}, kCheckNewVersionOnStartup, value);
 }
 
-void TfrmARNMain::ShowNewVersionNotice(bool atStartup) {
+void TfrmARNMain::ShowNewVersionNotice(const TKVARNNewVersionInfo& info) {
   const std::unique_ptr<INewVersionNotice> notice = m_services.NewVersionNotice(this);
-  if (atStartup)
-    notice->VerifierAuDemarrage();
-  else
-    notice->Verifier();
+  notice->VerifierAuDemarrage(info);
   SetDontCheckNewVersionOnStartupBox(notice->NePlusVerifier());
   SetCheckNewVersionOnStartup(!m_dontCheckNewVersionOnStartup);
 }
@@ -449,26 +446,48 @@ void TfrmARNMain::SetDontCheckNewVersionOnStartupBox(bool checked) {
 void TfrmARNMain::Timer1Timer() {
   Timer1->stop();
   SetDontCheckNewVersionOnStartupBox(!GetCheckNewVersionOnStartup());
-  if (!m_dontCheckNewVersionOnStartup) ShowNewVersionNotice(true);
+  if (m_dontCheckNewVersionOnStartup) return;
+  m_startupCheck = std::make_unique<TKVARNVerificationNouvelleVersion>(
+      false, [this](const TKVARNNewVersionInfo& info) { GuardedCall([&] { StartupVersionRead(info); }); });
+}
+
+void TfrmARNMain::StartupVersionRead(const TKVARNNewVersionInfo& info) {
+  // The user went on working meanwhile: the notice waits until the window
+  // they opened (a box, a menu, the wizard) is closed.
+  constexpr int kRetryMs = 500;
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    QTimer::singleShot(kRetryMs, this, [this, info] { GuardedCall([&] { StartupVersionRead(info); }); });
+    return;
+  }
+  ShowNewVersionNotice(info);
 }
 
 void TfrmARNMain::CheckNewVersionNow() {
   EnsureBackstage();
-  TKVARNWebUtils::ForceCheckNewVersion();
-  const TKVARNNewVersionInfo info = InfoNouvelleVersion();
-  bool newer = false;
-  if (!info.Responded) {
+  btnVerifierMaintenant->setEnabled(false);
+  lblCheckVersion->setText(QStringLiteral("Vérification en cours..."));
+  lblCheckVersion->setVisible(true);
+  m_downloadUrl.clear();
+  lgLienTelechargement->setVisible(false);
+  m_checkNow = std::make_unique<TKVARNVerificationNouvelleVersion>(
+      true, [this](const TKVARNNewVersionInfo& info) { GuardedCall([&] { ShowCheckedVersion(info); }); });
+}
+
+void TfrmARNMain::ShowCheckedVersion(const TKVARNNewVersionInfo& info) {
+  btnVerifierMaintenant->setEnabled(true);
+  // An answer that could not be read tells nothing: the check failed.
+  const std::optional<bool> newer = NouvelleVersionPubliee(info, ProgVersion());
+  if (!newer) {
     lblCheckVersion->setText(QStringLiteral("Vérification impossible."));
-  } else if (VersionPlusRecente(info, ProgVersion())) {
-    newer = true;
+  } else if (*newer) {
     lblCheckVersion->setText(QStringLiteral("Nouvelle version de ARN disponible (%1)").arg(info.VersionNumber));
   } else {
     lblCheckVersion->setText(QStringLiteral("Aucune nouvelle version disponible."));
   }
   // The link goes with the answer that gave it: no stale link after a later
   // check.
-  m_downloadUrl = newer ? info.URLDownload : QString();
-  lgLienTelechargement->setVisible(newer);
+  m_downloadUrl = newer.value_or(false) ? info.URLDownload : QString();
+  lgLienTelechargement->setVisible(newer.value_or(false));
   lblCheckVersion->setVisible(true);
 }
 

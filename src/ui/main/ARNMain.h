@@ -15,6 +15,7 @@
 #include "ARNFileCommands.h"
 #include "ARNGuard.h"
 #include "ARNMainActions.h"
+#include "ARNNewVersion.h"
 #include "ARNPicture.h"
 
 #include <QLocale>
@@ -179,11 +180,14 @@ public:
   /// "CheckNewVersionOnStartup" of the user's settings (true when absent).
   bool GetCheckNewVersionOnStartup() const;
   void SetCheckNewVersionOnStartup(bool value);
-  /// Opens the new-version notice: at start-up it shows itself only when a
-  /// newer version is published. Its "do not show again" box goes to the
-  /// backstage box and to the settings.
-  void ShowNewVersionNotice(bool atStartup);
-  /// "Vérifier maintenant" of the backstage "Info && Options" page.
+  /// Opens the new-version notice in its start-up form on `info`, the
+  /// record read at start-up: it shows itself only when a newer version is
+  /// published. Its "do not show again" box goes to the backstage box and
+  /// to the settings.
+  void ShowNewVersionNotice(const TKVARNNewVersionInfo& info);
+  /// "Vérifier maintenant" of the backstage "Info && Options" page: asks
+  /// once, the window working meanwhile; the label tells the answer when
+  /// it comes.
   void CheckNewVersionNow();
   /// The backstage box "do not show the new-version notice at start-up",
   /// as the page shows it, or would once built.
@@ -288,6 +292,10 @@ private:
   void FormCreate();
   void FormShow();
   void Timer1Timer();
+  // The start-up notice of `info`, once no other window of the program is
+  // open.
+  void StartupVersionRead(const TKVARNNewVersionInfo& info);
+  void ShowCheckedVersion(const TKVARNNewVersionInfo& info);
   void SetDontCheckNewVersionOnStartupBox(bool checked);
   void AppIdle();
   // A link of the task help clicked: only an HTTPS address opens.
@@ -403,6 +411,10 @@ private:
   QPushButton* btnCopierLien = nullptr;
   QPushButton* btnOuvrirLien = nullptr;
   QString m_downloadUrl;
+  // The new-version document being read, at start-up and for "Vérifier
+  // maintenant": the window works on while they wait.
+  std::unique_ptr<TKVARNVerificationNouvelleVersion> m_startupCheck;
+  std::unique_ptr<TKVARNVerificationNouvelleVersion> m_checkNow;
 
   // Backstage "Récents".
   QTextBrowser* reAvertissementNouveau = nullptr;

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <vector>
 
 namespace Kvarn::inline Ui {
 
@@ -29,32 +30,43 @@ public:
   // Pixels a point at the preview's zoom.
   double Scale() const { return m_owner.Zoom() * logicalDpiX() / 72.0; }
 
-  QRect PageRect(int index) const {
-    const auto& pages = m_owner.Report()->Pages;
+  // Places the pages of the owner's report one under the other at its zoom;
+  // its size follows.
+  void Layout() {
+    m_tops.clear();
     int top = kGap;
-    for (int i = 0; i < index; ++i) top += qRound(pages[i].SizePoints.height() * Scale()) + kGap;
-    const QSize size = (pages[index].SizePoints * Scale()).toSize();
-    return QRect(QPoint((width() - size.width()) / 2, top), size);
+    int width = 0;
+    if (const TPreparedReport* report = m_owner.Report()) {
+      m_tops.reserve(report->Pages.size());
+      for (const auto& page : report->Pages) {
+        m_tops.push_back(top);
+        top += qRound(page.SizePoints.height() * Scale()) + kGap;
+        width = std::max(width, qRound(page.SizePoints.width() * Scale()));
+      }
+    }
+    resize(m_tops.empty() ? QSize(1, 1) : QSize(width + 2 * kGap, top));
+    update();
   }
 
-  QSize Needed() const {
-    const TPreparedReport* report = m_owner.Report();
-    if (!report || report->Pages.empty()) return QSize(0, 0);
-    int width = 0;
-    for (const auto& page : report->Pages) width = std::max(width, qRound(page.SizePoints.width() * Scale()));
-    const QRect last = PageRect(static_cast<int>(report->Pages.size()) - 1);
-    return QSize(width + 2 * kGap, last.bottom() + 1 + kGap);
+  QRect PageRect(int index) const {
+    const QSize size = (m_owner.Report()->Pages[index].SizePoints * Scale()).toSize();
+    return QRect(QPoint((width() - size.width()) / 2, m_tops[index]), size);
   }
 
 protected:
   void paintEvent(QPaintEvent* event) override {
     const TPreparedReport* report = m_owner.Report();
-    if (!report) return;
+    if (!report || report->Pages.empty()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    for (int i = 0; i < static_cast<int>(report->Pages.size()); ++i) {
+    // Only the pages that the area to paint meets, from the last one that
+    // starts above it: the time does not grow with the pages before them.
+    const int pages = static_cast<int>(std::min(m_tops.size(), report->Pages.size()));
+    const auto below = std::upper_bound(m_tops.begin(), m_tops.begin() + pages, event->rect().top());
+    for (int i = std::max(0, static_cast<int>(below - m_tops.begin()) - 1); i < pages; ++i) {
       const QRect rect = PageRect(i);
+      if (rect.top() > event->rect().bottom()) break;
       if (!rect.adjusted(0, 0, 3, 3).intersects(event->rect())) continue;
       painter.fillRect(rect.translated(3, 3), QColor(0x50, 0x50, 0x50));
       painter.fillRect(rect, Qt::white);
@@ -69,6 +81,8 @@ protected:
 
 private:
   TKVReportPreview& m_owner;
+  // The top of each page in pixels, at the zoom of the last layout.
+  std::vector<int> m_tops;
 };
 
 TKVReportPreview::TKVReportPreview(QWidget* parent) : QScrollArea(parent), m_pages(new TPages(*this)) {
@@ -104,10 +118,7 @@ void TKVReportPreview::ScrollByWheel(int delta) {
 
 int TKVReportPreview::PageTop(int index) const { return m_pages->PageRect(index).top(); }
 
-void TKVReportPreview::Relayout() {
-  m_pages->resize(m_pages->Needed().expandedTo(QSize(1, 1)));
-  m_pages->update();
-}
+void TKVReportPreview::Relayout() { m_pages->Layout(); }
 
 void TKVReportPreview::wheelEvent(QWheelEvent* event) {
   const int notches = event->angleDelta().y() / 120;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLinkButton>
+#include <QScreen>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -148,6 +149,28 @@ TEST_F(DialogWidgets, EachSimpleKindShowsItsIconCaptionTextAndFrenchButtons) {
         },
         [&] { return c.show(dialogs); }, QString::fromLatin1(c.name));
     EXPECT_EQ(result, c.result);
+  }
+}
+
+// A value of a million characters in the text: the box stays within the
+// screen, its OK button in reach.
+TEST_F(DialogWidgets, ABoxWithAnEndlessValueStaysOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  int n = 0;
+  for (const QString& value : {QString(1 << 20, u'x'), QStringLiteral("ab ").repeated((1 << 20) / 3)}) {
+    WithModal(
+        [&](QWidget* w) {
+          TVeskTaskDialog* box = AsBox(w);
+          ASSERT_NE(box, nullptr);
+          EXPECT_LE(box->width(), screen.width());
+          EXPECT_LE(box->height(), screen.height());
+          QPushButton* ok = box->Button(B::mbOK);
+          ASSERT_NE(ok, nullptr);
+          EXPECT_TRUE(QRect(QPoint(), box->size()).contains(QRect(ok->mapTo(box, QPoint()), ok->size())));
+          ok->click();
+        },
+        [&] { dialogs.ShowDialogError(QStringLiteral("Version ") + value + QStringLiteral(" du KV-ARN")); },
+        QStringLiteral("endless-value-%1").arg(++n));
   }
 }
 

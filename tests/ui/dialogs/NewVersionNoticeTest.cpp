@@ -289,7 +289,7 @@ TEST_F(NewVersionNotice, AtStartupOnlyWhenNewer) {
       TKVARNWebUtils::ForceCheckNewVersion();
     }
     TfrmCheckNewestVersion notice(&owner);
-    const std::optional<bool> result = Shown([&] { return notice.VerifierAuDemarrage(); }, [](QWidget* w) {
+    const std::optional<bool> result = Shown([&] { return notice.VerifierAuDemarrage(InfoNouvelleVersion()); }, [](QWidget* w) {
       Child<QPushButton>(w, "btnFermer")->click();
     });
     if (c.shown) {

@@ -6,6 +6,7 @@
 #include "Projet.h"
 #include "ProjetTestFixture.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -152,6 +153,38 @@ TEST_F(FileCommands, ACancelledDialogKeepsTheProjectAsItWas) {
   EXPECT_TRUE(prj.Filename().isEmpty());
   EXPECT_EQ(view.calls, QStringList{QStringLiteral("post")});
   EXPECT_EQ(ref->Boxes(), QStringList{kSaveQuestion});
+}
+
+// A save over the project's file that another program changed asks first;
+// "Non" keeps the file and the project with its changes, and the window
+// that was closing stays open.
+TEST_F(FileCommands, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
+  TARNFileCommands& commands = Start(QStringLiteral("no\nyes\nno\nyes"));
+  commands.NewProject();
+  files->Queue(Path("propre.kvarn"));
+  ASSERT_TRUE(commands.SaveProject(true));
+  {
+    QFile file(Path("propre.kvarn"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+  }
+  commands.Project()->SetTitre(QStringLiteral("Après"));
+  commands.Project()->DataChanged();
+  view.calls.clear();
+  const QString question = QStringLiteral(
+                               "information: Le fichier « %1 » a été modifié depuis que vous l’avez ouvert ou "
+                               "enregistré. L’écraser ?")
+                               .arg(Path("propre.kvarn"));
+
+  EXPECT_FALSE(commands.SaveProject(false));
+  EXPECT_TRUE(commands.IsProjectModified());
+  EXPECT_EQ(view.calls, QStringList{QStringLiteral("post")});
+  EXPECT_FALSE(commands.CloseForExit());  // "yes" to saving, "no" to overwriting
+  ASSERT_NE(commands.Project(), nullptr);
+  EXPECT_TRUE(commands.IsProjectModified());
+  EXPECT_TRUE(commands.SaveProject(false));
+  EXPECT_FALSE(commands.IsProjectModified());
+  EXPECT_EQ(ref->Boxes(), (QStringList{question, kSaveQuestion, question, question}));
 }
 
 // Closing the window: Cancel keeps the project; No closes it without

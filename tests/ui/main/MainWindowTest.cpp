@@ -56,7 +56,7 @@ struct FakeNotice final : INewVersionNotice {
     atStartup = false;
     return true;
   }
-  bool VerifierAuDemarrage() override {
+  bool VerifierAuDemarrage(const TKVARNNewVersionInfo&) override {
     ++calls;
     atStartup = true;
     return false;
@@ -320,7 +320,9 @@ TEST_F(MainWindow, StartupCheckFollowsTheUserSetting) {
     EXPECT_EQ(noticeCalls, 0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(WaitForTheStartupCheck());
-    EXPECT_EQ(noticeCalls, c.calls);
+    // The notice comes once the document is read (here at once: there is
+    // no maker's host).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeCalls == c.calls; }));
     if (c.calls) {
       EXPECT_TRUE(noticeAtStartup);
     }
@@ -497,8 +499,29 @@ protected:
                                .toUtf8()};
   }
 
+  // The real notice, counted as the window opens it.
+  TARNMainServices RealNotice() {
+    notices = 0;
+    TARNMainServices services;
+    services.NewVersionNotice = [this](QWidget* owner) {
+      ++notices;
+      return std::make_unique<TfrmCheckNewestVersion>(owner);
+    };
+    return services;
+  }
+  // "Vérifier maintenant", and the label once the answer came.
+  QString CheckNow() {
+    auto* button = Child<QPushButton>("btnVerifierMaintenant");
+    button->click();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(Child<QLabel>("lblCheckVersion")->text(), QStringLiteral("Vérification en cours..."));
+    EXPECT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }));
+    return Child<QLabel>("lblCheckVersion")->text();
+  }
+
   Testing::EnvironmentScope environment;
   Testing::TestServer server;
+  int notices = 0;
   std::optional<Testing::SettingsScope> webSettings;
   Testing::TestReply reply;
 };
@@ -515,12 +538,12 @@ TEST_F(MainWindowVersionServer, StartupCheckAsksTheServerUnlessTurnedOff) {
     server.requests.clear();
     // The same version as the program: the notice stays silent.
     Publish(ProgVersion().toUtf8().constData());
-    TARNMainServices real;
-    real.NewVersionNotice = [](QWidget* owner) { return std::make_unique<TfrmCheckNewestVersion>(owner); };
-    OpenWithoutCheckDelay(real).show();
+    const int expected = stored == QStringLiteral("0") ? 0 : 1;
+    OpenWithoutCheckDelay(RealNotice()).show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(WaitForTheStartupCheck());
-    EXPECT_EQ(server.requests.size(), stored == QStringLiteral("0") ? 0 : 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices == expected; }));
+    EXPECT_EQ(server.requests.size(), expected);
     EXPECT_EQ(settings->ReadValue({}, QStringLiteral("CheckNewVersionOnStartup")),
               stored == QStringLiteral("0") ? QStringLiteral("0") : QStringLiteral("1"));
   }
@@ -534,8 +557,7 @@ TEST_F(MainWindowVersionServer, CheckNowTellsWhatTheServerPublishes) {
   EXPECT_TRUE(label->isHidden());
 
   Publish("9.0");
-  Child<QPushButton>("btnVerifierMaintenant")->click();
-  EXPECT_EQ(label->text(), QStringLiteral("Nouvelle version de ARN disponible (9.0)"));
+  EXPECT_EQ(CheckNow(), QStringLiteral("Nouvelle version de ARN disponible (9.0)"));
   EXPECT_FALSE(label->isHidden());
   EXPECT_FALSE(link->isHidden());
   Child<QPushButton>("btnCopierLien")->click();
@@ -544,20 +566,73 @@ TEST_F(MainWindowVersionServer, CheckNowTellsWhatTheServerPublishes) {
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://maker.test/ARN-setup.exe")));
 
-  Publish(ProgVersion().toUtf8().constData());
-  Child<QPushButton>("btnVerifierMaintenant")->click();
-  EXPECT_EQ(label->text(), QStringLiteral("Aucune nouvelle version disponible."));
-  EXPECT_TRUE(link->isHidden());
-
-  reply = {"503 Service Unavailable", {}, {}};
-  Child<QPushButton>("btnVerifierMaintenant")->click();
-  EXPECT_EQ(label->text(), QStringLiteral("Vérification impossible."));
-  EXPECT_TRUE(link->isHidden());
+  // Each answer asked once; one that tells nothing of a version is a
+  // failed check, and no link stays from the one before.
+  struct Case {
+    const char* name;
+    Testing::TestReply reply;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"the same version", {"200 OK", {}, QStringLiteral(R"({"version": "%1"})").arg(ProgVersion()).toUtf8()},
+       "Aucune nouvelle version disponible."},
+      {"an error status", {"503 Service Unavailable", {}, {}}, "Vérification impossible."},
+      {"a text that is not JSON", {"200 OK", {}, "<html>maintenance</html>"}, "Vérification impossible."},
+      {"a JSON list", {"200 OK", {}, "[\"9.0\"]"}, "Vérification impossible."},
+      {"a version that is not a number", {"200 OK", {}, R"({"version": "neuf"})"}, "Vérification impossible."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Publish("9.0");
+    EXPECT_EQ(CheckNow(), QStringLiteral("Nouvelle version de ARN disponible (9.0)"));
+    server.requests.clear();
+    reply = c.reply;
+    EXPECT_EQ(CheckNow(), QString::fromUtf8(c.label));
+    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_TRUE(link->isHidden());
+  }
 
   // A newer version whose link is not https: shown, never opened.
   Publish("9.0", "http://maker.test/ARN-setup.exe");
-  Child<QPushButton>("btnVerifierMaintenant")->click();
+  CheckNow();
   EXPECT_FALSE(link->isHidden());
   Child<QPushButton>("btnOuvrirLien")->click();
   EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(MainWindowVersionServer, TheWindowWorksWhileTheDocumentComes) {
+  // A newer version, its answer slow to come: the window takes the user's
+  // keys meanwhile, and the notice comes with the answer.
+  Publish("9.0");
+  reply.trickleMs = 20;
+  OpenWithoutCheckDelay(RealNotice()).show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }));
+  EXPECT_EQ(notices, 0);
+  window->ShowBackstage(QStringLiteral("InfoOptions"));
+  auto* box = Child<QCheckBox>("chkDontCheckNewVersionOnStartup");
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Space);
+  EXPECT_TRUE(box->isChecked());
+  QTest::keyClick(box, Qt::Key_Space);
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_EQ(notices, 0);
+  Testing::WithModal([](QWidget* notice) { notice->close(); },
+                     [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return notices == 1; }, 20000)); });
+  EXPECT_EQ(server.requests.size(), 1);
+}
+
+TEST_F(MainWindow, TheStartupNoticeWaitsForTheBoxTheUserOpened) {
+  Testing::EnvironmentScope offline;
+  offline.connected = false;
+  QDialog userBox;
+  userBox.setModal(true);
+  OpenWithoutCheckDelay().show();
+  userBox.show();
+  ASSERT_TRUE(WaitForTheStartupCheck());
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(noticeCalls, 0);
+  userBox.close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return noticeCalls == 1; }));
 }

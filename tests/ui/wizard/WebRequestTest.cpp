@@ -26,7 +26,11 @@ using Testing::TestServer;
 
 class WebRequest : public ::testing::Test {
 protected:
-  WebRequest() : settings({{QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("20000")}}) {
+  WebRequest()
+      : settings({{QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("20000")},
+                  {QStringLiteral("WEB_IDLE_TIMEOUT_MS"), QStringLiteral("20000")},
+                  {QStringLiteral("WEB_CA_CERTIFICATES_FILE"), Testing::LoopbackCertificate().pemFile}}),
+        server(TestServer::Mode::Tls) {
     form.resize(400, 300);
     form.show();
     // Answers long after any test would wait for it.
