@@ -1,6 +1,7 @@
 #include "ARNAjoutMesure.h"
 
 #include "ARNApp.h"
+#include "ARNCatalogueChoix.h"
 #include "ARNCaptionText.h"
 #include "ARNDisplayingData.h"
 #include "ARNGuard.h"
@@ -60,37 +61,6 @@ void OpenTopic(int topic) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-
-TBatimentGroupInfo::TBatimentGroupInfo(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source,
-                                       TKVARNNatureDetaillee nature, TKVARNTarifDetaille tarif)
-    : Fkey(GetKey(marche, source, nature, tarif)),
-      FMarcheDetaille(marche),
-      FSource(source),
-      FNatureDetaillee(nature),
-      FTarifDetaille(tarif) {}
-
-namespace {
-QString Parts(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source, TKVARNNatureDetaillee nature,
-              TKVARNTarifDetaille tarif, const QString& before) {
-  QString text;
-  if (marche != TKVARNMarcheDetaille::NonDefini) text += before + MarcheDetailleTXT(marche);
-  if (source != TKVARNSourceEnergie::NonDefini) text += before + SourceEnergieTXT(source);
-  if (nature != TKVARNNatureDetaillee::NonDefini) text += before + NatureDetailleeTXT(nature);
-  if (tarif != 0) text += before + TarifDetailleTXT(tarif);
-  return text;
-}
-}  // namespace
-
-QString TBatimentGroupInfo::GetKey(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source,
-                                   TKVARNNatureDetaillee nature, TKVARNTarifDetaille tarif) {
-  return Parts(marche, source, nature, tarif, QStringLiteral("|"));
-}
-
-QString TBatimentGroupInfo::GetDesc() const {
-  return Parts(FMarcheDetaille, FSource, FNatureDetaillee, FTarifDetaille, QStringLiteral(", "));
-}
 
 // ---------------------------------------------------------------------------
 
@@ -665,21 +635,9 @@ void TfrmAjoutMesure::FillBatimentGroups() {
   lliHeader->setText(QStringLiteral("Sélection du bâtiment ou du groupe de bâtiments"));
   rbBatimentUnique->setChecked(true);
   cboBatiment->clear();
-  FGrpList.clear();
-  m_groupsByKey.clear();
-  for (const auto& owned : FProj->Sites()) {
-    TKVARNBatiment* site = owned.get();
-    cboBatiment->addItem(site->Nom(), QVariant::fromValue(static_cast<void*>(site)));
-    const QString key =
-        TBatimentGroupInfo::GetKey(site->MarcheDetaille(), site->Source(), site->NatureDetaillee(), site->TarifDetaille());
-    TBatimentGroupInfo*& group = m_groupsByKey[key];
-    if (!group) {
-      FGrpList.push_back(std::make_unique<TBatimentGroupInfo>(site->MarcheDetaille(), site->Source(),
-                                                              site->NatureDetaillee(), site->TarifDetaille()));
-      group = FGrpList.back().get();
-    }
-    group->FLstSite.push_back(site);
-  }
+  FGrpList = GrouperBatiments(*FProj);
+  for (const auto& owned : FProj->Sites())
+    cboBatiment->addItem(owned->Nom(), QVariant::fromValue(static_cast<void*>(owned.get())));
   {
     const QSignalBlocker block(tvGroupe);
     tvGroupe->clear();
@@ -799,19 +757,15 @@ void TfrmAjoutMesure::ReInitChoix() {
 
 void TfrmAjoutMesure::InitMeasureFilters(const TKVARNBatiment& site) {
   for (QCheckBox* box : {chkNouvellesMesures, chkMesuresAgricoles, chkMesuresTarifG}) box->setChecked(false);
-  if (site.Marche() == TKVARNMarche::Agricole)
-    chkMesuresAgricoles->setChecked(true);
-  else if (site.Tarif() == 11)
-    chkMesuresTarifG->setChecked(true);
+  if (QCheckBox* box = FilterBox(FiltreMesureInitial(site.Marche(), site.Tarif()))) box->setChecked(true);
 }
 
 void TfrmAjoutMesure::optfiltreMesure() {
   FCurrCat = nullptr;
   FRootCatID = -1;
   ReInitChoix();
-  const std::pair<QCheckBox*, int> filters[] = {{chkNouvellesMesures, 1}, {chkMesuresAgricoles, 2}, {chkMesuresTarifG, 3}};
-  for (const auto& [box, id] : filters)
-    if (box->isChecked()) AppARN()->AppliquerFiltreMesure(id);
+  for (const int id : {kFiltreNouvellesMesures, kFiltreMesuresAgricoles, kFiltreMesuresTarifG})
+    if (FilterBox(id)->isChecked()) AppARN()->AppliquerFiltreMesure(id);
   BuildMeasureButtons();
 }
 
@@ -819,9 +773,9 @@ void TfrmAjoutMesure::optFiltreReset1Click() { ReInitChoix(); }
 
 QCheckBox* TfrmAjoutMesure::FilterBox(int filter) const {
   switch (filter) {
-    case 1: return chkNouvellesMesures;
-    case 2: return chkMesuresAgricoles;
-    case 3: return chkMesuresTarifG;
+    case kFiltreNouvellesMesures: return chkNouvellesMesures;
+    case kFiltreMesuresAgricoles: return chkMesuresAgricoles;
+    case kFiltreMesuresTarifG: return chkMesuresTarifG;
     default: return nullptr;
   }
 }
@@ -1011,8 +965,8 @@ void TfrmAjoutMesure::OnListclick(QAbstractButton* button) {
   if (item.famille && item.famille->AssistantNo() > 0) {
     FObjBtnBeforeWizard = item.famille;
     // Any other number does nothing.
-    if (item.famille->AssistantNo() == 1) StartDLCLookup();
-    if (item.famille->AssistantNo() == 2) StartESLookup();
+    if (item.famille->AssistantNo() == kAssistantDLC) StartDLCLookup();
+    if (item.famille->AssistantNo() == kAssistantEnergyStar) StartESLookup();
     return;
   }
   SelectCatalogueItem(item);
@@ -1058,57 +1012,8 @@ void TfrmAjoutMesure::CreateMesureImplantee() {
   FxMesImplantation->SetMesureInfo(FxMesure);
   TKVARNBatiment* site = FLstSiteAAppliquer.empty() ? nullptr : FLstSiteAAppliquer.front();
   FxMesImplantation->InitValeur(FProj, site);
-  CopyLookups(*FxMesImplantation, site);
+  CopierRecherches(*FxMesImplantation, FDLCWiz.get(), FESWiz.get(), site, AppARN()->ListeListeChoix());
   SetTabVisible(tsEditMesureStd, true);
-}
-
-void TfrmAjoutMesure::CopyLookups(TKVARNMesureImplantee& m, const TKVARNBatiment* site) const {
-  const auto& x = FxMesure->X();
-  const int typeX = static_cast<int>(x.TypeSaisiCODE);
-  if (FDLCWiz) {
-    const IDLCModeleWiz& dlc = *FDLCWiz;
-    if (dlc.GetMesureSuggereeAcceptee()) {
-      if (typeX == 6) m.SetValeurX(dlc.GetFlux());
-      if (typeX == 25 && site) {
-        // No match leaves the choice to the user on the input page.
-        if (const TKVARNListeChoix* liste = AppARN()->ListeListeChoix().Find(x.ListeChoixID))
-          if (const TKVARNListeChoixValeur* v = liste->WizFindMatchingValue(dlc.GetFlux(), site->Nature()))
-            m.SetValeurXID(v->ID());
-      }
-    }
-    m.SetDLCModele(dlc.GetProductID());
-    m.SetWizUsed(TKVARNWizard::DLC_SolidState);
-    m.SetWizDLCIsDown(dlc.GetDLCDown());
-    m.SetWizDLCProductID(dlc.GetProductID());
-    m.SetDLCEstVerifie(dlc.IsMeasureFound());
-    m.SetDLCEstValide(dlc.IsMeasureFound());
-    if (!dlc.GetDLCDown()) {
-      m.SetWizDLCDateDebutTravauxRequise(dlc.GetDateDebutTravauxRequise());
-      m.SetWizDLCDateDebutTravaux(dlc.GetDateDebutTravaux());
-      m.SetWizDLCReponseJSON(dlc.GetJSON());
-      m.SetWizDLCRepFabricant(dlc.GetFabricant());
-      m.SetWizDLCRepMarque(dlc.GetMarque());
-      m.SetWizDLCRepModele(dlc.GetModele());
-      m.SetWizDLCRepFlux(dlc.GetFlux());
-      m.SetWizDLCRepMesureID(dlc.GetMesureID());
-      m.SetWizDLCRepMesureSuggeree(dlc.GetMesureSuggeree());
-      m.SetWizDLCMesureSuggereeAcceptee(dlc.GetMesureSuggereeAcceptee());
-      m.SetWizDLCNoteJustificative(dlc.GetNoteJustificative());
-    }
-  } else if (FESWiz) {
-    const IESModeleWiz& es = *FESWiz;
-    m.SetValeurX(es.GetHeatingCapacity());
-    m.SetEnergyStarUniqueID(es.GetUniqueID());
-    m.SetWizESUniqueID(es.GetUniqueID());
-    m.SetWizUsed(TKVARNWizard::EnerygyStar);
-    m.SetWizESReponseJSON(es.GetJSON());
-    m.SetWizESReponseFrom(es.GetReponseFrom());
-    m.SetWizESRepMarque(es.GetMarque());
-    m.SetWizESRepModele(es.GetModele());
-    m.SetWizESRepColdClimat(es.GetColdClimate());
-    m.SetWizESRepCoolingCapacity(es.GetCoolingCapacity());
-    m.SetWizESRepHeatingCapacity(es.GetHeatingCapacity());
-  }
 }
 
 void TfrmAjoutMesure::ResetLookups() {

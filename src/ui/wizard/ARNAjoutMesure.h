@@ -12,6 +12,7 @@
 // Every handler runs guarded (ARNGuard.h).
 
 #include "ARNEnums.h"
+#include "BatimentGroupes.h"
 #include "ARNModeleWiz.h"
 #include "ARNUiApplication.h"
 #include "ARNWebRequest.h"
@@ -60,28 +61,6 @@ class TKVARNDLCModeleWiz;
 class TKVARNESModeleWiz;
 class TKVDateEdit;
 class TARNSaisieMesurePage;
-
-/// The buildings of a project that share their four characteristics.
-class TBatimentGroupInfo {
-public:
-  TBatimentGroupInfo(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source, TKVARNNatureDetaillee nature,
-                     TKVARNTarifDetaille tarif);
-
-  /// "|" and the text of each characteristic that is defined, in the order
-  /// market, source, nature, tariff; empty when none is.
-  static QString GetKey(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source, TKVARNNatureDetaillee nature,
-                        TKVARNTarifDetaille tarif);
-  /// The same parts, each after ", ".
-  QString GetDesc() const;
-
-  QString Fkey;
-  TKVARNMarcheDetaille FMarcheDetaille;
-  TKVARNSourceEnergie FSource;
-  TKVARNNatureDetaillee FNatureDetaillee;
-  TKVARNTarifDetaille FTarifDetaille;
-  /// The buildings of the group, in project order; not owned.
-  std::vector<TKVARNBatiment*> FLstSite;
-};
 
 /// A grid that writes a text in its empty area when it has no row.
 class TKVEmptyTextGrid final : public QTreeWidget {
@@ -290,8 +269,6 @@ private:
   void SelectCatalogueItem(const CatalogueItem& item);
   void ContinueWithoutLookup();
   void CreateMesureImplantee();
-  /// What the product lookups found, into the new measure.
-  void CopyLookups(TKVARNMesureImplantee& m, const TKVARNBatiment* site) const;
   void ResetLookups();
   void ArmTimer(int tag);
   void Timer1Timer();
@@ -330,7 +307,6 @@ private:
   bool FInInit = false;
   TKVARNProject* FProj = nullptr;
   std::vector<std::unique_ptr<TBatimentGroupInfo>> FGrpList;  // in the order first met
-  QHash<QString, TBatimentGroupInfo*> m_groupsByKey;
   std::vector<TKVARNBatiment*> FLstSiteAAppliquer;
   int FCatMesure = 0;
   const TKVARNMesureInfo* FxMesureDup = nullptr;

@@ -48,34 +48,6 @@ namespace {
 
 using W = TfrmAjoutMesure;
 
-TEST(BatimentGroupInfo, KeyAndDescriptionNameTheDefinedCharacteristics) {
-  using MD = TKVARNMarcheDetaille;
-  using ND = TKVARNNatureDetaillee;
-  using S = TKVARNSourceEnergie;
-  const QString m = MarcheDetailleTXT(MD::Commercial), s = SourceEnergieTXT(S::Electrique),
-                n = NatureDetailleeTXT(ND::BatimentExistant), t = TarifDetailleTXT(11);
-  struct Case {
-    MD marche;
-    S source;
-    ND nature;
-    TKVARNTarifDetaille tarif;
-    QString key;
-  };
-  const Case cases[] = {
-      {MD::NonDefini, S::NonDefini, ND::NonDefini, 0, QString()},
-      {MD::Commercial, S::NonDefini, ND::NonDefini, 0, u'|' + m},
-      {MD::NonDefini, S::Electrique, ND::NonDefini, 11, u'|' + s + u'|' + t},
-      {MD::Commercial, S::Electrique, ND::BatimentExistant, 11, u'|' + m + u'|' + s + u'|' + n + u'|' + t},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.key.toStdString());
-    EXPECT_EQ(TBatimentGroupInfo::GetKey(c.marche, c.source, c.nature, c.tarif), c.key);
-    const TBatimentGroupInfo group(c.marche, c.source, c.nature, c.tarif);
-    EXPECT_EQ(group.Fkey, c.key);
-    EXPECT_EQ(group.GetDesc(), QString(c.key).replace(u'|', QStringLiteral(", ")));
-  }
-}
-
 class AjoutMesure : public Kvarn::Testing::MainWindowTest {
 protected:
   // The window with a new project whose buildings have the characteristics
@@ -798,48 +770,21 @@ TEST_F(AjoutMesureSaisie, WhatALookupFoundIsInTheNewMeasure) {
       w.SetLookups(std::move(d), nullptr);
     };
   };
+  // What each lookup gives the measure is the model's (CopierRecherches):
+  // here, that the wizard hands it over and takes it back.
   const Case cases[] = {
-      {"X6 takes the flux", 30, dlc(12500, false),
-       [](const TKVARNMesureImplantee& m) {
-         EXPECT_DOUBLE_EQ(m.ValeurX(), 12500);
-         EXPECT_EQ(m.WizDLCRepFabricant(), QStringLiteral("Lumenord"));
-         EXPECT_TRUE(m.DLCEstValide());
-       }},
-      // 30 000 lm: from 20 000 to 49 999 for an existing building.
-      {"X25 takes the class of the flux", 25, dlc(30000, false),
-       [](const TKVARNMesureImplantee& m) { EXPECT_EQ(m.ValeurXID(), 105); }},
-      {"the service down keeps only the code", 25, dlc(30000, true),
-       [](const TKVARNMesureImplantee& m) {
-         EXPECT_TRUE(m.WizDLCIsDown());
-         EXPECT_EQ(m.DLCModele(), QStringLiteral("PAB12"));
-         EXPECT_FALSE(m.DLCEstVerifie());
-         EXPECT_EQ(m.WizDLCRepFabricant(), QString());
-       }},
+      {"a lighting product", 30, dlc(12500, false),
+       [](const TKVARNMesureImplantee& m) { EXPECT_DOUBLE_EQ(m.ValeurX(), 12500); }},
       {"a heat pump", 314,
        [](TfrmAjoutMesure& w) {
          auto es = std::make_unique<Testing::FakeESModeleWiz>();
          es->uniqueID = QStringLiteral("1234567");
          es->heating = 35000;
-         es->cooling = 34000;
-         es->marque = QStringLiteral("Frimatic");
-         es->modele = QStringLiteral("OU-36");
-         es->reponseFrom = QStringLiteral("Mini-Split");
-         es->json = QStringLiteral("[{}]");
-         es->coldClimate = true;
          w.SetLookups(nullptr, std::move(es));
        },
        [](const TKVARNMesureImplantee& m) {
          EXPECT_DOUBLE_EQ(m.ValeurX(), 35000);
          EXPECT_EQ(m.WizUsed(), TKVARNWizard::EnerygyStar);
-         EXPECT_EQ(m.EnergyStarUniqueID(), QStringLiteral("1234567"));
-         EXPECT_EQ(m.WizESUniqueID(), QStringLiteral("1234567"));
-         EXPECT_EQ(m.WizESReponseFrom(), QStringLiteral("Mini-Split"));
-         EXPECT_EQ(m.WizESReponseJSON(), QStringLiteral("[{}]"));
-         EXPECT_EQ(m.WizESRepMarque(), QStringLiteral("Frimatic"));
-         EXPECT_EQ(m.WizESRepModele(), QStringLiteral("OU-36"));
-         EXPECT_TRUE(m.WizESRepColdClimat());
-         EXPECT_DOUBLE_EQ(m.WizESRepCoolingCapacity(), 34000);
-         EXPECT_DOUBLE_EQ(m.WizESRepHeatingCapacity(), 35000);
        }},
   };
   for (const Case& c : cases) {
