@@ -3,6 +3,8 @@
 #include "ARNClippedTexts.h"
 
 #include "ARNAjoutMesure.h"
+#include "ARNBatimentPage.h"
+#include "ARNCataloguePage.h"
 #include "ARNEtape1Page.h"
 #include "ARNEtape2Page.h"
 #include "ARNMeasureGridView.h"
@@ -38,6 +40,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -155,9 +158,9 @@ QJsonObject DescribeModal(const QWidget& modal) {
     return QJsonObject{{QStringLiteral("enabled"), a->isEnabled()}, {QStringLiteral("shown"), a->isVisible()}};
   };
   QJsonArray catalogue;
-  for (const QAbstractButton* b : wizard->CatalogueButtons()) catalogue.append(ShownCaption(b->text()));
+  for (const QAbstractButton* b : wizard->CataloguePage()->CatalogueButtons()) catalogue.append(ShownCaption(b->text()));
   QJsonArray groups;
-  const QTreeWidget* grid = wizard->GroupGrid();
+  const QTreeWidget* grid = wizard->BatimentPage()->GroupGrid();
   for (int i = 0; grid && i < grid->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = grid->topLevelItem(i);
     QJsonArray cells;

@@ -2,6 +2,9 @@
 // their lookups answered by an HTTPS server of the test on 127.0.0.1: where
 // each answer leads, what the pages show, and that nothing typed is lost.
 #include "ARNAjoutMesure.h"
+#include "ARNBatimentPage.h"
+#include "ARNCataloguePage.h"
+#include "ARNSommairePage.h"
 #include "ARNProduitWiz.h"
 #include "ARNWebRequest.h"
 #include "KVDesktop.h"
@@ -133,7 +136,7 @@ protected:
   }
   static void Settle() { QTest::qWait(30); }
   static void Click(TfrmAjoutMesure& w, const QString& caption) {
-    for (QAbstractButton* b : w.CatalogueButtons())
+    for (QAbstractButton* b : w.CataloguePage()->CatalogueButtons())
       if (b->text() == caption) {
         b->click();
         Settle();
@@ -235,7 +238,7 @@ TEST_F(LookupPages, EachLightingAnswerLeadsToItsPage) {
                      c.reply.delayMs > 0 ? QStringLiteral("400") : QStringLiteral("5000"));
     const qsizetype boxesBefore = Boxes().size();
     Run([&](W& w) {
-      const bool filtreTarifG = w.FilterBox(3)->isChecked();
+      const bool filtreTarifG = w.CataloguePage()->FilterBox(3)->isChecked();
       Click(w, kFamilleEclairage);
       Click(w, kFamilleDLC);
       ASSERT_EQ(w.ActivePage(), W::tsDLCWizard1Modele);
@@ -247,7 +250,7 @@ TEST_F(LookupPages, EachLightingAnswerLeadsToItsPage) {
       EXPECT_TRUE(w.isEnabled());
       EXPECT_EQ(w.ActivePage(), c.page);
       EXPECT_EQ(w.DLCCodeEdit()->text(), code);
-      EXPECT_EQ(w.FilterBox(3)->isChecked(), filtreTarifG);
+      EXPECT_EQ(w.CataloguePage()->FilterBox(3)->isChecked(), filtreTarifG);
       EXPECT_EQ(w.LstSiteAAppliquer().size(), 1u);
       const QStringList boxes = Boxes().mid(boxesBefore);
       switch (c.page) {
@@ -271,7 +274,7 @@ TEST_F(LookupPages, EachLightingAnswerLeadsToItsPage) {
           Snapshot(w, QStringLiteral("dlc-retour-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
           {
             // The family's three measures offered here, the lone last one as wide as the first.
-            const QList<QAbstractButton*> buttons = w.CatalogueButtons();
+            const QList<QAbstractButton*> buttons = w.CataloguePage()->CatalogueButtons();
             ASSERT_EQ(buttons.size(), 3);
             EXPECT_EQ(buttons.last()->parentWidget()->width(), buttons.first()->parentWidget()->width());
           }
