@@ -59,12 +59,30 @@ QAction* ActionNamed(const TfrmARNMain& window, const QString& name) {
 
 // The widget that a command names: in the modal window open, else in the
 // main window.
-QWidget* WidgetNamed(const TfrmARNMain& window, const QString& name) {
+QWidget* FindWidget(const TfrmARNMain& window, const QString& name) {
   QWidget* found = nullptr;
   if (QWidget* modal = QApplication::activeModalWidget()) found = modal->findChild<QWidget*>(name);
   if (!found) found = window.findChild<QWidget*>(name);
+  return found;
+}
+
+QWidget* WidgetNamed(const TfrmARNMain& window, const QString& name) {
+  QWidget* found = FindWidget(window, name);
   if (!found) throw Kvarn::Framework::EVeskException(QStringLiteral("élément inconnu : ") + name);
   return found;
+}
+
+// The condition of "wait-for": its kind and the name it tests, whether it
+// holds now.
+bool ConditionHolds(const TfrmARNMain& window, const QString& kind, const QString& name) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (kind == QLatin1String("modal")) return modal && modal->objectName() == name;
+  if (kind == QLatin1String("closed")) return !modal || modal->objectName() != name;
+  const QWidget* widget = FindWidget(window, name);
+  if (kind == QLatin1String("shown")) return widget && widget->isVisible();
+  if (kind == QLatin1String("enabled")) return widget && widget->isVisible() && widget->isEnabled();
+  if (kind == QLatin1String("focus")) return widget && QApplication::focusWidget() == widget;
+  throw Kvarn::Framework::EVeskException(QStringLiteral("condition inconnue : ") + kind);
 }
 
 // The key of the keyboard that types `c`.
@@ -425,6 +443,18 @@ void TKVUiScript::RunNext() {
         QTimer::singleShot(ms, this, &TKVUiScript::RunNext);
         return;
       }
+      if (command == QLatin1String("wait-for")) {
+        const QStringList parts = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool ok = false;
+        const int ms = parts.size() == 3 ? parts[2].toInt(&ok) : -1;
+        if (!ok || ms < 0) throw Kvarn::Framework::EVeskException(QStringLiteral("attente invalide : ") + argument);
+        m_waitKind = parts[0];
+        m_waitName = parts[1];
+        m_waitBound = ms;
+        m_waitClock.start();
+        WaitFor();
+        return;
+      }
       Run(command, argument);
     } catch (const std::exception& e) {
       Fail(Kvarn::Framework::ExceptionMessage(e));
@@ -439,6 +469,25 @@ void TKVUiScript::RunNext() {
       QTimer::singleShot(0, this, &TKVUiScript::RunNext);
     return;
   }
+}
+
+void TKVUiScript::WaitFor() {
+  try {
+    if (ConditionHolds(*m_window, m_waitKind, m_waitName)) {
+      RunNext();
+      return;
+    }
+  } catch (const std::exception& e) {
+    Fail(Kvarn::Framework::ExceptionMessage(e));
+    return;
+  }
+  if (m_waitClock.elapsed() > m_waitBound) {
+    Fail(QStringLiteral("%1 %2 : toujours faux après %3 ms").arg(m_waitKind, m_waitName).arg(m_waitBound));
+    return;
+  }
+  // Asked again once the program has run a little: what it queued, its
+  // timers, a window it opens.
+  QTimer::singleShot(kWaitForStep, this, &TKVUiScript::WaitFor);
 }
 
 void TKVUiScript::Run(const QString& command, const QString& argument) {

@@ -247,6 +247,25 @@ TEST(ScriptedRun, ArnReportsAWindowCommandItCannotRun) {
   EXPECT_TRUE(run.state.isEmpty());
 }
 
+// "wait-for" lets the program run until its condition holds; one that never
+// holds within its bound stops the script at its line.
+TEST(ScriptedRun, ArnWaitsForAConditionOrReportsItsLine) {
+  QTemporaryDir dir;
+  const ArnRun run = RunArn(dir, {},
+                            {QStringLiteral("trigger NewProjectAct"), QStringLiteral("wait-for shown edSiteTitle 10000"),
+                             QStringLiteral("wait-for closed frmAjoutMesure 10000"), QStringLiteral("state %1"),
+                             QStringLiteral("wait-for modal frmAjoutMesure 100"), QStringLiteral("close")},
+                            QStringLiteral("KVARN_UI_SCRIPT ligne"), QStringLiteral("no\n"));
+  EXPECT_EQ(run.state.value("project").toObject().value("buildings").toInt(), 1);
+  EXPECT_TRUE(run.standardError.contains(
+      QStringLiteral("KVARN_UI_SCRIPT ligne 5 : modal frmAjoutMesure : toujours faux après 100 ms")))
+      << run.standardError.toStdString();
+  const ArnRun unknown = RunArn(dir, {}, {QStringLiteral("wait-for ouvert frmAjoutMesure 100")},
+                                QStringLiteral("KVARN_UI_SCRIPT ligne"));
+  EXPECT_TRUE(unknown.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT ligne 1 : condition inconnue : ouvert")))
+      << unknown.standardError.toStdString();
+}
+
 TEST(ScriptedRun, ArnRecordsTheMessageBoxOfAMissingDebugFolder) {
   QTemporaryDir dir;
   const QString script = dir.filePath(QStringLiteral("answers.txt"));
@@ -703,10 +722,10 @@ TEST(ScriptedRun, ArnRunsTheMeasureWizardOnAProject) {
   }
   const ArnRun run = RunArn(dir, {file},
                             {QStringLiteral("# %1 unused"), QStringLiteral("trigger actEtape2"), QStringLiteral("trigger actMesureAjout"),
-                             QStringLiteral("wait 300"), QStringLiteral("state -"),
+                             QStringLiteral("wait-for modal frmAjoutMesure 10000"), QStringLiteral("state -"),
                              QStringLiteral("click rbBatimentGroupe"), QStringLiteral("tick tvGroupe 0"),
-                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("click btnMoveNext"),
-                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("click btnCatalogue0"),
+                             QStringLiteral("wait-for enabled btnMoveNext 10000"), QStringLiteral("state -"),
+                             QStringLiteral("click btnMoveNext"), QStringLiteral("wait-for shown btnCatalogue0 10000"), QStringLiteral("state -"), QStringLiteral("click btnCatalogue0"),
                              QStringLiteral("wait 300"), QStringLiteral("state -"),
                              QStringLiteral("click btnMovePrevious"), QStringLiteral("wait 300"),
                              QStringLiteral("state -"), QStringLiteral("click btnCatalogue3"),
@@ -980,10 +999,10 @@ TEST(ScriptedRun, ArnAddsAMeasureToAGroupOfBuildingsAndSavesIt) {
     ASSERT_FALSE(path.isEmpty());
   }
   QStringList commands = {QStringLiteral("# %1 unused"),      QStringLiteral("trigger actEtape2"),
-                          QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait 300"),
+                          QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait-for modal frmAjoutMesure 10000"),
                           QStringLiteral("click rbBatimentGroupe"), QStringLiteral("tick tvGroupe 0"),
-                          QStringLiteral("wait 300"),               QStringLiteral("click btnMoveNext"),
-                          QStringLiteral("wait 300"),               QStringLiteral("click chkMesuresTarifG"),
+                          QStringLiteral("wait-for enabled btnMoveNext 10000"), QStringLiteral("click btnMoveNext"),
+                          QStringLiteral("wait-for shown btnCatalogue0 10000"), QStringLiteral("click chkMesuresTarifG"),
                           QStringLiteral("wait 300")};
   commands << path;
   commands << QStringLiteral("focus edX1CapaciteRefroidissement") << QStringLiteral("key - Ctrl+A")
@@ -1281,6 +1300,8 @@ public:
     m_lines << QStringLiteral("type ") + QString::fromLatin1(name) + u' ' + text;
   }
   void Wait(int ms = 200) { m_lines << QStringLiteral("wait %1").arg(ms); }
+  // Until the condition of "wait-for" holds ("modal frmAjoutMesure").
+  void WaitFor(const char* condition) { m_lines << QStringLiteral("wait-for %1 10000").arg(QString::fromLatin1(condition)); }
   void State(const char* name) { m_lines << QStringLiteral("state ") + QString::fromLatin1(name) + QStringLiteral(".json"); }
   // The state that the run reads back.
   void FinalState() { m_lines << QStringLiteral("state %1"); }
@@ -1323,7 +1344,7 @@ TEST(ScriptedRun, EveryTextOfTheRoadShowsWhole) {
       {"rapport", {QStringLiteral("close"), QStringLiteral("wait 100"), QStringLiteral("trigger ActRappSaisie"),
                    QStringLiteral("wait 300")}},
       {"batiment", {QStringLiteral("close"), QStringLiteral("wait 100"), QStringLiteral("trigger actEtape2"),
-                    QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait 300")}},
+                    QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait-for modal frmAjoutMesure 10000")}},
       {"groupe", {QStringLiteral("click rbBatimentGroupe")}},
       {"catalogue", {QStringLiteral("click rbBatimentUnique"), QStringLiteral("select cboBatiment 0"),
                      QStringLiteral("wait 100"), QStringLiteral("click btnMoveNext"), QStringLiteral("wait 300")}},
@@ -1410,7 +1431,7 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   };
   // A high-efficiency air compressor on the first building.
   r.Tips({"A"});
-  r.Wait(300);
+  r.WaitFor("modal frmAjoutMesure");
   r.State("assistant");
   r.Keys({"Tab", "Tab", "Down", "Tab", "Space"});
   r.Wait();
@@ -1425,7 +1446,7 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   r.State("mesure1");
   // Leak detection on the group of both buildings.
   r.Tips({"A"});
-  r.Wait(300);
+  r.WaitFor("modal frmAjoutMesure");
   r.Keys({"Tab", "Down", "Tab", "Down", "Space", "Tab", "Tab"});
   r.State("groupe");
   r.Keys({"Space"});
@@ -1437,7 +1458,7 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   r.State("mesure2");
   // A compressor on the second building.
   r.Tips({"A"});
-  r.Wait(300);
+  r.WaitFor("modal frmAjoutMesure");
   r.Keys({"Tab", "Down", "Down", "Tab", "Tab", "Space"});
   r.Wait();
   catalogue(2, 0);

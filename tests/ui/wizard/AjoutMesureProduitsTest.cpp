@@ -134,7 +134,8 @@ protected:
           return w.Afficher(*window->Project(), multiple);
         });
   }
-  static void Settle() { QTest::qWait(30); }
+  // Until the one-shot timer has rebuilt the catalogue.
+  static void Settle() { Kvarn::Testing::WaitForModalTimer("Timer1"); }
   static void Click(TfrmAjoutMesure& w, const QString& caption) {
     for (QAbstractButton* b : w.CataloguePage()->CatalogueButtons())
       if (b->text() == caption) {
@@ -478,8 +479,7 @@ TEST_F(LookupPages, AnnulerEndsTheWaitAndKeepsTheCodePage) {
     EXPECT_EQ(w.DLCWiz(), nullptr);
     EXPECT_TRUE(Boxes().isEmpty());
     // The server sees the connection closed before it answered.
-    QTest::qWait(200);
-    EXPECT_EQ(server.closedBeforeAnswer, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedBeforeAnswer == 1; }, 5000));
     EXPECT_EQ(server.requests.size(), 1);
   });
 }

@@ -108,8 +108,8 @@ protected:
     const QString dir = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
     if (!dir.isEmpty()) w.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
   }
-  // Lets the one-shot timer rebuild the catalogue.
-  static void Settle() { QTest::qWait(30); }
+  // Until the one-shot timer has rebuilt the catalogue.
+  static void Settle() { Kvarn::Testing::WaitForModalTimer("Timer1"); }
   // Without its filters, the catalogue shows whole.
   static void ShowTheWholeCatalogue(TfrmAjoutMesure& w) {
     Settle();
