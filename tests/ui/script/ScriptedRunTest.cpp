@@ -1542,7 +1542,7 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
   for (const QString& command : r.Lines()) {
     const QString verb = command.section(u' ', 0, 0);
-    EXPECT_TRUE(QStringList({"key", "type", "wait", "state", "file"}).contains(verb)) << command.toStdString();
+    EXPECT_TRUE(QStringList({"key", "type", "wait", "wait-for", "state", "file"}).contains(verb)) << command.toStdString();
   }
   const auto state = [&dir](const char* name) { return ReadState(dir, (std::string(name) + ".json").c_str()); };
   const auto focus = [&](const char* name) { return state(name).value("focus").toString(); };
