@@ -2,6 +2,12 @@
 
 #include "ARNBatimentPage.h"
 #include "ARNCataloguePage.h"
+#include "ARNDLCDatePage.h"
+#include "ARNDLCDetailPage.h"
+#include "ARNDLCErreurPage.h"
+#include "ARNDLCModelePage.h"
+#include "ARNESErreurPage.h"
+#include "ARNESModelePage.h"
 #include "ARNSommairePage.h"
 #include "ARNApp.h"
 #include "ARNCaptionText.h"
@@ -95,12 +101,12 @@ void TfrmAjoutMesure::EnsureBuilt() {
       case tsSelBatiment: w = m_batiment = new TARNBatimentPage; break;
       case tsSelMesure: w = m_catalogue = new TARNCataloguePage; break;
       case tsEditMesureStd: w = BuildEditPage(); break;
-      case tsDLCWizard1Modele: w = BuildDLCModelePage(); break;
-      case tsDLCWizard1Date: w = BuildDLCDatePage(); break;
-      case tsDLCWizard2Erreur: w = BuildDLCErreurPage(); break;
-      case tsDLCWizard2Detail: w = BuildDLCDetailPage(); break;
-      case tsESWizardModele: w = BuildESModelePage(); break;
-      case tsESWizardErr: w = BuildESErreurPage(); break;
+      case tsDLCWizard1Modele: w = m_dlcModele = new TARNDLCModelePage; break;
+      case tsDLCWizard1Date: w = m_dlcDate = new TARNDLCDatePage; break;
+      case tsDLCWizard2Erreur: w = m_dlcErreur = new TARNDLCErreurPage; break;
+      case tsDLCWizard2Detail: w = m_dlcDetail = new TARNDLCDetailPage; break;
+      case tsESWizardModele: w = m_esModele = new TARNESModelePage; break;
+      case tsESWizardErr: w = m_esErreur = new TARNESErreurPage; break;
       case tsSommaire: w = m_sommaire = new TARNSommairePage; break;
       default: w = new QWidget; break;
     }

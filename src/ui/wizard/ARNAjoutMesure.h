@@ -23,20 +23,10 @@
 #include <vector>
 
 class QAction;
-class QActionGroup;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QListWidget;
-class QRadioButton;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
-class QVBoxLayout;
 
 namespace Kvarn::inline Model {
 class TKVARNBatiment;
@@ -54,9 +44,14 @@ namespace Kvarn::inline Ui {
 
 class TKVARNDLCModeleWiz;
 class TKVARNESModeleWiz;
-class TKVDateEdit;
 class TARNBatimentPage;
 class TARNCataloguePage;
+class TARNDLCDatePage;
+class TARNDLCDetailPage;
+class TARNDLCErreurPage;
+class TARNDLCModelePage;
+class TARNESErreurPage;
+class TARNESModelePage;
 class TARNSaisieMesurePage;
 class TARNSommairePage;
 struct TARNCatalogueItem;
@@ -152,9 +147,12 @@ public:
   void OpenInputPage(const TKVARNMesureInfo* mesure);
 
   // The product-lookup pages.
-  QLineEdit* DLCCodeEdit() const { return teDLCWizCodeDLC; }
-  TKVDateEdit* DLCDateEdit() const { return deDLCWizDebutTravaux; }
-  QLineEdit* ESUniqueIDEdit() const { return meESWizUniqueID; }
+  TARNDLCModelePage* DLCModelePage() const { return m_dlcModele; }
+  TARNDLCDatePage* DLCDatePage() const { return m_dlcDate; }
+  TARNDLCErreurPage* DLCErreurPage() const { return m_dlcErreur; }
+  TARNDLCDetailPage* DLCDetailPage() const { return m_dlcDetail; }
+  TARNESModelePage* ESModelePage() const { return m_esModele; }
+  TARNESErreurPage* ESErreurPage() const { return m_esErreur; }
   /// The lookups of the pages in progress (DLCWiz, ESWiz); null when none,
   /// or when the lookup is not one of the pages'.
   TKVARNDLCModeleWiz* DLCLookup() const;
@@ -207,13 +205,7 @@ private:
   void ArmTimer();
   void Timer1Timer();
 
-  // The product-lookup pages (ARNAjoutMesureProduits.cpp).
-  QWidget* BuildDLCModelePage();
-  QWidget* BuildDLCDatePage();
-  QWidget* BuildDLCErreurPage();
-  QWidget* BuildDLCDetailPage();
-  QWidget* BuildESModelePage();
-  QWidget* BuildESErreurPage();
+  // The product-lookup roads (ARNAjoutMesureProduits.cpp).
   void ViderSaisieDLC();
   void StartDLCLookup();
   void StartESLookup();
@@ -273,29 +265,12 @@ private:
   TARNBatimentPage* m_batiment = nullptr;
   TARNCataloguePage* m_catalogue = nullptr;
 
-  QLineEdit* teDLCWizCodeDLC = nullptr;
-  QLabel* lblDLCWiz2CodeDLC = nullptr;
-  TKVDateEdit* deDLCWizDebutTravaux = nullptr;
-  QLabel* lblDLCWizErrCodeDLC = nullptr;
-  QLabel* lblDLCWizErrDateDebutCaption = nullptr;
-  QLabel* lblDLCWizErrDateDebut = nullptr;
-  QLabel* lblDLCWizErrResultat = nullptr;
-  QLabel* lblDLCWizErrCause = nullptr;
-  QLabel* lblDLCWizDetailCodeDLC = nullptr;
-  QLabel* lblDLCWizDetailDateDebut = nullptr;
-  QLabel* lblDLCWizDetailFabricant = nullptr;
-  QLabel* lblDLCWizDetailMarque = nullptr;
-  QLabel* lblDLCWizDetailModele = nullptr;
-  QLabel* lblDLCWizDetailMesure = nullptr;
-  QAction* actDLCWizAccepteOui = nullptr;
-  QAction* actDLCWizAccepteNon = nullptr;
-  QActionGroup* m_acceptationGroup = nullptr;
-  QGroupBox* lgDLCWizJustificatif = nullptr;
-  QPlainTextEdit* memDLCWizJustificatif = nullptr;
-  QLineEdit* meESWizUniqueID = nullptr;
-  QLabel* lblESWizErrUniqueID = nullptr;
-  QLabel* lblESWizErrResultat = nullptr;
-  QLabel* lblESWizErrCause = nullptr;
+  TARNDLCModelePage* m_dlcModele = nullptr;
+  TARNDLCDatePage* m_dlcDate = nullptr;
+  TARNDLCErreurPage* m_dlcErreur = nullptr;
+  TARNDLCDetailPage* m_dlcDetail = nullptr;
+  TARNESModelePage* m_esModele = nullptr;
+  TARNESErreurPage* m_esErreur = nullptr;
   TARNSaisieMesurePage* m_saisie = nullptr;
   TARNSommairePage* m_sommaire = nullptr;
 };
