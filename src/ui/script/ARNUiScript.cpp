@@ -10,6 +10,7 @@
 #include "ARNMeasureGridView.h"
 #include "ARNEtape3Grids.h"
 #include "ARNEtape3Page.h"
+#include "ARNIdle.h"
 #include "KVDateEdit.h"
 #include "KVGridView.h"
 #include "ARNKeyTips.h"
@@ -42,6 +43,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Kvarn::inline Ui {
@@ -72,13 +74,41 @@ QWidget* WidgetNamed(const TfrmARNMain& window, const QString& name) {
   return found;
 }
 
-// The condition of "wait-for": its kind and the name it tests, whether it
-// holds now.
-bool ConditionHolds(const TfrmARNMain& window, const QString& kind, const QString& name) {
+// "<name> <rest>" split at the first blank.
+std::pair<QString, QString> NameAndRest(const QString& argument) {
+  const qsizetype blank = argument.indexOf(QLatin1Char(' '));
+  if (blank < 0) return {argument, {}};
+  return {argument.left(blank), argument.mid(blank + 1)};
+}
+
+// The condition of "wait-for": its kind and what it tests (a name; for
+// "text" a name and a text; nothing for "idle"), whether it holds now.
+bool ConditionHolds(const TfrmARNMain& window, const QString& kind, const QString& argument) {
   const QWidget* modal = QApplication::activeModalWidget();
-  if (kind == QLatin1String("modal")) return modal && modal->objectName() == name;
-  if (kind == QLatin1String("closed")) return !modal || modal->objectName() != name;
-  const QWidget* widget = FindWidget(window, name);
+  if (kind == QLatin1String("idle")) {
+    // What the window open put off is done: the modal window's one-shot
+    // timers have fired (the wizard builds its catalogue on one), the main
+    // window's idle pass (task help, actions) has run.
+    if (!modal) return !window.IdlePass().IsArmed();
+    const QList<QTimer*> timers = modal->findChildren<QTimer*>();
+    return std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isSingleShot() && t->isActive(); });
+  }
+  if (kind == QLatin1String("modal")) return modal && modal->objectName() == argument;
+  if (kind == QLatin1String("closed")) {
+    // Nor under a modal window it opened.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.begin(), windows.end(),
+                        [&](const QWidget* w) { return w->isVisible() && w->objectName() == argument; });
+  }
+  if (kind == QLatin1String("text")) {
+    const auto [name, text] = NameAndRest(argument);
+    const QWidget* widget = FindWidget(window, name);
+    if (!widget) return false;
+    const QVariant shown = widget->property("text");
+    if (!shown.isValid()) throw Kvarn::Framework::EVeskException(QStringLiteral("élément sans texte : ") + name);
+    return widget->isVisible() && shown.toString() == text;
+  }
+  const QWidget* widget = FindWidget(window, argument);
   if (kind == QLatin1String("shown")) return widget && widget->isVisible();
   if (kind == QLatin1String("enabled")) return widget && widget->isVisible() && widget->isEnabled();
   if (kind == QLatin1String("focus")) return widget && QApplication::focusWidget() == widget;
@@ -136,13 +166,6 @@ void FocusOn(QWidget* target) {
     QCoreApplication::processEvents();
   }
   target->setFocus(Qt::OtherFocusReason);
-}
-
-// "<name> <rest>" split at the first blank.
-std::pair<QString, QString> NameAndRest(const QString& argument) {
-  const qsizetype blank = argument.indexOf(QLatin1Char(' '));
-  if (blank < 0) return {argument, {}};
-  return {argument.left(blank), argument.mid(blank + 1)};
 }
 
 int RowArgument(const QString& text) {
@@ -444,12 +467,17 @@ void TKVUiScript::RunNext() {
         return;
       }
       if (command == QLatin1String("wait-for")) {
-        const QStringList parts = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // "<what> [<name> [<text>]] <ms>": the text may hold blanks.
+        const qsizetype first = argument.indexOf(QLatin1Char(' '));
+        const qsizetype last = argument.lastIndexOf(QLatin1Char(' '));
         bool ok = false;
-        const int ms = parts.size() == 3 ? parts[2].toInt(&ok) : -1;
-        if (!ok || ms < 0) throw Kvarn::Framework::EVeskException(QStringLiteral("attente invalide : ") + argument);
-        m_waitKind = parts[0];
-        m_waitName = parts[1];
+        const int ms = first > 0 ? argument.mid(last + 1).toInt(&ok) : -1;
+        const QString kind = argument.left(first);
+        const QString tested = last > first ? argument.mid(first + 1, last - first - 1).trimmed() : QString();
+        if (!ok || ms < 0 || (tested.isEmpty() != (kind == QLatin1String("idle"))))
+          throw Kvarn::Framework::EVeskException(QStringLiteral("attente invalide : ") + argument);
+        m_waitKind = kind;
+        m_waitName = tested;
         m_waitBound = ms;
         m_waitClock.start();
         WaitFor();
@@ -473,8 +501,10 @@ void TKVUiScript::RunNext() {
 
 void TKVUiScript::WaitFor() {
   try {
+    // What made the condition hold (a window closing, a page made) is
+    // done before the next command, as after any command.
     if (ConditionHolds(*m_window, m_waitKind, m_waitName)) {
-      RunNext();
+      QTimer::singleShot(0, this, &TKVUiScript::RunNext);
       return;
     }
   } catch (const std::exception& e) {
@@ -482,7 +512,8 @@ void TKVUiScript::WaitFor() {
     return;
   }
   if (m_waitClock.elapsed() > m_waitBound) {
-    Fail(QStringLiteral("%1 %2 : toujours faux après %3 ms").arg(m_waitKind, m_waitName).arg(m_waitBound));
+    const QString condition = m_waitName.isEmpty() ? m_waitKind : m_waitKind + u' ' + m_waitName;
+    Fail(QStringLiteral("%1 : toujours faux après %2 ms").arg(condition).arg(m_waitBound));
     return;
   }
   // Asked again once the program has run a little: what it queued, its
