@@ -5,6 +5,8 @@
 #include "ModalDriver.h"
 #include "VeskQtTranslation.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -114,8 +116,11 @@ TEST(ProjectFileDialogWidget, EveryTextShowsWholeInFrench) {
       [&](QWidget* w) {
         QFileDialog* fd = AsFileDialog(w);
         if (!fd) return;
-        // The folder is read in the background.
-        QTest::qWait(300);
+        // The folder is read in the background: its file comes into the view.
+        const auto* view = fd->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) == 1; }, 5000));
+        QApplication::processEvents();
         const QJsonArray clipped = DescribeClippedTexts(*fd);
         EXPECT_TRUE(clipped.isEmpty()) << QJsonDocument(clipped).toJson().toStdString();
         fd->reject();

@@ -115,7 +115,7 @@ TEST_F(Etape3, ThePagesControlsComeWhenFirstNeeded) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   w.ActionUpdate();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&w] { return w.IdlePass().PassCount() > 0 && !w.IdlePass().IsArmed(); }, 5000));
   EXPECT_FALSE(w.Etape1Page().IsBuilt());
   EXPECT_FALSE(w.Etape2Page().IsBuilt());
   EXPECT_FALSE(w.Etape3Page().IsBuilt());

@@ -16,6 +16,7 @@
 #include "WebTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
@@ -92,7 +93,8 @@ protected:
   static void Snapshot(QWidget& w, const char* name) {
     const QString dir = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
     if (dir.isEmpty()) return;
-    QTest::qWait(20);
+    // What is queued (the layouts) is done before the picture.
+    QApplication::processEvents();
     w.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
   }
 
