@@ -21,7 +21,16 @@ TKVWrapButton::TKVWrapButton(QWidget* parent) : QPushButton(parent) {}
 
 TKVWrapButton::TKVWrapButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
 
+void TKVWrapButton::SetCaptionMargin(int margin) {
+  m_captionMargin = margin;
+  updateGeometry();
+  update();
+}
+
 QRect TKVWrapButton::TextRect(const QRect& rect) const {
+  // The skin's rules, its caption room among them, apply from the polish.
+  ensurePolished();
+  if (m_captionMargin >= 0) return rect.adjusted(m_captionMargin, m_captionMargin, -m_captionMargin, -m_captionMargin);
   QStyleOptionButton option;
   initStyleOption(&option);
   option.rect = rect;
