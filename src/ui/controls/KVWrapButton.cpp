@@ -57,13 +57,15 @@ void TKVWrapButton::paintEvent(QPaintEvent*) {
   QStyleOptionButton option;
   initStyleOption(&option);
   painter.drawControl(QStyle::CE_PushButtonBevel, option);
-  painter.drawItemText(TextRect(option.rect), kButtonAlignment, palette(), isEnabled(), text(), QPalette::ButtonText);
+  // The caption over the focus frame: a style that fills the frame does not
+  // veil it.
   if (hasFocus()) {
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
     focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
   }
+  painter.drawItemText(TextRect(option.rect), kButtonAlignment, palette(), isEnabled(), text(), QPalette::ButtonText);
 }
 
 // ---------------------------------------------------------------------------

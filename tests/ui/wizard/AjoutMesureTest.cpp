@@ -7,6 +7,7 @@
 #include "ARNBatimentPage.h"
 #include "ARNCataloguePage.h"
 #include "ARNSommairePage.h"
+#include "KVWrapButton.h"
 #include "../../framework/LogTestSupport.h"
 #include "ARNCaptionText.h"
 #include "ARNDataAccess.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -420,6 +422,40 @@ TEST_F(AjoutMesure, TheCatalogueIsOneTabStopWithArrowsInside) {
 
 // A family named with "&": its button doubles it (a button takes "&" for a
 // mnemonic), the header, a label without a buddy, shows the name as it is.
+// The skin gives the catalogue's captions their room, 8 pixels on every
+// side, apart from the focus frame, which stays where a push button of the
+// skin has it; a caption shows over the frame, in the ink of the others.
+TEST_F(AjoutMesure, TheCatalogueTakesItsCaptionRoomFromTheSkin) {
+  Open({Exemple::B1});
+  Run([&](TfrmAjoutMesure& w) {
+    ShowTheWholeCatalogue(w);
+    const QList<QAbstractButton*> buttons = w.CataloguePage()->CatalogueButtons();
+    ASSERT_GE(buttons.size(), 2);
+    auto* first = qobject_cast<TKVWrapButton*>(buttons[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->CaptionMargin(), 8);
+    const QRect lines = first->fontMetrics().boundingRect(QRect(0, 0, first->width() - 16, 100000),
+                                                          Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                                                          first->text());
+    EXPECT_EQ(first->heightForWidth(first->width()), lines.height() + 16);
+
+    QPushButton plain(QStringLiteral("Fermer"), &w);
+    const auto focusFrame = [](QPushButton* b, const QRect& rect) {
+      QStyleOptionButton option;
+      option.initFrom(b);
+      option.rect = rect;
+      return b->style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, b);
+    };
+    EXPECT_EQ(focusFrame(first, first->rect()), focusFrame(&plain, first->rect()));
+
+    // The frame shows for a focus that the keyboard moved.
+    w.setAttribute(Qt::WA_KeyboardFocusChange);
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(first->hasFocus());
+    EXPECT_EQ(InkOf(first), InkOf(buttons[1]));
+  });
+}
+
 TEST_F(AjoutMesure, AnAmpersandOfAFamilyShowsOnceInTheHeader) {
   Open({Exemple::B1});
   Run([&](TfrmAjoutMesure& w) {
