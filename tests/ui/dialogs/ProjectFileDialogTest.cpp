@@ -67,7 +67,10 @@ TEST(ProjectFileDialogWidget, SaveDialogProposesTheNameAndLeavesTheQuestionToThe
         auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->text(), QStringLiteral("SansTitre"));
-        fd->selectFile(QStringLiteral("Usine"));
+        // Typed over, as a person does: selectFile leaves the name alone
+        // once its edit has the focus, which the dialog gives it when it
+        // becomes active, before or after this runs.
+        name->setText(QStringLiteral("Usine"));
         QMetaObject::invokeMethod(fd, "accept");
       },
       [&] { return display.Choose(dialog); }, QStringLiteral("save-project"));
