@@ -69,3 +69,13 @@ void AppliquerFiltreMesure(TKVARNFamilleMesureList& familles, const std::vector<
 }
 
 }  // namespace Kvarn::Model
+
+namespace Kvarn::inline Model {
+
+int FiltreMesureInitial(TKVARNMarche marche, TKVARNTarif tarif) {
+  if (marche == TKVARNMarche::Agricole) return kFiltreMesuresAgricoles;
+  if (tarif == kTarifG) return kFiltreMesuresTarifG;
+  return 0;
+}
+
+}  // namespace Kvarn::Model

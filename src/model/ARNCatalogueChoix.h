@@ -33,6 +33,19 @@ void MarquerDisponibiliteNatures(TKVARNFamilleMesureList& familles);
 void ReInitChoixAjoutMesure(TKVARNFamilleMesureList& familles, const TKVARNCaracteristiquesSite& site,
                             IKVARNCurveExistence& courbes, const std::function<bool(int mesureID)>& dejaImplantee);
 
+/// The measure filters of the reference data, by id: the measures new since
+/// version 5.0, the agricultural ones, the small businesses' ones.
+inline constexpr int kFiltreNouvellesMesures = 1;
+inline constexpr int kFiltreMesuresAgricoles = 2;
+inline constexpr int kFiltreMesuresTarifG = 3;
+/// The tariff of the small businesses' measures, "G ou Flex G".
+inline constexpr TKVARNTarif kTarifG = 11;
+
+/// The filter that a measure for a building of market `marche` and tariff
+/// `tarif` starts with: the agricultural measures for an agricultural
+/// building, else the small businesses' ones for tariff G; 0 for none.
+int FiltreMesureInitial(TKVARNMarche marche, TKVARNTarif tarif);
+
 /// Narrows the available measures to those whose id is in `filtre` (an
 /// empty filter leaves none); then each family holding an available measure
 /// is available with its ancestors, every other family is not.

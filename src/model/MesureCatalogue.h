@@ -93,6 +93,11 @@ private:
 
 /// A measure family. A family whose parent id is 0 or below is a top-level
 /// family.
+/// The product lookups a family may open (its AssistantNo): the lighting
+/// products of the qualified list, the heat pumps of the product data.
+inline constexpr int kAssistantDLC = 1;
+inline constexpr int kAssistantEnergyStar = 2;
+
 class TKVARNFamilleMesureInfo : public TKVARNElementCatalogue {
 public:
   explicit TKVARNFamilleMesureInfo(TKVARNFamilleMesureList& lst);
@@ -105,6 +110,8 @@ public:
   int ValidationID() const { return FValidationID; }
   int ParentCatID() const { return FParentCatID; }
   void SetParentCatID(int value) { FParentCatID = value; }
+  /// The product lookup that the family opens: kAssistantDLC,
+  /// kAssistantEnergyStar, or none for any other number.
   int AssistantNo() const { return FAssistantNo; }
   void SetAssistantNo(int value) { FAssistantNo = value; }
   TKVARNMesureList& Mesures() { return FMesures; }

@@ -122,3 +122,19 @@ TEST_F(CatalogueChoix, FilterWithoutRowsLeavesNothing) {
   EXPECT_NO_THROW(Filtrer(2));
   EXPECT_EQ(Disponible(), Offre{});
 }
+
+// The filter a building starts with: agricultural first, then tariff G.
+TEST(FiltreMesureInitial, AgriculturalMarketThenTariffG) {
+  using M = TKVARNMarche;
+  struct Case {
+    M marche;
+    int tarif;
+    int filtre;
+  };
+  const Case cases[] = {{M::Agricole, 11, kFiltreMesuresAgricoles},  {M::Agricole, 1, kFiltreMesuresAgricoles},
+                        {M::Commercial, 11, kFiltreMesuresTarifG},  {M::NonDefini, 11, kFiltreMesuresTarifG},
+                        {M::Commercial, 12, 0},                      {M::Institutionnel, 0, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(FiltreMesureInitial(c.marche, static_cast<TKVARNTarif>(c.tarif)), c.filtre)
+        << static_cast<int>(c.marche) << ' ' << c.tarif;
+}

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -125,5 +126,15 @@ private:
   QHash<QString, std::deque<std::function<void(QWidget*)>>> m_actions;
   QStringList m_seen;
 };
+
+/// Until the one-shot timer `name` of the modal window shown, when armed,
+/// has fired (the measure wizard's catalogue is made again 1 ms after a
+/// family is chosen), and what it queued has run.
+inline void WaitForModalTimer(const char* name) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  const QTimer* timer = modal ? modal->findChild<QTimer*>(QString::fromLatin1(name)) : nullptr;
+  EXPECT_TRUE(QTest::qWaitFor([timer] { return !timer || !timer->isActive(); }, 5000));
+  QCoreApplication::processEvents();
+}
 
 }  // namespace Kvarn::Testing

@@ -5,7 +5,6 @@
 #include "VeskFileUtils.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QIcon>
 #include <QStandardPaths>
 #include <QThread>
@@ -17,19 +16,7 @@ static void RegisterUiResources() { Q_INIT_RESOURCE(kvarn_ui); }
 namespace Kvarn::inline Ui {
 namespace {
 TKVUiApplication* g_instance = nullptr;
-
-// Drops the polish request of its hidden window.
-class TKVPolishWhenShown final : public QObject {
-public:
-  using QObject::QObject;
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    return event->type() == QEvent::PolishRequest && !static_cast<QWidget*>(watched)->isVisible();
-  }
-};
 }  // namespace
-
-void PolishWhenShown(QWidget* window) { window->installEventFilter(new TKVPolishWhenShown(window)); }
 
 TKVUiApplication::TKVUiApplication() {
   Q_ASSERT(!g_instance);

@@ -15,13 +15,6 @@
 
 namespace Kvarn::inline Ui {
 
-/// Keeps the window `window` from being polished while it is hidden: Qt asks
-/// every new widget to polish itself at the next turn of the message loop,
-/// which for a window made at start and shown later (or never) styles and
-/// measures it for nothing. The window is polished when it first shows or
-/// is measured, as any widget is then.
-void PolishWhenShown(QWidget* window);
-
 class TKVUiApplication final {
 public:
   /// Makes this object the process's user-interface application object
@@ -64,7 +57,6 @@ public:
     reference = created;
     if constexpr (std::is_base_of_v<QWidget, T>) {
       if (!m_mainForm) m_mainForm = created;
-      PolishWhenShown(created);
     }
     m_forms.push_back({std::move(form), [&reference] { reference = nullptr; }});
     return created;

@@ -1,8 +1,10 @@
 #include "ARNCheckNewestVersion.h"
 
 #include "ARNNewVersion.h"
+#include "ARNNoticeDialog.h"
 #include "ARNProgram.h"
 #include "KVDesktop.h"
+#include "KVWrapButton.h"
 #include "VeskFormat.h"
 
 #include <QApplication>
@@ -14,8 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -30,70 +30,10 @@ constexpr int kCadreFenetre = 48;
 
 // The notice's faces: the application's family at the notice's own pixel
 // sizes, so that a missing face never changes the layout's proportions.
-QFont Police(int pixels, bool gras = false) {
-  QFont police(QApplication::font().family());
-  police.setPixelSize(pixels);
-  police.setBold(gras);
-  return police;
-}
-QFont PoliceMessage() { return Police(13); }
-QFont PoliceBouton() { return Police(16); }
-QFont PoliceGroupe() { return Police(19, true); }
-QFont PoliceCase() { return Police(11, true); }
-
-// A check box whose text wraps at the width it is given: the notice's box
-// carries a whole sentence. The indicator stands beside the first line and
-// a click anywhere on the text toggles the box, as on a one-line box.
-class TKVCaseMultiligne final : public QCheckBox {
-public:
-  using QCheckBox::QCheckBox;
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override {
-    const QRect texte = fontMetrics().boundingRect(QRect(0, 0, std::max(1, LargeurTexte(width)), 1 << 20),
-                                                   Qt::TextWordWrap, text());
-    return std::max(Indicateur().height(), texte.height());
-  }
-  QSize sizeHint() const override {
-    const int largeur = std::min(QCheckBox::sizeHint().width(), 40 * fontMetrics().averageCharWidth());
-    return {largeur, heightForWidth(largeur)};
-  }
-  QSize minimumSizeHint() const override {
-    const int largeur = 20 * fontMetrics().averageCharWidth();
-    return {largeur, heightForWidth(largeur)};
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QStylePainter peintre(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    const QRect indicateur = Indicateur();
-    option.rect = indicateur;
-    peintre.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
-    const QRect texte(indicateur.right() + 1 + Espacement(), 0, LargeurTexte(width()), height());
-    peintre.drawItemText(texte, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, palette(), isEnabled(), text(),
-                         QPalette::WindowText);
-    if (hasFocus()) {
-      QStyleOptionFocusRect focus;
-      focus.initFrom(this);
-      focus.rect = fontMetrics().boundingRect(texte, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
-      peintre.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-    }
-  }
-  bool hitButton(const QPoint& position) const override { return rect().contains(position); }
-
-private:
-  QRect Indicateur() const {
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    const int largeur = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
-    const int hauteur = style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, this);
-    return {0, std::max(0, (fontMetrics().height() - hauteur) / 2), largeur, hauteur};
-  }
-  int Espacement() const { return style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this); }
-  int LargeurTexte(int largeur) const { return largeur - Indicateur().width() - Espacement(); }
-};
+QFont PoliceMessage() { return PoliceNotice(13); }
+QFont PoliceBouton() { return PoliceNotice(16); }
+QFont PoliceGroupe() { return PoliceNotice(19, true); }
+QFont PoliceCase() { return PoliceNotice(11, true); }
 
 // The longest texts the notice shows, in characters: a sentence or a short
 // paragraph per improvement, a few paragraphs for the message and the
@@ -186,7 +126,7 @@ TfrmCheckNewestVersion::TfrmCheckNewestVersion(QWidget* owner) : QDialog(owner) 
   m_defilement->viewport()->setAutoFillBackground(false);
   m_contenu->setAutoFillBackground(false);
 
-  m_chkNePlusVerifier = new TKVCaseMultiligne(
+  m_chkNePlusVerifier = new TKVWrapCheckBox(
       QStringLiteral("J'ai pris connaissance de l'information ci-dessus. Merci de ne plus afficher cette fenêtre lors "
                      "de la prochaine ouverture du progiciel ARN. "),
       this);

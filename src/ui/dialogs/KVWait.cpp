@@ -42,7 +42,6 @@ TfrmAttendre::TfrmAttendre()
       cxLabel1(new QLabel(this)),
       Timer1(new QTimer(this)) {
   setObjectName(QStringLiteral("frmAttendre"));
-  PolishWhenShown(this);
   setFixedSize(kClientSize);
   cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
   cxLabel1->setAlignment(Qt::AlignCenter);

@@ -160,7 +160,7 @@ bool TKVKeyTips::KeyPress(int key, Qt::KeyboardModifiers modifiers, const QStrin
     const QString letter = text.toUpper();
     for (const TTip& tip : m_tips)
       if (tip.Letter == letter) {
-        if (tip.Target->isEnabled()) Choose(tip.Target);
+        if (tip.Target && tip.Target->isEnabled()) Choose(tip.Target);
         return true;
       }
     return true;  // no tip of that letter: nothing happens
@@ -179,6 +179,7 @@ void TKVKeyTips::Show(TLevel level) {
   for (QWidget* target : Targets(level)) {
     const QString letter = TipOf(target).toUpper();
     m_tips.append({letter, target});
+    m_targetsGone << connect(target, &QObject::destroyed, this, [this] { End(false); });
     auto* label = new QLabel(letter, m_window);
     label->setObjectName(QStringLiteral("keyTip") + target->objectName());
     label->setProperty("kvKeyTip", true);
@@ -210,6 +211,7 @@ void TKVKeyTips::Show(TLevel level) {
 }
 
 void TKVKeyTips::ClearLabels() {
+  for (const QMetaObject::Connection& gone : std::exchange(m_targetsGone, {})) disconnect(gone);
   for (QLabel* label : std::exchange(m_labels, {})) delete label;
 }
 

@@ -15,7 +15,8 @@
 // A widget takes part through its property `kvKeyTip` (its letter, unique
 // among the widgets of its level): the ribbon's buttons, the backstage
 // view's column and the widgets of its pages. The tips are labels of the
-// window styled by the skin (`QLabel[kvKeyTip="true"]`).
+// window styled by the skin (`QLabel[kvKeyTip="true"]`). A target that goes
+// while the tips show (a ribbon bar rebuilt, a window closed) ends them.
 
 #include <QList>
 #include <QObject>
@@ -42,7 +43,7 @@ public:
   enum class TLevel { None, Ribbon, Tab, Backstage, Page };
   struct TTip {
     QString Letter;
-    QWidget* Target = nullptr;
+    QPointer<QWidget> Target;
   };
   /// What the window lends the tips: its backstage view (null until made,
   /// built by `OpenBackstage`) and how it opens and closes.
@@ -81,7 +82,8 @@ private:
   THooks m_hooks;
   TLevel m_level = TLevel::None;
   QList<TTip> m_tips;
-  QList<QLabel*> m_labels;
+  QList<QPointer<QLabel>> m_labels;
+  QList<QMetaObject::Connection> m_targetsGone;
   QPointer<QWidget> m_return;  // where the focus was when the tips came
   bool m_altAlone = false;
 };

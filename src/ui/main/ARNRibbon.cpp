@@ -211,8 +211,6 @@ TKVRibbonBar* TKVRibbon::AddGroup(const QString& tabName, const QString& groupCa
                                   const QString& barCaption) {
   Q_ASSERT(m_tabs.contains(tabName));
   auto* bar = new TKVRibbonBar(barName, barCaption);
-  // A window until it is placed in its group.
-  PolishWhenShown(bar);
   m_bars.insert(barName, bar);
   m_places.insert(barName, TPlace{tabName, groupCaption});
   m_barOrder << barName;

@@ -4,11 +4,14 @@
 
 #include "ARNAideEnLigne.h"
 #include "ARNAjoutMesure.h"
+#include "ARNBatimentPage.h"
+#include "ARNCataloguePage.h"
 #include "ARNEtape1Page.h"
 #include "ARNEtape2Page.h"
 #include "ARNMeasureGridView.h"
 #include "ARNEtape3Grids.h"
 #include "ARNEtape3Page.h"
+#include "ARNIdle.h"
 #include "KVDateEdit.h"
 #include "KVGridView.h"
 #include "ARNKeyTips.h"
@@ -39,7 +42,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Kvarn::inline Ui {
@@ -57,12 +62,58 @@ QAction* ActionNamed(const TfrmARNMain& window, const QString& name) {
 
 // The widget that a command names: in the modal window open, else in the
 // main window.
-QWidget* WidgetNamed(const TfrmARNMain& window, const QString& name) {
+QWidget* FindWidget(const TfrmARNMain& window, const QString& name) {
   QWidget* found = nullptr;
   if (QWidget* modal = QApplication::activeModalWidget()) found = modal->findChild<QWidget*>(name);
   if (!found) found = window.findChild<QWidget*>(name);
+  return found;
+}
+
+QWidget* WidgetNamed(const TfrmARNMain& window, const QString& name) {
+  QWidget* found = FindWidget(window, name);
   if (!found) throw Kvarn::Framework::EVeskException(QStringLiteral("élément inconnu : ") + name);
   return found;
+}
+
+// "<name> <rest>" split at the first blank.
+std::pair<QString, QString> NameAndRest(const QString& argument) {
+  const qsizetype blank = argument.indexOf(QLatin1Char(' '));
+  if (blank < 0) return {argument, {}};
+  return {argument.left(blank), argument.mid(blank + 1)};
+}
+
+// The condition of "wait-for": its kind and what it tests (a name; for
+// "text" a name and a text; nothing for "idle"), whether it holds now.
+bool ConditionHolds(const TfrmARNMain& window, const QString& kind, const QString& argument) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (kind == QLatin1String("idle")) {
+    // What the window open put off is done: the modal window's one-shot
+    // timers have fired (the wizard builds its catalogue on one), the main
+    // window's idle pass (task help, actions) has run.
+    if (!modal) return !window.IdlePass().IsArmed();
+    const QList<QTimer*> timers = modal->findChildren<QTimer*>();
+    return std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isSingleShot() && t->isActive(); });
+  }
+  if (kind == QLatin1String("modal")) return modal && modal->objectName() == argument;
+  if (kind == QLatin1String("closed")) {
+    // Nor under a modal window it opened.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.begin(), windows.end(),
+                        [&](const QWidget* w) { return w->isVisible() && w->objectName() == argument; });
+  }
+  if (kind == QLatin1String("text")) {
+    const auto [name, text] = NameAndRest(argument);
+    const QWidget* widget = FindWidget(window, name);
+    if (!widget) return false;
+    const QVariant shown = widget->property("text");
+    if (!shown.isValid()) throw Kvarn::Framework::EVeskException(QStringLiteral("élément sans texte : ") + name);
+    return widget->isVisible() && shown.toString() == text;
+  }
+  const QWidget* widget = FindWidget(window, argument);
+  if (kind == QLatin1String("shown")) return widget && widget->isVisible();
+  if (kind == QLatin1String("enabled")) return widget && widget->isVisible() && widget->isEnabled();
+  if (kind == QLatin1String("focus")) return widget && QApplication::focusWidget() == widget;
+  throw Kvarn::Framework::EVeskException(QStringLiteral("condition inconnue : ") + kind);
 }
 
 // The key of the keyboard that types `c`.
@@ -118,13 +169,6 @@ void FocusOn(QWidget* target) {
   target->setFocus(Qt::OtherFocusReason);
 }
 
-// "<name> <rest>" split at the first blank.
-std::pair<QString, QString> NameAndRest(const QString& argument) {
-  const qsizetype blank = argument.indexOf(QLatin1Char(' '));
-  if (blank < 0) return {argument, {}};
-  return {argument.left(blank), argument.mid(blank + 1)};
-}
-
 int RowArgument(const QString& text) {
   bool ok = false;
   const int row = text.trimmed().toInt(&ok);
@@ -156,9 +200,9 @@ QJsonObject DescribeModal(const QWidget& modal) {
     return QJsonObject{{QStringLiteral("enabled"), a->isEnabled()}, {QStringLiteral("shown"), a->isVisible()}};
   };
   QJsonArray catalogue;
-  for (const QAbstractButton* b : wizard->CatalogueButtons()) catalogue.append(ShownCaption(b->text()));
+  for (const QAbstractButton* b : wizard->CataloguePage()->CatalogueButtons()) catalogue.append(ShownCaption(b->text()));
   QJsonArray groups;
-  const QTreeWidget* grid = wizard->GroupGrid();
+  const QTreeWidget* grid = wizard->BatimentPage()->GroupGrid();
   for (int i = 0; grid && i < grid->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = grid->topLevelItem(i);
     QJsonArray cells;
@@ -441,6 +485,23 @@ void TKVUiScript::RunNext() {
         QTimer::singleShot(ms, this, &TKVUiScript::RunNext);
         return;
       }
+      if (command == QLatin1String("wait-for")) {
+        // "<what> [<name> [<text>]] <ms>": the text may hold blanks.
+        const qsizetype first = argument.indexOf(QLatin1Char(' '));
+        const qsizetype last = argument.lastIndexOf(QLatin1Char(' '));
+        bool ok = false;
+        const int ms = first > 0 ? argument.mid(last + 1).toInt(&ok) : -1;
+        const QString kind = argument.left(first);
+        const QString tested = last > first ? argument.mid(first + 1, last - first - 1).trimmed() : QString();
+        if (!ok || ms < 0 || (tested.isEmpty() != (kind == QLatin1String("idle"))))
+          throw Kvarn::Framework::EVeskException(QStringLiteral("attente invalide : ") + argument);
+        m_waitKind = kind;
+        m_waitName = tested;
+        m_waitBound = ms;
+        m_waitClock.start();
+        WaitFor();
+        return;
+      }
       Run(command, argument);
     } catch (const std::exception& e) {
       Fail(Kvarn::Framework::ExceptionMessage(e));
@@ -455,6 +516,28 @@ void TKVUiScript::RunNext() {
       QTimer::singleShot(0, this, &TKVUiScript::RunNext);
     return;
   }
+}
+
+void TKVUiScript::WaitFor() {
+  try {
+    // What made the condition hold (a window closing, a page made) is
+    // done before the next command, as after any command.
+    if (ConditionHolds(*m_window, m_waitKind, m_waitName)) {
+      QTimer::singleShot(0, this, &TKVUiScript::RunNext);
+      return;
+    }
+  } catch (const std::exception& e) {
+    Fail(Kvarn::Framework::ExceptionMessage(e));
+    return;
+  }
+  if (m_waitClock.elapsed() > m_waitBound) {
+    const QString condition = m_waitName.isEmpty() ? m_waitKind : m_waitKind + u' ' + m_waitName;
+    Fail(QStringLiteral("%1 : toujours faux après %2 ms").arg(condition).arg(m_waitBound));
+    return;
+  }
+  // Asked again once the program has run a little: what it queued, its
+  // timers, a window it opens.
+  QTimer::singleShot(kWaitForStep, this, &TKVUiScript::WaitFor);
 }
 
 void TKVUiScript::Run(const QString& command, const QString& argument) {

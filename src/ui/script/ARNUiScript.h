@@ -10,6 +10,20 @@
 // lines beginning with "#" are skipped.
 //
 //   wait <ms>             lets the event loop run that long
+//   wait-for <what> <name> <ms>
+//                         lets the event loop run until the condition holds,
+//                         at most <ms>: "modal <name>" (the modal window of
+//                         that name is open), "closed <name>" (no window of
+//                         that name shows),
+//                         "shown <name>", "enabled <name>" (a widget of
+//                         that name shows, and takes input), "focus <name>"
+//                         (it has the focus), "text <name> <text>" (it shows
+//                         and reads <text>, blanks included), "idle" (no
+//                         name: the window open has done what it put off,
+//                         the modal window's one-shot timers, the main
+//                         window's idle pass); a failure once the bound
+//                         passes. The next command runs once what made the
+//                         condition hold is done.
 //   state <file>          writes the window's state as JSON ("-": standard output)
 //   grab <file>           saves a picture of the window (PNG)
 //   clipped <file>        writes as JSON the texts of the window that do
@@ -46,6 +60,7 @@
 
 #include "ARNFileDialog.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -103,12 +118,23 @@ public:
 private:
   void RunNext();
   void Run(const QString& command, const QString& argument);
+  /// Asks the condition of the "wait-for" running again.
+  void WaitFor();
   void Fail(const QString& message);
+
+  /// How often a "wait-for" asks its condition, in ms.
+  static constexpr int kWaitForStep = 10;
 
   TfrmARNMain* m_window;
   std::shared_ptr<TKVScriptedFileDialogs> m_fileDialogs;
   QStringList m_lines;
   qsizetype m_next = 0;
+  // The "wait-for" running: its condition (its kind, and the name and text it
+  // tests), bound and clock.
+  QString m_waitKind;
+  QString m_waitName;
+  int m_waitBound = 0;
+  QElapsedTimer m_waitClock;
 };
 
 }  // namespace Kvarn::Ui

@@ -1,15 +1,21 @@
 #include "ARNAjoutMesure.h"
 
+#include "ARNBatimentPage.h"
+#include "ARNCataloguePage.h"
+#include "ARNDLCDatePage.h"
+#include "ARNDLCDetailPage.h"
+#include "ARNDLCErreurPage.h"
+#include "ARNDLCModelePage.h"
+#include "ARNESErreurPage.h"
+#include "ARNESModelePage.h"
+#include "ARNSommairePage.h"
 #include "ARNApp.h"
 #include "ARNCaptionText.h"
-#include "ARNDisplayingData.h"
 #include "ARNGuard.h"
 #include "ARNProduitWiz.h"
 #include "ARNSaisieMesure.h"
 #include "Batiment.h"
 #include "DevLog.h"
-#include "KVComboBox.h"
-#include "KVCtrlLabels.h"
 #include "MesureCatalogue.h"
 #include "MesureImplantee.h"
 #include "Projet.h"
@@ -18,22 +24,14 @@
 #include <QAction>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QStyleOptionButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,100 +42,12 @@ namespace Kvarn::inline Ui {
 
 namespace {
 
-// The columns of the group grid.
-enum GroupColumn : int { tvcGroupSel = 0, tvcGroupNo, tvcGroupMarche, tvcGroupNature, tvcGroupSource, tvcGroupTarif,
-                         tvcGroupNbBatiment, kGroupColumns };
-// The group a row stands for (tvcGroupObj, hidden).
-constexpr int kGroupObjRole = Qt::UserRole + 1;
-
-constexpr int kCatalogueButtonWidth = 300;
-// Above and below a catalogue button, inside its cell.
-constexpr int kCatalogueItemPadding = 4;
-
 // A help topic: the form's help opens it when above 0.
 void OpenTopic(int topic) {
   if (topic > 0) AppARN()->ShowHelp(topic);
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-
-TBatimentGroupInfo::TBatimentGroupInfo(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source,
-                                       TKVARNNatureDetaillee nature, TKVARNTarifDetaille tarif)
-    : Fkey(GetKey(marche, source, nature, tarif)),
-      FMarcheDetaille(marche),
-      FSource(source),
-      FNatureDetaillee(nature),
-      FTarifDetaille(tarif) {}
-
-namespace {
-QString Parts(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source, TKVARNNatureDetaillee nature,
-              TKVARNTarifDetaille tarif, const QString& before) {
-  QString text;
-  if (marche != TKVARNMarcheDetaille::NonDefini) text += before + MarcheDetailleTXT(marche);
-  if (source != TKVARNSourceEnergie::NonDefini) text += before + SourceEnergieTXT(source);
-  if (nature != TKVARNNatureDetaillee::NonDefini) text += before + NatureDetailleeTXT(nature);
-  if (tarif != 0) text += before + TarifDetailleTXT(tarif);
-  return text;
-}
-}  // namespace
-
-QString TBatimentGroupInfo::GetKey(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source,
-                                   TKVARNNatureDetaillee nature, TKVARNTarifDetaille tarif) {
-  return Parts(marche, source, nature, tarif, QStringLiteral("|"));
-}
-
-QString TBatimentGroupInfo::GetDesc() const {
-  return Parts(FMarcheDetaille, FSource, FNatureDetaillee, FTarifDetaille, QStringLiteral(", "));
-}
-
-// ---------------------------------------------------------------------------
-
-TKVEmptyTextGrid::TKVEmptyTextGrid(const QString& emptyText, QWidget* parent)
-    : QTreeWidget(parent), m_emptyText(emptyText) {
-  setRootIsDecorated(false);
-  setUniformRowHeights(true);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-}
-
-void TKVEmptyTextGrid::paintEvent(QPaintEvent* event) {
-  QTreeWidget::paintEvent(event);
-  if (topLevelItemCount() > 0) return;
-  QPainter painter(viewport());
-  painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-  painter.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, m_emptyText);
-}
-
-// ---------------------------------------------------------------------------
-
-TKVWrapButton::TKVWrapButton(QWidget* parent) : QPushButton(parent) {
-  setAutoDefault(false);
-  setCheckable(true);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-}
-
-int TKVWrapButton::heightForWidth(int width) const {
-  const QRect text = fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - 16), 10000),
-                                                Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, this->text());
-  return text.height() + 16;
-}
-
-QSize TKVWrapButton::sizeHint() const { return {width() > 0 ? width() : kCatalogueButtonWidth, heightForWidth(kCatalogueButtonWidth)}; }
-
-QSize TKVWrapButton::minimumSizeHint() const { return {80, fontMetrics().height() + 16}; }
-
-void TKVWrapButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  const QString caption = option.text;
-  option.text.clear();
-  style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
-  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-  painter.drawText(rect().adjusted(8, 4, -8, -4), Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, caption);
-}
 
 // ---------------------------------------------------------------------------
 
@@ -188,16 +98,16 @@ void TfrmAjoutMesure::EnsureBuilt() {
   for (int page = 0; page < kPageCount; ++page) {
     QWidget* w = nullptr;
     switch (page) {
-      case tsSelBatiment: w = BuildBatimentPage(); break;
-      case tsSelMesure: w = BuildMesurePage(); break;
+      case tsSelBatiment: w = m_batiment = new TARNBatimentPage; break;
+      case tsSelMesure: w = m_catalogue = new TARNCataloguePage; break;
       case tsEditMesureStd: w = BuildEditPage(); break;
-      case tsDLCWizard1Modele: w = BuildDLCModelePage(); break;
-      case tsDLCWizard1Date: w = BuildDLCDatePage(); break;
-      case tsDLCWizard2Erreur: w = BuildDLCErreurPage(); break;
-      case tsDLCWizard2Detail: w = BuildDLCDetailPage(); break;
-      case tsESWizardModele: w = BuildESModelePage(); break;
-      case tsESWizardErr: w = BuildESErreurPage(); break;
-      case tsSommaire: w = BuildSommairePage(); break;
+      case tsDLCWizard1Modele: w = m_dlcModele = new TARNDLCModelePage; break;
+      case tsDLCWizard1Date: w = m_dlcDate = new TARNDLCDatePage; break;
+      case tsDLCWizard2Erreur: w = m_dlcErreur = new TARNDLCErreurPage; break;
+      case tsDLCWizard2Detail: w = m_dlcDetail = new TARNDLCDetailPage; break;
+      case tsESWizardModele: w = m_esModele = new TARNESModelePage; break;
+      case tsESWizardErr: w = m_esErreur = new TARNESErreurPage; break;
+      case tsSommaire: w = m_sommaire = new TARNSommairePage; break;
       default: w = new QWidget; break;
     }
     static const char* const kNames[kPageCount] = {
@@ -246,6 +156,10 @@ void TfrmAjoutMesure::EnsureBuilt() {
   btnComplet = bind(actComplet, "btnComplet");
   root->addLayout(bottom);
 
+  connect(m_batiment, &TARNBatimentPage::ChoiceChanged, this, [this] { GuardedCall([this] { UpdateActions(); }); });
+  connect(m_catalogue, &TARNCataloguePage::FilterClicked, this, [this] { GuardedCall([this] { optfiltreMesure(); }); });
+  connect(m_catalogue, &TARNCataloguePage::ItemClicked, this, &TfrmAjoutMesure::OnListclick);
+
   // The actions follow the state on every idle pass, as the window's do.
   m_idle = new QTimer(this);
   m_idle->setObjectName(QStringLiteral("tmrIdle"));
@@ -254,119 +168,10 @@ void TfrmAjoutMesure::EnsureBuilt() {
   m_idle->start();
 }
 
-QWidget* TfrmAjoutMesure::BuildBatimentPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  rbBatimentUnique = new QRadioButton(QStringLiteral("Bâtiment unique"), page);
-  rbBatimentUnique->setObjectName(QStringLiteral("rbBatimentUnique"));
-  cboBatiment = new TKVComboBox(page);
-  cboBatiment->setObjectName(QStringLiteral("cboBatiment"));
-  rbBatimentGroupe = new QRadioButton(QStringLiteral("Groupe de bâtiments ayant les mêmes caractéristiques"), page);
-  rbBatimentGroupe->setObjectName(QStringLiteral("rbBatimentGroupe"));
-  lblGroupe = new QLabel(QStringLiteral("Veuillez sélectionner un des groupes de bâtiments disponibles"), page);
-  lblGroupe->setObjectName(QStringLiteral("lblGroupe"));
-  tvGroupe = new TKVEmptyTextGrid(QStringLiteral("Aucun groupe"), page);
-  tvGroupe->setObjectName(QStringLiteral("tvGroupe"));
-  tvGroupe->setColumnCount(kGroupColumns);
-  tvGroupe->setHeaderLabels({QString(), QStringLiteral("Gr. nº"), QStringLiteral("Marché"), QStringLiteral("Nature"),
-                             QStringLiteral("Source"), QStringLiteral("Tarif"), QStringLiteral("Nbre bât.")});
-  tvGroupe->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  tvGroupe->header()->setStretchLastSection(false);
-  tvBatiment = new TKVEmptyTextGrid(QStringLiteral("Aucun groupe de bâtiments sélectionné"), page);
-  tvBatiment->setObjectName(QStringLiteral("tvBatiment"));
-  tvBatiment->setHeaderLabels({QStringLiteral("Bâtiments inclus dans le groupe")});
-  // The grey of disabled text, whatever the skin: the skins give every
-  // widget's text one colour, which the palette's disabled group follows.
-  cxStyle2 = QBrush(QColor(0x80, 0x80, 0x80));
-
-  auto* unique = new QGroupBox(page);
-  auto* uniqueLayout = new QVBoxLayout(unique);
-  uniqueLayout->addWidget(rbBatimentUnique);
-  uniqueLayout->addWidget(cboBatiment);
-  auto* groupe = new QGroupBox(page);
-  auto* groupeLayout = new QVBoxLayout(groupe);
-  groupeLayout->addWidget(rbBatimentGroupe);
-  groupeLayout->addWidget(lblGroupe);
-  groupeLayout->addWidget(tvGroupe, 2);
-  groupeLayout->addWidget(tvBatiment, 1);
-  layout->addWidget(unique);
-  layout->addWidget(groupe, 1);
-
-  // The two choices sit in boxes of their own: one group keeps them exclusive.
-  auto* mode = new QButtonGroup(page);
-  mode->setExclusive(true);
-  for (QRadioButton* rb : {rbBatimentUnique, rbBatimentGroupe}) {
-    mode->addButton(rb);
-    connect(rb, &QRadioButton::clicked, this, [this] { GuardedCall([this] { rbBatimenClick(); }); });
-  }
-  // A building chosen by the keyboard enables "Suivant" as a click does.
-  connect(cboBatiment, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { UpdateActions(); }); });
-  connect(tvGroupe, &QTreeWidget::itemChanged, this,
-          [this](QTreeWidgetItem* item, int column) { GuardedCall([=, this] { GroupItemChanged(item, column); }); });
-  connect(tvGroupe, &QTreeWidget::currentItemChanged, this,
-          [this] { GuardedCall([this] { tvGroupeFocusedRecordChanged(); }); });
-  return page;
-}
-
-QWidget* TfrmAjoutMesure::BuildMesurePage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* filters = new QHBoxLayout;
-  chkNouvellesMesures = new QCheckBox(QStringLiteral("Nouvelles mesures depuis ARN 5.0"), page);
-  chkNouvellesMesures->setObjectName(QStringLiteral("chkNouvellesMesures"));
-  chkMesuresAgricoles = new QCheckBox(QStringLiteral("Mesures agricoles"), page);
-  chkMesuresAgricoles->setObjectName(QStringLiteral("chkMesuresAgricoles"));
-  chkMesuresTarifG = new QCheckBox(QStringLiteral("Mesures – Petites entreprises"), page);
-  chkMesuresTarifG->setObjectName(QStringLiteral("chkMesuresTarifG"));
-  btnAideFiltre = new QToolButton(page);
-  btnAideFiltre->setObjectName(QStringLiteral("btnAideFiltre"));
-  btnAideFiltre->setText(QStringLiteral("?"));
-  btnAideFiltre->setToolTip(QStringLiteral("Aide sur les filtres"));
-  for (QCheckBox* box : {chkNouvellesMesures, chkMesuresAgricoles, chkMesuresTarifG}) {
-    filters->addWidget(box);
-    connect(box, &QCheckBox::clicked, this, [this] { GuardedCall([this] { optfiltreMesure(); }); });
-  }
-  filters->addWidget(btnAideFiltre);
-  filters->addStretch(1);
-  connect(btnAideFiltre, &QToolButton::clicked, this, [] { GuardedCall([] { OpenTopic(11766); }); });
-  layout->addLayout(filters);
-
-  lcSelMesure = new QWidget(page);
-  lcSelMesure->setObjectName(QStringLiteral("lcSelMesure"));
-  m_catalogueLayout = new QVBoxLayout(lcSelMesure);
-  m_catalogueLayout->setContentsMargins(0, 0, 0, 0);
-  m_catalogueLayout->addStretch(1);
-  layout->addWidget(lcSelMesure, 1);
-  m_catalogueGroup = new QButtonGroup(this);
-  m_catalogueGroup->setExclusive(true);
-  connect(m_catalogueGroup, &QButtonGroup::buttonClicked, this,
-          [this](QAbstractButton* b) { GuardedCall([=, this] { OnListclick(b); }); });
-  return page;
-}
-
 QWidget* TfrmAjoutMesure::BuildEditPage() {
   m_saisie = new TARNSaisieMesurePage([this](const std::function<void()>& request) { return RunWebRequest(request); });
   connect(m_saisie, &TARNSaisieMesurePage::InputChanged, this, [this] { GuardedCall([this] { UpdateActions(); }); });
   return m_saisie;
-}
-
-QWidget* TfrmAjoutMesure::BuildSommairePage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  lblSommaire = new QLabel(page);
-  lblSommaire->setObjectName(QStringLiteral("lblSommaire"));
-  lblSommaire->setWordWrap(true);
-  lstSommaireBatiments = new QListWidget(page);
-  lstSommaireBatiments->setObjectName(QStringLiteral("lstSommaireBatiments"));
-  auto* note = new QLabel(QStringLiteral("À noter que pour apporter des modifications à la mesure, celles-ci devront "
-                                         "être effectuées individuellement pour chaque bâtiment."),
-                          page);
-  note->setObjectName(QStringLiteral("lblSommaireNote"));
-  note->setWordWrap(true);
-  layout->addWidget(lblSommaire);
-  layout->addWidget(lstSommaireBatiments, 1);
-  layout->addWidget(note);
-  return page;
 }
 
 QLabel* TfrmAjoutMesure::MeasureNameLabel() const { return m_saisie ? m_saisie->MeasureNameLabel() : nullptr; }
@@ -381,10 +186,7 @@ void TfrmAjoutMesure::StoreInputs() { m_saisie->StoreInputs(); }
 
 void TfrmAjoutMesure::FillSommaire() {
   const TKVARNMesureImplantee* mesure = MesureImplantee();
-  lblSommaire->setText(QStringLiteral("La mesure \"%1\" sera appliquée aux bâtiments suivants:")
-                           .arg(mesure ? mesure->GetDescription() : QString()));
-  lstSommaireBatiments->clear();
-  for (const TKVARNBatiment* site : FLstSiteAAppliquer) lstSommaireBatiments->addItem(site->Nom());
+  m_sommaire->FillSommaire(mesure ? mesure->GetDescription() : QString(), FLstSiteAAppliquer);
 }
 
 TKVWebRequestRunner::TResult TfrmAjoutMesure::RunWebRequest(const std::function<void()>& request) {
@@ -453,7 +255,7 @@ void TfrmAjoutMesure::FocusPageEntry() {
   QWidget* page = pcWiz->currentWidget();
   if (!page) return;
   if (ActivePage() == tsSelMesure)
-    for (QAbstractButton* b : CatalogueButtons())
+    for (QAbstractButton* b : m_catalogue->CatalogueButtons())
       if (b->focusPolicy() == Qt::StrongFocus && b->isVisible() && b->isEnabled()) {
         b->setFocus(Qt::TabFocusReason);
         return;
@@ -472,16 +274,8 @@ QString TfrmAjoutMesure::HeaderText() const { return lliHeader ? lliHeader->text
 void TfrmAjoutMesure::PrepareNewPage(int oldPage, int newPage) {
   if (FModeModifier || !isVisible()) return;
   if (oldPage == tsSelBatiment) {
-    FLstSiteAAppliquer.clear();
-    if (rbBatimentUnique->isChecked()) {
-      if (auto* site = static_cast<TKVARNBatiment*>(cboBatiment->currentData().value<void*>()))
-        FLstSiteAAppliquer.push_back(site);
-      SetTabVisible(tsSommaire, false);
-    } else if (const int row = CheckedGroupRow(); row >= 0) {
-      const auto* group = static_cast<const TBatimentGroupInfo*>(
-          tvGroupe->topLevelItem(row)->data(tvcGroupSel, kGroupObjRole).value<void*>());
-      FLstSiteAAppliquer = group->FLstSite;
-    }
+    FLstSiteAAppliquer = m_batiment->ChosenSites();
+    if (m_batiment->SingleMode()) SetTabVisible(tsSommaire, false);
   }
   Kvarn::Framework::DevLog::Info(QStringLiteral("Changement de %1 vers %2").arg(PageCaption(oldPage), PageCaption(newPage)));
   switch (newPage) {
@@ -494,7 +288,7 @@ void TfrmAjoutMesure::PrepareNewPage(int oldPage, int newPage) {
       setWindowTitle(QStringLiteral("Assistant - sélection d’une mesure"));
       if (oldPage == tsSelBatiment) {
         InitMeasureChoice();
-        if (FProj->Sites().Count() > 0) InitMeasureFilters(FProj->Sites().Items(0));
+        if (FProj->Sites().Count() > 0) m_catalogue->InitMeasureFilters(FProj->Sites().Items(0));
         optfiltreMesure();
       }
       BuildMeasureButtons();
@@ -520,7 +314,7 @@ void TfrmAjoutMesure::PrepareNewPage(int oldPage, int newPage) {
       setWindowTitle(QStringLiteral("Assistant - Récupération des données du DLC"));
       if (newPage == tsDLCWizard2Detail) FillDLCDetail();
       // Not yet the active page: the title of the lighting pages is named here.
-      lliHeader->setText(FCurrCat ? GetCategoryTitle() : QStringLiteral("Récupération des données du DLC"));
+      lliHeader->setText(CurrentCategory() ? GetCategoryTitle() : QStringLiteral("Récupération des données du DLC"));
       break;
   }
 }
@@ -539,7 +333,7 @@ TKVARNMesureImplantee* TfrmAjoutMesure::Afficher(TKVARNProject& project, bool& M
   // Nothing to add a measure to.
   if (project.Sites().Count() == 0) return nullptr;
   EnsureBuilt();
-  for (QCheckBox* box : {chkNouvellesMesures, chkMesuresAgricoles, chkMesuresTarifG}) box->setChecked(false);
+  m_catalogue->ClearFilters();
   FDLCWiz.reset();
   FESWiz.reset();
   FNouvelleMesure = true;
@@ -554,8 +348,8 @@ TKVARNMesureImplantee* TfrmAjoutMesure::Afficher(TKVARNProject& project, bool& M
   for (int page = tsDLCWizard1Modele; page <= tsDLCWizard2Detail; ++page) SetTabVisible(page, false);
   SetTabVisible(tsSelMesure, true);
   SetTabVisible(tsEditMesureStd, true);
-  FCurrCat = nullptr;
-  FCurrMes = nullptr;
+  m_catalogue->SetCurrentCategory(nullptr);
+  m_catalogue->ReleaseItems();
   FLstSiteAAppliquer.clear();
   if (project.Sites().Count() < 2) {
     SetTabVisible(tsSelBatiment, false);
@@ -567,13 +361,14 @@ TKVARNMesureImplantee* TfrmAjoutMesure::Afficher(TKVARNProject& project, bool& M
     SetTabVisible(tsSelBatiment, true);
     SetTabVisible(tsSommaire, false);
     pcWiz->setCurrentIndex(tsSelBatiment);
-    FillBatimentGroups();
+    lliHeader->setText(QStringLiteral("Sélection du bâtiment ou du groupe de bâtiments"));
+    m_batiment->FillBatimentGroups(project);
     setWindowTitle(QStringLiteral("Assistant - sélection d’un bâtiment"));
   }
   lblMessageMultiBatiment->hide();
   if (ActivePage() == tsSelMesure) {
     InitMeasureChoice();
-    InitMeasureFilters(project.Sites().Items(0));
+    m_catalogue->InitMeasureFilters(project.Sites().Items(0));
     optfiltreMesure();
     BuildMeasureButtons();
   }
@@ -601,7 +396,7 @@ TKVARNMesureImplantee* TfrmAjoutMesure::Afficher(TKVARNProject& project, bool& M
   m_saisie->Release();
   FProj = nullptr;
   FLstSiteAAppliquer.clear();
-  FOptDict.clear();
+  m_catalogue->ReleaseItems();
   ResetLookups();
   return result;
 }
@@ -633,8 +428,8 @@ bool TfrmAjoutMesure::Modifier(TKVARNProject& project, TKVARNBatiment& building,
   };
   try {
     m_saisie->ResetInputs();
-    FCurrCat = FxMesure ? &FxMesure->Famille() : nullptr;
-    FCatMesure = FCurrCat ? FCurrCat->ID() : 0;
+    m_catalogue->SetCurrentCategory(FxMesure ? &FxMesure->Famille() : nullptr);
+    FCatMesure = CurrentCategory() ? CurrentCategory()->ID() : 0;
     ConfigureInputs();
     setWindowTitle(QStringLiteral("Assistant - données sur la mesure"));
     for (int page = 0; page < kPageCount; ++page) SetTabVisible(page, page == tsEditMesureStd);
@@ -659,130 +454,11 @@ bool TfrmAjoutMesure::Modifier(TKVARNProject& project, TKVARNBatiment& building,
 }
 
 // ---------------------------------------------------------------------------
-// The building page.
-
-void TfrmAjoutMesure::FillBatimentGroups() {
-  lliHeader->setText(QStringLiteral("Sélection du bâtiment ou du groupe de bâtiments"));
-  rbBatimentUnique->setChecked(true);
-  cboBatiment->clear();
-  FGrpList.clear();
-  m_groupsByKey.clear();
-  for (const auto& owned : FProj->Sites()) {
-    TKVARNBatiment* site = owned.get();
-    cboBatiment->addItem(site->Nom(), QVariant::fromValue(static_cast<void*>(site)));
-    const QString key =
-        TBatimentGroupInfo::GetKey(site->MarcheDetaille(), site->Source(), site->NatureDetaillee(), site->TarifDetaille());
-    TBatimentGroupInfo*& group = m_groupsByKey[key];
-    if (!group) {
-      FGrpList.push_back(std::make_unique<TBatimentGroupInfo>(site->MarcheDetaille(), site->Source(),
-                                                              site->NatureDetaillee(), site->TarifDetaille()));
-      group = FGrpList.back().get();
-    }
-    group->FLstSite.push_back(site);
-  }
-  {
-    const QSignalBlocker block(tvGroupe);
-    tvGroupe->clear();
-    int no = 0;
-    for (const auto& group : FGrpList) {
-      if (group->FLstSite.size() < 2) continue;
-      auto* row = new QTreeWidgetItem(tvGroupe);
-      row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-      row->setData(tvcGroupSel, kGroupObjRole, QVariant::fromValue(static_cast<void*>(group.get())));
-      row->setCheckState(tvcGroupSel, Qt::Unchecked);
-      row->setText(tvcGroupNo, QString::number(++no));
-      row->setText(tvcGroupMarche, MarcheDetailleTXT(group->FMarcheDetaille));
-      row->setText(tvcGroupNature, NatureDetailleeTXT(group->FNatureDetaillee));
-      row->setText(tvcGroupSource, SourceEnergieTXT(group->FSource));
-      row->setText(tvcGroupTarif, TarifDetailleTXT(group->FTarifDetaille));
-      row->setText(tvcGroupNbBatiment, QString::number(group->FLstSite.size()));
-    }
-    tvGroupe->setCurrentItem(nullptr);
-  }
-  rbBatimentGroupe->setEnabled(tvGroupe->topLevelItemCount() > 0);
-  cboBatiment->setCurrentIndex(-1);
-  tvBatiment->clear();
-  rbBatimenClick();
-}
-
-void TfrmAjoutMesure::rbBatimenClick() {
-  const bool single = rbBatimentUnique->isChecked();
-  cboBatiment->setEnabled(single);
-  tvGroupe->setEnabled(!single);
-  tvBatiment->setEnabled(!single);
-  if (single) {
-    const QSignalBlocker block(tvGroupe);
-    tvGroupe->setCurrentItem(nullptr);
-    tvGroupe->clearSelection();
-    for (int i = 0; i < tvGroupe->topLevelItemCount(); ++i)
-      tvGroupe->topLevelItem(i)->setCheckState(tvcGroupSel, Qt::Unchecked);
-    tvBatiment->clear();
-  }
-  PaintGroupGrid();
-}
-
-void TfrmAjoutMesure::PaintGroupGrid() {
-  const bool single = rbBatimentUnique->isChecked();
-  {
-    const QSignalBlocker block(tvGroupe);
-    for (int i = 0; i < tvGroupe->topLevelItemCount(); ++i)
-      for (int c = 0; c < kGroupColumns; ++c)
-        tvGroupe->topLevelItem(i)->setForeground(c, single ? cxStyle2 : QBrush());
-  }
-  // The skin's style sheet sets the text colour of every widget, over any
-  // palette: the label's own look is what shows. In single mode it keeps
-  // the skin's window-text colour.
-  TKVControlLook look;
-  if (!single) look.font = CheckedGroupRow() < 0 ? QColor(Qt::red) : GroupDisabledStyle().color();
-  ApplyControlLook(lblGroupe, "QLabel", look);
-  tvGroupe->viewport()->update();
-  tvBatiment->viewport()->update();
-}
-
-void TfrmAjoutMesure::GroupItemChanged(QTreeWidgetItem* item, int column) {
-  if (column != tvcGroupSel || AppARN()->DisplayingData()) return;
-  {
-    const TDisplayingData displaying;
-    if (item->checkState(tvcGroupSel) == Qt::Checked)
-      for (int i = 0; i < tvGroupe->topLevelItemCount(); ++i)
-        if (QTreeWidgetItem* other = tvGroupe->topLevelItem(i); other != item)
-          other->setCheckState(tvcGroupSel, Qt::Unchecked);
-  }
-  PaintGroupGrid();
-  // A group ticked by the keyboard enables "Suivant" as a click does.
-  UpdateActions();
-}
-
-void TfrmAjoutMesure::SetGroupChecked(int row, bool checked) {
-  if (QTreeWidgetItem* item = tvGroupe->topLevelItem(row)) {
-    tvGroupe->setCurrentItem(item);
-    item->setCheckState(tvcGroupSel, checked ? Qt::Checked : Qt::Unchecked);
-  }
-}
-
-int TfrmAjoutMesure::CheckedGroupRow() const {
-  // The last checked row, should there be several.
-  for (int i = tvGroupe->topLevelItemCount() - 1; i >= 0; --i)
-    if (tvGroupe->topLevelItem(i)->checkState(tvcGroupSel) == Qt::Checked) return i;
-  return -1;
-}
-
-void TfrmAjoutMesure::tvGroupeFocusedRecordChanged() {
-  tvBatiment->clear();
-  QTreeWidgetItem* current = tvGroupe->currentItem();
-  if (!current) return;
-  const auto* group =
-      static_cast<const TBatimentGroupInfo*>(current->data(tvcGroupSel, kGroupObjRole).value<void*>());
-  for (const TKVARNBatiment* site : group->FLstSite) new QTreeWidgetItem(tvBatiment, {site->Nom()});
-}
-
-// ---------------------------------------------------------------------------
 // Measure choice and filters.
 
 void TfrmAjoutMesure::InitMeasureChoice() {
-  chkMesuresAgricoles->setVisible(FProj->ProgrammeAppuiKV() == TKVARNProgrammeAppui::Agricole);
-  FCurrCat = nullptr;
-  FRootCatID = -1;
+  m_catalogue->SetAgricultureOffered(FProj->ProgrammeAppuiKV() == TKVARNProgrammeAppui::Agricole);
+  m_catalogue->ResetCategory();
   ReInitChoix();
 }
 
@@ -797,40 +473,25 @@ void TfrmAjoutMesure::ReInitChoix() {
   });
 }
 
-void TfrmAjoutMesure::InitMeasureFilters(const TKVARNBatiment& site) {
-  for (QCheckBox* box : {chkNouvellesMesures, chkMesuresAgricoles, chkMesuresTarifG}) box->setChecked(false);
-  if (site.Marche() == TKVARNMarche::Agricole)
-    chkMesuresAgricoles->setChecked(true);
-  else if (site.Tarif() == 11)
-    chkMesuresTarifG->setChecked(true);
-}
-
 void TfrmAjoutMesure::optfiltreMesure() {
-  FCurrCat = nullptr;
-  FRootCatID = -1;
+  m_catalogue->ResetCategory();
   ReInitChoix();
-  const std::pair<QCheckBox*, int> filters[] = {{chkNouvellesMesures, 1}, {chkMesuresAgricoles, 2}, {chkMesuresTarifG, 3}};
-  for (const auto& [box, id] : filters)
-    if (box->isChecked()) AppARN()->AppliquerFiltreMesure(id);
+  for (const int id : m_catalogue->CheckedFilters()) AppARN()->AppliquerFiltreMesure(id);
   BuildMeasureButtons();
 }
 
 void TfrmAjoutMesure::optFiltreReset1Click() { ReInitChoix(); }
 
-QCheckBox* TfrmAjoutMesure::FilterBox(int filter) const {
-  switch (filter) {
-    case 1: return chkNouvellesMesures;
-    case 2: return chkMesuresAgricoles;
-    case 3: return chkMesuresTarifG;
-    default: return nullptr;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // The catalogue page.
 
+TKVARNFamilleMesureInfo* TfrmAjoutMesure::CurrentCategory() const {
+  return m_catalogue ? m_catalogue->CurrentCategory() : nullptr;
+}
+
 QString TfrmAjoutMesure::GetCategoryTitle() const {
-  if (!FCurrCat) {
+  const TKVARNFamilleMesureInfo* famille = CurrentCategory();
+  if (!famille) {
     const int page = ActivePage();
     if (page >= tsDLCWizard1Modele && page <= tsDLCWizard2Detail) return QStringLiteral("Récupération des données du DLC");
     return QStringLiteral("Choisir une catégorie de mesure");
@@ -838,195 +499,43 @@ QString TfrmAjoutMesure::GetCategoryTitle() const {
   QStringList names;
   // A loop in the parents ends after as many families as there are.
   int restants = AppARN()->ListeFamilleMesure().Count();
-  for (const TKVARNFamilleMesureInfo* f = FCurrCat; f && restants-- >= 0;
+  for (const TKVARNFamilleMesureInfo* f = famille; f && restants-- >= 0;
        f = f->EstPremierNiveau() ? nullptr : f->Parent())
     names.prepend(f->Nom());
   QString title = QStringLiteral("Catégorie : ") + names.join(kSeparateurFamille);
   if (Kvarn::Platform::SystemInformation().DebuggerAttached())
-    title = QString::number(FCurrCat->ID()) + u' ' + title;
+    title = QString::number(famille->ID()) + u' ' + title;
   return title;
 }
 
 void TfrmAjoutMesure::BuildMeasureButtons() {
-  // The focus on a button that goes, or nowhere in the form (a command
-  // cleared it), comes back to the catalogue: at the same button when the
-  // family shown stays, else at the first.
-  const QWidget* focus = QApplication::focusWidget();
-  const bool focusHere = focus && isAncestorOf(focus);
-  const bool focusInCatalogue = m_groupeBase && focus && m_groupeBase->isAncestorOf(focus);
-  const qsizetype focusedAt =
-      focusInCatalogue && m_catalogueCat == FCurrCat ? CatalogueButtons().indexOf(const_cast<QWidget*>(focus)) : 0;
-  m_catalogueCat = FCurrCat;
-  lcSelMesure->setUpdatesEnabled(false);
-  for (QAbstractButton* b : m_catalogueGroup->buttons()) m_catalogueGroup->removeButton(b);
-  delete m_groupeBase;
-  FOptDict.clear();
-  m_groupeBase = new QWidget(lcSelMesure);
-  m_groupeBase->setObjectName(QStringLiteral("GroupeBASE"));
-  auto* base = new QVBoxLayout(m_groupeBase);
-  base->setContentsMargins(0, 0, 0, 0);
-  base->setSpacing(0);
-  m_catalogueLayout->insertWidget(0, m_groupeBase);
-
   // The page is also rebuilt once the form shows, while the building page
   // may be the one shown: its header stays.
   if (ActivePage() != tsSelBatiment) lliHeader->setText(GetCategoryTitle());
-
-  const int parent = FCurrCat ? FCurrCat->ID() : 0;
-  std::vector<CatalogueItem> items;
-  for (TKVARNFamilleMesureInfo* f : AppARN()->ListeFamilleMesure().GetEnumerator()) {
-    const bool child = parent == 0 ? f->ParentCatID() <= 0 : f->ParentCatID() == parent;
-    if (child && f->CurrentlyActive()) items.push_back({f, nullptr});
-  }
-  if (parent > 0)
-    for (const TKVARNMesureInfo* m : FCurrCat->Mesures().GetEnumerator())
-      if (m->CurrentlyActive()) items.push_back({nullptr, m});
-
-  const int count = static_cast<int>(items.size());
-  m_itemHeight = count > 4 ? 75 : 100;
-  QHBoxLayout* row = nullptr;
-  QList<TKVWrapButton*> buttons;
-  for (int i = 0; i < count; ++i) {
-    if (i % 2 == 0) {
-      auto* rowWidget = new QWidget(m_groupeBase);
-      rowWidget->setObjectName(QStringLiteral("Groupe%1").arg(i));
-      row = new QHBoxLayout(rowWidget);
-      row->setContentsMargins(0, 0, 0, 0);
-      row->setSpacing(0);
-      base->addWidget(rowWidget);
-    }
-    const CatalogueItem& item = items[static_cast<size_t>(i)];
-    auto* cell = new QWidget(row->parentWidget());
-    cell->setObjectName(QStringLiteral("liCatalogue%1").arg(i));
-    cell->setFixedHeight(m_itemHeight);
-    auto* cellLayout = new QVBoxLayout(cell);
-    cellLayout->setContentsMargins(20, kCatalogueItemPadding, 20, kCatalogueItemPadding);
-    auto* button = new TKVWrapButton(cell);
-    button->setObjectName(QStringLiteral("btnCatalogue%1").arg(i));
-    button->setText(EscapeAmpersands(item.famille ? item.famille->Nom() : item.mesure->Nom()));
-    button->setMinimumWidth(120);
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPointSize(10);
-    button->setFont(font);
-    if (item.famille) {
-      button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-      cellLayout->addWidget(button);
-    } else {
-      cellLayout->addWidget(button, 0, Qt::AlignTop);
-      cellLayout->addStretch(1);
-    }
-    m_catalogueGroup->addButton(button);
-    FOptDict.insert(button, item);
-    row->addWidget(cell, 1);
-    buttons << button;
-  }
-  FCurrMes = nullptr;
-  if (count % 2 == 1) row->addStretch(1);  // the last row, alone, on the left
-  if (FRootCatID == -1 && count > 0) FRootCatID = parent;
-  lcSelMesure->setUpdatesEnabled(true);
-  if (count == 0) return;
-  // New widgets join the end of the Tab path: the catalogue goes back
-  // after the filters.
-  QWidget* previous = btnAideFiltre;
-  for (TKVWrapButton* b : buttons) {
-    QWidget::setTabOrder(previous, b);
-    previous = b;
-  }
-  QAbstractButton* stop = buttons[static_cast<int>(std::clamp<qsizetype>(focusedAt, 0, count - 1))];
-  SetCatalogueTabStop(stop);
-  if ((focusInCatalogue || !focusHere) && ActivePage() == tsSelMesure && isVisible()) stop->setFocus(Qt::OtherFocusReason);
-  // The buttons' widths once the rows are laid out. Rows made on a page
-  // already shown are shown only later, and a layout leaves hidden widgets
-  // out: shown now, they take the page's width.
-  for (QWidget* w : m_groupeBase->findChildren<QWidget*>()) w->show();
-  m_groupeBase->show();
-  m_catalogueLayout->activate();
-  m_groupeBase->layout()->activate();
-  for (QWidget* w : m_groupeBase->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (w->layout()) w->layout()->activate();
-  if (count % 2 == 1 && count > 1) {
-    // The lone last button as wide as the others.
-    QWidget* firstCell = buttons.first()->parentWidget();
-    QWidget* lastCell = buttons.last()->parentWidget();
-    lastCell->setFixedWidth(firstCell->width());
-  }
-  // The measures, at the top of their cells, all take the height of the
-  // longest caption, so that a row and the page line up; never more than
-  // the cell holds.
-  int measureHeight = 0;
-  QList<TKVWrapButton*> measures;
-  for (int i = 0; i < count; ++i)
-    if (items[static_cast<size_t>(i)].mesure) {
-      TKVWrapButton* b = buttons[i];
-      measures << b;
-      measureHeight = std::max(measureHeight, b->heightForWidth(b->width() > 0 ? b->width() : kCatalogueButtonWidth));
-    }
-  measureHeight = std::min(measureHeight, m_itemHeight - kCatalogueItemPadding * 2);
-  for (TKVWrapButton* b : measures) b->setFixedHeight(measureHeight);
+  m_catalogue->BuildMeasureButtons();
 }
 
-void TfrmAjoutMesure::SetCatalogueTabStop(QAbstractButton* stop) {
-  for (QAbstractButton* b : CatalogueButtons()) b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
-}
-
-bool TfrmAjoutMesure::CatalogueArrow(QAbstractButton* from, int key) {
-  // Two buttons a row: Left and Right go along, Up and Down a row.
-  const QList<QAbstractButton*> buttons = CatalogueButtons();
-  const qsizetype at = buttons.indexOf(from);
-  if (at < 0) return false;
-  qsizetype to = at;
-  switch (key) {
-    case Qt::Key_Left: to = at - 1; break;
-    case Qt::Key_Right: to = at + 1; break;
-    case Qt::Key_Up: to = at - 2; break;
-    case Qt::Key_Down: to = at + 2; break;
-    default: return false;
-  }
-  if (to >= 0 && to < buttons.size() && buttons[to]->isEnabled()) buttons[to]->setFocus(Qt::TabFocusReason);
-  return true;
-}
-
-QList<QAbstractButton*> TfrmAjoutMesure::CatalogueButtons() const {
-  QList<QAbstractButton*> buttons;
-  if (!m_groupeBase) return buttons;
-  for (QWidget* rowWidget : CatalogueRows())
-    for (QAbstractButton* b : rowWidget->findChildren<QAbstractButton*>()) buttons << b;
-  return buttons;
-}
-
-QList<QWidget*> TfrmAjoutMesure::CatalogueRows() const {
-  QList<QWidget*> rows;
-  if (!m_groupeBase) return rows;
-  for (int i = 0; i < m_groupeBase->layout()->count(); ++i)
-    if (QWidget* w = m_groupeBase->layout()->itemAt(i)->widget()) rows << w;
-  return rows;
-}
-
-void TfrmAjoutMesure::OnListclick(QAbstractButton* button) {
+void TfrmAjoutMesure::OnListclick(const TARNCatalogueItem& item) {
   FObjBtnBeforeWizard = nullptr;
-  FCurrMes = button;
-  const auto it = FOptDict.constFind(button);
-  if (it == FOptDict.cend()) return;
-  const CatalogueItem item = it.value();
   if (item.famille && item.famille->AssistantNo() > 0) {
     FObjBtnBeforeWizard = item.famille;
     // Any other number does nothing.
-    if (item.famille->AssistantNo() == 1) StartDLCLookup();
-    if (item.famille->AssistantNo() == 2) StartESLookup();
+    if (item.famille->AssistantNo() == kAssistantDLC) StartDLCLookup();
+    if (item.famille->AssistantNo() == kAssistantEnergyStar) StartESLookup();
     return;
   }
   SelectCatalogueItem(item);
 }
 
-void TfrmAjoutMesure::SelectCatalogueItem(const CatalogueItem& item) {
+void TfrmAjoutMesure::SelectCatalogueItem(const TARNCatalogueItem& item) {
   if (item.mesure) {
     FxMesure = item.mesure;
     CreateMesureImplantee();
     SetTabVisible(tsEditMesureStd, true);
     ActivatePage(tsEditMesureStd);
   } else if (item.famille) {
-    FCurrCat = item.famille;
-    ArmTimer(1);
+    m_catalogue->SetCurrentCategory(item.famille);
+    ArmTimer();
   }
 }
 
@@ -1058,57 +567,8 @@ void TfrmAjoutMesure::CreateMesureImplantee() {
   FxMesImplantation->SetMesureInfo(FxMesure);
   TKVARNBatiment* site = FLstSiteAAppliquer.empty() ? nullptr : FLstSiteAAppliquer.front();
   FxMesImplantation->InitValeur(FProj, site);
-  CopyLookups(*FxMesImplantation, site);
+  CopierRecherches(*FxMesImplantation, FDLCWiz.get(), FESWiz.get(), site, AppARN()->ListeListeChoix());
   SetTabVisible(tsEditMesureStd, true);
-}
-
-void TfrmAjoutMesure::CopyLookups(TKVARNMesureImplantee& m, const TKVARNBatiment* site) const {
-  const auto& x = FxMesure->X();
-  const int typeX = static_cast<int>(x.TypeSaisiCODE);
-  if (FDLCWiz) {
-    const IDLCModeleWiz& dlc = *FDLCWiz;
-    if (dlc.GetMesureSuggereeAcceptee()) {
-      if (typeX == 6) m.SetValeurX(dlc.GetFlux());
-      if (typeX == 25 && site) {
-        // No match leaves the choice to the user on the input page.
-        if (const TKVARNListeChoix* liste = AppARN()->ListeListeChoix().Find(x.ListeChoixID))
-          if (const TKVARNListeChoixValeur* v = liste->WizFindMatchingValue(dlc.GetFlux(), site->Nature()))
-            m.SetValeurXID(v->ID());
-      }
-    }
-    m.SetDLCModele(dlc.GetProductID());
-    m.SetWizUsed(TKVARNWizard::DLC_SolidState);
-    m.SetWizDLCIsDown(dlc.GetDLCDown());
-    m.SetWizDLCProductID(dlc.GetProductID());
-    m.SetDLCEstVerifie(dlc.IsMeasureFound());
-    m.SetDLCEstValide(dlc.IsMeasureFound());
-    if (!dlc.GetDLCDown()) {
-      m.SetWizDLCDateDebutTravauxRequise(dlc.GetDateDebutTravauxRequise());
-      m.SetWizDLCDateDebutTravaux(dlc.GetDateDebutTravaux());
-      m.SetWizDLCReponseJSON(dlc.GetJSON());
-      m.SetWizDLCRepFabricant(dlc.GetFabricant());
-      m.SetWizDLCRepMarque(dlc.GetMarque());
-      m.SetWizDLCRepModele(dlc.GetModele());
-      m.SetWizDLCRepFlux(dlc.GetFlux());
-      m.SetWizDLCRepMesureID(dlc.GetMesureID());
-      m.SetWizDLCRepMesureSuggeree(dlc.GetMesureSuggeree());
-      m.SetWizDLCMesureSuggereeAcceptee(dlc.GetMesureSuggereeAcceptee());
-      m.SetWizDLCNoteJustificative(dlc.GetNoteJustificative());
-    }
-  } else if (FESWiz) {
-    const IESModeleWiz& es = *FESWiz;
-    m.SetValeurX(es.GetHeatingCapacity());
-    m.SetEnergyStarUniqueID(es.GetUniqueID());
-    m.SetWizESUniqueID(es.GetUniqueID());
-    m.SetWizUsed(TKVARNWizard::EnerygyStar);
-    m.SetWizESReponseJSON(es.GetJSON());
-    m.SetWizESReponseFrom(es.GetReponseFrom());
-    m.SetWizESRepMarque(es.GetMarque());
-    m.SetWizESRepModele(es.GetModele());
-    m.SetWizESRepColdClimat(es.GetColdClimate());
-    m.SetWizESRepCoolingCapacity(es.GetCoolingCapacity());
-    m.SetWizESRepHeatingCapacity(es.GetHeatingCapacity());
-  }
 }
 
 void TfrmAjoutMesure::ResetLookups() {
@@ -1119,16 +579,10 @@ void TfrmAjoutMesure::ResetLookups() {
   if (FxMesImplantation) FxMesImplantation->SetWizUsed(TKVARNWizard::Aucun);
 }
 
-void TfrmAjoutMesure::ArmTimer(int tag) {
-  m_timerTag = tag;
-  Timer1->start();
-}
+void TfrmAjoutMesure::ArmTimer() { Timer1->start(); }
 
 void TfrmAjoutMesure::Timer1Timer() {
   Timer1->stop();
-  Q_ASSERT(m_timerTag != 0);
-  if (m_timerTag == 0) return;
-  m_timerTag = 0;
   if (m_built) BuildMeasureButtons();
 }
 
@@ -1139,14 +593,13 @@ void TfrmAjoutMesure::UpdateActions() {
   if (!m_built || TKVWebRequestRunner::Busy()) return;
   bool next = false;
   switch (ActivePage()) {
-    case tsSelBatiment:
-      next = rbBatimentUnique->isChecked() ? cboBatiment->currentIndex() >= 0 : CheckedGroupRow() >= 0;
-      break;
+    case tsSelBatiment: next = m_batiment->ChoiceMade(); break;
     default: next = LookupPageNextEnabled(ActivePage()); break;
   }
   actMoveNext->setEnabled(next);
+  const TKVARNFamilleMesureInfo* famille = CurrentCategory();
   actMovePrevious->setEnabled(PreviousVisiblePage() >= 0 ||
-                              (ActivePage() == tsSelMesure && FCurrCat && FCurrCat->ID() != FRootCatID));
+                              (ActivePage() == tsSelMesure && famille && famille->ID() != m_catalogue->RootCategoryID()));
   actComplet->setEnabled(NextVisiblePage() < 0 && InputsValid());
 }
 
@@ -1173,9 +626,9 @@ void TfrmAjoutMesure::actMovePreviousExecute() {
       if (FxMesImplantation) FxMesImplantation->SetWizUsed(TKVARNWizard::Aucun);
       FDLCWiz.reset();
       FESWiz.reset();
-      if (FCurrCat) {
-        FCurrCat = FCurrCat->ParentCatID() > 0 ? FCurrCat->Parent() : nullptr;
-        ArmTimer(-1);
+      if (TKVARNFamilleMesureInfo* famille = CurrentCategory()) {
+        m_catalogue->SetCurrentCategory(famille->ParentCatID() > 0 ? famille->Parent() : nullptr);
+        ArmTimer();
       } else if (const int previous = PreviousVisiblePage(); previous >= 0) {
         ActivatePage(previous);
       }
@@ -1241,7 +694,7 @@ void TfrmAjoutMesure::btnHelpClick() {
     case tsDLCWizard1Date:
     case tsDLCWizard2Erreur:
     case tsDLCWizard2Detail: OpenTopic(11622); break;
-    case tsSelMesure: OpenTopic(FCurrCat ? FCurrCat->NoHelpTopic() : 11064); break;
+    case tsSelMesure: OpenTopic(CurrentCategory() ? CurrentCategory()->NoHelpTopic() : 11064); break;
     case tsEditMesureStd: OpenTopic(FxMesure ? FxMesure->NoHelpTopic() : 0); break;
     case tsESWizardModele:
     case tsESWizardErr: OpenTopic(11959); break;
@@ -1267,7 +720,7 @@ void TfrmAjoutMesure::HelpKey() {
 void TfrmAjoutMesure::showEvent(QShowEvent* event) {
   TKVFormShell::showEvent(event);
   qApp->installEventFilter(this);
-  if (!FModeModifier) ArmTimer(1);
+  if (!FModeModifier) ArmTimer();
 }
 
 void TfrmAjoutMesure::hideEvent(QHideEvent* event) {
@@ -1279,15 +732,8 @@ bool TfrmAjoutMesure::eventFilter(QObject* watched, QEvent* event) {
   // The form sees the keys and the mouse's side buttons before its controls.
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this || !isEnabled()) return TKVFormShell::eventFilter(watched, event);
-  auto* catalogueButton = qobject_cast<QAbstractButton*>(widget);
-  if (catalogueButton && !FOptDict.contains(catalogueButton)) catalogueButton = nullptr;
-  if (event->type() == QEvent::FocusIn && catalogueButton) SetCatalogueTabStop(catalogueButton);
   if (event->type() == QEvent::KeyPress) {
-    const auto* keyEvent = static_cast<QKeyEvent*>(event);
-    const int key = keyEvent->key();
-    if (catalogueButton && (keyEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-        CatalogueArrow(catalogueButton, key))
-      return true;
+    const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_F1) {
       GuardedCall([this] { HelpKey(); });
       return true;

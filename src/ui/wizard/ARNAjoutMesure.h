@@ -3,44 +3,30 @@
 // The measure wizard: a modal form created once at start-up and shown again
 // for every measure. Its ten pages follow one another by index, each with a
 // flag of our own that says whether it takes part; the wizard moves by
-// activating a page directly. The building page chooses one building or a
-// group of buildings that share their four characteristics; the catalogue
-// page is rebuilt from the measure families each time it shows another
-// family, as rows of two buttons.
+// activating a page directly. Each page is a class of its own (the building
+// page, the catalogue, the product-lookup pages, the inputs, the summary);
+// the form holds them with the header, the navigation and the commit of the
+// measure to its buildings, and owns the product lookups in progress.
 //
 // The widgets are made the first time the form is needed, not at start-up.
 // Every handler runs guarded (ARNGuard.h).
 
-#include "ARNEnums.h"
 #include "ARNModeleWiz.h"
 #include "ARNUiApplication.h"
 #include "ARNWebRequest.h"
 
 #include <QAbstractButton>
-#include <QBrush>
-#include <QHash>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <array>
 #include <memory>
 #include <vector>
 
 class QAction;
-class QActionGroup;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QListWidget;
-class QRadioButton;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
-class QVBoxLayout;
 
 namespace Kvarn::inline Model {
 class TKVARNBatiment;
@@ -58,60 +44,17 @@ namespace Kvarn::inline Ui {
 
 class TKVARNDLCModeleWiz;
 class TKVARNESModeleWiz;
-class TKVDateEdit;
+class TARNBatimentPage;
+class TARNCataloguePage;
+class TARNDLCDatePage;
+class TARNDLCDetailPage;
+class TARNDLCErreurPage;
+class TARNDLCModelePage;
+class TARNESErreurPage;
+class TARNESModelePage;
 class TARNSaisieMesurePage;
-
-/// The buildings of a project that share their four characteristics.
-class TBatimentGroupInfo {
-public:
-  TBatimentGroupInfo(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source, TKVARNNatureDetaillee nature,
-                     TKVARNTarifDetaille tarif);
-
-  /// "|" and the text of each characteristic that is defined, in the order
-  /// market, source, nature, tariff; empty when none is.
-  static QString GetKey(TKVARNMarcheDetaille marche, TKVARNSourceEnergie source, TKVARNNatureDetaillee nature,
-                        TKVARNTarifDetaille tarif);
-  /// The same parts, each after ", ".
-  QString GetDesc() const;
-
-  QString Fkey;
-  TKVARNMarcheDetaille FMarcheDetaille;
-  TKVARNSourceEnergie FSource;
-  TKVARNNatureDetaillee FNatureDetaillee;
-  TKVARNTarifDetaille FTarifDetaille;
-  /// The buildings of the group, in project order; not owned.
-  std::vector<TKVARNBatiment*> FLstSite;
-};
-
-/// A grid that writes a text in its empty area when it has no row.
-class TKVEmptyTextGrid final : public QTreeWidget {
-  Q_OBJECT
-
-public:
-  TKVEmptyTextGrid(const QString& emptyText, QWidget* parent);
-  const QString& EmptyText() const { return m_emptyText; }
-
-protected:
-  void paintEvent(QPaintEvent* event) override;
-
-private:
-  QString m_emptyText;
-};
-
-/// A catalogue button: its caption wraps over several lines.
-class TKVWrapButton final : public QPushButton {
-  Q_OBJECT
-
-public:
-  explicit TKVWrapButton(QWidget* parent);
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-
-protected:
-  void paintEvent(QPaintEvent* event) override;
-};
+class TARNSommairePage;
+struct TARNCatalogueItem;
 
 class TfrmAjoutMesure final : public TKVFormShell {
   Q_OBJECT
@@ -170,41 +113,24 @@ public:
   /// Runs the action updates now (they run on every idle pass too).
   void UpdateActions();
 
-  // The building page.
-  QRadioButton* BatimentUnique() const { return rbBatimentUnique; }
-  QRadioButton* BatimentGroupe() const { return rbBatimentGroupe; }
-  QComboBox* BatimentCombo() const { return cboBatiment; }
-  QTreeWidget* GroupGrid() const { return tvGroupe; }
-  QTreeWidget* GroupBuildingGrid() const { return tvBatiment; }
-  QLabel* GroupLabel() const { return lblGroupe; }
-  /// Ticks (or unticks) the box of group row `row`, as a click would.
-  void SetGroupChecked(int row, bool checked);
-  /// The brush of the group grid's cells in single mode.
-  const QBrush& GroupDisabledStyle() const { return cxStyle2; }
+  // The pages.
+  TARNBatimentPage* BatimentPage() const { return m_batiment; }
+  TARNCataloguePage* CataloguePage() const { return m_catalogue; }
+  TARNSaisieMesurePage* SaisiePage() const { return m_saisie; }
+  TARNSommairePage* SommairePage() const { return m_sommaire; }
   /// The buildings that will receive the measure, first one first.
   const std::vector<TKVARNBatiment*>& LstSiteAAppliquer() const { return FLstSiteAAppliquer; }
 
-  // The catalogue page.
-  QCheckBox* FilterBox(int filter) const;
-  /// The catalogue buttons, in the order made.
-  QList<QAbstractButton*> CatalogueButtons() const;
-  /// The row groups of the catalogue, in order.
-  QList<QWidget*> CatalogueRows() const;
-  /// The height of each catalogue item.
-  int CatalogueItemHeight() const { return m_itemHeight; }
+  /// The header of the catalogue and the lookup pages: the family shown.
   QString GetCategoryTitle() const;
-  TKVARNFamilleMesureInfo* CurrentCategory() const { return FCurrCat; }
-  int RootCategoryID() const { return FRootCatID; }
+  /// The family the catalogue shows; null at its top level.
+  TKVARNFamilleMesureInfo* CurrentCategory() const;
   QLabel* MultiBuildingLabel() const { return lblMessageMultiBatiment; }
   /// The measure being built or edited; null when none.
   TKVARNMesureImplantee* MesureImplantee() const {
     return FxMesImplantation ? FxMesImplantation.get() : m_mesureModifiee;
   }
   QLabel* MeasureNameLabel() const;
-  TARNSaisieMesurePage* SaisiePage() const { return m_saisie; }
-  /// The summary's lines: its title, the buildings, its note.
-  QLabel* SommaireTitre() const { return lblSommaire; }
-  QListWidget* SommaireBatiments() const { return lstSommaireBatiments; }
 
   /// Runs one web request of the wizard: no timer or idle pass of the
   /// wizard runs meanwhile (TKVWebRequestRunner says the rest).
@@ -221,9 +147,12 @@ public:
   void OpenInputPage(const TKVARNMesureInfo* mesure);
 
   // The product-lookup pages.
-  QLineEdit* DLCCodeEdit() const { return teDLCWizCodeDLC; }
-  TKVDateEdit* DLCDateEdit() const { return deDLCWizDebutTravaux; }
-  QLineEdit* ESUniqueIDEdit() const { return meESWizUniqueID; }
+  TARNDLCModelePage* DLCModelePage() const { return m_dlcModele; }
+  TARNDLCDatePage* DLCDatePage() const { return m_dlcDate; }
+  TARNDLCErreurPage* DLCErreurPage() const { return m_dlcErreur; }
+  TARNDLCDetailPage* DLCDetailPage() const { return m_dlcDetail; }
+  TARNESModelePage* ESModelePage() const { return m_esModele; }
+  TARNESErreurPage* ESErreurPage() const { return m_esErreur; }
   /// The lookups of the pages in progress (DLCWiz, ESWiz); null when none,
   /// or when the lookup is not one of the pages'.
   TKVARNDLCModeleWiz* DLCLookup() const;
@@ -253,56 +182,30 @@ protected:
 private:
   /// Over the middle of the main window, when it is shown.
   void CentreOnMainWindow();
-  // What a catalogue button stands for: a family or a catalogue measure.
-  struct CatalogueItem {
-    TKVARNFamilleMesureInfo* famille = nullptr;
-    const TKVARNMesureInfo* mesure = nullptr;
-  };
-
   void EnsureBuilt();
-  QWidget* BuildBatimentPage();
-  QWidget* BuildMesurePage();
   QWidget* BuildEditPage();
-  QWidget* BuildSommairePage();
   void ConfigureInputs();
   void FillSommaire();
   void StoreInputs();
 
-  void FillBatimentGroups();
-  void rbBatimenClick();
-  void GroupItemChanged(QTreeWidgetItem* item, int column);
-  void tvGroupeFocusedRecordChanged();
-  void PaintGroupGrid();
-  int CheckedGroupRow() const;
-
   void PrepareNewPage(int oldPage, int newPage);
   void InitMeasureChoice();
-  void InitMeasureFilters(const TKVARNBatiment& site);
   void ReInitChoix();
   void optfiltreMesure();
+  /// The catalogue's buttons made again, under the header of the family
+  /// shown (unless the building page shows).
   void BuildMeasureButtons();
-  /// The catalogue is one stop of the Tab path, at `stop`; the arrows move
-  /// among its buttons.
-  void SetCatalogueTabStop(QAbstractButton* stop);
   void FocusPageEntry();
-  bool CatalogueArrow(QAbstractButton* from, int key);
-  void OnListclick(QAbstractButton* button);
-  void SelectCatalogueItem(const CatalogueItem& item);
+  void OnListclick(const TARNCatalogueItem& item);
+  void SelectCatalogueItem(const TARNCatalogueItem& item);
   void ContinueWithoutLookup();
   void CreateMesureImplantee();
-  /// What the product lookups found, into the new measure.
-  void CopyLookups(TKVARNMesureImplantee& m, const TKVARNBatiment* site) const;
   void ResetLookups();
-  void ArmTimer(int tag);
+  /// The catalogue is built again 1 ms later.
+  void ArmTimer();
   void Timer1Timer();
 
-  // The product-lookup pages (ARNAjoutMesureProduits.cpp).
-  QWidget* BuildDLCModelePage();
-  QWidget* BuildDLCDatePage();
-  QWidget* BuildDLCErreurPage();
-  QWidget* BuildDLCDetailPage();
-  QWidget* BuildESModelePage();
-  QWidget* BuildESErreurPage();
+  // The product-lookup roads (ARNAjoutMesureProduits.cpp).
   void ViderSaisieDLC();
   void StartDLCLookup();
   void StartESLookup();
@@ -329,8 +232,6 @@ private:
   bool FModeModifier = false;
   bool FInInit = false;
   TKVARNProject* FProj = nullptr;
-  std::vector<std::unique_ptr<TBatimentGroupInfo>> FGrpList;  // in the order first met
-  QHash<QString, TBatimentGroupInfo*> m_groupsByKey;
   std::vector<TKVARNBatiment*> FLstSiteAAppliquer;
   int FCatMesure = 0;
   const TKVARNMesureInfo* FxMesureDup = nullptr;
@@ -340,19 +241,12 @@ private:
   TKVARNMesureImplantee* m_mesureModifiee = nullptr;
   std::unique_ptr<IDLCModeleWiz> FDLCWiz;
   std::unique_ptr<IESModeleWiz> FESWiz;
-  int FRootCatID = -1;
-  TKVARNFamilleMesureInfo* FCurrCat = nullptr;
   TKVARNFamilleMesureInfo* FObjBtnBeforeWizard = nullptr;
-  QAbstractButton* FCurrMes = nullptr;
-  QHash<QAbstractButton*, CatalogueItem> FOptDict;
 
   std::array<bool, kPageCount> m_tabVisible;
   bool m_built = false;
   bool m_accepted = false;
   bool m_asking = false;
-  int m_itemHeight = 0;
-  int m_timerTag = -1;
-  QBrush cxStyle2;
 
   // Widgets.
   QLabel* lliHeader = nullptr;
@@ -368,49 +262,17 @@ private:
   QTimer* Timer1 = nullptr;
   QTimer* m_idle = nullptr;
 
-  QRadioButton* rbBatimentUnique = nullptr;
-  QRadioButton* rbBatimentGroupe = nullptr;
-  QComboBox* cboBatiment = nullptr;
-  QLabel* lblGroupe = nullptr;
-  TKVEmptyTextGrid* tvGroupe = nullptr;
-  TKVEmptyTextGrid* tvBatiment = nullptr;
+  TARNBatimentPage* m_batiment = nullptr;
+  TARNCataloguePage* m_catalogue = nullptr;
 
-  QCheckBox* chkNouvellesMesures = nullptr;
-  QCheckBox* chkMesuresAgricoles = nullptr;
-  QCheckBox* chkMesuresTarifG = nullptr;
-  QToolButton* btnAideFiltre = nullptr;
-  QWidget* lcSelMesure = nullptr;
-  QVBoxLayout* m_catalogueLayout = nullptr;
-  QWidget* m_groupeBase = nullptr;
-  QButtonGroup* m_catalogueGroup = nullptr;
-  const TKVARNFamilleMesureInfo* m_catalogueCat = nullptr;  // the family the buttons show
-
-  QLineEdit* teDLCWizCodeDLC = nullptr;
-  QLabel* lblDLCWiz2CodeDLC = nullptr;
-  TKVDateEdit* deDLCWizDebutTravaux = nullptr;
-  QLabel* lblDLCWizErrCodeDLC = nullptr;
-  QLabel* lblDLCWizErrDateDebutCaption = nullptr;
-  QLabel* lblDLCWizErrDateDebut = nullptr;
-  QLabel* lblDLCWizErrResultat = nullptr;
-  QLabel* lblDLCWizErrCause = nullptr;
-  QLabel* lblDLCWizDetailCodeDLC = nullptr;
-  QLabel* lblDLCWizDetailDateDebut = nullptr;
-  QLabel* lblDLCWizDetailFabricant = nullptr;
-  QLabel* lblDLCWizDetailMarque = nullptr;
-  QLabel* lblDLCWizDetailModele = nullptr;
-  QLabel* lblDLCWizDetailMesure = nullptr;
-  QAction* actDLCWizAccepteOui = nullptr;
-  QAction* actDLCWizAccepteNon = nullptr;
-  QActionGroup* m_acceptationGroup = nullptr;
-  QGroupBox* lgDLCWizJustificatif = nullptr;
-  QPlainTextEdit* memDLCWizJustificatif = nullptr;
-  QLineEdit* meESWizUniqueID = nullptr;
-  QLabel* lblESWizErrUniqueID = nullptr;
-  QLabel* lblESWizErrResultat = nullptr;
-  QLabel* lblESWizErrCause = nullptr;
+  TARNDLCModelePage* m_dlcModele = nullptr;
+  TARNDLCDatePage* m_dlcDate = nullptr;
+  TARNDLCErreurPage* m_dlcErreur = nullptr;
+  TARNDLCDetailPage* m_dlcDetail = nullptr;
+  TARNESModelePage* m_esModele = nullptr;
+  TARNESErreurPage* m_esErreur = nullptr;
   TARNSaisieMesurePage* m_saisie = nullptr;
-  QLabel* lblSommaire = nullptr;
-  QListWidget* lstSommaireBatiments = nullptr;
+  TARNSommairePage* m_sommaire = nullptr;
 };
 
 /// The form while it exists (ARNForms.h creates it).

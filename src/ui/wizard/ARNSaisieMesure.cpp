@@ -151,8 +151,11 @@ void ShowEditButton(const TKVdxEditNumber& edit, bool visible) {
     if (button->defaultAction() == marker) button->setVisible(visible);
 }
 
+// The choice value an entry of a choice list stands for.
+constexpr int kValeurChoixRole = Qt::UserRole;
+
 const TKVARNListeChoixValeur* Selection(const QComboBox& combo) {
-  return static_cast<const TKVARNListeChoixValeur*>(combo.currentData().value<void*>());
+  return combo.currentData(kValeurChoixRole).value<const TKVARNListeChoixValeur*>();
 }
 
 }  // namespace
@@ -580,7 +583,8 @@ void TARNSaisieMesurePage::LoadChoices(QComboBox& combo, int listeChoixID, int s
   int selected = -1;
   for (const TKVARNListeChoixValeur* v : values) {
     if (v->ID() == selectedID) selected = combo.count();
-    combo.addItem(v->Description(), QVariant::fromValue(const_cast<void*>(static_cast<const void*>(v))));
+    combo.addItem(v->Description());
+    combo.setItemData(combo.count() - 1, QVariant::fromValue(v), kValeurChoixRole);
   }
   combo.setCurrentIndex(selected);
 }

@@ -116,19 +116,3 @@ TEST_F(ApplicationUi, TheDatabaseServiceFillsItsSlotFromMainsFactory) {
   EXPECT_FALSE(db->GetIsConnected());
   EXPECT_EQ(db->GetDatabaseType(), TVeskDBType::Unknown);
 }
-
-// A form made hidden is polished when it first shows, not by the request Qt
-// posts for every new widget; a form shown at once is polished as before.
-TEST(UiApplication, AHiddenFormIsPolishedWhenItFirstShows) {
-  TKVUiApplication ui;
-  QWidget* shown = nullptr;
-  QWidget* later = nullptr;
-  ui.CreateForm(shown);
-  ui.CreateForm(later);
-  shown->show();
-  QCoreApplication::sendPostedEvents();
-  EXPECT_TRUE(shown->testAttribute(Qt::WA_WState_Polished));
-  EXPECT_FALSE(later->testAttribute(Qt::WA_WState_Polished));
-  later->show();
-  EXPECT_TRUE(later->testAttribute(Qt::WA_WState_Polished));
-}

@@ -5,6 +5,8 @@
 #include "ModalDriver.h"
 #include "VeskQtTranslation.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -65,7 +67,10 @@ TEST(ProjectFileDialogWidget, SaveDialogProposesTheNameAndLeavesTheQuestionToThe
         auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->text(), QStringLiteral("SansTitre"));
-        fd->selectFile(QStringLiteral("Usine"));
+        // Typed over, as a person does: selectFile leaves the name alone
+        // once its edit has the focus, which the dialog gives it when it
+        // becomes active, before or after this runs.
+        name->setText(QStringLiteral("Usine"));
         QMetaObject::invokeMethod(fd, "accept");
       },
       [&] { return display.Choose(dialog); }, QStringLiteral("save-project"));
@@ -114,8 +119,11 @@ TEST(ProjectFileDialogWidget, EveryTextShowsWholeInFrench) {
       [&](QWidget* w) {
         QFileDialog* fd = AsFileDialog(w);
         if (!fd) return;
-        // The folder is read in the background.
-        QTest::qWait(300);
+        // The folder is read in the background: its file comes into the view.
+        const auto* view = fd->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) == 1; }, 5000));
+        QApplication::processEvents();
         const QJsonArray clipped = DescribeClippedTexts(*fd);
         EXPECT_TRUE(clipped.isEmpty()) << QJsonDocument(clipped).toJson().toStdString();
         fd->reject();

@@ -225,3 +225,24 @@ TEST_F(KeyTips, TheBackstageColumnFollowsTheArrows) {
 }
 
 }  // namespace
+
+// A target that goes while the tips show (a ribbon bar made again, a window
+// closed) takes the tips with it: no tip is left on a widget that is gone,
+// and its letter does nothing.
+TEST_F(KeyTips, ATargetDestroyedWhileTheTipsShowEndsThem) {
+  Open();
+  Alt();
+  ASSERT_EQ(Tips().Level(), Level::Ribbon);
+  const std::map<QString, QString> shown = Shown();
+  ASSERT_EQ(shown.count(QStringLiteral("A")), 1u);
+  auto* target = window->findChild<QWidget*>(shown.at(QStringLiteral("A")));
+  ASSERT_NE(target, nullptr);
+  const int sites = window->Project()->Sites().Count();
+  delete target;
+  EXPECT_EQ(Tips().Level(), Level::None);
+  EXPECT_TRUE(Tips().Tips().isEmpty());
+  EXPECT_TRUE(window->findChildren<QLabel*>(QStringLiteral("keyTip") + shown.at(QStringLiteral("A"))).isEmpty());
+  Name()->setFocus(Qt::OtherFocusReason);
+  Key(Qt::Key_A);
+  EXPECT_EQ(window->Project()->Sites().Count(), sites);
+}

@@ -237,7 +237,7 @@ TEST_F(EverySkin, OpenedListStartsFromTheEntryChosen) {
       combo->showPopup();
       QAbstractItemView* list = combo->view();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-      QTest::qWait(50);  // the list takes the focus
+      ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }, 5000));
       QList<int> marked;
       for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) marked << index.row();
       EXPECT_EQ(marked, c.chosen < 0 ? QList<int>{} : QList<int>{c.chosen});

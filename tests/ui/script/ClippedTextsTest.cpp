@@ -77,7 +77,8 @@ QJsonArray EntriesAt(const TCase& c, int width) {
   }
   window.show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(50);
+  // The layouts that the showing asked for.
+  QCoreApplication::processEvents();
   QJsonArray entries;
   for (const QJsonValue& v : DescribeClippedTexts(window))
     if (v.toObject().value("kind").toString() == QLatin1String(c.kind)) entries.append(v);

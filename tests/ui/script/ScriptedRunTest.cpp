@@ -264,6 +264,37 @@ TEST(ScriptedRun, ArnReportsAWindowCommandItCannotRun) {
   EXPECT_TRUE(run.state.isEmpty());
 }
 
+// "wait-for" lets the program run until its condition holds; one that never
+// holds within its bound, or that cannot be read, stops the script at its
+// line.
+TEST(ScriptedRun, ArnWaitsForAConditionOrReportsItsLine) {
+  QTemporaryDir dir;
+  // They hold: the new project's building shows with its name, blanks
+  // included, and the window has done its idle pass.
+  const QStringList holding = {QStringLiteral("trigger NewProjectAct"), QStringLiteral("wait-for shown edSiteTitle 10000"),
+                               QStringLiteral("wait-for text edSiteTitle Bâtiment 1 10000"),
+                               QStringLiteral("wait-for idle 10000"), QStringLiteral("wait-for closed frmAjoutMesure 10000"),
+                               QStringLiteral("state %1")};
+  struct TCase {
+    QString line;
+    QString error;
+  };
+  for (const TCase& c :
+       {TCase{QStringLiteral("wait-for modal frmAjoutMesure 100"),
+              QStringLiteral("modal frmAjoutMesure : toujours faux après 100 ms")},
+        TCase{QStringLiteral("wait-for text edSiteTitle Bâtiment 2 100"),
+              QStringLiteral("text edSiteTitle Bâtiment 2 : toujours faux après 100 ms")},
+        TCase{QStringLiteral("wait-for ouvert frmAjoutMesure 100"), QStringLiteral("condition inconnue : ouvert")},
+        TCase{QStringLiteral("wait-for idle frmARNMain 100"), QStringLiteral("attente invalide : idle frmARNMain 100")}}) {
+    SCOPED_TRACE(c.line.toStdString());
+    const ArnRun run = RunArn(dir, {}, holding + QStringList{c.line, QStringLiteral("close")},
+                              QStringLiteral("KVARN_UI_SCRIPT ligne"), QStringLiteral("no\n"));
+    EXPECT_EQ(run.state.value("project").toObject().value("buildings").toInt(), 1);
+    EXPECT_TRUE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT ligne 7 : ") + c.error))
+        << run.standardError.toStdString();
+  }
+}
+
 TEST(ScriptedRun, ArnRecordsTheMessageBoxOfAMissingDebugFolder) {
   QTemporaryDir dir;
   const QString script = dir.filePath(QStringLiteral("answers.txt"));
@@ -367,8 +398,9 @@ TEST(ScriptedRun, ArnTakesTheKeyboardBackAfterAModalWindow) {
   QTemporaryDir dir;
   const ArnRun run = RunArn(dir, {},
                             {QStringLiteral("trigger NewProjectAct"), QStringLiteral("trigger actOutilGES"),
-                             QStringLiteral("wait 100"), QStringLiteral("state modal.json"), QStringLiteral("close"),
-                             QStringLiteral("wait 100"), QStringLiteral("focus edSiteTitle"), QStringLiteral("key - End"),
+                             QStringLiteral("wait-for modal frmMessageGES 10000"), QStringLiteral("state modal.json"),
+                             QStringLiteral("close"), QStringLiteral("wait-for closed frmMessageGES 10000"),
+                             QStringLiteral("focus edSiteTitle"), QStringLiteral("key - End"),
                              QStringLiteral("type edSiteTitle  Nord"), QStringLiteral("state %1"),
                              QStringLiteral("close")},
                             QStringLiteral("KVARN_UI_SCRIPT ligne"), QStringLiteral("no\n"));
@@ -407,8 +439,8 @@ TEST(ScriptedRun, ArnEditsTheBuildingsByKeyboardAndKeepsThem) {
        QStringLiteral("key - Space"), QStringLiteral("key - Alt+A"), QStringLiteral("key - Space"),
        QStringLiteral("key - Alt+S"), QStringLiteral("key - Space"), QStringLiteral("key - Alt+T"),
        QStringLiteral("key - Left"), QStringLiteral("key - Space"),  // D, DM, DP, DT, Flex D
-       QStringLiteral("wait 100"), QStringLiteral("state s2.json"),
-       QStringLiteral("trigger actBatimentSupprimer"), QStringLiteral("wait 100"), QStringLiteral("state s3.json"),
+       QStringLiteral("wait-for idle 10000"), QStringLiteral("state s2.json"),
+       QStringLiteral("trigger actBatimentSupprimer"), QStringLiteral("wait-for idle 10000"), QStringLiteral("state s3.json"),
        QStringLiteral("trigger actEtape2"), QStringLiteral("state s4.json"), QStringLiteral("trigger actEtape2"),
        QStringLiteral("file batiments.kvarn"), QStringLiteral("trigger SaveAsProjectACT"), QStringLiteral("state %1"),
        QStringLiteral("close")},
@@ -511,9 +543,9 @@ TEST(ScriptedRun, ArnSavesTheEntryReportOfAProject) {
   }
   const ArnRun run = RunArn(dir, {file},
                             {QStringLiteral("trigger actEtape1"), QStringLiteral("type edSiteTitle  (rapport)"),
-                             QStringLiteral("trigger ActRappSaisie"), QStringLiteral("wait 300"),
-                             QStringLiteral("grab preview.png"), QStringLiteral("file rapport.pdf"),
-                             QStringLiteral("click btnEnvoyer"), QStringLiteral("wait 200"), QStringLiteral("close"),
+                             QStringLiteral("trigger ActRappSaisie"),
+                             QStringLiteral("wait-for modal frmRapportSaisie 10000"), QStringLiteral("grab preview.png"),
+                             QStringLiteral("file rapport.pdf"), QStringLiteral("click btnEnvoyer"), QStringLiteral("close"),
                              QStringLiteral("state %1"), QStringLiteral("close")},
                             {}, QStringLiteral("yes\n"));
   ASSERT_TRUE(run.finished) << run.standardError.toStdString();
@@ -566,7 +598,7 @@ TEST(ScriptedRun, ArnFillsStepThreeByKeyboardAndReadsItBack) {
 
   const ArnRun filled = RunArn(dir, {file}, {
       QStringLiteral("trigger actEtape3"),
-      QStringLiteral("wait 100"),
+      QStringLiteral("wait-for shown edProjetTitre 10000"),
       QStringLiteral("focus edProjetTitre"),
       QStringLiteral("key - Ctrl+A"),
       QStringLiteral("type edProjetTitre Rénovation 2024 & cie"),
@@ -641,7 +673,7 @@ TEST(ScriptedRun, ArnFillsStepThreeByKeyboardAndReadsItBack) {
       QStringLiteral("select tvProjetPartenaireResponsable 1"),
       QStringLiteral("type tvProjetPartenaireResponsable Gagnon, Luc"),
       QStringLiteral("key - Ctrl+S"),
-      QStringLiteral("wait 100"),
+      QStringLiteral("wait-for idle 10000"),
       QStringLiteral("state %1"),
       QStringLiteral("close")});
   ASSERT_TRUE(filled.finished) << filled.standardError.toStdString();
@@ -720,18 +752,21 @@ TEST(ScriptedRun, ArnRunsTheMeasureWizardOnAProject) {
   }
   const ArnRun run = RunArn(dir, {file},
                             {QStringLiteral("# %1 unused"), QStringLiteral("trigger actEtape2"), QStringLiteral("trigger actMesureAjout"),
-                             QStringLiteral("wait 300"), QStringLiteral("state -"),
+                             QStringLiteral("wait-for modal frmAjoutMesure 10000"), QStringLiteral("state -"),
                              QStringLiteral("click rbBatimentGroupe"), QStringLiteral("tick tvGroupe 0"),
-                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("click btnMoveNext"),
-                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("click btnCatalogue0"),
-                             QStringLiteral("wait 300"), QStringLiteral("state -"),
-                             QStringLiteral("click btnMovePrevious"), QStringLiteral("wait 300"),
-                             QStringLiteral("state -"), QStringLiteral("click btnCatalogue3"),
-                             QStringLiteral("wait 300"), QStringLiteral("click btnCatalogue0"),
-                             QStringLiteral("wait 300"), QStringLiteral("click btnCatalogue0"),
-                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("close"),
-                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("close"),
-                             QStringLiteral("wait 300"), QStringLiteral("state -"), QStringLiteral("close")},
+                             QStringLiteral("wait-for enabled btnMoveNext 10000"), QStringLiteral("state -"),
+                             QStringLiteral("click btnMoveNext"), QStringLiteral("wait-for shown btnCatalogue0 10000"),
+                             QStringLiteral("wait-for idle 10000"), QStringLiteral("state -"),
+                             // A family, and back: the catalogue is made again.
+                             QStringLiteral("click btnCatalogue0"), QStringLiteral("wait-for idle 10000"),
+                             QStringLiteral("state -"), QStringLiteral("click btnMovePrevious"),
+                             QStringLiteral("wait-for idle 10000"), QStringLiteral("state -"),
+                             QStringLiteral("click btnCatalogue3"), QStringLiteral("wait-for idle 10000"),
+                             QStringLiteral("click btnCatalogue0"), QStringLiteral("wait-for idle 10000"),
+                             QStringLiteral("click btnCatalogue0"), QStringLiteral("wait-for shown tsEditMesureStd 10000"),
+                             QStringLiteral("state -"), QStringLiteral("close"), QStringLiteral("state -"),
+                             QStringLiteral("close"), QStringLiteral("wait-for closed frmAjoutMesure 10000"),
+                             QStringLiteral("state -"), QStringLiteral("close")},
                             {}, QStringLiteral("no\nyes\n"));
   ASSERT_TRUE(run.finished) << run.standardError.toStdString();
   EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
@@ -884,7 +919,7 @@ TEST(ScriptedRun, ArnShowsTheTaskHelpAndOpensTheHelpOfTheFocus) {
   ASSERT_TRUE(maker.waitForFinished(60000));
   ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
   const ArnRun run = RunArn(dir, {file},
-                            {QStringLiteral("wait 200"), QStringLiteral("state %1"), QStringLiteral("key edSiteTitle F1"),
+                            {QStringLiteral("wait-for idle 10000"), QStringLiteral("state %1"), QStringLiteral("key edSiteTitle F1"),
                              QStringLiteral("state nom.json"), QStringLiteral("key nbSites F1"),
                              QStringLiteral("state barre.json"), QStringLiteral("key - Escape"),
                              QStringLiteral("state fin.json"),
@@ -918,11 +953,10 @@ TEST(ScriptedRun, ArnHelpsWithTheAccountNumberOfAMakerBuilding) {
   QJsonObject made;
   ASSERT_NO_FATAL_FAILURE(MakeSealedProject(file, made));
   const ArnRun run = RunArn(dir, {file},
-                            {QStringLiteral("trigger actEtape3"), QStringLiteral("wait 100"),
+                            {QStringLiteral("trigger actEtape3"), QStringLiteral("wait-for shown tvBatimentInfoAdm 10000"),
                              QStringLiteral("select tvBatimentInfoAdm 0"), QStringLiteral("key tvBatimentInfoAdm Right"),
-                             QStringLiteral("key - Right"), QStringLiteral("wait 100"), QStringLiteral("state avant.json"),
-                             QStringLiteral("key - F1"), QStringLiteral("wait 100"), QStringLiteral("state %1"),
-                             QStringLiteral("close")});
+                             QStringLiteral("key - Right"), QStringLiteral("wait-for idle 10000"), QStringLiteral("state avant.json"),
+                             QStringLiteral("key - F1"), QStringLiteral("state %1"), QStringLiteral("close")});
   ASSERT_TRUE(run.finished) << run.standardError.toStdString();
   EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
   const QJsonObject before = ReadState(dir, "avant.json");
@@ -972,7 +1006,8 @@ QStringList CataloguePath(const Kvarn::TKVARNBatiment& site, int id) {
     const void* wanted = level < chain.size() ? static_cast<const void*>(chain[level]) : target;
     const auto at = std::find(items.begin(), items.end(), wanted);
     if (at == items.end()) return {};
-    clicks << QStringLiteral("click btnCatalogue%1").arg(at - items.begin()) << QStringLiteral("wait 200");
+    // A family is shown once the wizard has made its catalogue again.
+    clicks << QStringLiteral("click btnCatalogue%1").arg(at - items.begin()) << QStringLiteral("wait-for idle 10000");
     if (level < chain.size()) parent = chain[level]->ID();
   }
   return clicks;
@@ -995,17 +1030,18 @@ TEST(ScriptedRun, ArnAddsAMeasureToAGroupOfBuildingsAndSavesIt) {
     ASSERT_FALSE(path.isEmpty());
   }
   QStringList commands = {QStringLiteral("# %1 unused"),      QStringLiteral("trigger actEtape2"),
-                          QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait 300"),
+                          QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait-for modal frmAjoutMesure 10000"),
                           QStringLiteral("click rbBatimentGroupe"), QStringLiteral("tick tvGroupe 0"),
-                          QStringLiteral("wait 300"),               QStringLiteral("click btnMoveNext"),
-                          QStringLiteral("wait 300"),               QStringLiteral("click chkMesuresTarifG"),
-                          QStringLiteral("wait 300")};
+                          QStringLiteral("wait-for enabled btnMoveNext 10000"), QStringLiteral("click btnMoveNext"),
+                          QStringLiteral("wait-for shown btnCatalogue0 10000"), QStringLiteral("wait-for idle 10000"),
+                          QStringLiteral("click chkMesuresTarifG"), QStringLiteral("wait-for idle 10000")};
   commands << path;
   commands << QStringLiteral("focus edX1CapaciteRefroidissement") << QStringLiteral("key - Ctrl+A")
            << QStringLiteral("type edX1CapaciteRefroidissement 21") << QStringLiteral("select cboZ7Ratio 2")
-           << QStringLiteral("key - Tab") << QStringLiteral("wait 300") << QStringLiteral("state -")
-           << QStringLiteral("click btnComplet") << QStringLiteral("wait 300") << QStringLiteral("trigger SaveProjectACT")
-           << QStringLiteral("wait 200") << QStringLiteral("state -") << QStringLiteral("close");
+           << QStringLiteral("key - Tab") << QStringLiteral("wait-for enabled btnComplet 10000") << QStringLiteral("state -")
+           << QStringLiteral("click btnComplet") << QStringLiteral("wait-for closed frmAjoutMesure 10000")
+           << QStringLiteral("trigger SaveProjectACT") << QStringLiteral("wait-for idle 10000") << QStringLiteral("state -")
+           << QStringLiteral("close");
   const ArnRun run = RunArn(dir, {file}, commands);
   ASSERT_TRUE(run.finished) << run.standardError.toStdString();
   EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
@@ -1128,16 +1164,19 @@ TEST(ScriptedRun, ArnSubmitsACompleteProject) {
                      {QStringLiteral("x-scheme-handler/mailto")});
     const QString data = xdg.Path(QStringLiteral("data"));
     const QString desktopLog = dir.filePath(QStringLiteral("bureau.jsonl"));
-    QStringList commands = {QStringLiteral("trigger actEtape3"), QStringLiteral("wait 100"),
-                            QStringLiteral("trigger actEtapeEnvoi"), QStringLiteral("wait 300"),
+    // The submission's action follows step 3 on the idle pass.
+    QStringList commands = {QStringLiteral("trigger actEtape3"), QStringLiteral("wait-for idle 10000"),
+                            QStringLiteral("trigger actEtapeEnvoi"),
+                            QStringLiteral("wait-for modal frmConfirmationRealisation 10000"),
                             QStringLiteral("state form.json"), QStringLiteral("click btnEnvoyer"),
-                            QStringLiteral("wait 100")};
+                            QStringLiteral("wait-for modal frmMessagePartExterne 10000")};
     for (const QString& box : c.warnings) commands << QStringLiteral("click ") + box;
-    commands << QStringLiteral("click btnPoursuivre") << QStringLiteral("wait 300");
+    commands << QStringLiteral("click btnPoursuivre");
     if (c.refuse)
-      commands << QStringLiteral("state notice.json") << QStringLiteral("click btnOuvrirDossier") << QStringLiteral("click btnFermer")
-               << QStringLiteral("wait 300");
-    commands << QStringLiteral("state %1") << QStringLiteral("close");
+      commands << QStringLiteral("wait-for modal frmMessageErreurOutlook 10000") << QStringLiteral("state notice.json")
+               << QStringLiteral("click btnOuvrirDossier") << QStringLiteral("click btnFermer");
+    commands << QStringLiteral("wait-for closed frmConfirmationRealisation 10000") << QStringLiteral("state %1")
+             << QStringLiteral("close");
 
     const QDateTime before = QDateTime::currentDateTime();
     ArnRun run;
@@ -1251,9 +1290,13 @@ TEST(ScriptedRun, ArnRunsNoCommandWhileTheMailIsComposed) {
   xdg.AddHandler(QStringLiteral("courrielleur"), QStringLiteral("thunderbird"), QStringLiteral("%u"),
                  {QStringLiteral("x-scheme-handler/mailto")}, "sleep 3\n");
   const ArnRun run = RunArn(dir, {file},
-                            {QStringLiteral("trigger actEtape3"), QStringLiteral("trigger actEtapeEnvoi"),
-                             QStringLiteral("wait 300"), QStringLiteral("click btnEnvoyer"), QStringLiteral("wait 100"),
+                            {QStringLiteral("trigger actEtape3"), QStringLiteral("wait-for idle 10000"),
+                             QStringLiteral("trigger actEtapeEnvoi"),
+                             QStringLiteral("wait-for modal frmConfirmationRealisation 10000"),
+                             QStringLiteral("click btnEnvoyer"), QStringLiteral("wait-for modal frmMessagePartExterne 10000"),
                              QStringLiteral("click chkPieces"), QStringLiteral("click btnPoursuivre"),
+                             // Time is what this test is about: the state is due
+                             // while the mail program still sleeps.
                              QStringLiteral("wait 300"), QStringLiteral("state %1"), QStringLiteral("close")},
                             {}, QStringLiteral("yes\n"));
   ASSERT_TRUE(run.finished) << run.standardError.toStdString();
@@ -1281,15 +1324,17 @@ struct TStop {
 QStringList Road(const QString& size, const std::vector<TStop>& stops, const QString& pictures) {
   QStringList commands = {QStringLiteral("# %1 unused")};
   if (!size.isEmpty()) commands << QStringLiteral("resize ") + QString(size).replace(u'x', u' ');
-  commands << QStringLiteral("wait 100");
+  // Each stop is measured once the window has done what it put off (its
+  // idle pass, the wizard its catalogue).
+  commands << QStringLiteral("wait-for idle 10000");
   for (const TStop& stop : stops) {
-    commands << stop.commands << QStringLiteral("wait 200");
+    commands << stop.commands << QStringLiteral("wait-for idle 10000");
     const QString name = size + QLatin1Char('-') + QString::fromLatin1(stop.name);
     commands << QStringLiteral("clipped ") + name + QStringLiteral(".json");
     if (!pictures.isEmpty()) commands << QStringLiteral("grab ") + QDir(pictures).filePath(name + QStringLiteral(".png"));
   }
   // The form open, then the main window: the program ends.
-  commands << QStringLiteral("close") << QStringLiteral("wait 300") << QStringLiteral("close") << QStringLiteral("wait 300")
+  commands << QStringLiteral("close") << QStringLiteral("wait-for closed frmConfirmationRealisation 10000")
            << QStringLiteral("close");
   return commands;
 }
@@ -1329,7 +1374,8 @@ public:
   void Type(const char* name, const QString& text) {
     m_lines << QStringLiteral("type ") + QString::fromLatin1(name) + u' ' + text;
   }
-  void Wait(int ms = 200) { m_lines << QStringLiteral("wait %1").arg(ms); }
+  // Until the condition of "wait-for" holds ("modal frmAjoutMesure", "idle").
+  void WaitFor(const char* condition) { m_lines << QStringLiteral("wait-for %1 10000").arg(QString::fromLatin1(condition)); }
   void State(const char* name) { m_lines << QStringLiteral("state ") + QString::fromLatin1(name) + QStringLiteral(".json"); }
   // The state that the run reads back.
   void FinalState() { m_lines << QStringLiteral("state %1"); }
@@ -1358,30 +1404,33 @@ TEST(ScriptedRun, EveryTextOfTheRoadShowsWhole) {
   ASSERT_EQ(sixty.size(), 60);
   const QString title = QStringLiteral("Rénovation énergétique du complexe industriel et des entrepôts frigorifiques");
   const std::vector<TStop> stops = {
-      {"backstage", {QStringLiteral("click btnFichier"), QStringLiteral("wait 100")}},
+      {"backstage", {QStringLiteral("click btnFichier")}},
       {"infos", {QStringLiteral("click tabInfoOptions")}},
       {"recents", {QStringLiteral("click tabRecents")}},
       {"etape1", {QStringLiteral("click btnBackstageRetour"), QStringLiteral("trigger actEtape1"),
                   QStringLiteral("focus edSiteTitle"), QStringLiteral("key - Ctrl+A"),
                   QStringLiteral("type edSiteTitle ") + sixty, QStringLiteral("key - Tab")}},
       {"etape2", {QStringLiteral("trigger actEtape2")}},
-      {"etape3", {QStringLiteral("trigger actEtape3"), QStringLiteral("wait 100"),
+      {"etape3", {QStringLiteral("trigger actEtape3"), QStringLiteral("wait-for shown edParticipantNomEntreprise 10000"),
                   QStringLiteral("focus edParticipantNomEntreprise"), QStringLiteral("key - Ctrl+A"),
                   QStringLiteral("type edParticipantNomEntreprise ") + sixty, QStringLiteral("key - Tab")}},
-      {"ges", {QStringLiteral("trigger actOutilGES"), QStringLiteral("wait 100")}},
-      {"rapport", {QStringLiteral("close"), QStringLiteral("wait 100"), QStringLiteral("trigger ActRappSaisie"),
-                   QStringLiteral("wait 300")}},
-      {"batiment", {QStringLiteral("close"), QStringLiteral("wait 100"), QStringLiteral("trigger actEtape2"),
-                    QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait 300")}},
+      {"ges", {QStringLiteral("trigger actOutilGES"), QStringLiteral("wait-for modal frmMessageGES 10000")}},
+      {"rapport", {QStringLiteral("close"), QStringLiteral("wait-for closed frmMessageGES 10000"),
+                   QStringLiteral("trigger ActRappSaisie"), QStringLiteral("wait-for modal frmRapportSaisie 10000")}},
+      {"batiment", {QStringLiteral("close"), QStringLiteral("wait-for closed frmRapportSaisie 10000"),
+                    QStringLiteral("trigger actEtape2"),
+                    QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait-for modal frmAjoutMesure 10000")}},
       {"groupe", {QStringLiteral("click rbBatimentGroupe")}},
       {"catalogue", {QStringLiteral("click rbBatimentUnique"), QStringLiteral("select cboBatiment 0"),
-                     QStringLiteral("wait 100"), QStringLiteral("click btnMoveNext"), QStringLiteral("wait 300")}},
-      {"famille", {QStringLiteral("click btnCatalogue0"), QStringLiteral("wait 300")}},
-      {"modifier", {QStringLiteral("close"), QStringLiteral("wait 300"), QStringLiteral("key grdMesure Down"),
-                    QStringLiteral("key grdMesure Down"), QStringLiteral("trigger actMesureModifier"),
-                    QStringLiteral("wait 300")}},
-      {"envoi", {QStringLiteral("close"), QStringLiteral("wait 300"), QStringLiteral("trigger actEtape3"),
-                 QStringLiteral("trigger actEtapeEnvoi"), QStringLiteral("wait 300")}},
+                     QStringLiteral("wait-for enabled btnMoveNext 10000"), QStringLiteral("click btnMoveNext"),
+                     QStringLiteral("wait-for shown btnCatalogue0 10000")}},
+      {"famille", {QStringLiteral("click btnCatalogue0")}},
+      {"modifier", {QStringLiteral("close"), QStringLiteral("wait-for closed frmAjoutMesure 10000"),
+                    QStringLiteral("key grdMesure Down"), QStringLiteral("key grdMesure Down"),
+                    QStringLiteral("trigger actMesureModifier"), QStringLiteral("wait-for modal frmAjoutMesure 10000")}},
+      {"envoi", {QStringLiteral("close"), QStringLiteral("wait-for closed frmAjoutMesure 10000"),
+                 QStringLiteral("trigger actEtape3"), QStringLiteral("trigger actEtapeEnvoi"),
+                 QStringLiteral("wait-for modal frmConfirmationRealisation 10000")}},
   };
   const QString pictures = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
   struct TProject {
@@ -1429,40 +1478,42 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   TKeyRoad r;
   // Step 1: two alike buildings.
   r.Keys({"Ctrl+N"});
-  r.Wait(100);
+  r.WaitFor("idle");
   r.State("nouveau");
   r.Keys({"Tab", "Tab", "Ctrl+A"});
   r.Type("edSiteTitle", QStringLiteral("Siège social"));
   r.Keys({"Tab", "Space", "Tab", "Space", "Tab", "Right", "Space", "Tab", "Space"});  // commercial, existing, fuel, G
   r.State("batiment1");
   r.Tips({"A"});  // Ajouter (building)
-  r.Wait(100);
+  r.WaitFor("idle");
   r.State("ajout");
   r.Type("edSiteTitle", QStringLiteral("Atelier"));
   r.Keys({"Alt+M", "Space", "Alt+A", "Space", "Alt+S", "Right", "Space", "Alt+T", "Space"});
   r.Keys({"Alt"});
   r.State("tips");
   r.Keys({"D"});  // step 2, sealed on Yes
-  r.Wait(100);
+  r.WaitFor("idle");
   r.State("etape2");
   // The catalogue without the filter of the G tariff: a family, a measure.
+  // The wizard makes the catalogue of a family shown again once the click
+  // is over.
   const auto catalogue = [&r](int family, int measure) {
     r.Keys({"Shift+Tab", "Shift+Tab", "Space"});
-    r.Wait();
+    r.WaitFor("idle");
     r.Keys({"Tab", "Tab"});
     r.Repeat("Right", family);
     r.Keys({"Space"});
-    r.Wait();
+    r.WaitFor("idle");
     r.Repeat("Right", measure);
     r.Keys({"Space"});
-    r.Wait();
+    r.WaitFor("shown tsEditMesureStd");
   };
   // A high-efficiency air compressor on the first building.
   r.Tips({"A"});
-  r.Wait(300);
+  r.WaitFor("modal frmAjoutMesure");
   r.State("assistant");
   r.Keys({"Tab", "Tab", "Down", "Tab", "Space"});
-  r.Wait();
+  r.WaitFor("idle");
   r.State("catalogue");
   catalogue(2, 0);
   r.State("saisie");
@@ -1470,33 +1521,33 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   r.Keys({"Tab", "Down", "Tab", "Down", "Tab", "Tab"});
   r.State("terminer");
   r.Keys({"Space"});
-  r.Wait(300);
+  r.WaitFor("closed frmAjoutMesure");
   r.State("mesure1");
   // Leak detection on the group of both buildings.
   r.Tips({"A"});
-  r.Wait(300);
+  r.WaitFor("modal frmAjoutMesure");
   r.Keys({"Tab", "Down", "Tab", "Down", "Space", "Tab", "Tab"});
   r.State("groupe");
   r.Keys({"Space"});
-  r.Wait();
+  r.WaitFor("idle");
   catalogue(2, 1);
   r.Type("edX28CapaciteVolumetrique_scfm", QStringLiteral("80"));
   r.Keys({"Tab", "Tab", "Space"});
-  r.Wait(300);
+  r.WaitFor("closed frmAjoutMesure");
   r.State("mesure2");
   // A compressor on the second building.
   r.Tips({"A"});
-  r.Wait(300);
+  r.WaitFor("modal frmAjoutMesure");
   r.Keys({"Tab", "Down", "Down", "Tab", "Tab", "Space"});
-  r.Wait();
+  r.WaitFor("idle");
   catalogue(2, 0);
   r.Type("edX28CapaciteVolumetrique_scfm", QStringLiteral("95"));
   r.Keys({"Tab", "Down", "Tab", "Down", "Tab", "Tab", "Space"});
-  r.Wait(300);
+  r.WaitFor("closed frmAjoutMesure");
   r.State("mesure3");
   // Step 3, by Tab from field to field and through the grids.
   r.Tips({"T"});
-  r.Wait(100);
+  r.WaitFor("shown edProjetTitre");
   r.Keys({"Tab"});
   r.Type("edProjetTitre", QStringLiteral("Rénovation de l’air comprimé & cie"));
   r.Keys({"Tab", "Tab", "Tab", "Tab", "Ctrl+A"});
@@ -1530,32 +1581,31 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   r.State("etape3");
   r.File("route.kvarn");
   r.Keys({"Ctrl+S"});
-  r.Wait();
+  r.WaitFor("idle");
   r.State("enregistre");
   // The entry report as PDF.
   r.Tips({"R"});
-  r.Wait(500);
+  r.WaitFor("modal frmRapportSaisie");
   r.Keys({"Tab"});
   r.State("rapport");
   r.File("rapport.pdf");
-  r.Keys({"Space"});
-  r.Wait(300);
+  r.Keys({"Space"});  // saved before the key returns
   r.Keys({"Escape"});
-  r.Wait();
+  r.WaitFor("closed frmRapportSaisie");
   // The submission, to the folder beside the project.
   r.Tips({"E"});
-  r.Wait(500);
+  r.WaitFor("modal frmConfirmationRealisation");
   r.Keys({"Tab"});
   r.State("confirmation");
   r.Keys({"Space"});
-  r.Wait(300);
+  r.WaitFor("modal frmMessagePartExterne");
   r.Keys({"Space", "Tab"});
   r.State("avertissement");
   r.Keys({"Space"});
-  r.Wait(500);
+  r.WaitFor("modal frmMessageErreurOutlook");
   r.State("avis");
   r.Keys({"Space"});
-  r.Wait(300);
+  r.WaitFor("closed frmConfirmationRealisation");
   r.FinalState();
   r.Tips({"F", "Q"});  // Quitter
 
@@ -1570,7 +1620,7 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
   for (const QString& command : r.Lines()) {
     const QString verb = command.section(u' ', 0, 0);
-    EXPECT_TRUE(QStringList({"key", "type", "wait", "state", "file"}).contains(verb)) << command.toStdString();
+    EXPECT_TRUE(QStringList({"key", "type", "wait", "wait-for", "state", "file"}).contains(verb)) << command.toStdString();
   }
   const auto state = [&dir](const char* name) { return ReadState(dir, (std::string(name) + ".json").c_str()); };
   const auto focus = [&](const char* name) { return state(name).value("focus").toString(); };

@@ -115,7 +115,7 @@ TEST_F(Etape3, ThePagesControlsComeWhenFirstNeeded) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   w.ActionUpdate();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&w] { return w.IdlePass().PassCount() > 0 && !w.IdlePass().IsArmed(); }, 5000));
   EXPECT_FALSE(w.Etape1Page().IsBuilt());
   EXPECT_FALSE(w.Etape2Page().IsBuilt());
   EXPECT_FALSE(w.Etape3Page().IsBuilt());
@@ -743,8 +743,8 @@ TEST_F(Etape3, TheKeyboardFollowsTheLayout) {
   }
   // The agregator box by its own mnemonic, Space leaves it ticked.
   Key(Qt::Key_G, Qt::AltModifier);
-  QTest::qWait(250);  // a box clicks itself a moment after its mnemonic
-  EXPECT_TRUE(Page().OptionBox(3)->isChecked());
+  // A box clicks itself a moment after its mnemonic.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Page().OptionBox(3)->isChecked(); }, 5000));
   EXPECT_EQ(Prj().OptionParticipation()->DBID(), 3);
   Key(Qt::Key_Space);
   EXPECT_TRUE(Page().OptionBox(3)->isChecked());

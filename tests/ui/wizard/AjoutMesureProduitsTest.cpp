@@ -2,6 +2,12 @@
 // their lookups answered by an HTTPS server of the test on 127.0.0.1: where
 // each answer leads, what the pages show, and that nothing typed is lost.
 #include "ARNAjoutMesure.h"
+#include "ARNBatimentPage.h"
+#include "ARNCataloguePage.h"
+#include "ARNDLCDatePage.h"
+#include "ARNDLCModelePage.h"
+#include "ARNESModelePage.h"
+#include "ARNSommairePage.h"
 #include "ARNProduitWiz.h"
 #include "ARNWebRequest.h"
 #include "KVDesktop.h"
@@ -131,9 +137,10 @@ protected:
           return w.Afficher(*window->Project(), multiple);
         });
   }
-  static void Settle() { QTest::qWait(30); }
+  // Until the one-shot timer has rebuilt the catalogue.
+  static void Settle() { Kvarn::Testing::WaitForModalTimer("Timer1"); }
   static void Click(TfrmAjoutMesure& w, const QString& caption) {
-    for (QAbstractButton* b : w.CatalogueButtons())
+    for (QAbstractButton* b : w.CataloguePage()->CatalogueButtons())
       if (b->text() == caption) {
         b->click();
         Settle();
@@ -235,19 +242,19 @@ TEST_F(LookupPages, EachLightingAnswerLeadsToItsPage) {
                      c.reply.delayMs > 0 ? QStringLiteral("400") : QStringLiteral("5000"));
     const qsizetype boxesBefore = Boxes().size();
     Run([&](W& w) {
-      const bool filtreTarifG = w.FilterBox(3)->isChecked();
+      const bool filtreTarifG = w.CataloguePage()->FilterBox(3)->isChecked();
       Click(w, kFamilleEclairage);
       Click(w, kFamilleDLC);
       ASSERT_EQ(w.ActivePage(), W::tsDLCWizard1Modele);
       EXPECT_EQ(w.windowTitle(), QStringLiteral("Assistant - Récupération des données du DLC"));
-      Type(w.DLCCodeEdit(), QStringLiteral("  dlc-77 "));
+      Type(w.DLCModelePage()->CodeEdit(), QStringLiteral("  dlc-77 "));
       if (&c == cases) Snapshot(w, QStringLiteral("dlc-code"));
       ASSERT_TRUE(Next(w));
       EXPECT_TRUE(w.isVisible());
       EXPECT_TRUE(w.isEnabled());
       EXPECT_EQ(w.ActivePage(), c.page);
-      EXPECT_EQ(w.DLCCodeEdit()->text(), code);
-      EXPECT_EQ(w.FilterBox(3)->isChecked(), filtreTarifG);
+      EXPECT_EQ(w.DLCModelePage()->CodeEdit()->text(), code);
+      EXPECT_EQ(w.CataloguePage()->FilterBox(3)->isChecked(), filtreTarifG);
       EXPECT_EQ(w.LstSiteAAppliquer().size(), 1u);
       const QStringList boxes = Boxes().mid(boxesBefore);
       switch (c.page) {
@@ -262,7 +269,7 @@ TEST_F(LookupPages, EachLightingAnswerLeadsToItsPage) {
           // Back to the code, as typed.
           Previous(w);
           EXPECT_EQ(w.ActivePage(), W::tsDLCWizard1Modele);
-          EXPECT_EQ(w.DLCCodeEdit()->text(), code);
+          EXPECT_EQ(w.DLCModelePage()->CodeEdit()->text(), code);
           break;
         case W::tsSelMesure:
           // The family opened for a choice by hand, after the cause.
@@ -271,7 +278,7 @@ TEST_F(LookupPages, EachLightingAnswerLeadsToItsPage) {
           Snapshot(w, QStringLiteral("dlc-retour-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
           {
             // The family's three measures offered here, the lone last one as wide as the first.
-            const QList<QAbstractButton*> buttons = w.CatalogueButtons();
+            const QList<QAbstractButton*> buttons = w.CataloguePage()->CatalogueButtons();
             ASSERT_EQ(buttons.size(), 3);
             EXPECT_EQ(buttons.last()->parentWidget()->width(), buttons.first()->parentWidget()->width());
           }
@@ -282,7 +289,7 @@ TEST_F(LookupPages, EachLightingAnswerLeadsToItsPage) {
           break;
         case W::tsDLCWizard1Date:
           EXPECT_EQ(Text(w, "lblDLCWiz2CodeDLC"), code);
-          EXPECT_TRUE(w.DLCDateEdit()->text().isEmpty());
+          EXPECT_TRUE(w.DLCDatePage()->DateEdit()->text().isEmpty());
           EXPECT_FALSE(Next(w));
           EXPECT_TRUE(boxes.isEmpty());
           break;
@@ -317,7 +324,7 @@ TEST_F(LookupPages, TheConfirmationPageIsBuiltButNeverShown) {
     Click(w, kFamilleEclairage);
     Click(w, kFamilleDLC);
     EXPECT_FALSE(w.TabVisible(W::tsDLCWizard2Detail));
-    Type(w.DLCCodeEdit(), code);
+    Type(w.DLCModelePage()->CodeEdit(), code);
     ASSERT_TRUE(Next(w));
     ASSERT_EQ(w.ActivePage(), W::tsEditMesureStd);
     EXPECT_FALSE(w.TabVisible(W::tsDLCWizard2Detail));
@@ -366,7 +373,7 @@ TEST_F(LookupPages, AnAmpersandOfTheSuggestedMeasureShowsOnce) {
   Run([&](W& w) {
     Click(w, kFamilleEclairage);
     Click(w, kFamilleDLC);
-    Type(w.DLCCodeEdit(), code);
+    Type(w.DLCModelePage()->CodeEdit(), code);
     ASSERT_TRUE(Next(w));
     ASSERT_EQ(w.ActivePage(), W::tsEditMesureStd);
     w.ActivatePage(W::tsDLCWizard2Detail);
@@ -398,9 +405,9 @@ TEST_F(LookupPages, HelpOpensTheTopicsOfTheLookupPages) {
     Click(w, kFamilleEclairage);
     Click(w, kFamilleDLC);
     EXPECT_EQ(opened(button("btnAideDLCWizCodeDLC")), urlOf(11022));
-    EXPECT_EQ(opened(f1(w.DLCCodeEdit())), urlOf(11022));
+    EXPECT_EQ(opened(f1(w.DLCModelePage()->CodeEdit())), urlOf(11022));
     EXPECT_EQ(opened([&] { w.btnHelpClick(); }), urlOf(11622));
-    Type(w.DLCCodeEdit(), QStringLiteral("X-1"));
+    Type(w.DLCModelePage()->CodeEdit(), QStringLiteral("X-1"));
     ASSERT_TRUE(Next(w));
     ASSERT_EQ(w.ActivePage(), W::tsDLCWizard2Erreur);
     EXPECT_EQ(opened(button("btnAideDLCWizErreur")), urlOf(11244));
@@ -412,9 +419,9 @@ TEST_F(LookupPages, HelpOpensTheTopicsOfTheLookupPages) {
     Click(w, kFamilleCVC);
     Click(w, kFamilleES);
     EXPECT_EQ(opened(button("btnAideWizESUniqueID")), urlOf(11945));
-    EXPECT_EQ(opened(f1(w.ESUniqueIDEdit())), urlOf(11786));
+    EXPECT_EQ(opened(f1(w.ESModelePage()->UniqueIDEdit())), urlOf(11786));
     EXPECT_EQ(opened([&] { w.btnHelpClick(); }), urlOf(11959));
-    Type(w.ESUniqueIDEdit(), QStringLiteral("1234567"));
+    Type(w.ESModelePage()->UniqueIDEdit(), QStringLiteral("1234567"));
     ASSERT_TRUE(Next(w));
     ASSERT_EQ(w.ActivePage(), W::tsESWizardErr);
     EXPECT_EQ(opened(button("btnCodeValidationEnergyStar")), urlOf(11987));
@@ -429,7 +436,7 @@ TEST_F(LookupPages, AnnulerEndsTheWaitAndKeepsTheCodePage) {
   Run([&](W& w) {
     Click(w, kFamilleEclairage);
     Click(w, kFamilleDLC);
-    Type(w.DLCCodeEdit(), code);
+    Type(w.DLCModelePage()->CodeEdit(), code);
     struct Seen {
       bool progress = false, disabled = false;
       int paints = 0;
@@ -471,12 +478,11 @@ TEST_F(LookupPages, AnnulerEndsTheWaitAndKeepsTheCodePage) {
     // The code page as it was, without a lookup and without a box.
     EXPECT_TRUE(w.isEnabled());
     EXPECT_EQ(w.ActivePage(), W::tsDLCWizard1Modele);
-    EXPECT_EQ(w.DLCCodeEdit()->text(), code);
+    EXPECT_EQ(w.DLCModelePage()->CodeEdit()->text(), code);
     EXPECT_EQ(w.DLCWiz(), nullptr);
     EXPECT_TRUE(Boxes().isEmpty());
     // The server sees the connection closed before it answered.
-    QTest::qWait(200);
-    EXPECT_EQ(server.closedBeforeAnswer, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedBeforeAnswer == 1; }, 5000));
     EXPECT_EQ(server.requests.size(), 1);
   });
 }
@@ -507,17 +513,17 @@ TEST_F(LookupPages, TheWorksStartDateAgainstTheDelisting) {
     Run([&](W& w) {
       Click(w, kFamilleEclairage);
       Click(w, kFamilleDLC);
-      Type(w.DLCCodeEdit(), code);
+      Type(w.DLCModelePage()->CodeEdit(), code);
       ASSERT_TRUE(Next(w));
       ASSERT_EQ(w.ActivePage(), W::tsDLCWizard1Date);
       // Nothing after today, nothing up to 1 January 2000.
-      EXPECT_EQ(w.DLCDateEdit()->Maximum(), QDate::currentDate());
-      Type(w.DLCDateEdit(), QStringLiteral("2000-01-01"));
+      EXPECT_EQ(w.DLCDatePage()->DateEdit()->Maximum(), QDate::currentDate());
+      Type(w.DLCDatePage()->DateEdit(), QStringLiteral("2000-01-01"));
       EXPECT_FALSE(Next(w));
-      Type(w.DLCDateEdit(), QDate::currentDate().addDays(1).toString(Qt::ISODate));
+      Type(w.DLCDatePage()->DateEdit(), QDate::currentDate().addDays(1).toString(Qt::ISODate));
       EXPECT_FALSE(Next(w));
-      Type(w.DLCDateEdit(), c.date);
-      EXPECT_EQ(w.DLCDateEdit()->Date(), QDate::fromString(c.date, Qt::ISODate));
+      Type(w.DLCDatePage()->DateEdit(), c.date);
+      EXPECT_EQ(w.DLCDatePage()->DateEdit()->Date(), QDate::fromString(c.date, Qt::ISODate));
       Snapshot(w, QStringLiteral("dlc-date"));
       ASSERT_TRUE(Next(w));
       EXPECT_EQ(w.ActivePage(), c.page);
@@ -532,10 +538,10 @@ TEST_F(LookupPages, TheWorksStartDateAgainstTheDelisting) {
       // Back to the date, as given.
       Previous(w);
       EXPECT_EQ(w.ActivePage(), W::tsDLCWizard1Date);
-      EXPECT_EQ(w.DLCDateEdit()->text(), c.date);
+      EXPECT_EQ(w.DLCDatePage()->DateEdit()->text(), c.date);
       Previous(w);
       EXPECT_EQ(w.ActivePage(), W::tsDLCWizard1Modele);
-      EXPECT_EQ(w.DLCCodeEdit()->text(), code);
+      EXPECT_EQ(w.DLCModelePage()->CodeEdit()->text(), code);
     });
   }
 }
@@ -597,18 +603,18 @@ TEST_F(LookupPages, EachHeatPumpAnswerLeadsToItsPage) {
       ASSERT_EQ(w.ActivePage(), W::tsESWizardModele);
       EXPECT_EQ(w.windowTitle(), QStringLiteral("Assistant - Récupération des données ENERGY STAR"));
       // Seven digits, nothing else.
-      Type(w.ESUniqueIDEdit(), QStringLiteral("24a1778"));
-      EXPECT_EQ(w.ESUniqueIDEdit()->text(), QStringLiteral("241778"));
+      Type(w.ESModelePage()->UniqueIDEdit(), QStringLiteral("24a1778"));
+      EXPECT_EQ(w.ESModelePage()->UniqueIDEdit()->text(), QStringLiteral("241778"));
       w.UpdateActions();
       EXPECT_FALSE(w.ActMoveNext()->isEnabled());
-      Type(w.ESUniqueIDEdit(), id + QStringLiteral("0"));
-      EXPECT_EQ(w.ESUniqueIDEdit()->text(), id);
+      Type(w.ESModelePage()->UniqueIDEdit(), id + QStringLiteral("0"));
+      EXPECT_EQ(w.ESModelePage()->UniqueIDEdit()->text(), id);
       if (&c == cases) Snapshot(w, QStringLiteral("es-identifiant"));
       ASSERT_TRUE(Next(w));
       EXPECT_TRUE(w.isVisible());
       EXPECT_TRUE(w.isEnabled());
       EXPECT_EQ(w.ActivePage(), c.page);
-      EXPECT_EQ(w.ESUniqueIDEdit()->text(), id);
+      EXPECT_EQ(w.ESModelePage()->UniqueIDEdit()->text(), id);
       if (c.service == Service::Server) {
         EXPECT_EQ(Asked("/resource/akti-mt5s.json"), c.askedSecond);
       }
@@ -623,7 +629,7 @@ TEST_F(LookupPages, EachHeatPumpAnswerLeadsToItsPage) {
           EXPECT_TRUE(boxes.isEmpty());
           Previous(w);
           EXPECT_EQ(w.ActivePage(), W::tsESWizardModele);
-          EXPECT_EQ(w.ESUniqueIDEdit()->text(), id);
+          EXPECT_EQ(w.ESModelePage()->UniqueIDEdit()->text(), id);
           break;
         case W::tsSelMesure:
           EXPECT_EQ(boxes, QStringList{Box(c.cause)});

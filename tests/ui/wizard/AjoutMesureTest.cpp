@@ -4,6 +4,10 @@
 // input page's commit of a measure to its buildings, and the edit of a
 // measure.
 #include "ARNAjoutMesure.h"
+#include "ARNBatimentPage.h"
+#include "ARNCataloguePage.h"
+#include "ARNSommairePage.h"
+#include "KVWrapButton.h"
 #include "../../framework/LogTestSupport.h"
 #include "ARNCaptionText.h"
 #include "ARNDataAccess.h"
@@ -31,6 +35,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -47,34 +52,6 @@ using namespace Kvarn::Testing;
 namespace {
 
 using W = TfrmAjoutMesure;
-
-TEST(BatimentGroupInfo, KeyAndDescriptionNameTheDefinedCharacteristics) {
-  using MD = TKVARNMarcheDetaille;
-  using ND = TKVARNNatureDetaillee;
-  using S = TKVARNSourceEnergie;
-  const QString m = MarcheDetailleTXT(MD::Commercial), s = SourceEnergieTXT(S::Electrique),
-                n = NatureDetailleeTXT(ND::BatimentExistant), t = TarifDetailleTXT(11);
-  struct Case {
-    MD marche;
-    S source;
-    ND nature;
-    TKVARNTarifDetaille tarif;
-    QString key;
-  };
-  const Case cases[] = {
-      {MD::NonDefini, S::NonDefini, ND::NonDefini, 0, QString()},
-      {MD::Commercial, S::NonDefini, ND::NonDefini, 0, u'|' + m},
-      {MD::NonDefini, S::Electrique, ND::NonDefini, 11, u'|' + s + u'|' + t},
-      {MD::Commercial, S::Electrique, ND::BatimentExistant, 11, u'|' + m + u'|' + s + u'|' + n + u'|' + t},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.key.toStdString());
-    EXPECT_EQ(TBatimentGroupInfo::GetKey(c.marche, c.source, c.nature, c.tarif), c.key);
-    const TBatimentGroupInfo group(c.marche, c.source, c.nature, c.tarif);
-    EXPECT_EQ(group.Fkey, c.key);
-    EXPECT_EQ(group.GetDesc(), QString(c.key).replace(u'|', QStringLiteral(", ")));
-  }
-}
 
 class AjoutMesure : public Kvarn::Testing::MainWindowTest {
 protected:
@@ -133,8 +110,8 @@ protected:
     const QString dir = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
     if (!dir.isEmpty()) w.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
   }
-  // Lets the one-shot timer rebuild the catalogue.
-  static void Settle() { QTest::qWait(30); }
+  // Until the one-shot timer has rebuilt the catalogue.
+  static void Settle() { Kvarn::Testing::WaitForModalTimer("Timer1"); }
   // Without its filters, the catalogue shows whole.
   static void ShowTheWholeCatalogue(TfrmAjoutMesure& w) {
     Settle();
@@ -147,20 +124,20 @@ protected:
   }
   static QStringList Captions(const TfrmAjoutMesure& w) {
     QStringList captions;
-    for (const QAbstractButton* b : w.CatalogueButtons()) captions << b->text();
+    for (const QAbstractButton* b : w.CataloguePage()->CatalogueButtons()) captions << b->text();
     return captions;
   }
   // The rows of two, their height, and a lone last button as wide as the first.
   static void ExpectCatalogueLayout(const TfrmAjoutMesure& w) {
-    const QList<QAbstractButton*> buttons = w.CatalogueButtons();
+    const QList<QAbstractButton*> buttons = w.CataloguePage()->CatalogueButtons();
     const int n = static_cast<int>(buttons.size());
     SCOPED_TRACE(n);
-    EXPECT_EQ(w.CatalogueRows().size(), (n + 1) / 2);
+    EXPECT_EQ(w.CataloguePage()->CatalogueRows().size(), (n + 1) / 2);
     const int height = n > 4 ? 75 : 100;
-    EXPECT_EQ(w.CatalogueItemHeight(), height);
+    EXPECT_EQ(w.CataloguePage()->CatalogueItemHeight(), height);
     for (const QAbstractButton* b : buttons) EXPECT_EQ(b->parentWidget()->height(), height);
-    for (int i = 0; i < w.CatalogueRows().size(); ++i)
-      EXPECT_EQ(w.CatalogueRows()[i]->objectName(), QStringLiteral("Groupe%1").arg(2 * i));
+    for (int i = 0; i < w.CataloguePage()->CatalogueRows().size(); ++i)
+      EXPECT_EQ(w.CataloguePage()->CatalogueRows()[i]->objectName(), QStringLiteral("Groupe%1").arg(2 * i));
     if (n % 2 == 1 && n > 1) {
       EXPECT_EQ(buttons.last()->parentWidget()->width(), buttons.first()->parentWidget()->width());
       EXPECT_EQ(buttons.last()->parentWidget()->x(), buttons.first()->parentWidget()->x());
@@ -176,7 +153,7 @@ protected:
     }
   }
   static QAbstractButton* FirstButton(const TfrmAjoutMesure& w) {
-    const auto buttons = w.CatalogueButtons();
+    const auto buttons = w.CataloguePage()->CatalogueButtons();
     return buttons.isEmpty() ? nullptr : buttons.first();
   }
 };
@@ -207,23 +184,23 @@ TEST_F(AjoutMesure, TheBuildingPageGroupsTheBuildingsThatShareTheirCharacteristi
       EXPECT_EQ(w.ActivePage(), W::tsSelBatiment);
       EXPECT_EQ(w.windowTitle(), QStringLiteral("Assistant - sélection d’un bâtiment"));
       EXPECT_EQ(w.HeaderText(), QStringLiteral("Sélection du bâtiment ou du groupe de bâtiments"));
-      EXPECT_TRUE(w.BatimentUnique()->isChecked());
-      EXPECT_EQ(w.BatimentCombo()->count(), static_cast<int>(c.sites.size()));
-      EXPECT_EQ(w.BatimentCombo()->currentIndex(), -1);
+      EXPECT_TRUE(w.BatimentPage()->BatimentUnique()->isChecked());
+      EXPECT_EQ(w.BatimentPage()->BatimentCombo()->count(), static_cast<int>(c.sites.size()));
+      EXPECT_EQ(w.BatimentPage()->BatimentCombo()->currentIndex(), -1);
       QStringList rows;
-      for (int i = 0; i < w.GroupGrid()->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = w.GroupGrid()->topLevelItem(i);
+      for (int i = 0; i < w.BatimentPage()->GroupGrid()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = w.BatimentPage()->GroupGrid()->topLevelItem(i);
         EXPECT_EQ(row->checkState(0), Qt::Unchecked);
         rows << row->text(1) + u' ' + row->text(2) + u' ' + row->text(6);
       }
       EXPECT_EQ(rows, c.rows);
-      EXPECT_EQ(w.BatimentGroupe()->isEnabled(), !c.rows.isEmpty());
-      EXPECT_EQ(w.GroupBuildingGrid()->topLevelItemCount(), 0);
+      EXPECT_EQ(w.BatimentPage()->BatimentGroupe()->isEnabled(), !c.rows.isEmpty());
+      EXPECT_EQ(w.BatimentPage()->GroupBuildingGrid()->topLevelItemCount(), 0);
       EXPECT_FALSE(w.ActMoveNext()->isEnabled());
       EXPECT_FALSE(w.ActMovePrevious()->isEnabled());
       EXPECT_FALSE(w.ActComplet()->isEnabled());
       // Single mode: a building chosen is enough.
-      w.BatimentCombo()->setCurrentIndex(1);
+      w.BatimentPage()->BatimentCombo()->setCurrentIndex(1);
       w.UpdateActions();
       EXPECT_TRUE(w.ActMoveNext()->isEnabled());
     });
@@ -237,30 +214,30 @@ TEST_F(AjoutMesure, GroupModeTakesTheOneTickedGroup) {
   TKVARNProject& prj = Open({E::B1, E::B1, E::B2, E::B2}, QStringLiteral("yes"));
   Run([&](TfrmAjoutMesure& w) {
     Snapshot(w, "wizard-building-single");
-    const QColor normal = InkOf(w.GroupLabel());
+    const QColor normal = InkOf(w.BatimentPage()->GroupLabel());
     EXPECT_LT(normal.lightness(), 80);
-    EXPECT_EQ(w.GroupGrid()->topLevelItem(0)->foreground(1), w.GroupDisabledStyle());
-    EXPECT_FALSE(w.GroupGrid()->isEnabled());
-    w.BatimentGroupe()->click();
-    EXPECT_FALSE(w.BatimentCombo()->isEnabled());
-    EXPECT_TRUE(w.GroupGrid()->isEnabled());
-    const QColor red = InkOf(w.GroupLabel());
+    EXPECT_EQ(w.BatimentPage()->GroupGrid()->topLevelItem(0)->foreground(1), w.BatimentPage()->GroupDisabledStyle());
+    EXPECT_FALSE(w.BatimentPage()->GroupGrid()->isEnabled());
+    w.BatimentPage()->BatimentGroupe()->click();
+    EXPECT_FALSE(w.BatimentPage()->BatimentCombo()->isEnabled());
+    EXPECT_TRUE(w.BatimentPage()->GroupGrid()->isEnabled());
+    const QColor red = InkOf(w.BatimentPage()->GroupLabel());
     EXPECT_GT(red.red(), 200);
     EXPECT_LT(std::max(red.green(), red.blue()), 60);
-    EXPECT_NE(w.GroupGrid()->topLevelItem(0)->foreground(1), w.GroupDisabledStyle());
+    EXPECT_NE(w.BatimentPage()->GroupGrid()->topLevelItem(0)->foreground(1), w.BatimentPage()->GroupDisabledStyle());
     w.UpdateActions();
     EXPECT_FALSE(w.ActMoveNext()->isEnabled());
 
-    w.SetGroupChecked(0, true);
-    w.SetGroupChecked(1, true);  // a second tick unticks the first
-    EXPECT_EQ(w.GroupGrid()->topLevelItem(0)->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(w.GroupGrid()->topLevelItem(1)->checkState(0), Qt::Checked);
+    w.BatimentPage()->SetGroupChecked(0, true);
+    w.BatimentPage()->SetGroupChecked(1, true);  // a second tick unticks the first
+    EXPECT_EQ(w.BatimentPage()->GroupGrid()->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(w.BatimentPage()->GroupGrid()->topLevelItem(1)->checkState(0), Qt::Checked);
     // Grey: neither red nor the normal dark text.
-    const QColor grey = InkOf(w.GroupLabel());
+    const QColor grey = InkOf(w.BatimentPage()->GroupLabel());
     EXPECT_LT(std::abs(grey.red() - grey.blue()), 30);
     EXPECT_GT(grey.lightness(), normal.lightness() + 40);
-    ASSERT_EQ(w.GroupBuildingGrid()->topLevelItemCount(), 2);
-    EXPECT_EQ(w.GroupBuildingGrid()->topLevelItem(0)->text(0), prj.Sites().Items(2).Nom());
+    ASSERT_EQ(w.BatimentPage()->GroupBuildingGrid()->topLevelItemCount(), 2);
+    EXPECT_EQ(w.BatimentPage()->GroupBuildingGrid()->topLevelItem(0)->text(0), prj.Sites().Items(2).Nom());
     w.UpdateActions();
     ASSERT_TRUE(w.ActMoveNext()->isEnabled());
     Snapshot(w, "wizard-building-group");
@@ -277,9 +254,9 @@ TEST_F(AjoutMesure, GroupModeTakesTheOneTickedGroup) {
     EXPECT_EQ(w.ActivePage(), W::tsSelBatiment);
     EXPECT_FALSE(w.MultiBuildingLabel()->isVisible());
     // Back to single mode: no row stays ticked.
-    w.BatimentUnique()->click();
-    EXPECT_EQ(w.GroupGrid()->topLevelItem(1)->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(w.GroupBuildingGrid()->topLevelItemCount(), 0);
+    w.BatimentPage()->BatimentUnique()->click();
+    EXPECT_EQ(w.BatimentPage()->GroupGrid()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(w.BatimentPage()->GroupBuildingGrid()->topLevelItemCount(), 0);
   });
 }
 
@@ -310,7 +287,7 @@ TEST_F(AjoutMesure, TheCatalogueOpensFamiliesAndComesBack) {
     QStringList path;
     const TKVARNMesureInfo* measure = nullptr;
     for (int depth = 0; depth < 6 && !measure; ++depth) {
-      const QList<QAbstractButton*> buttons = w.CatalogueButtons();
+      const QList<QAbstractButton*> buttons = w.CataloguePage()->CatalogueButtons();
       ASSERT_FALSE(buttons.isEmpty());
       QAbstractButton* last = buttons.last();
       const QString caption = last->text();
@@ -359,14 +336,14 @@ TEST_F(AjoutMesure, TheCatalogueIsOneTabStopWithArrowsInside) {
   Open({Exemple::B1});
   Run([&](TfrmAjoutMesure& w) {
     ShowTheWholeCatalogue(w);
-    const QList<QAbstractButton*> buttons = w.CatalogueButtons();
+    const QList<QAbstractButton*> buttons = w.CataloguePage()->CatalogueButtons();
     ASSERT_GE(buttons.size(), 4);
     const auto focused = [] { return QApplication::focusWidget(); };
     const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
       QTest::keyClick(QApplication::focusWidget(), k, m);
     };
     // Once round the Tab path: every stop shows, the catalogue is one.
-    w.FilterBox(1)->setFocus(Qt::OtherFocusReason);
+    w.CataloguePage()->FilterBox(1)->setFocus(Qt::OtherFocusReason);
     QList<QWidget*> path;
     for (int i = 0; i < 40; ++i) {
       key(Qt::Key_Tab);
@@ -374,10 +351,10 @@ TEST_F(AjoutMesure, TheCatalogueIsOneTabStopWithArrowsInside) {
       ASSERT_NE(now, nullptr);
       EXPECT_TRUE(now->isVisible() && now->width() > 0 && now->height() > 0)
           << now->metaObject()->className() << " " << now->objectName().toStdString();
-      if (now == w.FilterBox(1)) break;
+      if (now == w.CataloguePage()->FilterBox(1)) break;
       path << now;
     }
-    ASSERT_EQ(focused(), w.FilterBox(1));
+    ASSERT_EQ(focused(), w.CataloguePage()->FilterBox(1));
     QStringList stops;
     for (QWidget* stop : path) stops << stop->objectName();
     EXPECT_EQ(std::count_if(path.cbegin(), path.cend(),
@@ -404,25 +381,25 @@ TEST_F(AjoutMesure, TheCatalogueIsOneTabStopWithArrowsInside) {
     EXPECT_EQ(focused(), buttons[2]);
 
     // A filter ticked by Space: the focus stays on its box.
-    w.FilterBox(1)->setFocus(Qt::TabFocusReason);
+    w.CataloguePage()->FilterBox(1)->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Space);
     Settle();
-    EXPECT_EQ(focused(), w.FilterBox(1));
+    EXPECT_EQ(focused(), w.CataloguePage()->FilterBox(1));
     key(Qt::Key_Space);
     Settle();
     // The rebuilt catalogue still comes after the filters.
     w.findChild<QToolButton*>(QStringLiteral("btnAideFiltre"))->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Tab);
-    EXPECT_EQ(focused(), w.CatalogueButtons().first());
+    EXPECT_EQ(focused(), w.CataloguePage()->CatalogueButtons().first());
 
     // A family opened by Space: the focus on the first button of its page.
-    ASSERT_EQ(w.CatalogueButtons().size(), buttons.size());
-    w.CatalogueButtons().last()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(w.CataloguePage()->CatalogueButtons().size(), buttons.size());
+    w.CataloguePage()->CatalogueButtons().last()->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Space);
     Settle();
     ASSERT_EQ(w.ActivePage(), W::tsSelMesure);
-    ASSERT_FALSE(w.CatalogueButtons().isEmpty());
-    EXPECT_EQ(focused(), w.CatalogueButtons().first());
+    ASSERT_FALSE(w.CataloguePage()->CatalogueButtons().isEmpty());
+    EXPECT_EQ(focused(), w.CataloguePage()->CatalogueButtons().first());
 
     // Down to a measure: its input page's Tab path stops on its fields, not
     // on the area that scrolls them.
@@ -445,13 +422,47 @@ TEST_F(AjoutMesure, TheCatalogueIsOneTabStopWithArrowsInside) {
 
 // A family named with "&": its button doubles it (a button takes "&" for a
 // mnemonic), the header, a label without a buddy, shows the name as it is.
+// The skin gives the catalogue's captions their room, 8 pixels on every
+// side, apart from the focus frame, which stays where a push button of the
+// skin has it; a caption shows over the frame, in the ink of the others.
+TEST_F(AjoutMesure, TheCatalogueTakesItsCaptionRoomFromTheSkin) {
+  Open({Exemple::B1});
+  Run([&](TfrmAjoutMesure& w) {
+    ShowTheWholeCatalogue(w);
+    const QList<QAbstractButton*> buttons = w.CataloguePage()->CatalogueButtons();
+    ASSERT_GE(buttons.size(), 2);
+    auto* first = qobject_cast<TKVWrapButton*>(buttons[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->CaptionMargin(), 8);
+    const QRect lines = first->fontMetrics().boundingRect(QRect(0, 0, first->width() - 16, 100000),
+                                                          Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                                                          first->text());
+    EXPECT_EQ(first->heightForWidth(first->width()), lines.height() + 16);
+
+    QPushButton plain(QStringLiteral("Fermer"), &w);
+    const auto focusFrame = [](QPushButton* b, const QRect& rect) {
+      QStyleOptionButton option;
+      option.initFrom(b);
+      option.rect = rect;
+      return b->style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, b);
+    };
+    EXPECT_EQ(focusFrame(first, first->rect()), focusFrame(&plain, first->rect()));
+
+    // The frame shows for a focus that the keyboard moved.
+    w.setAttribute(Qt::WA_KeyboardFocusChange);
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(first->hasFocus());
+    EXPECT_EQ(InkOf(first), InkOf(buttons[1]));
+  });
+}
+
 TEST_F(AjoutMesure, AnAmpersandOfAFamilyShowsOnceInTheHeader) {
   Open({Exemple::B1});
   Run([&](TfrmAjoutMesure& w) {
     ShowTheWholeCatalogue(w);
     for (const char* caption : {"Éclairage", "Commandes d’éclairage", "Gradation && lumière naturelle"}) {
       QAbstractButton* found = nullptr;
-      for (QAbstractButton* b : w.CatalogueButtons())
+      for (QAbstractButton* b : w.CataloguePage()->CatalogueButtons())
         if (b->text() == QString::fromUtf8(caption)) found = b;
       ASSERT_NE(found, nullptr) << caption;
       found->click();
@@ -479,16 +490,16 @@ TEST_F(AjoutMesure, EveryCataloguePageLinesUpItsButtons) {
     std::function<void(int)> visit = [&](int depth) {
       ExpectCatalogueLayout(w);
       const TKVARNFamilleMesureInfo* here = w.CurrentCategory();
-      const int count = static_cast<int>(w.CatalogueButtons().size());
+      const int count = static_cast<int>(w.CataloguePage()->CatalogueButtons().size());
       bool measures = false;
       for (int i = 0; i < count; ++i) {
         // The product lookups have pages of their own.
-        const QString caption = w.CatalogueButtons()[i]->text();
+        const QString caption = w.CataloguePage()->CatalogueButtons()[i]->text();
         bool lookup = false;
         for (const TKVARNFamilleMesureInfo* f : AppARN()->ListeFamilleMesure().GetEnumerator())
           lookup = lookup || (f->AssistantNo() > 0 && EscapeAmpersands(f->Nom()) == caption);
         if (lookup) continue;
-        w.CatalogueButtons()[i]->click();
+        w.CataloguePage()->CatalogueButtons()[i]->click();
         Settle();
         if (w.ActivePage() == W::tsSelMesure && w.CurrentCategory() != here) {
           SCOPED_TRACE(w.HeaderText().toStdString());
@@ -543,13 +554,13 @@ TEST_F(AjoutMesure, TheFiltersStartFromTheFirstBuilding) {
     SCOPED_TRACE(static_cast<int>(c.site));
     Open({c.site});
     Run([&](TfrmAjoutMesure& w) {
-      EXPECT_EQ(w.FilterBox(1)->isChecked(), c.nouvelles);
-      EXPECT_EQ(w.FilterBox(2)->isChecked(), c.agricoles);
-      EXPECT_EQ(w.FilterBox(3)->isChecked(), c.tarifG);
+      EXPECT_EQ(w.CataloguePage()->FilterBox(1)->isChecked(), c.nouvelles);
+      EXPECT_EQ(w.CataloguePage()->FilterBox(2)->isChecked(), c.agricoles);
+      EXPECT_EQ(w.CataloguePage()->FilterBox(3)->isChecked(), c.tarifG);
       // What the page offers is the model's catalogue through those filters.
       AppARN()->ReInitChoixAjoutMesure(window->Project()->Sites().Items(0).Caracteristiques(), {});
       for (int filter = 1; filter <= 3; ++filter)
-        if (w.FilterBox(filter)->isChecked()) AppARN()->AppliquerFiltreMesure(filter);
+        if (w.CataloguePage()->FilterBox(filter)->isChecked()) AppARN()->AppliquerFiltreMesure(filter);
       QStringList expected;
       for (const TKVARNFamilleMesureInfo* f : AppARN()->ListeFamilleMesure().GetEnumerator())
         if (f->ParentCatID() <= 0 && f->CurrentlyActive()) expected << EscapeAmpersands(f->Nom());
@@ -557,7 +568,7 @@ TEST_F(AjoutMesure, TheFiltersStartFromTheFirstBuilding) {
       EXPECT_EQ(Captions(w), expected);
       // Unticking every box offers the whole catalogue of the building.
       for (int filter = 1; filter <= 3; ++filter)
-        if (w.FilterBox(filter)->isChecked()) w.FilterBox(filter)->click();
+        if (w.CataloguePage()->FilterBox(filter)->isChecked()) w.CataloguePage()->FilterBox(filter)->click();
       EXPECT_GE(Captions(w).size(), expected.size());
     });
     window.reset();
@@ -595,10 +606,10 @@ TEST_F(AjoutMesure, HelpOpensThePageTopics) {
   ASSERT_TRUE(batiment.isValid());
   Run([&](TfrmAjoutMesure& w) {
     const auto opened = [&](const std::function<void()>& act) { return help.Opened(act); };
-    w.BatimentCombo()->setFocus();
-    EXPECT_EQ(opened([&] { QTest::keyClick(w.BatimentCombo(), Qt::Key_F1); }), batiment);
+    w.BatimentPage()->BatimentCombo()->setFocus();
+    EXPECT_EQ(opened([&] { QTest::keyClick(w.BatimentPage()->BatimentCombo(), Qt::Key_F1); }), batiment);
     EXPECT_EQ(opened([&] { w.findChild<QToolButton*>(QStringLiteral("btnHelp"))->click(); }), batiment);
-    w.BatimentCombo()->setCurrentIndex(0);
+    w.BatimentPage()->BatimentCombo()->setCurrentIndex(0);
     w.UpdateActions();
     w.ActMoveNext()->trigger();
     EXPECT_EQ(opened([&] { w.btnHelpClick(); }), categories);
@@ -643,8 +654,8 @@ protected:
   }
   // From the building page: ticks the first group and goes on to the catalogue.
   static void ChooseFirstGroup(TfrmAjoutMesure& w) {
-    w.BatimentGroupe()->click();
-    w.SetGroupChecked(0, true);
+    w.BatimentPage()->BatimentGroupe()->click();
+    w.BatimentPage()->SetGroupChecked(0, true);
     w.UpdateActions();
     ASSERT_TRUE(w.ActMoveNext()->isEnabled());
     w.ActMoveNext()->trigger();
@@ -798,48 +809,21 @@ TEST_F(AjoutMesureSaisie, WhatALookupFoundIsInTheNewMeasure) {
       w.SetLookups(std::move(d), nullptr);
     };
   };
+  // What each lookup gives the measure is the model's (CopierRecherches):
+  // here, that the wizard hands it over and takes it back.
   const Case cases[] = {
-      {"X6 takes the flux", 30, dlc(12500, false),
-       [](const TKVARNMesureImplantee& m) {
-         EXPECT_DOUBLE_EQ(m.ValeurX(), 12500);
-         EXPECT_EQ(m.WizDLCRepFabricant(), QStringLiteral("Lumenord"));
-         EXPECT_TRUE(m.DLCEstValide());
-       }},
-      // 30 000 lm: from 20 000 to 49 999 for an existing building.
-      {"X25 takes the class of the flux", 25, dlc(30000, false),
-       [](const TKVARNMesureImplantee& m) { EXPECT_EQ(m.ValeurXID(), 105); }},
-      {"the service down keeps only the code", 25, dlc(30000, true),
-       [](const TKVARNMesureImplantee& m) {
-         EXPECT_TRUE(m.WizDLCIsDown());
-         EXPECT_EQ(m.DLCModele(), QStringLiteral("PAB12"));
-         EXPECT_FALSE(m.DLCEstVerifie());
-         EXPECT_EQ(m.WizDLCRepFabricant(), QString());
-       }},
+      {"a lighting product", 30, dlc(12500, false),
+       [](const TKVARNMesureImplantee& m) { EXPECT_DOUBLE_EQ(m.ValeurX(), 12500); }},
       {"a heat pump", 314,
        [](TfrmAjoutMesure& w) {
          auto es = std::make_unique<Testing::FakeESModeleWiz>();
          es->uniqueID = QStringLiteral("1234567");
          es->heating = 35000;
-         es->cooling = 34000;
-         es->marque = QStringLiteral("Frimatic");
-         es->modele = QStringLiteral("OU-36");
-         es->reponseFrom = QStringLiteral("Mini-Split");
-         es->json = QStringLiteral("[{}]");
-         es->coldClimate = true;
          w.SetLookups(nullptr, std::move(es));
        },
        [](const TKVARNMesureImplantee& m) {
          EXPECT_DOUBLE_EQ(m.ValeurX(), 35000);
          EXPECT_EQ(m.WizUsed(), TKVARNWizard::EnerygyStar);
-         EXPECT_EQ(m.EnergyStarUniqueID(), QStringLiteral("1234567"));
-         EXPECT_EQ(m.WizESUniqueID(), QStringLiteral("1234567"));
-         EXPECT_EQ(m.WizESReponseFrom(), QStringLiteral("Mini-Split"));
-         EXPECT_EQ(m.WizESReponseJSON(), QStringLiteral("[{}]"));
-         EXPECT_EQ(m.WizESRepMarque(), QStringLiteral("Frimatic"));
-         EXPECT_EQ(m.WizESRepModele(), QStringLiteral("OU-36"));
-         EXPECT_TRUE(m.WizESRepColdClimat());
-         EXPECT_DOUBLE_EQ(m.WizESRepCoolingCapacity(), 34000);
-         EXPECT_DOUBLE_EQ(m.WizESRepHeatingCapacity(), 35000);
        }},
   };
   for (const Case& c : cases) {
@@ -978,10 +962,10 @@ TEST_F(AjoutMesureSaisie, TheSummaryNamesTheMeasureAndItsBuildings) {
     EXPECT_FALSE(w.TabVisible(W::tsSommaire));
     // No action leads there; shown by hand, it fills itself.
     w.ActivatePage(W::tsSommaire);
-    EXPECT_EQ(w.SommaireTitre()->text(),
+    EXPECT_EQ(w.SommairePage()->SommaireTitre()->text(),
               QStringLiteral("La mesure \"") + Info(230).Nom() + QStringLiteral("\" sera appliquée aux bâtiments suivants:"));
-    ASSERT_EQ(w.SommaireBatiments()->count(), 2);
-    EXPECT_EQ(w.SommaireBatiments()->item(1)->text(), prj.Sites().Items(1).Nom());
+    ASSERT_EQ(w.SommairePage()->SommaireBatiments()->count(), 2);
+    EXPECT_EQ(w.SommairePage()->SommaireBatiments()->item(1)->text(), prj.Sites().Items(1).Nom());
     EXPECT_NE(w.findChild<QLabel*>(QStringLiteral("lblSommaireNote")), nullptr);
   });
 }

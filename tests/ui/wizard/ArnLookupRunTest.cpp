@@ -77,32 +77,41 @@ TEST(ArnLookupRun, AddsALightingProductAndAHeatPumpAndShowsAFailedLookup) {
   }
 
   // Each lookup: the first building, the top family `top`, its lookup
-  // family, the code or identifier and "Suivant". The buttons follow the
-  // inputs on the wizard's idle pass: a wait after each input.
-  const auto lookup = [](int top, const QString& edit, const QString& text, const QString& picture) {
-    return QStringList{QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait 300"),
-                       QStringLiteral("select cboBatiment 0"), QStringLiteral("wait 300"),
-                       QStringLiteral("click btnMoveNext"), QStringLiteral("wait 300"),
-                       QStringLiteral("click btnCatalogue%1").arg(top), QStringLiteral("wait 300"),
-                       QStringLiteral("click btnCatalogue0"), QStringLiteral("wait 300"),
-                       QStringLiteral("type %1 %2").arg(edit, text), QStringLiteral("wait 300"),
-                       QStringLiteral("grab %1").arg(picture), QStringLiteral("click btnMoveNext"),
-                       QStringLiteral("wait 500"), QStringLiteral("state -")};
+  // family, the code or identifier and "Suivant", until `found` holds. The
+  // buttons follow the inputs on the wizard's idle pass, the catalogue of a
+  // family is made once the click is over: each step waits for what the
+  // next one needs.
+  const auto lookup = [](int top, const QString& edit, const QString& text, const QString& picture,
+                         const QString& found) {
+    return QStringList{QStringLiteral("trigger actMesureAjout"), QStringLiteral("wait-for modal frmAjoutMesure 10000"),
+                       QStringLiteral("select cboBatiment 0"), QStringLiteral("wait-for enabled btnMoveNext 10000"),
+                       QStringLiteral("click btnMoveNext"), QStringLiteral("wait-for shown btnCatalogue0 10000"),
+                       QStringLiteral("wait-for idle 10000"), QStringLiteral("click btnCatalogue%1").arg(top),
+                       QStringLiteral("wait-for idle 10000"), QStringLiteral("click btnCatalogue0"),
+                       QStringLiteral("wait-for shown %1 10000").arg(edit), QStringLiteral("type %1 %2").arg(edit, text),
+                       QStringLiteral("wait-for enabled btnMoveNext 10000"), QStringLiteral("grab %1").arg(picture),
+                       QStringLiteral("click btnMoveNext"), QStringLiteral("wait-for %1 10000").arg(found),
+                       QStringLiteral("state -")};
   };
+  const QString inputPage = QStringLiteral("shown tsEditMesureStd");
   // The two measures are finished with their last input and "Terminer"; the
   // failed lookup goes back to the catalogue, and the wizard is closed.
   const QStringList commands =
       QStringList{QStringLiteral("trigger actEtape2")} +
-      lookup(0, QStringLiteral("teDLCWizCodeDLC"), QStringLiteral("dlc-77"), QStringLiteral("dlc-code.png")) +
+      lookup(0, QStringLiteral("teDLCWizCodeDLC"), QStringLiteral("dlc-77"), QStringLiteral("dlc-code.png"), inputPage) +
       QStringList{QStringLiteral("grab dlc-saisie.png"), QStringLiteral("type edY1Quantite 12"),
-                  QStringLiteral("wait 200"), QStringLiteral("click btnComplet"), QStringLiteral("wait 500")} +
-      lookup(1, QStringLiteral("meESWizUniqueID"), QStringLiteral("2417789"), QStringLiteral("es-identifiant.png")) +
+                  QStringLiteral("wait-for enabled btnComplet 10000"), QStringLiteral("click btnComplet"),
+                  QStringLiteral("wait-for closed frmAjoutMesure 10000")} +
+      lookup(1, QStringLiteral("meESWizUniqueID"), QStringLiteral("2417789"), QStringLiteral("es-identifiant.png"),
+             inputPage) +
       QStringList{QStringLiteral("grab es-saisie.png"), QStringLiteral("select cboP1OptionChauffage 0"),
-                  QStringLiteral("wait 200"), QStringLiteral("click btnComplet"), QStringLiteral("wait 500")} +
-      lookup(0, QStringLiteral("teDLCWizCodeDLC"), QStringLiteral("panne-1"), QStringLiteral("dlc-panne.png")) +
-      QStringList{QStringLiteral("grab dlc-retour.png"), QStringLiteral("close"), QStringLiteral("wait 300"),
-                  QStringLiteral("trigger SaveProjectACT"), QStringLiteral("wait 500"), QStringLiteral("state -"),
-                  QStringLiteral("close")};
+                  QStringLiteral("wait-for enabled btnComplet 10000"), QStringLiteral("click btnComplet"),
+                  QStringLiteral("wait-for closed frmAjoutMesure 10000")} +
+      lookup(0, QStringLiteral("teDLCWizCodeDLC"), QStringLiteral("panne-1"), QStringLiteral("dlc-panne.png"),
+             QStringLiteral("text lliHeader Catégorie : Éclairage – Luminaires DEL homologués DLC")) +
+      QStringList{QStringLiteral("grab dlc-retour.png"), QStringLiteral("close"),
+                  QStringLiteral("wait-for closed frmAjoutMesure 10000"), QStringLiteral("trigger SaveProjectACT"),
+                  QStringLiteral("wait-for idle 10000"), QStringLiteral("state -"), QStringLiteral("close")};
   QFile ui(dir.filePath(QStringLiteral("window.txt")));
   ASSERT_TRUE(ui.open(QIODevice::WriteOnly));
   ui.write(commands.join(u'\n').toUtf8());

@@ -16,6 +16,7 @@
 #include "WebTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
@@ -92,7 +93,8 @@ protected:
   static void Snapshot(QWidget& w, const char* name) {
     const QString dir = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
     if (dir.isEmpty()) return;
-    QTest::qWait(20);
+    // What is queued (the layouts) is done before the picture.
+    QApplication::processEvents();
     w.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
   }
 
@@ -424,8 +426,15 @@ TEST_F(SaisiePage, ChoicesStoreTheirValuesForTheNature) {
   k->setCurrentIndex(0);
   EXPECT_TRUE(page.InputsValid());
   page.StoreInputs();
-  const auto* sv = static_cast<const TKVARNListeChoixValeur*>(s->currentData().value<void*>());
-  const auto* kv = static_cast<const TKVARNListeChoixValeur*>(k->currentData().value<void*>());
+  // The values chosen, found in their lists by what the entries read.
+  const auto chosen = [](int liste, const QComboBox* combo) -> const TKVARNListeChoixValeur* {
+    for (const TKVARNListeChoixValeur* v : AppARN()->ListeListeChoix().Find(liste)->ListeChoix().Values())
+      if (v->Description() == combo->currentText()) return v;
+    return nullptr;
+  };
+  const TKVARNListeChoixValeur* sv = chosen(8, s);
+  const TKVARNListeChoixValeur* kv = chosen(29, k);
+  ASSERT_TRUE(sv && kv);
   const TKVARNNature nature = TKVARNNature::BatimentExistant;
   EXPECT_EQ(m.ValeurSID(), sv->ID());
   EXPECT_DOUBLE_EQ(m.ValeurS(), sv->Valeur(nature));

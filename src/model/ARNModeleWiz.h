@@ -1,15 +1,19 @@
 #pragma once
 
-// What the measure wizard's input page reads from a product lookup when it
-// creates the measure: the lighting-product lookup (IDLCModeleWiz) and the
-// heat-pump lookup (IESModeleWiz). The lookup pages own the objects; the
-// input page only reads them, once, when the measure is created, and keeps
-// what it copied in the measure.
+// What a new measure takes from a product lookup: the lighting-product
+// lookup (IDLCModeleWiz) and the heat-pump lookup (IESModeleWiz). The
+// measure wizard's lookup pages own the objects; the measure reads them
+// once, when it is created (CopierRecherches), and keeps what it copied.
+
+#include "ReferenceItems.h"
 
 #include <QDateTime>
 #include <QString>
 
-namespace Kvarn::inline Ui {
+namespace Kvarn::inline Model {
+
+class TKVARNBatiment;
+class TKVARNMesureImplantee;
 
 /// A lighting-product lookup.
 class IDLCModeleWiz {
@@ -66,4 +70,18 @@ public:
   virtual bool GetColdClimate() const = 0;
 };
 
-}  // namespace Kvarn::Ui
+/// The X input types that take the light output a lighting lookup found:
+/// as the value, or as the choice whose range holds it.
+inline constexpr int kTypeSaisiXFluxLumineux = 6;
+inline constexpr int kTypeSaisiXChoixFluxLumineux = 25;
+
+/// Gives the new measure `mesure` what the lookups found: the lighting
+/// lookup `dlc` when there is one, else the heat-pump lookup `es` (either
+/// may be null). When the user accepts the lighting lookup's measure, its
+/// light output fills X by the measure's X input type, a choice of `listes`
+/// picked for the nature of `site`, the first chosen building (null: no
+/// choice picked, and none is when no value matches).
+void CopierRecherches(TKVARNMesureImplantee& mesure, const IDLCModeleWiz* dlc, const IESModeleWiz* es,
+                      const TKVARNBatiment* site, const TKVARNListeChoixDict& listes);
+
+}  // namespace Kvarn::Model
