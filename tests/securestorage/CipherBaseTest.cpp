@@ -10,9 +10,10 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <cstring>
-
-#include <unistd.h>
+#include <iterator>
+#include <set>
 
 using namespace Kvarn::SecureStorage;
 using namespace Kvarn::Testing;
@@ -167,23 +168,30 @@ TEST(CipherBaseTest, ACipherKeepsAllOfItsMemoryLockedWhileItLives) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer turns mlock into nothing";
 #endif
-  const long before = LockedKilobytes();
-  ASSERT_GE(before, 0);
+  // The ciphers' own pages are looked at, not the process's total: other
+  // threads lock and unlock theirs meanwhile.
+  constexpr std::size_t kSize = sizeof(tBlowFish_CBC);
+  const void* firstStart = nullptr;
   {
     tRef<tBlowFish_CBC> first = Make<tBlowFish_CBC>(RandomBytes(16, 27));
+    firstStart = dynamic_cast<const void*>(first.Get());
     // Every page of the object, tables and all, is locked (a lock of the
     // base's size alone would take one page of the two or more).
-    const auto start = reinterpret_cast<std::uintptr_t>(dynamic_cast<const void*>(first.Get()));
-    const long page = sysconf(_SC_PAGESIZE);
-    const long pages = long((start + sizeof(tBlowFish_CBC) - 1) / page - start / page + 1);
-    ASSERT_GE(pages, 2);
-    EXPECT_EQ(LockedKilobytes() - before, pages * page / 1024);
+    const std::set<std::uintptr_t> firstPages = PagesOf(firstStart, kSize);
+    ASSERT_GE(firstPages.size(), 2u);
+    EXPECT_EQ(LockedPagesOf(firstStart, kSize), firstPages);
     tRef<tBlowFish_CBC> second = Make<tBlowFish_CBC>(RandomBytes(16, 28));
-    EXPECT_GT(LockedKilobytes() - before, pages * page / 1024);
+    const void* const secondStart = dynamic_cast<const void*>(second.Get());
+    const std::set<std::uintptr_t> secondPages = PagesOf(secondStart, kSize);
+    EXPECT_EQ(LockedPagesOf(secondStart, kSize), secondPages);
+    std::set<std::uintptr_t> shared;
+    std::ranges::set_intersection(firstPages, secondPages, std::inserter(shared, shared.end()));
     second = nullptr;
-    EXPECT_EQ(LockedKilobytes() - before, pages * page / 1024);
+    // Unlocked, but for a page it shared with the first.
+    EXPECT_EQ(LockedPagesOf(secondStart, kSize), shared);
+    EXPECT_EQ(LockedPagesOf(firstStart, kSize), firstPages);
   }
-  EXPECT_EQ(LockedKilobytes(), before);
+  EXPECT_TRUE(LockedPagesOf(firstStart, kSize).empty());
 }
 
 TEST(CipherBaseTest, NoBlockACipherGivesUpHoldsItsVector) {
