@@ -169,8 +169,15 @@ TEST(CipherBaseTest, ACipherKeepsAllOfItsMemoryLockedWhileItLives) {
   GTEST_SKIP() << "AddressSanitizer turns mlock into nothing";
 #endif
   // The ciphers' own pages are looked at, not the process's total: other
-  // threads lock and unlock theirs meanwhile.
+  // threads lock and unlock theirs meanwhile. A page that an older object
+  // shares with a cipher stays locked after the cipher.
   constexpr std::size_t kSize = sizeof(tBlowFish_CBC);
+  const auto minus = [](const std::set<std::uintptr_t>& a, const std::set<std::uintptr_t>& b) {
+    std::set<std::uintptr_t> rest;
+    std::ranges::set_difference(a, b, std::inserter(rest, rest.end()));
+    return rest;
+  };
+  const std::set<std::uintptr_t> lockedBefore = LockedPages();
   const void* firstStart = nullptr;
   {
     tRef<tBlowFish_CBC> first = Make<tBlowFish_CBC>(RandomBytes(16, 27));
@@ -180,18 +187,16 @@ TEST(CipherBaseTest, ACipherKeepsAllOfItsMemoryLockedWhileItLives) {
     const std::set<std::uintptr_t> firstPages = PagesOf(firstStart, kSize);
     ASSERT_GE(firstPages.size(), 2u);
     EXPECT_EQ(LockedPagesOf(firstStart, kSize), firstPages);
+    const std::set<std::uintptr_t> lockedWithFirst = LockedPages();
     tRef<tBlowFish_CBC> second = Make<tBlowFish_CBC>(RandomBytes(16, 28));
     const void* const secondStart = dynamic_cast<const void*>(second.Get());
-    const std::set<std::uintptr_t> secondPages = PagesOf(secondStart, kSize);
-    EXPECT_EQ(LockedPagesOf(secondStart, kSize), secondPages);
-    std::set<std::uintptr_t> shared;
-    std::ranges::set_intersection(firstPages, secondPages, std::inserter(shared, shared.end()));
+    EXPECT_EQ(LockedPagesOf(secondStart, kSize), PagesOf(secondStart, kSize));
     second = nullptr;
-    // Unlocked, but for a page it shared with the first.
-    EXPECT_EQ(LockedPagesOf(secondStart, kSize), shared);
+    EXPECT_EQ(minus(LockedPagesOf(secondStart, kSize), lockedWithFirst), std::set<std::uintptr_t>());
+    // The pages it shared with the first stay locked.
     EXPECT_EQ(LockedPagesOf(firstStart, kSize), firstPages);
   }
-  EXPECT_TRUE(LockedPagesOf(firstStart, kSize).empty());
+  EXPECT_EQ(minus(LockedPagesOf(firstStart, kSize), lockedBefore), std::set<std::uintptr_t>());
 }
 
 TEST(CipherBaseTest, NoBlockACipherGivesUpHoldsItsVector) {

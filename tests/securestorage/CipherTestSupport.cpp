@@ -8,6 +8,7 @@
 #include <cstring>
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -181,22 +182,35 @@ std::set<std::uintptr_t> PagesOf(const void* aStart, std::size_t aSize) {
   return pages;
 }
 
-std::set<std::uintptr_t> LockedPagesOf(const void* aStart, std::size_t aSize) {
+std::set<std::uintptr_t> LockedPages() {
   // Each mapping's line "start-end perms ..." comes before its fields; its
   // last field, VmFlags, has "lo" where the mapping is locked (mlock splits
   // a mapping at the pages it locks).
-  const std::set<std::uintptr_t> pages = PagesOf(aStart, aSize);
+  const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
   std::set<std::uintptr_t> locked;
   std::ifstream smaps("/proc/self/smaps");
   std::string line;
   unsigned long from = 0, to = 0;
   while (std::getline(smaps, line)) {
+    // A field's name may begin with hex digits ("AnonHugePages"): the
+    // range is taken only from a whole mapping line.
+    unsigned long start = 0, end = 0;
     char perms[8];
-    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &from, &to, perms) == 3) continue;
+    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &start, &end, perms) == 3) {
+      from = start;
+      to = end;
+      continue;
+    }
     if (line.rfind("VmFlags:", 0) != 0 || (line.substr(8) + " ").find(" lo ") == std::string::npos) continue;
-    for (auto p = pages.lower_bound(from); p != pages.end() && *p < to; ++p) locked.insert(*p);
+    for (std::uintptr_t p = from; p < to; p += page) locked.insert(p);
   }
   return locked;
+}
+
+std::set<std::uintptr_t> LockedPagesOf(const void* aStart, std::size_t aSize) {
+  std::set<std::uintptr_t> pages;
+  std::ranges::set_intersection(PagesOf(aStart, aSize), LockedPages(), std::inserter(pages, pages.end()));
+  return pages;
 }
 
 }  // namespace Kvarn::Testing

@@ -120,9 +120,11 @@ protected:
 
 /// The pages (their addresses) over which [aStart, aStart + aSize) lies.
 std::set<std::uintptr_t> PagesOf(const void* aStart, std::size_t aSize);
-/// Those of them that are locked in memory (/proc/self/smaps). Only the
-/// given range is looked at: other threads of the process lock and unlock
-/// pages of their own meanwhile.
+/// The pages of the process that are locked in memory (/proc/self/smaps).
+std::set<std::uintptr_t> LockedPages();
+/// Those over which [aStart, aStart + aSize) lies. A test looks at its own
+/// objects' pages, not at the process's total: other threads lock and
+/// unlock pages of their own meanwhile.
 std::set<std::uintptr_t> LockedPagesOf(const void* aStart, std::size_t aSize);
 
 }  // namespace Kvarn::Testing
