@@ -37,6 +37,16 @@ QFileDialog* AsFileDialog(QWidget* w) {
   return fd;
 }
 
+// The name as the user types it into the dialog's name edit. Not
+// selectFile: it leaves the edit alone once the edit has the focus, which
+// the dialog gives it when it becomes active, before or after the test acts
+// as the machine goes.
+void TypeName(QFileDialog* fd, const QString& name) {
+  auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(name);
+}
+
 }  // namespace
 
 // The save dialog lists project files only, proposes its name in its folder
@@ -65,7 +75,7 @@ TEST(ProjectFileDialogWidget, SaveDialogProposesTheNameAndLeavesTheQuestionToThe
         auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->text(), QStringLiteral("SansTitre"));
-        fd->selectFile(QStringLiteral("Usine"));
+        TypeName(fd, QStringLiteral("Usine"));
         QMetaObject::invokeMethod(fd, "accept");
       },
       [&] { return display.Choose(dialog); }, QStringLiteral("save-project"));
@@ -88,7 +98,7 @@ TEST(ProjectFileDialogWidget, OpenDialogChoosesAnExistingFileOrNothing) {
         EXPECT_EQ(fd->windowTitle(), QStringLiteral("Ouvrir"));
         EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFile);
-        fd->selectFile(file);
+        TypeName(fd, file);
         QMetaObject::invokeMethod(fd, "accept");
       },
       [&] { return display.Choose(dialog); });
