@@ -2,6 +2,8 @@
 # make test       installs what the tests need, builds, runs every test
 # make test-asan  the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # make test-tsan  the secure-storage tests under ThreadSanitizer
+# make test-load  every test binary whole, shuffled, again and again, on busy
+#                 cores, in both builds (scripts/tests-under-load)
 # make bench      installs what the benchmarks need, builds, runs the benchmarks
 # make install    builds the program and installs it, stripped, under PREFIX (/usr/local)
 # make package    builds the program and its Debian package (arn_<version>_<arch>.deb)
@@ -29,7 +31,7 @@ endif
 unless_configured = $(if $(wildcard $(BUILD)/CMakeCache.txt),,$(1))
 configure = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) $(1) >/dev/null
 
-.PHONY: run install package test test-asan test-tsan bench clean
+.PHONY: run install package test test-asan test-tsan test-load bench clean
 
 run:
 	@bash scripts/install-deps program
@@ -57,11 +59,26 @@ test:
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+configure_asan = cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$(ASAN_OPT)" "-DCMAKE_CXX_FLAGS_DEBUG=$(ASAN_OPT)" -DKVARN_ASAN=ON -DKVARN_BUILD_TESTS=ON -DKVARN_TESTS_ONE_BY_ONE=OFF -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+
 test-asan:
 	@bash scripts/install-deps program tests
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$(ASAN_OPT)" "-DCMAKE_CXX_FLAGS_DEBUG=$(ASAN_OPT)" -DKVARN_ASAN=ON -DKVARN_BUILD_TESTS=ON -DKVARN_TESTS_ONE_BY_ONE=OFF -DKVARN_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@$(configure_asan)
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
+
+# The options of scripts/tests-under-load: the seeds, the runs of each, the
+# cores of the tests and of the load (those make runs on by default).
+LOAD_SEEDS ?= 7 42 1234
+LOAD_RUNS ?= 5
+LOAD_CORES ?=
+test-load:
+	@bash scripts/install-deps program tests load
+	@$(call configure,-DKVARN_BUILD_TESTS=ON $(call unless_configured,-DKVARN_BUILD_BENCH=OFF))
+	@cmake --build $(BUILD) -j $(JOBS)
+	@$(configure_asan)
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@bash scripts/tests-under-load --seeds "$(LOAD_SEEDS)" --runs $(LOAD_RUNS) $(if $(LOAD_CORES),--cores $(LOAD_CORES)) $(BUILD) $(ASAN_BUILD)
 
 # Only the library with a thread of its own; -O1 keeps the run short.
 # ThreadSanitizer makes mlock do nothing: the test of locked pages is left out.

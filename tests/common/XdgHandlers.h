@@ -95,7 +95,9 @@ public:
     for (const QString& type : mimeTypes) {
       QProcess xdgMime;
       xdgMime.start(QStringLiteral("xdg-mime"), {QStringLiteral("default"), id + QStringLiteral(".desktop"), type});
-      ASSERT_TRUE(xdgMime.waitForFinished(10000));
+      // Until it ends, however busy the machine: the test's own time limit
+      // stops one that hangs.
+      ASSERT_TRUE(xdgMime.waitForFinished(-1));
       ASSERT_EQ(xdgMime.exitCode(), 0) << xdgMime.readAllStandardError().toStdString();
     }
   }

@@ -10,9 +10,10 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <cstring>
-
-#include <unistd.h>
+#include <iterator>
+#include <set>
 
 using namespace Kvarn::SecureStorage;
 using namespace Kvarn::Testing;
@@ -167,23 +168,35 @@ TEST(CipherBaseTest, ACipherKeepsAllOfItsMemoryLockedWhileItLives) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer turns mlock into nothing";
 #endif
-  const long before = LockedKilobytes();
-  ASSERT_GE(before, 0);
+  // The ciphers' own pages are looked at, not the process's total: other
+  // threads lock and unlock theirs meanwhile. A page that an older object
+  // shares with a cipher stays locked after the cipher.
+  constexpr std::size_t kSize = sizeof(tBlowFish_CBC);
+  const auto minus = [](const std::set<std::uintptr_t>& a, const std::set<std::uintptr_t>& b) {
+    std::set<std::uintptr_t> rest;
+    std::ranges::set_difference(a, b, std::inserter(rest, rest.end()));
+    return rest;
+  };
+  const std::set<std::uintptr_t> lockedBefore = LockedPages();
+  const void* firstStart = nullptr;
   {
     tRef<tBlowFish_CBC> first = Make<tBlowFish_CBC>(RandomBytes(16, 27));
+    firstStart = dynamic_cast<const void*>(first.Get());
     // Every page of the object, tables and all, is locked (a lock of the
     // base's size alone would take one page of the two or more).
-    const auto start = reinterpret_cast<std::uintptr_t>(dynamic_cast<const void*>(first.Get()));
-    const long page = sysconf(_SC_PAGESIZE);
-    const long pages = long((start + sizeof(tBlowFish_CBC) - 1) / page - start / page + 1);
-    ASSERT_GE(pages, 2);
-    EXPECT_EQ(LockedKilobytes() - before, pages * page / 1024);
+    const std::set<std::uintptr_t> firstPages = PagesOf(firstStart, kSize);
+    ASSERT_GE(firstPages.size(), 2u);
+    EXPECT_EQ(LockedPagesOf(firstStart, kSize), firstPages);
+    const std::set<std::uintptr_t> lockedWithFirst = LockedPages();
     tRef<tBlowFish_CBC> second = Make<tBlowFish_CBC>(RandomBytes(16, 28));
-    EXPECT_GT(LockedKilobytes() - before, pages * page / 1024);
+    const void* const secondStart = dynamic_cast<const void*>(second.Get());
+    EXPECT_EQ(LockedPagesOf(secondStart, kSize), PagesOf(secondStart, kSize));
     second = nullptr;
-    EXPECT_EQ(LockedKilobytes() - before, pages * page / 1024);
+    EXPECT_EQ(minus(LockedPagesOf(secondStart, kSize), lockedWithFirst), std::set<std::uintptr_t>());
+    // The pages it shared with the first stay locked.
+    EXPECT_EQ(LockedPagesOf(firstStart, kSize), firstPages);
   }
-  EXPECT_EQ(LockedKilobytes(), before);
+  EXPECT_EQ(minus(LockedPagesOf(firstStart, kSize), lockedBefore), std::set<std::uintptr_t>());
 }
 
 TEST(CipherBaseTest, NoBlockACipherGivesUpHoldsItsVector) {

@@ -4,11 +4,15 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace Kvarn::Testing {
 
@@ -170,12 +174,43 @@ void tTestAESCore::DecryptBlock(void* aDst, const void* aSrc) {
   EVP_DecryptUpdate(static_cast<EVP_CIPHER_CTX*>(fDecrypt), static_cast<unsigned char*>(aDst), &written, block, 16);
 }
 
-long LockedKilobytes() {
-  std::ifstream status("/proc/self/status");
+std::set<std::uintptr_t> PagesOf(const void* aStart, std::size_t aSize) {
+  const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(aStart);
+  std::set<std::uintptr_t> pages;
+  for (std::uintptr_t p = start & ~(page - 1); p < start + aSize; p += page) pages.insert(p);
+  return pages;
+}
+
+std::set<std::uintptr_t> LockedPages() {
+  // Each mapping's line "start-end perms ..." comes before its fields; its
+  // last field, VmFlags, has "lo" where the mapping is locked (mlock splits
+  // a mapping at the pages it locks).
+  const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  std::set<std::uintptr_t> locked;
+  std::ifstream smaps("/proc/self/smaps");
   std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmLck:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
+  unsigned long from = 0, to = 0;
+  while (std::getline(smaps, line)) {
+    // A field's name may begin with hex digits ("AnonHugePages"): the
+    // range is taken only from a whole mapping line.
+    unsigned long start = 0, end = 0;
+    char perms[8];
+    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &start, &end, perms) == 3) {
+      from = start;
+      to = end;
+      continue;
+    }
+    if (line.rfind("VmFlags:", 0) != 0 || (line.substr(8) + " ").find(" lo ") == std::string::npos) continue;
+    for (std::uintptr_t p = from; p < to; p += page) locked.insert(p);
+  }
+  return locked;
+}
+
+std::set<std::uintptr_t> LockedPagesOf(const void* aStart, std::size_t aSize) {
+  std::set<std::uintptr_t> pages;
+  std::ranges::set_intersection(PagesOf(aStart, aSize), LockedPages(), std::inserter(pages, pages.end()));
+  return pages;
 }
 
 }  // namespace Kvarn::Testing

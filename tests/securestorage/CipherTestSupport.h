@@ -5,7 +5,9 @@
 
 #include "stBlowFish.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,7 +118,13 @@ protected:
   tTestBlowFish_CCM() = default;
 };
 
-/// Kilobytes of memory locked by the process (VmLck).
-long LockedKilobytes();
+/// The pages (their addresses) over which [aStart, aStart + aSize) lies.
+std::set<std::uintptr_t> PagesOf(const void* aStart, std::size_t aSize);
+/// The pages of the process that are locked in memory (/proc/self/smaps).
+std::set<std::uintptr_t> LockedPages();
+/// Those over which [aStart, aStart + aSize) lies. A test looks at its own
+/// objects' pages, not at the process's total: other threads lock and
+/// unlock pages of their own meanwhile.
+std::set<std::uintptr_t> LockedPagesOf(const void* aStart, std::size_t aSize);
 
 }  // namespace Kvarn::Testing

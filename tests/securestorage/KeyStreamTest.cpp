@@ -8,12 +8,15 @@
 #include "stKeyStreamGenerator.h"
 #include "stLifecycle.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -70,10 +73,12 @@ bool Eventually(const std::function<bool()>& aCondition) {
   return aCondition();
 }
 
-std::size_t ThreadsOfProcess() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
+// The system's ids of the process's threads (as ThreadId gives them).
+std::set<long> ThreadsOfProcess() {
+  std::set<long> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.insert(std::stol(entry.path().filename().string()));
+  return ids;
 }
 
 // What the thread calls: counts, remembers and may raise.
@@ -179,19 +184,25 @@ TEST(KeyStreamGeneratorTest, AnExceptionEndsTheLoopAndTheStopReleasesWhatIsStill
 
 TEST(KeyStreamGeneratorTest, TheStartUpRunsOneThreadThatTheShutDownEnds) {
   ASSERT_FALSE(ProcessKeyStreamGenerator());
-  const std::size_t threads = ThreadsOfProcess();
+  // The threads are told by their ids, not counted: threads of earlier
+  // tests may still be ending meanwhile.
+  const std::set<long> before = ThreadsOfProcess();
+  long thread = 0;
   tRef<tBlowFish_SSHCTR> cipher;
   {
     tSecureStorageGuard guard;
     ASSERT_TRUE(ProcessKeyStreamGenerator());
     EXPECT_TRUE(ProcessKeyStreamGenerator()->Serving());
-    EXPECT_EQ(ThreadsOfProcess(), threads + 1);
+    thread = ProcessKeyStreamGenerator()->ThreadId();
+    std::set<long> started;
+    std::ranges::set_difference(ThreadsOfProcess(), before, std::inserter(started, started.end()));
+    EXPECT_EQ(started, std::set<long>{thread});
     cipher = Make<tBlowFish_SSHCTR>(kStreamKey);
     EXPECT_EQ(cipher->KeyStreamGenerator(), ProcessKeyStreamGenerator());
     cipher->SetState(tBytes(8, 0));
   }
   EXPECT_FALSE(ProcessKeyStreamGenerator());
-  EXPECT_TRUE(Eventually([&] { return ThreadsOfProcess() == threads; }));
+  EXPECT_TRUE(Eventually([&] { return !ThreadsOfProcess().contains(thread); }));
   EXPECT_FALSE(cipher->KeyStreamGenerator());
   // The cipher outlives the thread and makes its streams itself.
   const tBytes plain = RandomBytes(3 * 65536, 7);

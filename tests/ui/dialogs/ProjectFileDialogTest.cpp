@@ -39,6 +39,16 @@ QFileDialog* AsFileDialog(QWidget* w) {
   return fd;
 }
 
+// The name as the user types it into the dialog's name edit. Not
+// selectFile: it leaves the edit alone once the edit has the focus, which
+// the dialog gives it when it becomes active, before or after the test acts
+// as the machine goes.
+void TypeName(QFileDialog* fd, const QString& name) {
+  auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(name);
+}
+
 }  // namespace
 
 // The save dialog lists project files only, proposes its name in its folder
@@ -67,10 +77,7 @@ TEST(ProjectFileDialogWidget, SaveDialogProposesTheNameAndLeavesTheQuestionToThe
         auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->text(), QStringLiteral("SansTitre"));
-        // Typed over, as a person does: selectFile leaves the name alone
-        // once its edit has the focus, which the dialog gives it when it
-        // becomes active, before or after this runs.
-        name->setText(QStringLiteral("Usine"));
+        TypeName(fd, QStringLiteral("Usine"));
         QMetaObject::invokeMethod(fd, "accept");
       },
       [&] { return display.Choose(dialog); }, QStringLiteral("save-project"));
@@ -93,7 +100,7 @@ TEST(ProjectFileDialogWidget, OpenDialogChoosesAnExistingFileOrNothing) {
         EXPECT_EQ(fd->windowTitle(), QStringLiteral("Ouvrir"));
         EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFile);
-        fd->selectFile(file);
+        TypeName(fd, file);
         QMetaObject::invokeMethod(fd, "accept");
       },
       [&] { return display.Choose(dialog); });
