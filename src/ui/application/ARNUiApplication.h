@@ -3,6 +3,7 @@
 // The user-interface application object: the application's title (which the
 // main window keeps equal to its own), the folder the program was started
 // from, and the forms, which it owns from their creation to its own end.
+// While it exists, every window keeps to its screen (ARNScreenFit.h).
 
 #include <QDialog>
 #include <QObject>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace Kvarn::inline Ui {
+
+class TKVScreenFit;
 
 class TKVUiApplication final {
 public:
@@ -72,6 +75,7 @@ private:
   QString m_startFolder;
   QWidget* m_mainForm = nullptr;
   std::vector<TOwnedForm> m_forms;
+  std::unique_ptr<TKVScreenFit> m_screenFit;
 };
 
 /// A form of a later workflow step, a dialog created hidden with its name

@@ -8,6 +8,7 @@
 #include "KVDesktop.h"
 #include "MesureCatalogue.h"
 #include "MesureImplantee.h"
+#include "OffscreenScreens.h"
 #include "ProjectMaker.h"
 #include "Projet.h"
 #include "ProjetTestFixture.h"
@@ -44,7 +45,7 @@ namespace {
 
 QProcessEnvironment ScriptedEnvironment(const QString& script, const QString& log) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), Kvarn::Testing::TestOffscreenPlatform());
   env.insert(QString::fromLatin1(Kvarn::Framework::kDialogScriptVariable), script);
   env.insert(QString::fromLatin1(Kvarn::Framework::kDialogLogVariable), log);
   return env;
