@@ -7,6 +7,7 @@
 #include "ARNSkins.h"
 #include "ARNUpdatesLock.h"
 #include "Batiment.h"
+#include "KVScrollingPage.h"
 #include "Projet.h"
 
 #include <QAction>
@@ -212,7 +213,9 @@ void TARNEtape1Page::BuildLayout() {
   auto* column = new QVBoxLayout(right);
   column->setContentsMargins(16, 10, 16, 10);
   column->setSpacing(4);
-  row->addWidget(right, 1);
+  // Where the window is too small for the groups, they scroll: no caption
+  // is ever cut.
+  row->addWidget(ScrollingPage(right, QStringLiteral("scrSiteDetail"), Layout()), 1);
 
   lgIdentification = new QGroupBox(QStringLiteral("&Identification du bâtiment"), right);
   lgIdentification->setObjectName(QStringLiteral("lgIdentification"));
@@ -314,10 +317,11 @@ void TARNEtape1Page::BuildLayout() {
   column->addWidget(lgSiteTarif);
   column->addStretch(1);
 
-  // The slots share their group's width evenly, whatever their captions:
-  // a change of market changes no column.
+  // The slots share their group's width evenly, whatever their captions (a
+  // change of market changes no column), and never less than their
+  // captions need.
   for (QToolButton* b : m_buttons)
-    if (GroupOf(b) != 0) b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    if (GroupOf(b) != 0) b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   for (QToolButton* b : m_buttons) TKVSkinController::ApplyTo(b, kSkin);
 
   // The help contexts of the page's fields (F1); the other buttons have
