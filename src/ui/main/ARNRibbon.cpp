@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace Kvarn::inline Ui {
@@ -28,6 +29,25 @@ constexpr int kSmallPerColumn = 3;
 constexpr int kHintHidePauseMs = 5000;
 
 QString NameOf(const QAction* action) { return action->objectName(); }
+
+// The backstage column is at least this wide, wider when its items need it.
+constexpr int kNavColumnWidth = 190;
+
+// An item of the backstage column. A tab's caption is bold while it is the
+// open one: its size is the bold caption's, so that the column that holds
+// it never cuts it.
+class TKVBackstageItem final : public QPushButton {
+public:
+  using QPushButton::QPushButton;
+  QSize sizeHint() const override {
+    QSize hint = QPushButton::sizeHint();
+    if (!isCheckable()) return hint;
+    QFont bold = font();
+    bold.setBold(true);
+    hint.rwidth() += std::max(0, QFontMetrics(bold).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text()));
+    return hint;
+  }
+};
 
 }  // namespace
 
@@ -299,7 +319,8 @@ TKVBackstageView::TKVBackstageView(QWidget* parent)
 
   m_navColumn->setObjectName(QStringLiteral("kvBackstageNav"));
   m_navColumn->setAttribute(Qt::WA_StyledBackground);
-  m_navColumn->setFixedWidth(190);
+  m_navColumn->setMinimumWidth(kNavColumnWidth);
+  m_navColumn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   m_nav->setContentsMargins(0, 12, 0, 12);
   m_nav->setSpacing(0);
   auto* back = new QToolButton(m_navColumn);
@@ -323,7 +344,7 @@ TKVBackstageView::TKVBackstageView(QWidget* parent)
 }
 
 QPushButton* TKVBackstageView::AddItem(const QString& text, const char* kind) {
-  auto* button = new QPushButton(text, m_navColumn);
+  auto* button = new TKVBackstageItem(text, m_navColumn);
   button->setProperty("kvBackstageItem", QString::fromLatin1(kind));
   button->setFlat(true);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
