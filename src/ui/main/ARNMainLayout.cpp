@@ -10,6 +10,7 @@
 #include "ARNPicture.h"
 #include "ARNProgram.h"
 #include "ARNRibbon.h"
+#include "KVElidedLabel.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -410,7 +411,10 @@ void TfrmARNMain::BuildStatusBar() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   for (int i = 0; i < kStatusPanelCount; ++i) {
-    auto* label = new QLabel(QString::fromUtf8(panels[i].text), row);
+    // The file's path takes the remaining width, cut in its middle when it
+    // needs more (its hint shows it whole).
+    QLabel* label = panels[i].width > 0 ? new QLabel(row) : new TKVElidedLabel(row);
+    label->setText(QString::fromUtf8(panels[i].text));
     label->setObjectName(QStringLiteral("stPanel%1").arg(i));
     label->setProperty("kvPanel", true);
     if (panels[i].centred) label->setAlignment(Qt::AlignCenter);
