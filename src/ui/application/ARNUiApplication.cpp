@@ -1,5 +1,6 @@
 #include "ARNUiApplication.h"
 
+#include "ARNEditStart.h"
 #include "ARNScreenFit.h"
 
 #include <QDir>
@@ -38,6 +39,7 @@ TKVUiApplication::TKVUiApplication() {
   if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
   QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   m_screenFit = std::make_unique<TKVScreenFit>();
+  m_editStart = std::make_unique<TKVEditStart>();
 }
 
 TKVUiApplication::~TKVUiApplication() {
@@ -48,6 +50,7 @@ TKVUiApplication::~TKVUiApplication() {
     owned.form.reset();
     owned.clearReference();
   }
+  m_editStart.reset();
   m_screenFit.reset();
   g_instance = nullptr;
 }
