@@ -33,18 +33,20 @@ QString NameOf(const QAction* action) { return action->objectName(); }
 // The backstage column is at least this wide, wider when its items need it.
 constexpr int kNavColumnWidth = 190;
 
-// An item of the backstage column. A tab's caption is bold while it is the
-// open one: its size is the bold caption's, so that the column that holds
-// it never cuts it.
-class TKVBackstageItem final : public QPushButton {
+// A tab of the ribbon or of the backstage column: the skins make its
+// caption bold while it is the open one. Its size is the bold caption's, so
+// that opening it never cuts the caption.
+template <class TButton>
+class TKVTabButton final : public TButton {
 public:
-  using QPushButton::QPushButton;
+  using TButton::TButton;
   QSize sizeHint() const override {
-    QSize hint = QPushButton::sizeHint();
-    if (!isCheckable()) return hint;
-    QFont bold = font();
+    QSize hint = TButton::sizeHint();
+    if (!this->isCheckable()) return hint;
+    QFont bold = this->font();
     bold.setBold(true);
-    hint.rwidth() += std::max(0, QFontMetrics(bold).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text()));
+    const QString& text = this->text();
+    hint.rwidth() += std::max(0, QFontMetrics(bold).horizontalAdvance(text) - this->fontMetrics().horizontalAdvance(text));
     return hint;
   }
 };
@@ -198,7 +200,7 @@ TKVRibbon::TKVRibbon(QWidget* parent)
 }
 
 void TKVRibbon::AddTab(const QString& name, const QString& caption, const QString& keyTip) {
-  auto* button = new QToolButton(this);
+  auto* button = new TKVTabButton<QToolButton>(this);
   button->setProperty(kKeyTipProperty, keyTip);
   button->setObjectName(QStringLiteral("tab") + name);
   button->setText(caption);
@@ -344,7 +346,7 @@ TKVBackstageView::TKVBackstageView(QWidget* parent)
 }
 
 QPushButton* TKVBackstageView::AddItem(const QString& text, const char* kind) {
-  auto* button = new TKVBackstageItem(text, m_navColumn);
+  auto* button = new TKVTabButton<QPushButton>(text, m_navColumn);
   button->setProperty("kvBackstageItem", QString::fromLatin1(kind));
   button->setFlat(true);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
