@@ -92,7 +92,9 @@ TEST_F(ScreenFit, AWindowOpensWithinTheScreenItOpensOn) {
     EXPECT_EQ(window.screen(), screen);
     EXPECT_EQ(window.size(), c.opens) << Describe(window);
     EXPECT_EQ(window.minimumSize(), c.opens) << Describe(window);
-    if (c.fixed) EXPECT_EQ(window.maximumSize(), c.opens) << Describe(window);
+    if (c.fixed) {
+      EXPECT_EQ(window.maximumSize(), c.opens) << Describe(window);
+    }
     EXPECT_TRUE(screen->availableGeometry().contains(window.frameGeometry())) << Describe(window);
     EXPECT_EQ(TKVScreenFit::Room(window), screen->availableGeometry().size() - QSize(4, 4));
   }
