@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,21 @@
 
 namespace Kvarn::inline Ui {
 namespace {
+
+// The buildings' list wraps a long name beside its picture: each row is as
+// tall as its name needs at the list's width, whatever the font's size.
+class TSiteItemDelegate final : public QStyledItemDelegate {
+public:
+  explicit TSiteItemDelegate(QListView* list) : QStyledItemDelegate(list), m_list(list) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem row(option);
+    row.rect.setWidth(m_list->viewport()->width() - 2 * m_list->spacing());
+    return QStyledItemDelegate::sizeHint(row, index);
+  }
+
+private:
+  const QListView* m_list;
+};
 
 const QString kSkin = QStringLiteral("VA2018Deda");
 const QString kSkinChosen = QStringLiteral("VA2018DedaSpecialButton");
@@ -202,9 +218,9 @@ void TARNEtape1Page::BuildLayout() {
   nbSites->setIconSize(QSize(48, 48));
   nbSites->setFixedWidth(230);
   nbSites->setSelectionMode(QAbstractItemView::SingleSelection);
-  nbSites->setUniformItemSizes(true);
   nbSites->setSpacing(3);
   nbSites->setWordWrap(true);
+  nbSites->setItemDelegate(new TSiteItemDelegate(nbSites));
   nbSites->setTextElideMode(Qt::ElideRight);
   row->addWidget(nbSites);
 
