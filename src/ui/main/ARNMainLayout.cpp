@@ -11,6 +11,7 @@
 #include "ARNProgram.h"
 #include "ARNRibbon.h"
 #include "KVElidedLabel.h"
+#include "KVWrapButton.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -172,7 +173,8 @@ QWidget* TfrmARNMain::BuildInfoOptionsPage() {
   auto* update = new QGroupBox(page);
   auto* updateColumn = new QVBoxLayout(update);
   updateColumn->setSpacing(10);
-  chkDontCheckNewVersionOnStartup = new QCheckBox(
+  // Its caption wraps where the window is too narrow for it.
+  chkDontCheckNewVersionOnStartup = new TKVWrapCheckBox(
       QStringLiteral("Désactiver l’affichage de la fenêtre surgissante à l’ouverture si une nouvelle version du "
                      "progiciel ARN est disponible."),
       update);
