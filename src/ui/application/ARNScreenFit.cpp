@@ -1,6 +1,7 @@
 #include "ARNScreenFit.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -41,6 +42,21 @@ QScreen* ScreenOf(const QWidget& window) {
   return window.screen();
 }
 
+// A dialog that the program did not place opens centred on its owner: the
+// dialog does it as it shows, after the fit has seen it show.
+QScreen* OwnersScreen(const QWidget& window) {
+  if (!qobject_cast<const QDialog*>(&window) || window.testAttribute(Qt::WA_Moved) || !window.parentWidget())
+    return nullptr;
+  return ScreenOf(*window.parentWidget()->window());
+}
+
+QSize RoomOn(const QScreen& screen, const QWidget& window) {
+  const QRect area = screen.availableGeometry();
+  const QMargins frame = TKVScreenFit::Frame(window);
+  return QSize(std::max(1, area.width() - frame.left() - frame.right()),
+               std::max(1, area.height() - frame.top() - frame.bottom()));
+}
+
 // One window's design sizes, and what the fit gave it last: a least or
 // largest size that differs from that one is the window's own again.
 class TWindowFit final : public QObject {
@@ -52,7 +68,9 @@ public:
   void Opened() {
     Watch();
     m_opening = !Frameless(m_window) && KnownFrame(m_window).isNull();
-    Fit(true);
+    // Such a dialog is sized for its owner's screen and placed by itself.
+    const QScreen* owners = OwnersScreen(m_window);
+    Fit(!owners, owners);
   }
 
   // The window manager frames a window as it moves it into place.
@@ -69,7 +87,7 @@ private:
     m_handle = handle;
     connect(handle, &QWindow::screenChanged, this, [this](QScreen* screen) {
       WatchArea(screen);
-      Fit(false);
+      Fit(false, screen);
     });
     WatchArea(handle->screen());
   }
@@ -79,11 +97,12 @@ private:
     if (screen) m_area = connect(screen, &QScreen::availableGeometryChanged, this, [this] { Fit(false); });
   }
 
-  void Fit(bool place) {
+  // Fits the window to `screen`, else to the screen it is on.
+  void Fit(bool place, const QScreen* screen = nullptr) {
     QWidget& w = m_window;
     if (w.minimumSize() != m_appliedMin) m_designMin = w.minimumSize();
     if (w.maximumSize() != m_appliedMax) m_designMax = w.maximumSize();
-    const QSize room = TKVScreenFit::Room(w);
+    const QSize room = RoomOn(screen ? *screen : *ScreenOf(w), w);
     const QSize least = m_designMin.boundedTo(room);
     // A largest size (a fixed window's) holds in the room too; no largest
     // size stays none.
@@ -138,12 +157,7 @@ QMargins TKVScreenFit::Frame(const QWidget& window) {
   return kFrameGuess;
 }
 
-QSize TKVScreenFit::Room(const QWidget& window) {
-  const QRect area = ScreenOf(window)->availableGeometry();
-  const QMargins frame = Frame(window);
-  return QSize(std::max(1, area.width() - frame.left() - frame.right()),
-               std::max(1, area.height() - frame.top() - frame.bottom()));
-}
+QSize TKVScreenFit::Room(const QWidget& window) { return RoomOn(*ScreenOf(window), window); }
 
 bool TKVScreenFit::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();

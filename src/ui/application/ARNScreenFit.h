@@ -11,8 +11,10 @@
 // to another screen) and when its screen's free area changes (a desktop bar
 // added, another resolution). A window the program placed, or one already
 // framed by the window manager, is moved back inside the area when it
-// opens; a window moved by the user to another screen keeps its place, with
-// a size that the new screen holds.
+// opens; a dialog that the program did not place opens centred on its
+// owner, with a size that its owner's screen holds; a window moved by the
+// user to another screen keeps its place, with a size that the new screen
+// holds.
 //
 // The frame of a window is known once the window manager has framed it.
 // Before, a window takes the frame of another window of the program, else a

@@ -1,9 +1,11 @@
 // Every window keeps to the free area of its screen while the user-interface
-// application object exists: on the test program's three screens (a
-// desktop's, a laptop's at 125 % and a small one, TestMain.cpp).
+// application object exists: on the test program's screens (a desktop's, a
+// laptop's at 125 % and 150 % and a small one, TestMain.cpp).
 #include "ARNScreenFit.h"
 #include "ARNUiApplication.h"
+#include "ScreenSupport.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -14,20 +16,10 @@
 #include <memory>
 
 using namespace Kvarn;
+using Kvarn::Testing::PlaceOn;
+using Kvarn::Testing::ScreenNamed;
 
 namespace {
-
-QScreen* ScreenNamed(const char* name) {
-  for (QScreen* screen : QGuiApplication::screens())
-    if (screen->name() == QLatin1String(name)) return screen;
-  return nullptr;
-}
-
-// The window is placed by the program near the top left of the screen's
-// free area, as a form is centred on its owner.
-void PlaceOn(QWidget& window, const QScreen& screen) {
-  window.move(screen.availableGeometry().topLeft() + QPoint(40, 30));
-}
 
 std::string Describe(const QWidget& window) {
   const QRect frame = window.frameGeometry();
@@ -51,7 +43,7 @@ std::string Describe(const QWidget& window) {
 class ScreenFit : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_EQ(QGuiApplication::screens().size(), 3);
+    ASSERT_EQ(QGuiApplication::screens().size(), 4);
     ui = std::make_unique<TKVUiApplication>();
   }
   std::unique_ptr<TKVUiApplication> ui;
@@ -66,7 +58,7 @@ TEST_F(ScreenFit, AWindowOpensWithinTheScreenItOpensOn) {
     const char* screen;
     bool fixed;
     QSize design;
-    QSize opens;  // the client size, the offscreen frame being 2 pixels wide
+    QSize opens;  // the client size, the offscreen frame being 2 pixels wide (1 at 150 %)
   };
   const TCase cases[] = {
       {"bureau", false, {1200, 725}, {1200, 725}},
@@ -75,6 +67,8 @@ TEST_F(ScreenFit, AWindowOpensWithinTheScreenItOpensOn) {
       {"bureau", true, {713, 704}, {713, 704}},
       {"portable", true, {713, 704}, {713, 610}},
       {"petit", true, {713, 704}, {713, 704}},
+      {"zoom", false, {1200, 725}, {909, 510}},  // 1,366 × 768 at 150 %: 911 × 512, a frame of 1 pixel
+      {"zoom", true, {713, 704}, {713, 510}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.screen) + (c.fixed ? " fixed" : " resizable"));
@@ -96,8 +90,28 @@ TEST_F(ScreenFit, AWindowOpensWithinTheScreenItOpensOn) {
       EXPECT_EQ(window.maximumSize(), c.opens) << Describe(window);
     }
     EXPECT_TRUE(screen->availableGeometry().contains(window.frameGeometry())) << Describe(window);
-    EXPECT_EQ(TKVScreenFit::Room(window), screen->availableGeometry().size() - QSize(4, 4));
+    EXPECT_EQ(TKVScreenFit::Room(window),
+              screen->availableGeometry().size() - (window.frameGeometry().size() - window.size()));
   }
+}
+
+// A dialog centred on its owner as it shows takes the size that its owner's
+// screen holds, whatever screen it was on before.
+TEST_F(ScreenFit, ADialogCentredOnItsOwnerFitsTheOwnersScreen) {
+  QScreen* laptop = ScreenNamed("portable");
+  ASSERT_NE(laptop, nullptr);
+  QWidget owner;
+  owner.resize(800, 450);
+  PlaceOn(owner, *laptop);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  QDialog dialog(&owner);
+  dialog.setFixedSize(713, 704);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(dialog.screen(), laptop) << Describe(dialog);
+  EXPECT_EQ(dialog.size(), QSize(713, 610)) << Describe(dialog);
+  EXPECT_TRUE(laptop->availableGeometry().contains(dialog.frameGeometry())) << Describe(dialog);
 }
 
 // A window placed across the edge of its screen comes inside, its centre
