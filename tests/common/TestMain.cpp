@@ -7,6 +7,13 @@
 // The executable's folder is stood in for by a temporary copy of it
 // (TVeskFileUtils::SetAppFolder): what a test writes "beside the
 // executable" lands in the copy and goes with it.
+//
+// Windows open on the offscreen platform, on the primary of four screens
+// side by side: a desktop's of 1920 × 1080 pixels, a laptop's of 1366 × 768
+// at 125 %, a small one of 1024 × 768 and the laptop's at 150 % (a free
+// area of 911 × 512). The programs a test starts have the same
+// (OffscreenScreens.h).
+#include "OffscreenScreens.h"
 #include "VeskAppCustom.h"
 #include "VeskFileUtils.h"
 
@@ -91,7 +98,19 @@ bool CopyFolder(const QString& from, const QString& to) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   // Windows of the tests are never shown on a screen.
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir screens;
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    const QByteArray platform = Kvarn::Testing::OffscreenPlatform(
+        screens.path(), {Kvarn::Testing::OffscreenScreen("bureau", 0, 1920, 1080),
+                         Kvarn::Testing::OffscreenScreen("portable", 1920, 1366, 768, 125),
+                         Kvarn::Testing::OffscreenScreen("petit", 1920 + 1366, 1024, 768),
+                         Kvarn::Testing::OffscreenScreen("zoom", 1920 + 1366 + 1024, 1366, 768, 150)});
+    if (platform.isEmpty()) {
+      std::fprintf(stderr, "No screens for the offscreen platform in %s\n", qUtf8Printable(screens.path()));
+      return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
+  }
   TTestApplication application(argc, argv);
 
   QTemporaryDir folder;

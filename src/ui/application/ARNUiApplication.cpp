@@ -1,5 +1,8 @@
 #include "ARNUiApplication.h"
 
+#include "ARNEditStart.h"
+#include "ARNScreenFit.h"
+
 #include <QDir>
 
 #include "VeskFileUtils.h"
@@ -35,6 +38,8 @@ TKVUiApplication::TKVUiApplication() {
   const QString theme = QIcon::themeName();
   if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
   QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+  m_screenFit = std::make_unique<TKVScreenFit>();
+  m_editStart = std::make_unique<TKVEditStart>();
 }
 
 TKVUiApplication::~TKVUiApplication() {
@@ -45,6 +50,8 @@ TKVUiApplication::~TKVUiApplication() {
     owned.form.reset();
     owned.clearReference();
   }
+  m_editStart.reset();
+  m_screenFit.reset();
   g_instance = nullptr;
 }
 

@@ -3,6 +3,8 @@
 // The user-interface application object: the application's title (which the
 // main window keeps equal to its own), the folder the program was started
 // from, and the forms, which it owns from their creation to its own end.
+// While it exists, every window keeps to its screen (ARNScreenFit.h) and
+// every line edit without the focus shows its start (ARNEditStart.h).
 
 #include <QDialog>
 #include <QObject>
@@ -14,6 +16,9 @@
 #include <vector>
 
 namespace Kvarn::inline Ui {
+
+class TKVEditStart;
+class TKVScreenFit;
 
 class TKVUiApplication final {
 public:
@@ -72,6 +77,8 @@ private:
   QString m_startFolder;
   QWidget* m_mainForm = nullptr;
   std::vector<TOwnedForm> m_forms;
+  std::unique_ptr<TKVScreenFit> m_screenFit;
+  std::unique_ptr<TKVEditStart> m_editStart;
 };
 
 /// A form of a later workflow step, a dialog created hidden with its name

@@ -103,8 +103,10 @@ public:
   QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
     return Found().availableSizes(mode, state);
   }
+  // `size` is in device pixels, as the theme's engine takes it: the icon's
+  // own actualSize would scale it for the screens a second time.
   QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return Found().actualSize(size, mode, state);
+    return Found().pixmap(size, 1.0, mode, state).size();
   }
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
     return Found().pixmap(size, 1.0, mode, state);

@@ -1,5 +1,7 @@
 #include "ARNMessagePartExterne.h"
 
+#include "KVScrollingPage.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -58,10 +60,15 @@ QCheckBox* TfrmMessagePartExterne::CaseAvertissement(const char* name, QWidget* 
 }
 
 void TfrmMessagePartExterne::Construire() {
+  // The warnings scroll where the screen leaves the notice too little room
+  // for them; its buttons stay in view.
+  auto* corps = new QWidget(this);
+  corps->setObjectName(QStringLiteral("pnlAvertissements"));
   // Each warning and its box show and hide together.
-  const auto avertissement = [this](const char* name, QGroupBox*& groupe, QCheckBox*& box, const char* groupName,
-                                    const QString& titre, const QStringList& textes, const char* boxName) {
-    auto* bloc = new QWidget(this);
+  const auto avertissement = [this, corps](const char* name, QGroupBox*& groupe, QCheckBox*& box,
+                                           const char* groupName, const QString& titre, const QStringList& textes,
+                                           const char* boxName) {
+    auto* bloc = new QWidget(corps);
     bloc->setObjectName(QString::fromLatin1(name));
     auto* disposition = new QVBoxLayout(bloc);
     disposition->setContentsMargins(0, 0, 0, 0);
@@ -111,12 +118,17 @@ void TfrmMessagePartExterne::Construire() {
   boutons->addWidget(m_btnPoursuivre);
   boutons->addWidget(m_btnAnnuler);
 
+  auto* colonne = new QVBoxLayout(corps);
+  colonne->setContentsMargins(0, 0, 0, 0);
+  colonne->setSpacing(12);
+  colonne->addWidget(m_partenaire);
+  colonne->addWidget(m_pieces);
+  colonne->addStretch(1);
+
   auto* racine = new QVBoxLayout(this);
   racine->setContentsMargins(14, 12, 14, 12);
   racine->setSpacing(12);
-  racine->addWidget(m_partenaire);
-  racine->addWidget(m_pieces);
-  racine->addStretch(1);
+  racine->addWidget(ScrollingPage(corps, QStringLiteral("scrAvertissements"), this), 1);
   racine->addLayout(boutons);
 }
 

@@ -261,9 +261,11 @@ void TfrmARNMain::UpdateStatusBar(const QString& stateText) {
   if (Project()) {
     m_statusPanels[0]->setText(stateText);
     m_statusPanels[4]->setText(ProjectFileName());
+    m_statusPanels[4]->setToolTip(ProjectFileName());
     m_statusPanels[3]->setText(ProjectProgrammeText());
   } else {
     for (int panel : {0, 3, 4}) m_statusPanels[panel]->clear();
+    m_statusPanels[4]->setToolTip({});
   }
 }
 

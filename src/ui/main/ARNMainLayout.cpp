@@ -10,6 +10,8 @@
 #include "ARNPicture.h"
 #include "ARNProgram.h"
 #include "ARNRibbon.h"
+#include "KVElidedLabel.h"
+#include "KVWrapButton.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -171,7 +173,8 @@ QWidget* TfrmARNMain::BuildInfoOptionsPage() {
   auto* update = new QGroupBox(page);
   auto* updateColumn = new QVBoxLayout(update);
   updateColumn->setSpacing(10);
-  chkDontCheckNewVersionOnStartup = new QCheckBox(
+  // Its caption wraps where the window is too narrow for it.
+  chkDontCheckNewVersionOnStartup = new TKVWrapCheckBox(
       QStringLiteral("Désactiver l’affichage de la fenêtre surgissante à l’ouverture si une nouvelle version du "
                      "progiciel ARN est disponible."),
       update);
@@ -410,7 +413,10 @@ void TfrmARNMain::BuildStatusBar() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   for (int i = 0; i < kStatusPanelCount; ++i) {
-    auto* label = new QLabel(QString::fromUtf8(panels[i].text), row);
+    // The file's path takes the remaining width, cut in its middle when it
+    // needs more (its hint shows it whole).
+    QLabel* label = panels[i].width > 0 ? new QLabel(row) : new TKVElidedLabel(row);
+    label->setText(QString::fromUtf8(panels[i].text));
     label->setObjectName(QStringLiteral("stPanel%1").arg(i));
     label->setProperty("kvPanel", true);
     if (panels[i].centred) label->setAlignment(Qt::AlignCenter);

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace Kvarn::inline Ui {
@@ -28,6 +29,27 @@ constexpr int kSmallPerColumn = 3;
 constexpr int kHintHidePauseMs = 5000;
 
 QString NameOf(const QAction* action) { return action->objectName(); }
+
+// The backstage column is at least this wide, wider when its items need it.
+constexpr int kNavColumnWidth = 190;
+
+// A tab of the ribbon or of the backstage column: the skins make its
+// caption bold while it is the open one. Its size is the bold caption's, so
+// that opening it never cuts the caption.
+template <class TButton>
+class TKVTabButton final : public TButton {
+public:
+  using TButton::TButton;
+  QSize sizeHint() const override {
+    QSize hint = TButton::sizeHint();
+    if (!this->isCheckable()) return hint;
+    QFont bold = this->font();
+    bold.setBold(true);
+    const QString& text = this->text();
+    hint.rwidth() += std::max(0, QFontMetrics(bold).horizontalAdvance(text) - this->fontMetrics().horizontalAdvance(text));
+    return hint;
+  }
+};
 
 }  // namespace
 
@@ -178,7 +200,7 @@ TKVRibbon::TKVRibbon(QWidget* parent)
 }
 
 void TKVRibbon::AddTab(const QString& name, const QString& caption, const QString& keyTip) {
-  auto* button = new QToolButton(this);
+  auto* button = new TKVTabButton<QToolButton>(this);
   button->setProperty(kKeyTipProperty, keyTip);
   button->setObjectName(QStringLiteral("tab") + name);
   button->setText(caption);
@@ -299,7 +321,8 @@ TKVBackstageView::TKVBackstageView(QWidget* parent)
 
   m_navColumn->setObjectName(QStringLiteral("kvBackstageNav"));
   m_navColumn->setAttribute(Qt::WA_StyledBackground);
-  m_navColumn->setFixedWidth(190);
+  m_navColumn->setMinimumWidth(kNavColumnWidth);
+  m_navColumn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   m_nav->setContentsMargins(0, 12, 0, 12);
   m_nav->setSpacing(0);
   auto* back = new QToolButton(m_navColumn);
@@ -323,7 +346,7 @@ TKVBackstageView::TKVBackstageView(QWidget* parent)
 }
 
 QPushButton* TKVBackstageView::AddItem(const QString& text, const char* kind) {
-  auto* button = new QPushButton(text, m_navColumn);
+  auto* button = new TKVTabButton<QPushButton>(text, m_navColumn);
   button->setProperty("kvBackstageItem", QString::fromLatin1(kind));
   button->setFlat(true);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

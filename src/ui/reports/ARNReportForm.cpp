@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace Kvarn::inline Ui {
@@ -30,14 +31,15 @@ void TKVReportForm::CreateWidgets() {
   btnEnvoyer->setObjectName(QStringLiteral("btnEnvoyer"));
   cxButton1 = new QPushButton(QStringLiteral("Annuler"), this);
   cxButton1->setObjectName(QStringLiteral("cxButton1"));
-  // The widths are the form's, so the captions get all of them: the skin's
-  // side padding would clip "Confirmer et Envoyer" in the program's font,
-  // and its least width would widen "Annuler". Polished first, as the skin
-  // sets the least width when it polishes.
+  // The widths are the form's, wider where a larger font needs it; the
+  // captions keep a narrow side padding (the skin's would clip "Confirmer
+  // et Envoyer" in the program's font, and its least width would widen
+  // "Annuler"). Polished first, as the skin sets the padding when it
+  // polishes.
   for (const auto& [button, width] : {std::pair{btnEnvoyer, 150}, std::pair{cxButton1, 75}}) {
-    button->setStyleSheet(QStringLiteral("padding-left: 0px; padding-right: 0px;"));
+    button->setStyleSheet(QStringLiteral("padding-left: 6px; padding-right: 6px; min-width: 0px;"));
     button->ensurePolished();
-    button->setFixedWidth(width);
+    button->setFixedWidth(std::max(width, button->sizeHint().width()));
   }
   // Return in the preview must not act: no default button.
   btnEnvoyer->setAutoDefault(false);

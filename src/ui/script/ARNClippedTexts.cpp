@@ -1,6 +1,8 @@
 #include "ARNClippedTexts.h"
 
+#include "ARNEditStart.h"
 #include "ARNMeasureGridView.h"
+#include "KVElidedLabel.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -10,9 +12,13 @@
 #include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
@@ -22,6 +28,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <optional>
 
 namespace Kvarn::inline Ui {
 
@@ -78,8 +85,71 @@ TNeed Measure(const QFontMetrics& metrics, const QString& text, const QSize& roo
   return {};
 }
 
+// A paint device that keeps the font of the first text drawn on it: the font
+// a style draws a widget's text in as the widget is now (a style sheet may
+// give a state a font of its own, bold when checked), where the widget's
+// font is that of its plain state.
+class TTextFont final : public QPaintDevice {
+public:
+  explicit TTextFont(const QWidget& widget)
+      : m_size(widget.size()), m_dpiX(widget.logicalDpiX()), m_dpiY(widget.logicalDpiY()) {}
+  QPaintEngine* paintEngine() const override { return &m_engine; }
+  const std::optional<QFont>& Font() const { return m_engine.font; }
+
+protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: return m_size.width();
+      case PdmHeight: return m_size.height();
+      case PdmDpiX:
+      case PdmPhysicalDpiX: return m_dpiX;
+      case PdmDpiY:
+      case PdmPhysicalDpiY: return m_dpiY;
+      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+      case PdmDepth: return 32;
+      default: return QPaintDevice::metric(metric);
+    }
+  }
+
+private:
+  // Every feature, so that the painter hands it the texts themselves, not
+  // their outlines.
+  class TEngine final : public QPaintEngine {
+  public:
+    TEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override {
+      if (!font && !item.text().trimmed().isEmpty()) font = item.font();
+    }
+    Type type() const override { return QPaintEngine::User; }
+    std::optional<QFont> font;
+  };
+  QSize m_size;
+  int m_dpiX, m_dpiY;
+  mutable TEngine m_engine;
+};
+
+// The font `widget` draws its text in now.
+QFont DrawnFont(const QWidget& widget) {
+  TTextFont device(widget);
+  const_cast<QWidget&>(widget).render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+  return device.Font().value_or(widget.font());
+}
+
 void Label(const QLabel& label, QJsonArray& out) {
   if (label.text().isEmpty() || !label.pixmap().isNull()) return;
+  if (const auto* elided = qobject_cast<const TKVElidedLabel*>(&label)) {
+    const int room = elided->contentsRect().width() - 2 * elided->margin();
+    if (const int needed = elided->fontMetrics().horizontalAdvance(elided->text()); needed > room + kTolerance)
+      out.append(Entry(label, "label", label.text(), needed, room, true, label.toolTip()));
+    return;
+  }
   QRect room = label.contentsRect();
   const int margin = label.margin();
   room.adjust(margin, margin, -margin, -margin);
@@ -120,8 +190,13 @@ void Button(const QAbstractButton& button, QJsonArray& out) {
       out.append(Entry(button, "button", shown, height, button.height(), false, button.toolTip()));
     return;
   }
-  if (qobject_cast<const QToolButton*>(&button)) {
-    const int width = button.sizeHint().width();
+  const QFont font = DrawnFont(button);
+  const QFontMetrics metrics(font);
+  if (const auto* tool = qobject_cast<const QToolButton*>(&button)) {
+    // The tool button's own hint, in the font of its plain state; not one
+    // that a subclass gives room for another state.
+    const int width =
+        tool->QToolButton::sizeHint().width() + metrics.horizontalAdvance(shown) - button.fontMetrics().horizontalAdvance(shown);
     if (width > button.width() + kTolerance)
       out.append(Entry(button, "button", shown, width, button.width(), false, button.toolTip()));
     return;
@@ -141,10 +216,52 @@ void Button(const QAbstractButton& button, QJsonArray& out) {
     contents = QStyle::SE_RadioButtonContents;
   }
   const QRect room = button.style()->subElementRect(contents, &option, &button);
-  int needed = button.fontMetrics().horizontalAdvance(shown);
+  int needed = metrics.horizontalAdvance(shown);
   if (!button.icon().isNull() && contents == QStyle::SE_PushButtonContents) needed += button.iconSize().width() + 4;
   if (needed > room.width() + kTolerance)
     out.append(Entry(button, kind, shown, needed, room.width(), false, button.toolTip()));
+}
+
+// A button that its window cuts: outside the window, or outside a parent
+// that does not scroll it into view (a page too small for its content).
+void Outside(const QAbstractButton& button, const QWidget& window, QJsonArray& out) {
+  QRect shown = button.rect();
+  for (const QWidget* child = &button; child != &window && child->parentWidget(); child = child->parentWidget()) {
+    const QWidget* parent = child->parentWidget();
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+        area && area->viewport() == parent)
+      return;
+    shown = shown.translated(child->pos()).intersected(parent->rect());
+  }
+  if (shown.size() == button.size()) return;
+  const bool height = shown.height() < button.height();
+  out.append(Entry(button, "outside", ShownCaption(button.text()), height ? button.height() : button.width(),
+                   std::max(0, height ? shown.height() : shown.width()), false, button.toolTip()));
+}
+
+// A field without the focus whose text is wider than the field, and that
+// shows something else than its start: the field scrolls only as far as its
+// cursor, so one whose text before the cursor fits shows its start.
+void Edit(const QLineEdit& edit, QJsonArray& out) {
+  if (edit.hasFocus() || edit.echoMode() != QLineEdit::Normal) return;
+  const QString text = edit.displayText();
+  const QFontMetrics metrics = edit.fontMetrics();
+  const int room = TextRoom(edit);
+  const int needed = metrics.horizontalAdvance(text);
+  if (needed <= room + kTolerance || metrics.horizontalAdvance(text.left(edit.cursorPosition())) <= room) return;
+  out.append(Entry(edit, "edit", text, needed, room, false, edit.toolTip()));
+}
+
+// A window whose frame its screen's free area does not hold whole.
+void Window(const QWidget& window, QJsonArray& out) {
+  const QScreen* screen = window.isWindow() ? window.screen() : nullptr;
+  if (!screen) return;
+  const QRect frame = window.frameGeometry();
+  const QRect shown = frame.intersected(screen->availableGeometry());
+  if (shown.width() < frame.width())
+    out.append(Entry(window, "window", window.windowTitle(), frame.width(), shown.width(), false, {}));
+  if (shown.height() < frame.height())
+    out.append(Entry(window, "window", window.windowTitle(), frame.height(), shown.height(), false, {}));
 }
 
 void Combo(const QComboBox& combo, QJsonArray& out) {
@@ -280,18 +397,24 @@ QString ShownCaption(const QString& caption) {
 
 QJsonArray DescribeClippedTexts(const QWidget& window) {
   QJsonArray out;
+  Window(window, out);
   QList<const QWidget*> widgets{&window};
   for (const QWidget* child : window.findChildren<QWidget*>()) widgets << child;
   for (const QWidget* widget : widgets) {
     // A view's viewport covers it whole: what shows of it is what shows
     // of its viewport.
     const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
-    if (!widget->isVisible() || (area ? area->viewport() : widget)->visibleRegion().isEmpty()) continue;
+    if (!widget->isVisible()) continue;
+    // A button wholly cut off still cuts its row.
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) Outside(*button, window, out);
+    if ((area ? area->viewport() : widget)->visibleRegion().isEmpty()) continue;
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
       // A hint's label is not the window's.
       if (!label->inherits("QTipLabel")) Label(*label, out);
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
       Button(*button, out);
+    } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+      Edit(*edit, out);
     } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
       Combo(*combo, out);
     } else if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {

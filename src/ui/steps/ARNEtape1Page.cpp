@@ -7,6 +7,7 @@
 #include "ARNSkins.h"
 #include "ARNUpdatesLock.h"
 #include "Batiment.h"
+#include "KVScrollingPage.h"
 #include "Projet.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +30,21 @@
 
 namespace Kvarn::inline Ui {
 namespace {
+
+// The buildings' list wraps a long name beside its picture: each row is as
+// tall as its name needs at the list's width, whatever the font's size.
+class TSiteItemDelegate final : public QStyledItemDelegate {
+public:
+  explicit TSiteItemDelegate(QListView* list) : QStyledItemDelegate(list), m_list(list) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem row(option);
+    row.rect.setWidth(m_list->viewport()->width() - 2 * m_list->spacing());
+    return QStyledItemDelegate::sizeHint(row, index);
+  }
+
+private:
+  const QListView* m_list;
+};
 
 const QString kSkin = QStringLiteral("VA2018Deda");
 const QString kSkinChosen = QStringLiteral("VA2018DedaSpecialButton");
@@ -201,9 +218,9 @@ void TARNEtape1Page::BuildLayout() {
   nbSites->setIconSize(QSize(48, 48));
   nbSites->setFixedWidth(230);
   nbSites->setSelectionMode(QAbstractItemView::SingleSelection);
-  nbSites->setUniformItemSizes(true);
   nbSites->setSpacing(3);
   nbSites->setWordWrap(true);
+  nbSites->setItemDelegate(new TSiteItemDelegate(nbSites));
   nbSites->setTextElideMode(Qt::ElideRight);
   row->addWidget(nbSites);
 
@@ -212,7 +229,9 @@ void TARNEtape1Page::BuildLayout() {
   auto* column = new QVBoxLayout(right);
   column->setContentsMargins(16, 10, 16, 10);
   column->setSpacing(4);
-  row->addWidget(right, 1);
+  // Where the window is too small for the groups, they scroll: no caption
+  // is ever cut.
+  row->addWidget(ScrollingPage(right, QStringLiteral("scrSiteDetail"), Layout()), 1);
 
   lgIdentification = new QGroupBox(QStringLiteral("&Identification du bâtiment"), right);
   lgIdentification->setObjectName(QStringLiteral("lgIdentification"));
@@ -314,10 +333,11 @@ void TARNEtape1Page::BuildLayout() {
   column->addWidget(lgSiteTarif);
   column->addStretch(1);
 
-  // The slots share their group's width evenly, whatever their captions:
-  // a change of market changes no column.
+  // The slots share their group's width evenly, whatever their captions (a
+  // change of market changes no column), and never less than their
+  // captions need.
   for (QToolButton* b : m_buttons)
-    if (GroupOf(b) != 0) b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    if (GroupOf(b) != 0) b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   for (QToolButton* b : m_buttons) TKVSkinController::ApplyTo(b, kSkin);
 
   // The help contexts of the page's fields (F1); the other buttons have

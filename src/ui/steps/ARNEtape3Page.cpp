@@ -170,7 +170,7 @@ void TARNEtape3Page::BuildLayout() {
   column->addWidget(projet);
 
   auto* sides = new QHBoxLayout;
-  sides->setSpacing(6);
+  sides->setSpacing(4);
   lgrpInfoParticipant = BuildSide(C::Participant, content);
   lgrpInfoPartenaire = BuildSide(C::Partenaire, content);
   sides->addWidget(lgrpInfoParticipant, 1);
@@ -230,8 +230,9 @@ QGroupBox* TARNEtape3Page::BuildSide(C cote, QWidget* parent) {
   auto* g = new QGridLayout(group);
   g->setHorizontalSpacing(6);
   // The box's own padding frames the fields: the two sides fit side by side
-  // at the window's least width, the kind chosen whole.
-  g->setContentsMargins(2, 2, 2, 2);
+  // at the window's least width, the kind chosen whole, and at the width
+  // the window opens at each grid of people shows its columns whole.
+  g->setContentsMargins(0, 2, 0, 2);
   TSide& s = m_side[Idx(cote)];
   s.NomEntreprise = new TKVLimitedEdit(kNomEntreprise, group);
   s.NomEntreprise->setObjectName(name("edParticipantNomEntreprise", "edPartenaireNomEntreprise"));

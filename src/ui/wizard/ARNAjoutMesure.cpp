@@ -16,6 +16,7 @@
 #include "ARNSaisieMesure.h"
 #include "Batiment.h"
 #include "DevLog.h"
+#include "KVScrollingPage.h"
 #include "MesureCatalogue.h"
 #include "MesureImplantee.h"
 #include "Projet.h"
@@ -58,7 +59,8 @@ TfrmAjoutMesure::TfrmAjoutMesure() : TKVFormShell("frmAjoutMesure", QStringLiter
   // A dialog with a title and a close button, neither minimised nor
   // maximised.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  // The form keeps its design size.
+  // The form keeps its design size where the screen holds it; else its
+  // pages scroll in the room the screen leaves, the buttons below them.
   setFixedSize(kWidth, kHeight);
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -115,11 +117,12 @@ void TfrmAjoutMesure::EnsureBuilt() {
         "tsDLCWizard2Detail", "tsESWizardModele", "tsESWizardErr",      "tsEditMesureStd",  "tsSommaire"};
     w->setObjectName(QString::fromLatin1(kNames[page]));
     w->setWindowTitle(PageCaption(page));
-    pcWiz->addWidget(w);
+    m_pages[static_cast<size_t>(page)] = w;
+    pcWiz->addWidget(ScrollingPage(w, QStringLiteral("scr") + w->objectName(), pcWiz));
   }
-  SetHelpContext(pcWiz->widget(tsSelBatiment), 10359);
-  SetHelpContext(pcWiz->widget(tsSelMesure), 10360);
-  SetHelpContext(pcWiz->widget(tsEditMesureStd), 10361);
+  SetHelpContext(PageWidget(tsSelBatiment), 10359);
+  SetHelpContext(PageWidget(tsSelMesure), 10360);
+  SetHelpContext(PageWidget(tsEditMesureStd), 10361);
   root->addWidget(pcWiz, 1);
 
   auto* bottom = new QHBoxLayout;
@@ -221,7 +224,9 @@ QString TfrmAjoutMesure::PageCaption(int page) {
 
 int TfrmAjoutMesure::ActivePage() const { return pcWiz ? pcWiz->currentIndex() : -1; }
 
-QWidget* TfrmAjoutMesure::PageWidget(int page) const { return pcWiz ? pcWiz->widget(page) : nullptr; }
+QWidget* TfrmAjoutMesure::PageWidget(int page) const {
+  return page >= 0 && page < kPageCount ? m_pages[static_cast<size_t>(page)] : nullptr;
+}
 
 int TfrmAjoutMesure::NextVisiblePage() const {
   for (int page = ActivePage() + 1; page < kPageCount; ++page)

@@ -244,6 +244,8 @@ private:
   TKVARNFamilleMesureInfo* FObjBtnBeforeWizard = nullptr;
 
   std::array<bool, kPageCount> m_tabVisible;
+  // The pages themselves; pcWiz holds each in a scroll area of its own.
+  std::array<QWidget*, kPageCount> m_pages{};
   bool m_built = false;
   bool m_accepted = false;
   bool m_asking = false;

@@ -4,9 +4,11 @@
 #include "ARNCheckNewestVersion.h"
 #include "ARNNewVersion.h"
 #include "ARNProgram.h"
+#include "ARNUiApplication.h"
 #include "ARNWebUtils.h"
 #include "KVDesktop.h"
 #include "ModalDriver.h"
+#include "ScreenSupport.h"
 #include "VeskDialogs.h"
 #include "WebTestSupport.h"
 
@@ -158,8 +160,9 @@ TEST_F(NewVersionNotice, ShowsTheDocumentInFull) {
 
 // The notice keeps its width and takes the height its content needs; a
 // document too long for the screen scrolls, and the box and "Fermer" stay
-// in the window.
+// in the window: on a desktop's screen and on the smallest free area.
 TEST_F(NewVersionNotice, SizedToItsContent) {
+  TKVUiApplication ui;
   const QString longue = QStringLiteral(
       "Le calcul de l’appui financier des mesures d’éclairage tient maintenant compte des heures d’utilisation "
       "propres à chaque bâtiment, des produits homologués depuis la dernière version, de la puissance des "
@@ -171,8 +174,15 @@ TEST_F(NewVersionNotice, SizedToItsContent) {
     int count;
     bool longOne;  // one improvement of several lines after the others
   };
-  for (const Case c : {Case{0, false}, Case{3, false}, Case{2, true}, Case{80, false}}) {
-    SCOPED_TRACE(c.count);
+  for (const auto& [c, screen] : {std::pair{Case{0, false}, "bureau"}, std::pair{Case{3, false}, "bureau"},
+                                  std::pair{Case{2, true}, "bureau"}, std::pair{Case{80, false}, "bureau"},
+                                  std::pair{Case{3, false}, "zoom"}, std::pair{Case{80, false}, "zoom"}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " " + screen);
+    // The main window that the notice is centred on, as it opens there.
+    Testing::PlaceOn(owner, *Testing::ScreenNamed(screen));
+    owner.resize(owner.screen()->availableGeometry().size() - QSize(80, 60));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     QJsonObject document = Document(QStringLiteral("9.0"));
     QJsonArray improvements;
     for (int i = 1; i <= c.count; ++i) improvements.append(QStringLiteral("Amélioration numéro %1").arg(i));
@@ -184,7 +194,9 @@ TEST_F(NewVersionNotice, SizedToItsContent) {
     WithModal(
         [&](QWidget* w) {
           EXPECT_EQ(w->width(), 822);
+          EXPECT_EQ(w->screen(), Testing::ScreenNamed(screen));
           EXPECT_LE(w->height(), w->screen()->availableGeometry().height());
+          EXPECT_EQ(Testing::CutOf(*w), std::string());
           for (const char* name : {"llblMsgAmelioration", "llblMiseEnGarde", "chkNePlusVerifier"}) {
             auto* item = Child<QWidget>(w, name);
             EXPECT_GE(item->height(), item->heightForWidth(item->width())) << name << " is cut";

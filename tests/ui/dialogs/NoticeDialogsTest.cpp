@@ -4,8 +4,10 @@
 #include "ARNMessageErreurOutlook.h"
 #include "ARNMessageGES.h"
 #include "ARNMessagePartExterne.h"
+#include "ARNUiApplication.h"
 #include "KVDesktop.h"
 #include "ModalDriver.h"
+#include "ScreenSupport.h"
 #include "VeskSettings.h"
 
 #include <QAction>
@@ -100,6 +102,48 @@ TEST_F(Notices, WarningsAreNumberedInTheOrderShownAndEachShownBoxMustBeTicked) {
         },
         [&] { return notice.Confimer(); });
     EXPECT_FALSE(again);
+  }
+}
+
+// On the screen with the smallest free area, each notice opens within it,
+// every text whole and the buttons that end it in view: what the area does
+// not hold scrolls.
+TEST_F(Notices, EachNoticeFitsTheSmallestScreenWithItsButtonsInView) {
+  TKVUiApplication ui;
+  QScreen* zoom = Kvarn::Testing::ScreenNamed("zoom");
+  ASSERT_NE(zoom, nullptr);
+  // The main window the notices are centred on.
+  QWidget owner;
+  owner.resize(600, 400);
+  Kvarn::Testing::PlaceOn(owner, *zoom);
+  owner.show();
+  ASSERT_EQ(owner.screen(), zoom);
+
+  TfrmMessagePartExterne warnings;
+  warnings.FPartenaire = true;
+  TfrmMessageGES ges;
+  TfrmMessageErreurOutlook folder;
+  TfrmNoReferenceAnayslyseEnergetique references;
+  const struct {
+    const char* name;
+    std::function<void()> show;
+  } notices[] = {
+      {"avertissements", [&] { warnings.Confimer(); }},
+      {"ges", [&] { ges.exec(); }},
+      {"dossier", [&] { folder.Afficher(QDir::tempPath()); }},
+      {"references", [&] { references.Afficher(nullptr); }},
+  };
+  for (const auto& n : notices) {
+    SCOPED_TRACE(n.name);
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    WithModal(
+        [&](QWidget* w) {
+          EXPECT_EQ(w->screen(), zoom);
+          EXPECT_EQ(Kvarn::Testing::CutOf(*w), std::string());
+          static_cast<QDialog*>(w)->reject();
+        },
+        n.show, QStringLiteral("zoom-") + QString::fromLatin1(n.name));
   }
 }
 

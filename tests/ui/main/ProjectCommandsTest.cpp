@@ -13,6 +13,7 @@
 #include "Batiment.h"
 #include "Database.h"
 #include "KVDesktop.h"
+#include "KVElidedLabel.h"
 #include "VeskSettings.h"
 #include "MainWindowTestSupport.h"
 #include "ModelTestHelpers.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -271,6 +273,37 @@ TEST_F(ProjectCommands, TheSaveDialogProposesANameFromTheProject) {
   }
   EXPECT_EQ(proposed, (std::vector<QString>{QString(), QStringLiteral("Usine 3_4_nord"), QStringLiteral("usine"),
                                             QStringLiteral("proposé")}));
+}
+
+// A path too long for the status bar is cut in its middle, its start and
+// the file's name kept; its hint shows it whole.
+TEST_F(ProjectCommands, TheStatusBarCutsALongPathInItsMiddle) {
+  TfrmARNMain& w = Open();
+  const QString folder = Path(QStringLiteral("Dossiers des projets/Centre de services techniques et administratifs/"
+                                             "Bâtiments de Lévis-Est/Demandes 2018/Version finale"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString file = folder + QStringLiteral("/usine.kvarn");
+  w.FileCommands().NewProject();
+  files->Queue(file);
+  ASSERT_TRUE(w.FileCommands().SaveProject(false));
+  w.resize(1024, 700);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+  auto* panel = w.findChild<TKVElidedLabel*>(QStringLiteral("stPanel4"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->text(), file);
+  EXPECT_EQ(panel->toolTip(), file);
+  const QString shown = panel->ShownText();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(file.left(4))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("/usine.kvarn"))) << shown.toStdString();
+  EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width());
+
+  // A short path shows whole.
+  files->Queue(Path(QStringLiteral("court.kvarn")));
+  ASSERT_TRUE(w.FileCommands().SaveProject(true));
+  EXPECT_EQ(panel->ShownText(), Path(QStringLiteral("court.kvarn")));
 }
 
 TEST_F(ProjectCommands, AFailedLoadLeavesNoProjectOpen) {

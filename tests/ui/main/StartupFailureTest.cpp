@@ -1,5 +1,6 @@
 // The program started beside a reference database it cannot use: it tells
 // why, ends with a failure status, and still runs its shut-down.
+#include "OffscreenScreens.h"
 #include "RefFixture.h"
 
 #include <QFile>
@@ -32,7 +33,7 @@ Sortie StartIn(const QString& folder) {
 
   QProcess arn;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), Kvarn::Testing::TestOffscreenPlatform());
   env.insert(QStringLiteral("KVARN_DIALOG_SCRIPT"), script);
   env.insert(QStringLiteral("KVARN_DIALOG_LOG"), log);
   arn.setProcessEnvironment(env);

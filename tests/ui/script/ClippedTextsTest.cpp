@@ -9,8 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
 
@@ -44,6 +47,14 @@ QWidget* Table(QWidget* parent) {
   return table;
 }
 
+// A field the window does not give the focus to as it opens, its cursor at
+// the end of its text.
+QWidget* Edit(QWidget* parent) {
+  auto* edit = new QLineEdit(kText, parent);
+  edit->setFocusPolicy(Qt::ClickFocus);
+  return edit;
+}
+
 const TCase kCases[] = {
     {"label", [](QWidget* p) -> QWidget* { return new QLabel(kText, p); }},
     {"label", WrappedLabel},
@@ -59,14 +70,23 @@ const TCase kCases[] = {
     {"group", [](QWidget* p) -> QWidget* { return new QGroupBox(kText, p); }},
     {"header", Table},
     {"cell", Table},
+    {"edit", Edit},
 };
+
+QJsonArray Entries(const QWidget& window, const char* kind) {
+  QJsonArray entries;
+  for (const QJsonValue& v : DescribeClippedTexts(window))
+    if (v.toObject().value("kind").toString() == QLatin1String(kind)) entries.append(v);
+  return entries;
+}
 
 // The entries of `kind` of a window holding the control at `width` pixels
 // (its table's column too), one line high.
-QJsonArray EntriesAt(const TCase& c, int width) {
+QJsonArray EntriesAt(const TCase& c, int width, const std::function<void(QWidget*)>& then = {}) {
   QWidget window;
   window.resize(800, 300);
   QWidget* control = c.make(&window);
+  if (then) then(control);
   control->setObjectName(QStringLiteral("cible"));
   const int height = QFontMetrics(control->font()).height() + 12;
   if (auto* table = qobject_cast<QTableWidget*>(control)) {
@@ -79,10 +99,7 @@ QJsonArray EntriesAt(const TCase& c, int width) {
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   // The layouts that the showing asked for.
   QCoreApplication::processEvents();
-  QJsonArray entries;
-  for (const QJsonValue& v : DescribeClippedTexts(window))
-    if (v.toObject().value("kind").toString() == QLatin1String(c.kind)) entries.append(v);
-  return entries;
+  return Entries(window, c.kind);
 }
 
 // Each kind of control whose text needs more than its room is told, with
@@ -99,6 +116,75 @@ TEST(ClippedTexts, ATextCutByItsRoomIsToldAndAWholeOneIsNot) {
     const QJsonArray whole = EntriesAt(c, 700);
     EXPECT_TRUE(whole.isEmpty()) << QJsonDocument(whole).toJson().toStdString();
   }
+}
+
+// A field that shows the start of its text hides only its end, which the
+// user finds by going there: it is not cut.
+TEST(ClippedTexts, AFieldShowingTheStartOfItsTextIsNotTold) {
+  const QJsonArray entries = EntriesAt(kCases[std::size(kCases) - 1], 60, [](QWidget* control) {
+    static_cast<QLineEdit*>(control)->setCursorPosition(0);
+  });
+  EXPECT_TRUE(entries.isEmpty()) << QJsonDocument(entries).toJson().toStdString();
+}
+
+// A style sheet gives the checked state a bold font: the caption that fits
+// its button plain is cut once the button is checked.
+TEST(ClippedTexts, AStateDrawnInAWiderFontIsMeasuredInIt) {
+  QWidget window;
+  window.resize(800, 300);
+  auto* button = new QPushButton(kText, &window);
+  button->setObjectName(QStringLiteral("cible"));
+  button->setCheckable(true);
+  button->setStyleSheet(QStringLiteral("QPushButton { padding: 4px; } QPushButton:checked { font-weight: bold; }"));
+  button->resize(button->sizeHint());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(Entries(window, "button").isEmpty());
+  button->setChecked(true);
+  const QJsonArray cut = Entries(window, "button");
+  ASSERT_EQ(cut.size(), 1) << QJsonDocument(cut).toJson().toStdString();
+  EXPECT_EQ(cut[0].toObject().value("text").toString(), kText);
+}
+
+// A button that the window's edge cuts is told; one that its scroll area
+// hides is reached by scrolling, and is not.
+TEST(ClippedTexts, AButtonOutsideItsWindowIsToldAndOneInAScrollAreaIsNot) {
+  QWidget window;
+  window.resize(400, 200);
+  auto* below = new QPushButton(QStringLiteral("Fermer"), &window);
+  below->setObjectName(QStringLiteral("cible"));
+  below->setGeometry(10, 230, 100, 30);
+  auto* area = new QScrollArea(&window);
+  area->setGeometry(0, 0, 400, 150);
+  auto* content = new QWidget;
+  content->resize(380, 600);
+  (new QPushButton(QStringLiteral("Suivant"), content))->setGeometry(10, 500, 100, 30);
+  area->setWidget(content);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QJsonArray cut = Entries(window, "outside");
+  ASSERT_EQ(cut.size(), 1) << QJsonDocument(cut).toJson().toStdString();
+  EXPECT_TRUE(cut[0].toObject().value("widget").toString().startsWith(QStringLiteral("cible")));
+  EXPECT_EQ(cut[0].toObject().value("room").toInt(), 0);
+  below->move(10, 160);
+  EXPECT_TRUE(Entries(window, "outside").isEmpty());
+}
+
+// A window taller than its screen's free area is told with its height and
+// what the area holds of it.
+TEST(ClippedTexts, AWindowLargerThanItsScreenIsTold) {
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("Rapport"));
+  const QRect area = window.screen()->availableGeometry();
+  window.setGeometry(area.x() + 10, area.y() + 10, 400, area.height() + 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QJsonArray cut = Entries(window, "window");
+  ASSERT_EQ(cut.size(), 1) << QJsonDocument(cut).toJson().toStdString();
+  EXPECT_EQ(cut[0].toObject().value("text").toString(), QStringLiteral("Rapport"));
+  EXPECT_GT(cut[0].toObject().value("needed").toInt(), cut[0].toObject().value("room").toInt());
+  window.resize(400, area.height() / 2);
+  EXPECT_TRUE(Entries(window, "window").isEmpty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "KVDesktop.h"
 #include "MesureCatalogue.h"
 #include "MesureImplantee.h"
+#include "OffscreenScreens.h"
 #include "ProjectMaker.h"
 #include "Projet.h"
 #include "ProjetTestFixture.h"
@@ -44,7 +45,7 @@ namespace {
 
 QProcessEnvironment ScriptedEnvironment(const QString& script, const QString& log) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), Kvarn::Testing::TestOffscreenPlatform());
   env.insert(QString::fromLatin1(Kvarn::Framework::kDialogScriptVariable), script);
   env.insert(QString::fromLatin1(Kvarn::Framework::kDialogLogVariable), log);
   return env;
@@ -77,9 +78,10 @@ struct ArnRun {
 };
 
 // With `stopAt`, arn is stopped as soon as its standard error shows that
-// text (it would otherwise wait in its window).
+// text (it would otherwise wait in its window). With `platform`, it runs on
+// that one (other screens), else on the test program's.
 ArnRun RunArn(const QTemporaryDir& dir, const QStringList& arguments, const QStringList& uiCommands,
-              const QString& stopAt = {}, const QString& answers = {}) {
+              const QString& stopAt = {}, const QString& answers = {}, const QByteArray& platform = {}) {
   const QString script = dir.filePath(QStringLiteral("answers.txt"));
   const QString log = dir.filePath(QStringLiteral("dialogs.jsonl"));
   const QString ui = dir.filePath(QStringLiteral("window.txt"));
@@ -97,6 +99,7 @@ ArnRun RunArn(const QTemporaryDir& dir, const QStringList& arguments, const QStr
   QProcessEnvironment env = ScriptedEnvironment(script, log);
   env.insert(QStringLiteral("KVARN_UI_SCRIPT"), ui);
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+  if (!platform.isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLocal8Bit(platform));
   QProcess arn;
   arn.setProcessEnvironment(env);
   arn.setWorkingDirectory(dir.path());
@@ -1320,11 +1323,10 @@ struct TStop {
   QStringList commands;
 };
 
-// The road over `project` at the window size `size` ("" for the default):
-// every page, form and dialog a person goes through. The cut texts of each
-// stop land in `<size><stop>.json`, its picture in the snapshot folder when
-// KVARN_UI_SNAPSHOT_DIR names one.
-QStringList Road(const QString& size, const std::vector<TStop>& stops, const QString& pictures) {
+// The road at the window size `size` ("" for the size it opens at): every
+// page, form and dialog a person goes through. The cut texts of each stop
+// land in `<run>-<stop>.json`, its picture in `pictures` when not empty.
+QStringList Road(const QString& run, const QString& size, const std::vector<TStop>& stops, const QString& pictures) {
   QStringList commands = {QStringLiteral("# %1 unused")};
   if (!size.isEmpty()) commands << QStringLiteral("resize ") + QString(size).replace(u'x', u' ');
   // Each stop is measured once the window has done what it put off (its
@@ -1332,7 +1334,7 @@ QStringList Road(const QString& size, const std::vector<TStop>& stops, const QSt
   commands << QStringLiteral("wait-for idle 10000");
   for (const TStop& stop : stops) {
     commands << stop.commands << QStringLiteral("wait-for idle 10000");
-    const QString name = size + QLatin1Char('-') + QString::fromLatin1(stop.name);
+    const QString name = run + QLatin1Char('-') + QString::fromLatin1(stop.name);
     commands << QStringLiteral("clipped ") + name + QStringLiteral(".json");
     if (!pictures.isEmpty()) commands << QStringLiteral("grab ") + QDir(pictures).filePath(name + QStringLiteral(".png"));
   }
@@ -1343,14 +1345,16 @@ QStringList Road(const QString& size, const std::vector<TStop>& stops, const QSt
 }
 
 // The entries of a stop that no rule allows: only the measures grid elides
-// its input columns, with « … », its hint showing the text whole.
+// its input columns, with « … », and the status bar the project's path, in
+// its middle, their hints showing the text whole.
 QStringList Refused(const QTemporaryDir& dir, const QString& name) {
   QFile file(dir.filePath(name + QStringLiteral(".json")));
   if (!file.open(QIODevice::ReadOnly)) return {name + QStringLiteral(": not written")};
+  const QStringList eliding = {QStringLiteral("grdMesure"), QStringLiteral("stPanel4")};
   QStringList refused;
   for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).array()) {
     const QJsonObject e = v.toObject();
-    if (e.value("widget").toString() == QLatin1String("grdMesure") && e.value("elided").toBool() &&
+    if (eliding.contains(e.value("widget").toString()) && e.value("elided").toBool() &&
         e.value("hint").toString() == e.value("text").toString())
       continue;
     refused << name + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact));
@@ -1399,9 +1403,11 @@ QStringList MeasureNames(const QJsonObject& state) {
 
 }  // namespace
 
-// Every text whole on every page, form and dialog of the road, at the
-// default size and at 1280×800, over the example projects with a long
-// title and names of 60 characters.
+// Every text whole on every page, form and dialog of the road, over the
+// example projects with a long title and names of 60 characters: at the
+// size the window opens at and at 1280×800 on a desktop's screen, at
+// 1280×800 with a desktop font 25 % larger, and on a laptop's screen of
+// 1366×768 at 125 %.
 TEST(ScriptedRun, EveryTextOfTheRoadShowsWhole) {
   const QString sixty = QStringLiteral("Centre de services techniques et administratifs de Lévis-Est");
   ASSERT_EQ(sixty.size(), 60);
@@ -1440,13 +1446,27 @@ TEST(ScriptedRun, EveryTextOfTheRoadShowsWhole) {
     const char* name;
     QStringList arguments;
   };
+  // The screens of a run: none for the test program's.
+  struct TScreens {
+    const char* name;
+    QString size;
+    QJsonArray screens;
+  };
+  QTemporaryDir screens;
   for (const TProject& p :
        {TProject{"mixte", {QStringLiteral("--programme"), QStringLiteral("mixte"), QStringLiteral("--scelle"),
                            QStringLiteral("--mesures-nombreuses"), QStringLiteral("--titre"), title}},
         TProject{"principal", {QStringLiteral("--programme"), QStringLiteral("principal"), QStringLiteral("--scelle"),
                                QStringLiteral("--mesures-nombreuses")}}}) {
-    for (const QString& size : {QStringLiteral("defaut"), QStringLiteral("1280x800")}) {
-      SCOPED_TRACE(std::string(p.name) + " " + size.toStdString());
+    for (const TScreens& s :
+         {TScreens{"defaut", {}, {}}, TScreens{"1280x800", QStringLiteral("1280x800"), {}},
+          TScreens{"texte125", QStringLiteral("1280x800"),
+                   {Kvarn::Testing::OffscreenScreenWithLargerText("bureau", 1920, 1080, 125)}},
+          TScreens{"portable125", {}, {Kvarn::Testing::OffscreenScreen("portable", 0, 1366, 768, 125)}}}) {
+      SCOPED_TRACE(std::string(p.name) + " " + s.name);
+      const QByteArray platform =
+          s.screens.isEmpty() ? QByteArray() : Kvarn::Testing::OffscreenPlatform(screens.path(), s.screens);
+      ASSERT_EQ(platform.isEmpty(), s.screens.isEmpty());
       QTemporaryDir dir;
       const QString file = dir.filePath(QStringLiteral("projet.kvarn"));
       QProcess maker;
@@ -1456,15 +1476,14 @@ TEST(ScriptedRun, EveryTextOfTheRoadShowsWhole) {
       const QString folder =
           pictures.isEmpty() ? QString() : QDir(pictures).filePath(QString::fromLatin1(p.name));
       if (!folder.isEmpty()) QDir().mkpath(folder);
+      const QString run = QString::fromLatin1(s.name);
       // The wizard's and the report's close questions: leave without saving.
-      const ArnRun run = RunArn(dir, {file}, Road(size == QLatin1String("defaut") ? QString() : size, stops, folder),
-                                QStringLiteral("KVARN_UI_SCRIPT ligne"), QStringLiteral("yes\nyes\nyes\nyes\nno\n"));
-      ASSERT_TRUE(run.finished) << run.standardError.toStdString();
-      EXPECT_FALSE(run.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << run.standardError.toStdString();
+      const ArnRun arn = RunArn(dir, {file}, Road(run, s.size, stops, folder), QStringLiteral("KVARN_UI_SCRIPT ligne"),
+                                QStringLiteral("yes\nyes\nyes\nyes\nno\n"), platform);
+      ASSERT_TRUE(arn.finished) << arn.standardError.toStdString();
+      EXPECT_FALSE(arn.standardError.contains(QStringLiteral("KVARN_UI_SCRIPT"))) << arn.standardError.toStdString();
       QStringList refused;
-      for (const TStop& stop : stops)
-        refused << Refused(dir, (size == QLatin1String("defaut") ? QString() : size) + QLatin1Char('-') +
-                                    QString::fromLatin1(stop.name));
+      for (const TStop& stop : stops) refused << Refused(dir, run + QLatin1Char('-') + QString::fromLatin1(stop.name));
       EXPECT_EQ(refused.join(u'\n').toStdString(), std::string());
     }
   }

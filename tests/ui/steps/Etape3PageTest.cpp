@@ -27,8 +27,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -398,6 +400,23 @@ TEST_F(Etape3, TheResponsiblesGridsEditTheProjectsPeople) {
   EXPECT_EQ(model.GetRowResponsable(0), added);
   EXPECT_EQ(Boxes().last(), QStringLiteral("information: Supprimer le responsable « ") + name + QStringLiteral(" » ?"));
   EXPECT_TRUE(Prj().IsModified());
+}
+
+// At the size the window opens at, the two grids of people side by side
+// show their columns whole, the partner's longer address too: neither
+// scrolls.
+TEST_F(Etape3, ThePeopleGridsShowTheirColumnsWholeAtTheOpeningSize) {
+  Open();
+  ASSERT_EQ(window->size(), QSize(1200, 725));
+  for (const Cote side : {Cote::Participant, Cote::Partenaire}) {
+    TKVGridView* grid = Page().ResponsablesGrid(side);
+    SCOPED_TRACE(grid->objectName().toStdString());
+    // The widths fitted to the rows, queued as they came in.
+    QTest::qWait(0);
+    EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(DescribeClippedTexts(*grid).isEmpty()) << QJsonDocument(DescribeClippedTexts(*grid)).toJson().toStdString();
+  }
 }
 
 // The buildings grid as the keyboard edits it: the supplier list, digits

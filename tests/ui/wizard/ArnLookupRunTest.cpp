@@ -6,6 +6,7 @@
 #include "Batiment.h"
 #include "FichierProjet.h"
 #include "MesureImplantee.h"
+#include "OffscreenScreens.h"
 #include "ProjectMaker.h"
 #include "ProjetTestFixture.h"
 #include "VeskDialogs.h"
@@ -122,7 +123,7 @@ TEST(ArnLookupRun, AddsALightingProductAndAHeatPumpAndShowsAFailedLookup) {
   answers.close();
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), Kvarn::Testing::TestOffscreenPlatform());
   env.insert(QString::fromLatin1(Kvarn::Framework::kDialogScriptVariable), QStringLiteral("answers.txt"));
   env.insert(QString::fromLatin1(Kvarn::Framework::kDialogLogVariable), QStringLiteral("dialogs.jsonl"));
   env.insert(QStringLiteral("KVARN_UI_SCRIPT"), QStringLiteral("window.txt"));
