@@ -190,7 +190,9 @@ void TestServer::Serve(QTcpSocket* socket) {
         target->disconnectFromHost();
       }
     };
-    if (reply.delayMs > 0) {
+    if (reply.delayMs == TestReply::kHeldBack) {
+      FHeldBack.insert(socket);
+    } else if (reply.delayMs > 0) {
       FHeldBack.insert(socket);
       QTimer::singleShot(reply.delayMs, socket, send);
     } else {

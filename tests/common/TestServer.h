@@ -41,10 +41,11 @@ struct TestRequest {
 };
 
 struct TestReply {
+  static constexpr int kHeldBack = -1;
   QByteArray status = "200 OK";
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
-  int delayMs = 0;  // answers that much later
+  int delayMs = 0;  // answers that much later; kHeldBack: never, until the client closes
   // After `body`, that many more bytes, without Content-Length, sent as fast
   // as the client takes them; the connection then stays open.
   qint64 streamedBytes = 0;

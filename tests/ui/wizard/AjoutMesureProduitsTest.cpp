@@ -22,7 +22,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -431,8 +430,12 @@ TEST_F(LookupPages, HelpOpensTheTopicsOfTheLookupPages) {
 TEST_F(LookupPages, AnnulerEndsTheWaitAndKeepsTheCodePage) {
   Open();
   const QString code = QStringLiteral("LENT-1");
-  // Held back well past the progress window's delay, well within the timeout.
-  lighting[code] = {"200 OK", {}, AnswerDLC(code, "Indoor Luminaires", "Standard"), 3000};
+  // The answer is held back until the client closes: only « Annuler » ends
+  // the wait. A wizard that let the lookup run on would end on the bounds of
+  // the transfer, far off here, with its failure shown.
+  lighting[code] = {"200 OK", {}, AnswerDLC(code, "Indoor Luminaires", "Standard"), TestReply::kHeldBack};
+  webSettings->Set(QStringLiteral("WEB_TRANSFER_TIMEOUT_MS"), QStringLiteral("20000"));
+  webSettings->Set(QStringLiteral("WEB_IDLE_TIMEOUT_MS"), QStringLiteral("20000"));
   Run([&](W& w) {
     Click(w, kFamilleEclairage);
     Click(w, kFamilleDLC);
@@ -451,15 +454,24 @@ TEST_F(LookupPages, AnnulerEndsTheWaitAndKeepsTheCodePage) {
         return false;
       }
     } counter(&seen.paints);
-    QTimer::singleShot(TKVWebRequestRunner::kProgressDelayMs + 200, [&] {
-      w.installEventFilter(&counter);
-      w.update();
-    });
-    QTimer::singleShot(TKVWebRequestRunner::kProgressDelayMs + 600, [&] {
-      w.removeEventFilter(&counter);
+    // Within the lookup's wait: once its window shows, the wizard under it is
+    // asked to paint; once it has painted, « Annuler ».
+    QTimer watch;
+    watch.setInterval(5);
+    bool counting = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
       TKVWebRequestProgress* progress = TKVWebRequestRunner::Progress();
-      if (!progress) return;
-      seen.progress = progress->isVisible();
+      if (!progress || !progress->isVisible()) return;
+      if (!counting) {
+        counting = true;
+        w.installEventFilter(&counter);
+        w.update();
+        return;
+      }
+      if (seen.paints == 0) return;
+      watch.stop();
+      w.removeEventFilter(&counter);
+      seen.progress = true;
       seen.disabled = !w.isEnabled();
       seen.text = progress->TextLabel()->text();
       Snapshot(w, QStringLiteral("dlc-attente"));
@@ -467,10 +479,10 @@ TEST_F(LookupPages, AnnulerEndsTheWaitAndKeepsTheCodePage) {
       if (!dir.isEmpty()) progress->grab().save(QDir(dir).filePath(QStringLiteral("progression.png")));
       QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
     });
-    QElapsedTimer clock;
-    clock.start();
+    watch.start();
     ASSERT_TRUE(Next(w));
-    EXPECT_LT(clock.elapsed(), 2500);
+    watch.stop();
+    w.removeEventFilter(&counter);
     EXPECT_TRUE(seen.progress);
     EXPECT_TRUE(seen.disabled);
     EXPECT_GT(seen.paints, 0);
@@ -481,7 +493,7 @@ TEST_F(LookupPages, AnnulerEndsTheWaitAndKeepsTheCodePage) {
     EXPECT_EQ(w.DLCModelePage()->CodeEdit()->text(), code);
     EXPECT_EQ(w.DLCWiz(), nullptr);
     EXPECT_TRUE(Boxes().isEmpty());
-    // The server sees the connection closed before it answered.
+    // The server sees the connection closed while it still held its answer.
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedBeforeAnswer == 1; }, 5000));
     EXPECT_EQ(server.requests.size(), 1);
   });
