@@ -111,6 +111,8 @@ void TARNBatimentPage::FillBatimentGroups(TKVARNProject& project) {
     tvGroupe->setCurrentItem(nullptr);
   }
   rbBatimentGroupe->setEnabled(tvGroupe->topLevelItemCount() > 0);
+  // The label reads as part of its choice: greyed with it.
+  lblGroupe->setEnabled(rbBatimentGroupe->isEnabled());
   cboBatiment->setCurrentIndex(-1);
   tvBatiment->clear();
   rbBatimenClick();
