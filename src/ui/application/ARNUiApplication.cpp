@@ -1,5 +1,7 @@
 #include "ARNUiApplication.h"
 
+#include "ARNFocusCues.h"
+
 #include <QDir>
 
 #include "VeskFileUtils.h"
@@ -35,6 +37,7 @@ TKVUiApplication::TKVUiApplication() {
   const QString theme = QIcon::themeName();
   if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
   QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+  m_focusCues = std::make_unique<TKVFocusCues>();
 }
 
 TKVUiApplication::~TKVUiApplication() {
@@ -45,6 +48,7 @@ TKVUiApplication::~TKVUiApplication() {
     owned.form.reset();
     owned.clearReference();
   }
+  m_focusCues.reset();
   g_instance = nullptr;
 }
 

@@ -15,6 +15,8 @@
 
 namespace Kvarn::inline Ui {
 
+class TKVFocusCues;
+
 class TKVUiApplication final {
 public:
   /// Makes this object the process's user-interface application object
@@ -71,6 +73,8 @@ private:
   QString m_title;
   QString m_startFolder;
   QWidget* m_mainForm = nullptr;
+  // Every window shows its focus (ARNFocusCues.h).
+  std::unique_ptr<TKVFocusCues> m_focusCues;
   std::vector<TOwnedForm> m_forms;
 };
 
