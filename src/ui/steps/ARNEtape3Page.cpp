@@ -903,8 +903,12 @@ void TARNEtape3Page::AjouterResponsable(C cote) {
   MarkDataChanged();
   FillResponsablesGrids();
   TARNResponsablesModel& model = ResponsablesModel(cote);
+  // The new row takes the keyboard on its first cell, ready to type.
   const int row = model.RowOf(&person);
-  if (row >= 0) ResponsablesGrid(cote)->setCurrentIndex(model.index(row, RM::colNomPrenom));
+  if (row < 0) return;
+  TKVGridView* grid = ResponsablesGrid(cote);
+  grid->setCurrentIndex(model.index(row, RM::colNomPrenom));
+  grid->setFocus(Qt::OtherFocusReason);
 }
 
 void TARNEtape3Page::SupprimerResponsable(C cote) {
