@@ -4,9 +4,11 @@
 // themselves as the process starts), opens and checks the shipped reference
 // database and loads its dictionaries as the start does (the data module
 // with its checked opening, then every dictionary), and shows one main
-// window with one label. It prints a line once the window is shown, then
-// ends; with status 1 and the cause when the database cannot be opened or
-// is not the shipped one.
+// window with one label. It prints a line once the window has drawn its
+// first frame, then ends; with status 1 and the cause when the database
+// cannot be opened or is not the shipped one.
+#include "FirstPaint.h"
+
 #include "ARNDataAccess.h"
 #include "ARNErrors.h"
 #include "ARNReferenceData.h"
@@ -18,7 +20,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
-#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -44,11 +45,7 @@ int main(int argc, char* argv[]) {
   QMainWindow window;
   window.resize(1200, 725);
   window.setCentralWidget(new QLabel(QStringLiteral("ARN — Outil Tremvalis")));
+  const Kvarn::Bench::TFirstPaintMark mark(window);
   window.show();
-  QTimer::singleShot(0, &window, [&] {
-    std::puts("{\"shown\":true}");
-    std::fflush(stdout);
-    window.close();
-  });
   return app.exec();
 }

@@ -229,7 +229,9 @@ public:
   double Reel(const char* nom) {
     const int i = Index(nom);
     const double v = FQ.AsFloat(i);
-    if (!std::isfinite(v) || (v == 0.0 && EstTexteNonBlanc(i))) HorsLimites(nom);
+    // A text stays a text in a real column only when it is no number.
+    // Reading a text as a number leaves it a text.
+    if (!std::isfinite(v) || (v == 0.0 && FQ.IsText(i) && !FQ.AsString(i).trimmed().isEmpty())) HorsLimites(nom);
     return v;
   }
   /// A real with four decimals, as currency; 0 beyond its range.
@@ -261,12 +263,6 @@ public:
 private:
   void HorsLimites(const char* nom) {
     if (!FHorsLimites) FHorsLimites = nom;
-  }
-
-  // A text stays a text in a real column only when it is no number.
-  bool EstTexteNonBlanc(int i) const {
-    const QVariant valeur = FQ.Value(i);
-    return valeur.typeId() == QMetaType::QString && !valeur.toString().trimmed().isEmpty();
   }
 
   int Chercher(const char* nom) {

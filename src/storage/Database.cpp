@@ -653,6 +653,11 @@ bool TDbQuery::IsNull(int field) const {
   return m_eof || sqlite3_column_type(m_stmt, index) == SQLITE_NULL;
 }
 
+bool TDbQuery::IsText(int field) const {
+  const int index = CheckedField(field);
+  return !m_eof && sqlite3_column_type(m_stmt, index) == SQLITE_TEXT;
+}
+
 std::int64_t TDbQuery::AsInt64(int field) const { return IsNull(field) ? 0 : sqlite3_column_int64(m_stmt, field); }
 
 int TDbQuery::AsInteger(int field) const { return int(AsInt64(field)); }

@@ -346,6 +346,8 @@ public:
   int FieldIndex(const QString& name) const;
 
   bool IsNull(int field) const;
+  /// Whether SQLite holds the value as text.
+  bool IsText(int field) const;
   std::int64_t AsInt64(int field) const;
   int AsInteger(int field) const;
   double AsFloat(int field) const;

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -187,17 +186,16 @@ bool SameFile(const QString& a, const QString& b) {
 }
 
 QByteArray FileFingerprint(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
   struct stat st;
-  if (::fstat(file.handle(), &st) != 0) return {};
-  QCryptographicHash digest(QCryptographicHash::Sha256);
-  if (!digest.addData(&file)) return {};
+  if (::stat(Native(path).constData(), &st) != 0) return {};
+  // Every write moves the modification time, to the nanosecond, so the
+  // content is not read again. The status change time stays out: a change
+  // of mode, a second name or the attributes a synchronising program sets
+  // move it without touching the project.
   const long long fields[] = {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
                               static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
                               static_cast<long long>(st.st_mtim.tv_nsec)};
-  QByteArray fingerprint(reinterpret_cast<const char*>(fields), sizeof fields);
-  return fingerprint + digest.result();
+  return QByteArray(reinterpret_cast<const char*>(fields), sizeof fields);
 }
 
 }  // namespace Kvarn::Storage

@@ -79,9 +79,9 @@ void WriteFileWhole(const QString& target, QByteArrayView bytes);
 bool SameFile(const QString& a, const QString& b);
 
 /// What tells whether the file `path` changed between two moments: its
-/// device and inode (another file put in its place), size, modification time
-/// and a digest of its content. Empty when there is no such file or it
-/// cannot be read. Equal fingerprints: the same file, unchanged.
+/// device and inode (another file put in its place), size and modification
+/// time (which every write moves). Empty when there is no such file. Equal
+/// fingerprints: the same file, unchanged.
 QByteArray FileFingerprint(const QString& path);
 
 }  // namespace Kvarn::Storage

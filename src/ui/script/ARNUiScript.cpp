@@ -44,6 +44,7 @@
 #include <QJsonDocument>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -85,8 +86,9 @@ std::pair<QString, QString> NameAndRest(const QString& argument) {
 }
 
 // The condition of "wait-for": its kind and what it tests (a name; for
-// "text" a name and a text; nothing for "idle"), whether it holds now.
-bool ConditionHolds(const TfrmARNMain& window, const QString& kind, const QString& argument) {
+// "text" a name and a text; nothing for "idle" and "painted"), whether it
+// holds now; `painted`, whether the main window has drawn its first frame.
+bool ConditionHolds(const TfrmARNMain& window, const QString& kind, const QString& argument, bool painted) {
   const QWidget* modal = QApplication::activeModalWidget();
   if (kind == QLatin1String("idle")) {
     // What the window open put off is done: the modal window's one-shot
@@ -96,6 +98,7 @@ bool ConditionHolds(const TfrmARNMain& window, const QString& kind, const QStrin
     const QList<QTimer*> timers = modal->findChildren<QTimer*>();
     return std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isSingleShot() && t->isActive(); });
   }
+  if (kind == QLatin1String("painted")) return painted;
   if (kind == QLatin1String("modal")) return modal && modal->objectName() == argument;
   if (kind == QLatin1String("closed")) {
     // Nor under a modal window it opened.
@@ -468,7 +471,11 @@ void TKVScriptedFileDialogs::Install(std::shared_ptr<TKVScriptedFileDialogs> dia
 }
 
 TKVUiScript::TKVUiScript(TfrmARNMain* window, QStringList lines)
-    : QObject(window), m_window(window), m_lines(std::move(lines)) {}
+    : QObject(window), m_window(window), m_lines(std::move(lines)) {
+  m_waitStep.setSingleShot(true);
+  m_waitStep.setInterval(kWaitForStep);
+  connect(&m_waitStep, &QTimer::timeout, this, &TKVUiScript::WaitFor);
+}
 
 bool TKVUiScript::StartFromEnvironment(TfrmARNMain* window) {
   QString path = qEnvironmentVariable(kUiScriptVariable);
@@ -489,7 +496,33 @@ bool TKVUiScript::StartFromEnvironment(TfrmARNMain* window) {
   return true;
 }
 
-void TKVUiScript::Start() { QTimer::singleShot(0, this, &TKVUiScript::RunNext); }
+void TKVUiScript::Start() {
+  // The paint events of the whole application pass here until the main
+  // window's first frame has begun.
+  QCoreApplication::instance()->installEventFilter(this);
+  QTimer::singleShot(0, this, &TKVUiScript::RunNext);
+}
+
+bool TKVUiScript::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Paint || m_firstFrameBegun || !watched->isWidgetType()) return false;
+  // A paint of the window on the screen, not a rendering of it elsewhere.
+  const QWidget* widget = static_cast<QWidget*>(watched);
+  const QWindow* shown = m_window->windowHandle();
+  if (widget->window() != m_window || !shown || !shown->isExposed()) return false;
+  m_firstFrameBegun = true;
+  QCoreApplication::instance()->removeEventFilter(this);
+  // The frame's other widgets are painted and the frame is flushed within
+  // this same event: it is whole once the loop turns again. A "wait-for
+  // painted" then goes on at once, as the frame it waited for is done.
+  QTimer::singleShot(0, this, [this] {
+    m_painted = true;
+    if (m_waitStep.isActive() && m_waitKind == QLatin1String("painted")) {
+      m_waitStep.stop();
+      RunNext();
+    }
+  });
+  return false;
+}
 
 void TKVUiScript::RunNext() {
   // While the program watches the desktop (the mail's compose) under the
@@ -520,7 +553,8 @@ void TKVUiScript::RunNext() {
         const int ms = first > 0 ? argument.mid(last + 1).toInt(&ok) : -1;
         const QString kind = argument.left(first);
         const QString tested = last > first ? argument.mid(first + 1, last - first - 1).trimmed() : QString();
-        if (!ok || ms < 0 || (tested.isEmpty() != (kind == QLatin1String("idle"))))
+        const bool unnamed = kind == QLatin1String("idle") || kind == QLatin1String("painted");
+        if (!ok || ms < 0 || tested.isEmpty() != unnamed)
           throw Kvarn::Framework::EVeskException(QStringLiteral("attente invalide : ") + argument);
         m_waitKind = kind;
         m_waitName = tested;
@@ -549,7 +583,7 @@ void TKVUiScript::WaitFor() {
   try {
     // What made the condition hold (a window closing, a page made) is
     // done before the next command, as after any command.
-    if (ConditionHolds(*m_window, m_waitKind, m_waitName)) {
+    if (ConditionHolds(*m_window, m_waitKind, m_waitName, m_painted)) {
       QTimer::singleShot(0, this, &TKVUiScript::RunNext);
       return;
     }
@@ -563,8 +597,9 @@ void TKVUiScript::WaitFor() {
     return;
   }
   // Asked again once the program has run a little: what it queued, its
-  // timers, a window it opens.
-  QTimer::singleShot(kWaitForStep, this, &TKVUiScript::WaitFor);
+  // timers, a window it opens. A wait for the first frame goes on as soon
+  // as the frame is done (eventFilter).
+  m_waitStep.start();
 }
 
 void TKVUiScript::Run(const QString& command, const QString& argument) {

@@ -21,9 +21,11 @@
 //                         and reads <text>, blanks included), "idle" (no
 //                         name: the window open has done what it put off,
 //                         the modal window's one-shot timers, the main
-//                         window's idle pass); a failure once the bound
-//                         passes. The next command runs once what made the
-//                         condition hold is done.
+//                         window's idle pass), "painted" (no name: the
+//                         main window has drawn its first frame, each of
+//                         its widgets shown painted and put on the screen);
+//                         a failure once the bound passes. The next command
+//                         runs once what made the condition hold is done.
 //   state <file>          writes the window's state as JSON ("-": standard output)
 //   grab <file>           saves a picture of the window (PNG)
 //   clipped <file>        writes as JSON the texts of the window that do
@@ -65,6 +67,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 namespace Kvarn::inline Ui {
 
@@ -115,6 +118,9 @@ public:
   void Start();
   bool Finished() const { return m_next >= m_lines.size(); }
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void RunNext();
   void Run(const QString& command, const QString& argument);
@@ -135,6 +141,13 @@ private:
   QString m_waitName;
   int m_waitBound = 0;
   QElapsedTimer m_waitClock;
+  // Runs while a "wait-for" waits for its next asking.
+  QTimer m_waitStep;
+  // The main window's first frame: begun (its first paint event seen),
+  // then done (the loop has turned since, so every widget of the frame is
+  // painted and the frame flushed to the screen).
+  bool m_firstFrameBegun = false;
+  bool m_painted = false;
 };
 
 }  // namespace Kvarn::Ui

@@ -138,9 +138,10 @@ void MakeSealedProject(const QString& file, QJsonObject& made) {
 
 TEST(ScriptedRun, ArnStartsOnTheBackgroundPageAndCloses) {
   QTemporaryDir dir;
-  // "echo" is the start-up benchmark's mark that the window is shown.
-  const ArnRun run =
-      RunArn(dir, {}, {QStringLiteral("echo {\"shown\":true}"), QStringLiteral("state %1"), QStringLiteral("close")});
+  // The start-up benchmark's mark once the window's first frame is drawn.
+  const ArnRun run = RunArn(dir, {},
+                            {QStringLiteral("wait-for painted 60000"), QStringLiteral("echo {\"shown\":true}"),
+                             QStringLiteral("state %1"), QStringLiteral("close")});
   ASSERT_TRUE(run.finished) << run.standardError.toStdString();
   EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
   EXPECT_EQ(run.standardOutput, QStringLiteral("{\"shown\":true}\n"));
@@ -285,7 +286,9 @@ TEST(ScriptedRun, ArnWaitsForAConditionOrReportsItsLine) {
         TCase{QStringLiteral("wait-for text edSiteTitle Bâtiment 2 100"),
               QStringLiteral("text edSiteTitle Bâtiment 2 : toujours faux après 100 ms")},
         TCase{QStringLiteral("wait-for ouvert frmAjoutMesure 100"), QStringLiteral("condition inconnue : ouvert")},
-        TCase{QStringLiteral("wait-for idle frmARNMain 100"), QStringLiteral("attente invalide : idle frmARNMain 100")}}) {
+        TCase{QStringLiteral("wait-for idle frmARNMain 100"), QStringLiteral("attente invalide : idle frmARNMain 100")},
+        TCase{QStringLiteral("wait-for painted frmARNMain 100"),
+              QStringLiteral("attente invalide : painted frmARNMain 100")}}) {
     SCOPED_TRACE(c.line.toStdString());
     const ArnRun run = RunArn(dir, {}, holding + QStringList{c.line, QStringLiteral("close")},
                               QStringLiteral("KVARN_UI_SCRIPT ligne"), QStringLiteral("no\n"));
