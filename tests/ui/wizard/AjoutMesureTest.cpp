@@ -293,6 +293,17 @@ TEST_F(AjoutMesure, TheGroupGridByKeyboard) {
     w.UpdateActions();
     EXPECT_TRUE(w.ActMoveNext()->isEnabled());
     Snapshot(w, "wizard-building-group-keyboard");
+    // Filled again for the next measure, the page keeps its first Tab
+    // path: from the building list Tab passes over the group choice,
+    // which is no longer checked.
+    page.FillBatimentGroups(prj);
+    ASSERT_TRUE(page.BatimentUnique()->isChecked());
+    page.BatimentCombo()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), page.BatimentGroupe());
+    page.BatimentCombo()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page.BatimentCombo(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), page.BatimentUnique());
   });
 }
 
