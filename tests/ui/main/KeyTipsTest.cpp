@@ -283,7 +283,9 @@ TEST_F(KeyTips, NoTipCoversAText) {
     if (step > 1) window->StepPage(step)->setFocus(Qt::OtherFocusReason);
     Alt();
     ASSERT_EQ(Tips().Level(), Level::Ribbon);
-    if (step == 2) EXPECT_EQ(Shown().count(QStringLiteral("Y")), 1u);
+    if (step == 2) {
+      EXPECT_EQ(Shown().count(QStringLiteral("Y")), 1u);
+    }
     check(where);
     Key(Qt::Key_P);
     ASSERT_EQ(Tips().Level(), Level::Tab);
