@@ -1,6 +1,7 @@
 #include "ARNUiApplication.h"
 
 #include "ARNEditStart.h"
+#include "ARNFocusCues.h"
 #include "ARNScreenFit.h"
 
 #include <QDir>
@@ -40,6 +41,7 @@ TKVUiApplication::TKVUiApplication() {
   QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   m_screenFit = std::make_unique<TKVScreenFit>();
   m_editStart = std::make_unique<TKVEditStart>();
+  m_focusCues = std::make_unique<TKVFocusCues>();
 }
 
 TKVUiApplication::~TKVUiApplication() {
@@ -52,6 +54,7 @@ TKVUiApplication::~TKVUiApplication() {
   }
   m_editStart.reset();
   m_screenFit.reset();
+  m_focusCues.reset();
   g_instance = nullptr;
 }
 

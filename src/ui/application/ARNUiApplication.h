@@ -18,6 +18,7 @@
 namespace Kvarn::inline Ui {
 
 class TKVEditStart;
+class TKVFocusCues;
 class TKVScreenFit;
 
 class TKVUiApplication final {
@@ -76,6 +77,8 @@ private:
   QString m_title;
   QString m_startFolder;
   QWidget* m_mainForm = nullptr;
+  // Every window shows its focus (ARNFocusCues.h).
+  std::unique_ptr<TKVFocusCues> m_focusCues;
   std::vector<TOwnedForm> m_forms;
   std::unique_ptr<TKVScreenFit> m_screenFit;
   std::unique_ptr<TKVEditStart> m_editStart;

@@ -1,6 +1,7 @@
 #include "KVGridView.h"
 
 #include "KVComboBox.h"
+#include "KVFocusFrame.h"
 #include "KVLimitedEdit.h"
 
 #include <QApplication>
@@ -9,14 +10,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QToolTip>
 
 #include <utility>
 
 namespace Kvarn::inline Ui {
 namespace {
-
-const QColor kFocusedCell(0xdb, 0xee, 0xf5);
 
 bool IsCtrlTab(const QKeyEvent* key) {
   return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier);
@@ -93,23 +94,36 @@ void TKVGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
 
 void TKVGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QStyleOptionViewItem opt(option);
-  // The view marks the focused cell only while it has the focus.
-  if (opt.state & QStyle::State_HasFocus) painter->fillRect(opt.rect, kFocusedCell);
+  // The view marks its current cell while the focus is in it; the
+  // selection shows as nothing. The view's own highlight is transparent
+  // (see its style sheet): the fill takes the application's.
+  const auto* view = qobject_cast<const TKVGridView*>(opt.widget);
+  const bool focused = view && view->currentIndex() == index && view->HasFocusWithin();
+  if (focused)
+    painter->fillRect(opt.rect, PaleSelection(QApplication::palette(view).color(QPalette::Active, QPalette::Highlight),
+                                              opt.palette.color(QPalette::Active, QPalette::Base)));
   opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
   if (!IsBoxOnly(index)) {
     QStyledItemDelegate::paint(painter, opt, index);
-    return;
+  } else {
+    // A box alone in its cell stands in the middle of it.
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    QStyleOptionViewItem box(opt);
+    box.rect = BoxRect(opt);
+    box.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    box.state &= ~(QStyle::State_On | QStyle::State_Off);
+    box.state |= box.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+    if (!(index.flags() & Qt::ItemIsUserCheckable)) box.state &= ~QStyle::State_Enabled;
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
   }
-  // A box alone in its cell stands in the middle of it.
-  initStyleOption(&opt, index);
-  const QWidget* widget = opt.widget;
-  QStyle* style = widget ? widget->style() : QApplication::style();
-  opt.rect = BoxRect(opt);
-  opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-  opt.state &= ~(QStyle::State_On | QStyle::State_Off);
-  opt.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
-  if (!(index.flags() & Qt::ItemIsUserCheckable)) opt.state &= ~QStyle::State_Enabled;
-  style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, painter, widget);
+  if (focused) DrawFocusFrame(*painter, option.rect, opt.palette);
+}
+
+void TKVGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                           const QModelIndex&) const {
+  editor->setGeometry(option.rect.adjusted(kFocusFrameWidth, kFocusFrameWidth, -kFocusFrameWidth, -kFocusFrameWidth));
 }
 
 bool TKVGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -299,6 +313,35 @@ void TKVGridView::LeaveGrid(bool next) {
   QWidget::focusNextPrevChild(next);
 }
 
+bool TKVGridView::TakesInput(const QModelIndex& index) {
+  const Qt::ItemFlags flags = index.flags();
+  return (flags & Qt::ItemIsEnabled) && (flags & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+}
+
+QModelIndex TKVGridView::Neighbour(const QModelIndex& from, bool next) const {
+  const QAbstractItemModel* m = model();
+  if (!m) return {};
+  const int rows = m->rowCount(rootIndex()), columns = m->columnCount(rootIndex());
+  if (rows <= 0 || columns <= 0) return {};
+  // Visual places; an invalid `from` stands before the first cell (after
+  // the last), so that the first step lands on it.
+  int row = from.isValid() ? verticalHeader()->visualIndex(from.row()) : next ? 0 : rows - 1;
+  int column = from.isValid() ? horizontalHeader()->visualIndex(from.column()) : next ? -1 : columns;
+  for (;;) {
+    column += next ? 1 : -1;
+    if (column >= columns) {
+      column = 0;
+      ++row;
+    } else if (column < 0) {
+      column = columns - 1;
+      --row;
+    }
+    if (row < 0 || row >= rows) return {};
+    const int r = verticalHeader()->logicalIndex(row), c = horizontalHeader()->logicalIndex(column);
+    if (!isRowHidden(r) && !isColumnHidden(c)) return m->index(r, c, rootIndex());
+  }
+}
+
 void TKVGridView::TabFrom(bool next) {
   const QModelIndex to = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
   if (!to.isValid()) {
@@ -310,38 +353,70 @@ void TKVGridView::TabFrom(bool next) {
 }
 
 QModelIndex TKVGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
-  const QModelIndex to = QTableView::moveCursor(cursorAction, modifiers);
-  if (cursorAction != MoveNext && cursorAction != MovePrevious) return to;
-  // The table's own cursor wraps round from the last cell to the first:
-  // here the ends of the grid are its way out.
-  const QModelIndex from = currentIndex();
-  if (!to.isValid() || !from.isValid()) return to;
-  const auto place = [this](const QModelIndex& index) {
-    return std::pair(verticalHeader()->visualIndex(index.row()), horizontalHeader()->visualIndex(index.column()));
-  };
-  const bool onward = place(to) > place(from);
-  return onward == (cursorAction == MoveNext) && to != from ? to : QModelIndex();
+  if (cursorAction != MoveNext && cursorAction != MovePrevious) return QTableView::moveCursor(cursorAction, modifiers);
+  // Tab goes over the cells that take no input, and the ends of the grid
+  // are its way out (the table's own cursor would wrap round).
+  const bool next = cursorAction == MoveNext;
+  for (QModelIndex at = Neighbour(currentIndex(), next); at.isValid(); at = Neighbour(at, next))
+    if (TakesInput(at)) return at;
+  return {};
 }
 
 void TKVGridView::focusInEvent(QFocusEvent* event) {
-  // Entered by Tab at its first cell, by Shift+Tab at its last.
+  // Entered by Tab at its first cell that takes input, by Shift+Tab at its
+  // last; at its first (last) cell when none does.
   const bool forward = event->reason() == Qt::TabFocusReason;
-  if ((forward || event->reason() == Qt::BacktabFocusReason) && model() && model()->rowCount(rootIndex()) > 0) {
-    const int rows = model()->rowCount(rootIndex());
-    const int columns = model()->columnCount(rootIndex());
-    int row = forward ? 0 : rows - 1;
-    while (row >= 0 && row < rows && isRowHidden(row)) row += forward ? 1 : -1;
-    int column = -1;
-    for (int visual = 0; visual < columns; ++visual) {
-      const int logical = horizontalHeader()->logicalIndex(forward ? visual : columns - 1 - visual);
-      if (!isColumnHidden(logical)) {
-        column = logical;
-        break;
-      }
-    }
-    if (row >= 0 && row < rows && column >= 0) setCurrentIndex(model()->index(row, column, rootIndex()));
+  if (forward || event->reason() == Qt::BacktabFocusReason) {
+    QModelIndex entry;
+    for (QModelIndex at = Neighbour({}, forward); at.isValid() && !entry.isValid(); at = Neighbour(at, forward))
+      if (TakesInput(at)) entry = at;
+    if (!entry.isValid()) entry = Neighbour({}, forward);
+    if (entry.isValid()) setCurrentIndex(entry);
   }
   QTableView::focusInEvent(event);
+  if (currentIndex().isValid()) update(currentIndex());
+}
+
+void TKVGridView::focusOutEvent(QFocusEvent* event) {
+  QTableView::focusOutEvent(event);
+  // An editor taking the focus keeps the frame.
+  if (currentIndex().isValid()) update(currentIndex());
+}
+
+void TKVGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  QTableView::scrollTo(index, hint);
+  if (!index.isValid()) return;
+  // Every scroll area around the grid shows the cell, the innermost first.
+  const QRect cell = visualRect(index);
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(w);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
+    const QRect inContent(viewport()->mapTo(area->widget(), cell.topLeft()), cell.size());
+    area->ensureVisible(inContent.center().x(), inContent.center().y(), inContent.width() / 2 + 16,
+                        inContent.height() / 2 + 16);
+  }
+}
+
+bool TKVGridView::OpenChoices() {
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || current.data(kChoicesRole).toStringList().isEmpty() || !TakesInput(current)) return false;
+  if (state() != EditingState) edit(current);
+  if (auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget()); combo && isAncestorOf(combo)) {
+    combo->showPopup();
+    return true;
+  }
+  return false;
+}
+
+void TKVGridView::TellNoInput() {
+  const QModelIndex current = currentIndex();
+  const QString why = current.data(kNoInputRole).toString();
+  if (why.isEmpty()) {
+    QApplication::beep();
+    return;
+  }
+  const QRect cell = visualRect(current);
+  QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()), why, viewport(), cell);
 }
 
 int TKVGridView::FocusedRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
@@ -362,9 +437,25 @@ void TKVGridView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (((event->key() == Qt::Key_Down && modifiers == Qt::AltModifier) ||
+       (event->key() == Qt::Key_F4 && modifiers == Qt::NoModifier)) &&
+      OpenChoices()) {
+    event->accept();
+    return;
+  }
   if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && event->modifiers() == Qt::NoModifier &&
       state() != EditingState && currentIndex().isValid()) {
     emit ClearRequested(currentIndex());
+    event->accept();
+    return;
+  }
+  // A key that types, in a cell that takes none: said, not searched for in
+  // the other rows.
+  const bool types = !event->text().isEmpty() && event->text().at(0).isPrint() &&
+                     !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (types && state() != EditingState && currentIndex().isValid() && !TakesInput(currentIndex())) {
+    TellNoInput();
     event->accept();
     return;
   }

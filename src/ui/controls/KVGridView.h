@@ -6,17 +6,22 @@
 // drop-down list of fixed choices, or a line whose typing is limited
 // (KVLimitedEdit.h); a cell it does not mark editable is read-only.
 //
-// Looks: the selection is not drawn, nor the focus rectangle; the focused
-// cell of a focused grid shows a light background, so that the keyboard
-// always shows where it is; a cell's own text colour (red values) holds in
-// the selected row too.
+// Looks: the selection is not drawn, nor the style's focus rectangle; the
+// current cell of a grid that has the focus (or whose editor has it) is
+// framed (KVFocusFrame.h) over a pale fill, so that the keyboard always
+// shows where it is; a cell's own text colour (red values) holds in the
+// selected row too. A grid inside a scroll area brings its current cell
+// into the area's view as it moves.
 //
 // Keyboard: Tab and Shift+Tab move from cell to cell, an open editor's
-// value posted first; past the last cell (before the first) they leave the
-// grid for the next (previous) control, and a grid entered by Tab starts
-// on its first cell, by Shift+Tab on its last. Ctrl+Tab and Ctrl+Shift+Tab
-// leave the grid from any cell. A key that types starts editing the focused
-// cell, a drop-down list as a line, as Enter and F2 do.
+// value posted first, over the cells that take no input; past the last
+// such cell (before the first) they leave the grid for the next (previous)
+// control, and a grid entered by Tab starts on its first cell that takes
+// input, by Shift+Tab on its last. Ctrl+Tab and Ctrl+Shift+Tab leave the
+// grid from any cell. A key that types starts editing the focused cell, a
+// drop-down list as a line, as Enter and F2 do; Alt+Down and F4 open a
+// drop-down list's choices. Typed into a cell that takes no input, a key
+// shows at the cell why (the model's kNoInputRole), and is dropped.
 
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -29,6 +34,8 @@ inline constexpr int kEditorLengthRole = Qt::UserRole + 2;
 inline constexpr int kDigitsOnlyRole = Qt::UserRole + 3;
 /// The fixed choices of a cell's drop-down list (QStringList).
 inline constexpr int kChoicesRole = Qt::UserRole + 4;
+/// Why a cell takes no input, shown at the cell when typed into (QString).
+inline constexpr int kNoInputRole = Qt::UserRole + 5;
 
 class TKVGridDelegate final : public QStyledItemDelegate {
   Q_OBJECT
@@ -39,6 +46,8 @@ public:
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  /// Inside the focus frame, which stays in sight around an open editor.
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
   bool eventFilter(QObject* editor, QEvent* event) override;
@@ -78,9 +87,11 @@ public:
   /// Ctrl+Tab (`next`) and Ctrl+Shift+Tab: the focus goes to the widget
   /// before or after the grid, an open editor posted first.
   void LeaveGrid(bool next);
-  /// Tab (`next`) or Shift+Tab from the focused cell: to the next cell, or
-  /// out of the grid from its last (first) cell.
+  /// Tab (`next`) or Shift+Tab from the focused cell: to the next cell that
+  /// takes input, or out of the grid from its last (first) one.
   void TabFrom(bool next);
+  /// The cell can be typed into or ticked.
+  static bool TakesInput(const QModelIndex& index);
 
 signals:
   /// The focus went from the grid (or one of its editors) to a widget
@@ -92,11 +103,21 @@ signals:
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
   void resizeEvent(QResizeEvent* event) override;
+  /// The cell in view in the grid, and in every scroll area around it.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 private:
   void FitColumns();
+  // The cell after (before) `from` in the Tab order, whether or not it
+  // takes input; invalid past the grid's ends.
+  QModelIndex Neighbour(const QModelIndex& from, bool next) const;
+  // Opens the drop-down list of the current cell; false when it has none.
+  bool OpenChoices();
+  // Says at the current cell why it takes no input.
+  void TellNoInput();
   // The width the caption and every text of `column` need.
   int NeededWidth(int column) const;
 

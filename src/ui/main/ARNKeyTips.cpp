@@ -9,6 +9,9 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 #include <algorithm>
@@ -29,6 +32,64 @@ QList<QWidget*> TippedIn(const QWidget* area) {
 }
 
 bool IsLetter(const QString& text) { return text.size() == 1 && text[0].isLetter(); }
+
+// Where a tip of `size` goes, in `target`: over or beside the command's own
+// picture, never over a text (its own caption, a group's below it, a
+// neighbour's).
+QPoint TipCorner(const QWidget& target, const QSize& size) {
+  const QRect area = target.rect();
+  const int middle = (area.height() - size.height()) / 2;
+  if (const auto* button = qobject_cast<const QToolButton*>(&target)) {
+    const QString kind = button->property("kvRibbonButton").toString();
+    // A small button's picture is at its left.
+    if (kind == QLatin1String("small")) return QPoint(0, middle);
+    if (kind == QLatin1String("large")) {
+      const int left = (area.width() - size.width()) / 2;
+      // The picture alone: under it, inside the button.
+      if (button->toolButtonStyle() == Qt::ToolButtonIconOnly) return QPoint(left, area.bottom() - 1 - size.height());
+      // The picture over the caption (at the top of the frame, as the
+      // styles lay it out): on the picture's lower edge, above the
+      // caption's first line.
+      const int top = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) + 1;
+      // A picture that has no size as large as the button's shows smaller.
+      const int pictureBottom = top + 2 + button->icon().actualSize(button->iconSize()).height();
+      const int captionArea = pictureBottom + 1;
+      const int lines = int(button->text().count(u'\n')) + 1;
+      const int captionTop =
+          captionArea + std::max(0, (area.bottom() - captionArea - lines * button->fontMetrics().height()) / 2);
+      return QPoint(left, std::max(top, std::min(pictureBottom - size.height() / 2, captionTop - 2 - size.height())));
+    }
+  }
+  if (const auto* box = qobject_cast<const QAbstractButton*>(&target); box && (qobject_cast<const QCheckBox*>(box) || qobject_cast<const QRadioButton*>(box))) {
+    // Beside the box: before it where its parent leaves the room, else
+    // after its text.
+    if (target.x() >= size.width() + 2) return QPoint(-size.width() - 2, middle);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect text = box->style()->subElementRect(
+        qobject_cast<const QCheckBox*>(box) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, box);
+    return QPoint(text.left() + box->fontMetrics().size(Qt::TextShowMnemonic, box->text()).width() + 4, middle);
+  }
+  if (const auto* button = qobject_cast<const QPushButton*>(&target)) {
+    // The picture (as large as it shows) leads the caption in the middle.
+    const int picture = button->icon().isNull() ? 0 : button->icon().actualSize(button->iconSize()).width();
+    const int gap = picture > 0 ? 4 : 0;
+    const int textLeft =
+        (area.width() - picture - gap - button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width()) / 2 +
+        picture + gap;
+    // Over the picture; without one, before the caption where it leaves
+    // the room.
+    if (picture > 0) return QPoint(std::max(0, textLeft - gap - picture / 2 - size.width() / 2), middle);
+    if (textLeft - size.width() - 2 >= 2) return QPoint(textLeft - size.width() - 2, middle);
+  }
+  // A list: inside its top left corner, over its first entry's picture.
+  if (qobject_cast<const QAbstractItemView*>(&target)) return QPoint(4, 4);
+  // A tab, another button: under its middle, on its lower edge and below
+  // its text's lowest line.
+  const int textBottom = (area.height() + target.fontMetrics().height()) / 2;
+  return QPoint((area.width() - size.width()) / 2, std::max(area.bottom() - size.height() / 2, textBottom + 1));
+}
 
 // -1 for Left and Up, 1 for Right and Down, else 0.
 int ArrowStep(int key) {
@@ -188,18 +249,11 @@ void TKVKeyTips::Show(TLevel level) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->adjustSize();
     label->resize(std::max(label->width(), label->height()), label->height());
-    // Under the middle of a button; at the left of a small button, a box and
-    // an item of the backstage view's column; inside the top left corner of a
-    // list; as far as the window lets it.
-    const QRect area = target->rect();
     TKVBackstageView* backstage = m_hooks.Backstage();
-    QPoint corner(area.center().x() - label->width() / 2, area.bottom() - label->height() / 2);
-    if (backstage && backstage->NavColumn()->isAncestorOf(target))
-      corner = QPoint(2 - target->x(), area.center().y() - label->height() / 2);
-    else if (target->property("kvRibbonButton").toString() == QLatin1String("small") || qobject_cast<QCheckBox*>(target))
-      corner = QPoint(0, area.center().y() - label->height() / 2);
-    else if (qobject_cast<QAbstractItemView*>(target))
-      corner = QPoint(4, 4);
+    const QPoint corner = backstage && backstage->NavColumn()->isAncestorOf(target)
+                              // In the column's left margin, before the item's picture.
+                              ? QPoint(2 - target->x(), (target->height() - label->height()) / 2)
+                              : TipCorner(*target, label->size());
     QPoint at = target->mapTo(m_window, corner);
     at.setX(std::clamp(at.x(), 0, std::max(0, m_window->width() - label->width())));
     at.setY(std::clamp(at.y(), 0, std::max(0, m_window->height() - label->height())));

@@ -15,8 +15,10 @@
 // A widget takes part through its property `kvKeyTip` (its letter, unique
 // among the widgets of its level): the ribbon's buttons, the backstage
 // view's column and the widgets of its pages. The tips are labels of the
-// window styled by the skin (`QLabel[kvKeyTip="true"]`). A target that goes
-// while the tips show (a ribbon bar rebuilt, a window closed) ends them.
+// window styled by the skin (`QLabel[kvKeyTip="true"]`), each over or beside
+// its command's own picture (a box: beside it), never over a text. A target
+// that goes while the tips show (a ribbon bar rebuilt, a window closed) ends
+// them.
 
 #include <QList>
 #include <QObject>

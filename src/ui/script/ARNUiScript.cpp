@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
+#include <QRegion>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeySequence>
@@ -46,6 +47,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 namespace Kvarn::inline Ui {
@@ -343,6 +345,28 @@ QJsonObject DescribeEtape3(const TARNEtape3Page& page) {
   };
 }
 
+// The grid the focus is in: the focused item view, or the one whose cell
+// editor has the focus; null elsewhere.
+const QAbstractItemView* GridOfFocus(const QWidget* focused) {
+  for (const QWidget* w = focused; w && !w->isWindow(); w = w->parentWidget())
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(w)) return view;
+  return nullptr;
+}
+
+// The focus as the keyboard finds it: the [row, column] of the grid's
+// current cell (null outside a grid), and whether what has the focus, or
+// that cell, is wholly in sight, no scroll area nor window edge hiding any
+// of it.
+std::pair<QJsonValue, bool> DescribeFocusPlace(const QWidget* focused) {
+  if (!focused) return {QJsonValue::Null, false};
+  const auto wholly = [](const QWidget& w, const QRect& r) { return QRegion(r).subtracted(w.visibleRegion()).isEmpty(); };
+  const QAbstractItemView* grid = GridOfFocus(focused);
+  if (!grid) return {QJsonValue::Null, wholly(*focused, focused->rect())};
+  const QModelIndex cell = grid->currentIndex();
+  if (!cell.isValid()) return {QJsonValue::Null, wholly(*grid->viewport(), grid->viewport()->rect())};
+  return {QJsonArray{cell.row(), cell.column()}, wholly(*grid->viewport(), grid->visualRect(cell))};
+}
+
 // The help window, once made: whether it is shown, the address it shows
 // (with its anchor) and its title.
 QJsonObject DescribeHelp() {
@@ -385,11 +409,14 @@ QJsonObject DescribeWindowState(TfrmARNMain& window) {
   const TKVUiApplication* app = TKVUiApplication::Instance();
   const QWidget* focused = QApplication::focusWidget();
   const QWidget* modal = QApplication::activeModalWidget();
+  const auto [focusCell, focusInView] = DescribeFocusPlace(focused);
   return QJsonObject{
       {QStringLiteral("modal"), modal ? DescribeModal(*modal) : QJsonObject()},
       {QStringLiteral("help"), DescribeHelp()},
       {QStringLiteral("project"), project},
       {QStringLiteral("focus"), focused ? focused->objectName() : QString()},
+      {QStringLiteral("focusCell"), focusCell},
+      {QStringLiteral("focusInView"), focusInView},
       {QStringLiteral("etape1"), DescribeEtape1(window.Etape1Page())},
       {QStringLiteral("etape2"), DescribeEtape2(window.Etape2Page())},
       {QStringLiteral("etape3"), DescribeEtape3(window.Etape3Page())},

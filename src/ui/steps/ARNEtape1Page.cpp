@@ -7,6 +7,7 @@
 #include "ARNSkins.h"
 #include "ARNUpdatesLock.h"
 #include "Batiment.h"
+#include "KVGroupBox.h"
 #include "KVScrollingPage.h"
 #include "Projet.h"
 
@@ -193,7 +194,8 @@ QToolButton* TARNEtape1Page::CharacteristicButton(const char* name, QAction* act
 
 QGroupBox* TARNEtape1Page::BuildGroup(const char* name, const QString& caption, const QList<QToolButton*>& buttons,
                                       int columns) {
-  auto* group = new QGroupBox(caption, Layout());
+  // A sealed building's groups read as disabled, their letters too.
+  auto* group = new TKVGroupBox(caption, Layout());
   group->setObjectName(QString::fromLatin1(name));
   auto* grid = new QGridLayout(group);
   grid->setHorizontalSpacing(6);

@@ -260,9 +260,18 @@ QVariant TARNBatimentAdmModel::data(const QModelIndex& index, int role) const {
       return DigitsOnly(row, column);
     case kChoicesRole:
       return column == tvcBatInfoAdmFournisseurElectricite ? QVariant(m_noms) : QVariant();
+    case kNoInputRole:
+      return NoInputText(row, column);
     default:
       return {};
   }
+}
+
+QString TARNBatimentAdmModel::NoInputText(int row, int column) const {
+  if (!IsReadOnly(row, column) || column == tvcBatInfoAdmObjectSite) return {};
+  const QString caption = headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().trimmed();
+  if (column == tvcBatInfoAdmNomBatiment) return caption + QStringLiteral(" : modifiable à l’étape 1");
+  return caption + QStringLiteral(" : ") + TexteNonRequis();
 }
 
 QVariant TARNBatimentAdmModel::headerData(int section, Qt::Orientation orientation, int role) const {

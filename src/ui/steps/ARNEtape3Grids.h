@@ -107,6 +107,9 @@ public:
   int EditorLength(int row, int column) const;
   /// The cell's editor takes digits only.
   bool DigitsOnly(int row, int column) const;
+  /// Why the cell takes no input ("N° du contrat : non requis"); empty for
+  /// a cell that takes input.
+  QString NoInputText(int row, int column) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

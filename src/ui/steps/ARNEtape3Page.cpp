@@ -210,12 +210,8 @@ void TARNEtape3Page::BuildLayout() {
   gl->addWidget(tvBatimentInfoAdm);
   column->addWidget(batiments);
   column->addStretch(1);
+  // The page follows the focus, whatever brought it (ARNFocusCues.h).
   scroll->setWidget(content);
-  // The page follows the focus, whatever brought it (Tab, a mnemonic, a
-  // command): the field reached is always in sight.
-  connect(qApp, &QApplication::focusChanged, scroll, [scroll, content](QWidget*, QWidget* now) {
-    if (now && content->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 16, 16);
-  });
 }
 
 QGroupBox* TARNEtape3Page::BuildSide(C cote, QWidget* parent) {
@@ -908,8 +904,12 @@ void TARNEtape3Page::AjouterResponsable(C cote) {
   MarkDataChanged();
   FillResponsablesGrids();
   TARNResponsablesModel& model = ResponsablesModel(cote);
+  // The new row takes the keyboard on its first cell, ready to type.
   const int row = model.RowOf(&person);
-  if (row >= 0) ResponsablesGrid(cote)->setCurrentIndex(model.index(row, RM::colNomPrenom));
+  if (row < 0) return;
+  TKVGridView* grid = ResponsablesGrid(cote);
+  grid->setCurrentIndex(model.index(row, RM::colNomPrenom));
+  grid->setFocus(Qt::OtherFocusReason);
 }
 
 void TARNEtape3Page::SupprimerResponsable(C cote) {

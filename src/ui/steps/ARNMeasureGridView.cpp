@@ -1,5 +1,6 @@
 #include "ARNMeasureGridView.h"
 
+#include "KVFocusFrame.h"
 #include "MesureImplantee.h"
 
 #include <QApplication>
@@ -184,31 +185,42 @@ QString TKVMeasureGridView::CutTextAt(const QModelIndex& index) const {
 }
 
 void TKVMeasureGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  // The focused grid frames its current row; without the focus the
+  // selection shows pale (KVFocusFrame.h).
+  const bool focused = IsFocusedRow(*this, index);
+  QStyleOptionViewItem look = option;
+  look.state &= ~QStyle::State_HasFocus;
+  if (!focused) UsePaleSelection(look);
   if (!m_model || !m_model->IsGroup(index)) {
-    QTreeView::drawRow(painter, option, index);
-    return;
+    QTreeView::drawRow(painter, look, index);
+  } else {
+    // A group row reads across the whole row, after its branch.
+    const QRect row = option.rect;
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    painter->fillRect(row, selected ? look.palette.highlight() : look.palette.alternateBase());
+    const int indent = indentation();
+    const int left = columnViewportPosition(0);
+    const int depth = m_model->Depth(index);
+    drawBranches(painter, QRect(left, row.y(), indent * (depth + 1), row.height()), index);
+    const QRect text(left + indent * (depth + 1) + 4, row.y(),
+                     std::max(0, row.right() - left - indent * (depth + 1) - 4), row.height());
+    painter->save();
+    painter->setPen(selected ? look.palette.highlightedText().color() : look.palette.text().color());
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                      fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    painter->restore();
   }
-  // A group row reads across the whole row, after its branch.
-  const QRect row = option.rect;
-  const bool selected = selectionModel() && selectionModel()->isSelected(index);
-  painter->fillRect(row, selected ? palette().highlight() : palette().alternateBase());
-  const int indent = indentation();
-  const int left = columnViewportPosition(0);
-  const int depth = m_model->Depth(index);
-  drawBranches(painter, QRect(left, row.y(), indent * (depth + 1), row.height()), index);
-  const QRect text(left + indent * (depth + 1) + 4, row.y(), std::max(0, row.right() - left - indent * (depth + 1) - 4),
-                   row.height());
-  painter->save();
-  painter->setPen(selected ? palette().highlightedText().color() : palette().text().color());
-  painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                    fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
-  painter->restore();
-  if (currentIndex() == index && hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = row;
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
-  }
+  if (focused) DrawFocusFrame(*painter, RowFrameRect(*this, option.rect), palette());
+}
+
+void TKVMeasureGridView::focusInEvent(QFocusEvent* event) {
+  QTreeView::focusInEvent(event);
+  viewport()->update();
+}
+
+void TKVMeasureGridView::focusOutEvent(QFocusEvent* event) {
+  QTreeView::focusOutEvent(event);
+  viewport()->update();
 }
 
 void TKVMeasureGridView::paintEvent(QPaintEvent* event) {

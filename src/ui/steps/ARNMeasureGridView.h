@@ -3,9 +3,10 @@
 // The widgets of the step-2 measures grid: the tree view over the rows
 // (group rows drawn across the whole row, pictures centred, equal
 // consecutive "Id." cells drawn once, "Aucune mesure" when empty, the state
-// and note hints), its header (wrapped captions, 50 pixels high, a header
-// dragged onto the group-by box groups by its column), the band header
-// drawn above the visible columns of each band, and the group-by box.
+// and note hints, the current row framed while the grid has the focus), its
+// header (wrapped captions, 50 pixels high, a header dragged onto the
+// group-by box groups by its column), the band header drawn above the
+// visible columns of each band, and the group-by box.
 //
 // Dragging follows the mouse with no drag loop of its own: the header and
 // the box keep the pressed item while the button is down and act on its
@@ -89,6 +90,8 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

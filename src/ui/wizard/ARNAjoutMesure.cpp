@@ -442,7 +442,6 @@ bool TfrmAjoutMesure::Modifier(TKVARNProject& project, TKVARNBatiment& building,
     lliHeader->setText(GetCategoryTitle());
     FModeModifier = true;
     FInInit = false;
-    m_saisie->setFocus(Qt::OtherFocusReason);
     CentreOnMainWindow();
     UpdateActions();
     ok = exec() == QDialog::Accepted && FxMesure;
@@ -725,6 +724,9 @@ void TfrmAjoutMesure::HelpKey() {
 void TfrmAjoutMesure::showEvent(QShowEvent* event) {
   TKVFormShell::showEvent(event);
   qApp->installEventFilter(this);
+  // Each opening starts on the first field of its page, whatever had the
+  // focus when the form last closed.
+  FocusPageEntry();
   if (!FModeModifier) ArmTimer();
 }
 

@@ -86,6 +86,11 @@ QTreeWidget* TARNBatimentPage::GroupBuildingGrid() const { return tvBatiment; }
 void TARNBatimentPage::FillBatimentGroups(TKVARNProject& project) {
   m_project = &project;
   rbBatimentUnique->setChecked(true);
+  // Of two exclusive choices only the checked one is a Tab stop; Qt keeps
+  // that up when the focus moves between them, not when the program checks
+  // one: each filling starts on the same Tab path.
+  for (QRadioButton* rb : {rbBatimentUnique, rbBatimentGroupe})
+    rb->setFocusPolicy(rb->isChecked() ? Qt::StrongFocus : Qt::FocusPolicy(Qt::StrongFocus & ~Qt::TabFocus));
   cboBatiment->clear();
   FGrpList = GrouperBatiments(project);
   // Each item holds the building's place in the project.
@@ -111,6 +116,8 @@ void TARNBatimentPage::FillBatimentGroups(TKVARNProject& project) {
     tvGroupe->setCurrentItem(nullptr);
   }
   rbBatimentGroupe->setEnabled(tvGroupe->topLevelItemCount() > 0);
+  // The label reads as part of its choice: greyed with it.
+  lblGroupe->setEnabled(rbBatimentGroupe->isEnabled());
   cboBatiment->setCurrentIndex(-1);
   tvBatiment->clear();
   rbBatimenClick();

@@ -4,10 +4,12 @@
 #include "ARNEtape1Page.h"
 #include "ARNKeyTips.h"
 #include "ARNMain.h"
+#include "ARNModeAnalyse.h"
 #include "ARNRibbon.h"
 #include "MainWindowTestSupport.h"
 #include "Projet.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 using namespace Kvarn;
 
@@ -224,7 +227,80 @@ TEST_F(KeyTips, TheBackstageColumnFollowsTheArrows) {
   EXPECT_EQ(FocusName(), QStringLiteral("btnmnuFermer1"));
 }
 
+// The ink of the texts under `tip` (a rectangle of the window): for every
+// widget with a text there, the pixels that change when its text is drawn
+// in no colour.
+// Each widget is named with the count of its pixels covered.
+QStringList TextsUnder(const QWidget& window, const QRect& tip) {
+  QStringList covered;
+  const QList<QWidget*> widgets = window.findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    auto* label = qobject_cast<QLabel*>(w);
+    if (!(button || label) || !w->isVisible() || w->objectName().startsWith(QLatin1String("keyTip"))) continue;
+    const QString text = button ? button->text() : label->text();
+    const QRect inWidget = QRect(w->mapFrom(&window, tip.topLeft()), tip.size()).intersected(w->rect());
+    if (text.isEmpty() || inWidget.isEmpty()) continue;
+    const QImage with = w->grab().toImage();
+    // The widget's own style sheet wins over the skin's: its text drawn
+    // in no colour, all else in place.
+    const QString sheet = w->styleSheet();
+    w->setStyleSheet(QStringLiteral("color: transparent;"));
+    const QImage without = w->grab().toImage();
+    w->setStyleSheet(sheet);
+    int ink = 0;
+    for (int y = inWidget.top(); y <= inWidget.bottom(); ++y)
+      for (int x = inWidget.left(); x <= inWidget.right(); ++x)
+        if (with.pixel(x, y) != without.pixel(x, y)) ++ink;
+    if (ink > 0) covered << QStringLiteral("%1 (%2 px)").arg(w->objectName().isEmpty() ? text : w->objectName()).arg(ink);
+  }
+  return covered;
+}
+
 }  // namespace
+
+// A tip sits over or beside its command's picture: it never hides a letter
+// (an accent, a mnemonic's line) of its command's text or another's, on
+// the ribbon of each step nor in the backstage view.
+TEST_F(KeyTips, NoTipCoversAText) {
+  // This computer may analyse: step 2 shows its "Validation" command too.
+  settings->WriteValue({}, QStringLiteral("ModeSuperUser"), ComputeSuperUserCode(QStringLiteral("PC12")));
+  Open();
+  const auto check = [this](const char* where) {
+    SCOPED_TRACE(where);
+    ASSERT_FALSE(Tips().Tips().isEmpty());
+    const QList<QLabel*> labels = window->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^keyTip")));
+    for (QLabel* label : labels) {
+      const QRect tip(label->mapTo(window.get(), QPoint(0, 0)), label->size());
+      const QStringList covered = TextsUnder(*window, tip);
+      EXPECT_TRUE(covered.isEmpty()) << label->text().toStdString() << " covers " << covered.join(u", ").toStdString();
+    }
+  };
+  for (const auto& [step, where] : {std::pair{1, "step 1"}, {2, "step 2"}, {3, "step 3"}}) {
+    window->ShowStep(step);
+    window->ActionUpdate();
+    Name()->setFocus(Qt::OtherFocusReason);
+    if (step > 1) window->StepPage(step)->setFocus(Qt::OtherFocusReason);
+    Alt();
+    ASSERT_EQ(Tips().Level(), Level::Ribbon);
+    if (step == 2) {
+      EXPECT_EQ(Shown().count(QStringLiteral("Y")), 1u);
+    }
+    check(where);
+    Key(Qt::Key_P);
+    ASSERT_EQ(Tips().Level(), Level::Tab);
+    check(where);
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Escape);
+    ASSERT_EQ(Tips().Level(), Level::None);
+  }
+  Key(Qt::Key_F, Qt::AltModifier);
+  ASSERT_EQ(Tips().Level(), Level::Backstage);
+  check("the backstage column");
+  Key(Qt::Key_I);
+  ASSERT_EQ(Tips().Level(), Level::Page);
+  check("Info & Options");
+}
 
 // A target that goes while the tips show (a ribbon bar made again, a window
 // closed) takes the tips with it: no tip is left on a widget that is gone,

@@ -203,6 +203,27 @@ TEST_F(MainWindow, ActionsLiveOnTheWindowWithOneKeyEach) {
   EXPECT_FALSE(saveAs->isEnabled());
 }
 
+// A backstage command that cannot run keeps the dark column under it (its
+// text muted): it does not read as the tab chosen.
+TEST_F(MainWindow, ADisabledBackstageCommandLooksDisabledOnTheColumn) {
+  TfrmARNMain& w = Open();
+  w.ShowBackstage();
+  QWidget* column = w.Backstage()->NavColumn();
+  auto* saveAs = w.findChild<QPushButton*>(QStringLiteral("btnSaveAsProjectACT"));
+  auto* open = w.findChild<QPushButton*>(QStringLiteral("btnOpenProjectACT"));
+  ASSERT_NE(saveAs, nullptr);
+  ASSERT_NE(open, nullptr);
+  ASSERT_FALSE(saveAs->isEnabled());
+  ASSERT_TRUE(open->isEnabled());
+  const QImage picture = column->grab().toImage();
+  // Beyond the caption, at the item's right end.
+  const auto beside = [&](const QPushButton* b) {
+    return picture.pixelColor(b->mapTo(column, QPoint(b->width() - 3, b->height() / 2)));
+  };
+  EXPECT_EQ(beside(saveAs), beside(open));
+  EXPECT_EQ(beside(saveAs), picture.pixelColor(column->width() - 2, column->height() - 2));
+}
+
 TEST_F(MainWindow, PageSwitch) {
   TfrmARNMain& w = Open();
   struct Case {

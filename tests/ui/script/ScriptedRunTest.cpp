@@ -39,7 +39,9 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <string>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -1383,14 +1385,31 @@ public:
   }
   // Until the condition of "wait-for" holds ("modal frmAjoutMesure", "idle").
   void WaitFor(const char* condition) { m_lines << QStringLiteral("wait-for %1 10000").arg(QString::fromLatin1(condition)); }
-  void State(const char* name) { m_lines << QStringLiteral("state ") + QString::fromLatin1(name) + QStringLiteral(".json"); }
+  void State(const std::string& name) {
+    m_lines << QStringLiteral("state ") + QString::fromStdString(name) + QStringLiteral(".json");
+    m_states.push_back(name);
+  }
+  // A state taken with the keyboard in `grid`, on the cell [row, column].
+  void GridStop(const std::string& name, const char* grid, int row, int column) {
+    State(name);
+    m_gridStops.push_back({name, QString::fromLatin1(grid), QJsonArray{row, column}});
+  }
   // The state that the run reads back.
   void FinalState() { m_lines << QStringLiteral("state %1"); }
   void File(const char* name) { m_lines << QStringLiteral("file ") + QString::fromLatin1(name); }
   const QStringList& Lines() const { return m_lines; }
+  const std::vector<std::string>& States() const { return m_states; }
+  struct TGridStop {
+    std::string name;
+    QString grid;
+    QJsonArray cell;
+  };
+  const std::vector<TGridStop>& GridStops() const { return m_gridStops; }
 
 private:
   QStringList m_lines;
+  std::vector<std::string> m_states;
+  std::vector<TGridStop> m_gridStops;
 };
 
 QStringList MeasureNames(const QJsonObject& state) {
@@ -1534,7 +1553,7 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   r.Tips({"A"});
   r.WaitFor("modal frmAjoutMesure");
   r.State("assistant");
-  r.Keys({"Tab", "Tab", "Down", "Tab", "Space"});
+  r.Keys({"Tab", "Down", "Tab", "Space"});
   r.WaitFor("idle");
   r.State("catalogue");
   catalogue(2, 0);
@@ -1548,7 +1567,11 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   // Leak detection on the group of both buildings.
   r.Tips({"A"});
   r.WaitFor("modal frmAjoutMesure");
-  r.Keys({"Tab", "Down", "Tab", "Down", "Space", "Tab", "Tab"});
+  r.Keys({"Down", "Tab"});
+  r.GridStop("groupe-grille", "tvGroupe", 0, 0);
+  r.Keys({"Space"});
+  r.GridStop("groupe-coche", "tvGroupe", 0, 0);
+  r.Keys({"Tab", "Tab"});
   r.State("groupe");
   r.Keys({"Space"});
   r.WaitFor("idle");
@@ -1560,7 +1583,7 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   // A compressor on the second building.
   r.Tips({"A"});
   r.WaitFor("modal frmAjoutMesure");
-  r.Keys({"Tab", "Down", "Down", "Tab", "Tab", "Space"});
+  r.Keys({"Tab", "Down", "Down", "Tab", "Space"});
   r.WaitFor("idle");
   catalogue(2, 0);
   r.Type("edX28CapaciteVolumetrique_scfm", QStringLiteral("95"));
@@ -1580,25 +1603,36 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   r.Type("edParticipantNomEntreprise", QStringLiteral("Ferme Tremblay & fils"));
   r.Keys({"Tab", "Tab"});
   r.Type("edParticipantNoIdentification", QStringLiteral("1145678901"));
+  // In the grids Tab goes from cell to cell that takes input: past the
+  // principal person's box, which is always ticked, and past the number a
+  // building does not require.
   r.Keys({"Tab", "Space", "Tab"});
-  r.State("responsables");
+  r.GridStop("responsables", "tvProjetResponsable", 0, 0);
   r.Type("tvProjetResponsable", QStringLiteral("Roy, Anne"));
-  r.Keys({"Tab", "Tab"});
+  r.Keys({"Tab"});
+  r.GridStop("telephone", "tvProjetResponsable", 0, 2);
   r.Type("tvProjetResponsable", QStringLiteral("819 555-0199"));
   r.Keys({"Tab"});
+  r.GridStop("courriel", "tvProjetResponsable", 0, 3);
   r.Type("tvProjetResponsable", QStringLiteral("a.roy@exemple.qc"));
-  r.Keys({"Tab", "Tab", "Tab"});
-  r.State("batiments");
+  r.Keys({"Tab", "Tab"});
+  int row = 0;
   for (const char* numbers : {"299123456789 312345678 12345678901", "299123456790 312345679 12345678902"}) {
     const QStringList n = QString::fromLatin1(numbers).split(u' ');
+    const std::string at = "batiment" + std::to_string(row) + "-";
+    r.GridStop(at + "fournisseur", "tvBatimentInfoAdm", row, 1);
     r.Type("tvBatimentInfoAdm", QStringLiteral("V"));  // the supplier of that letter
     r.Keys({"Tab"});
+    r.GridStop(at + "compteur", "tvBatimentInfoAdm", row, 2);
     r.Type("tvBatimentInfoAdm", n[0]);
     r.Keys({"Tab"});
+    r.GridStop(at + "contrat", "tvBatimentInfoAdm", row, 4);
     r.Type("tvBatimentInfoAdm", n[1]);
     r.Keys({"Tab"});
+    r.GridStop(at + "client", "tvBatimentInfoAdm", row, 5);
     r.Type("tvBatimentInfoAdm", n[2]);
-    r.Keys({"Tab", "Tab"});
+    r.Keys({"Tab"});
+    ++row;
   }
   r.State("etape3");
   r.File("route.kvarn");
@@ -1684,8 +1718,20 @@ TEST(ScriptedRun, ArnGoesTheWholeRoadByKeyboardAlone) {
   EXPECT_EQ(MeasureNames(mesure3),
             (QStringList{compresseur + QStringLiteral("95 scfm"), fuites, compresseur + QStringLiteral("120 scfm"), fuites}));
   EXPECT_TRUE(mesure3.value("modal").toObject().isEmpty());
-  EXPECT_EQ(focus("responsables"), QStringLiteral("tvProjetResponsable"));
-  EXPECT_EQ(focus("batiments"), QStringLiteral("tvBatimentInfoAdm"));
+  // In the grids the keyboard is on the cell the road expects; wherever it
+  // is, what has it (in a grid its cell) is in sight.
+  for (const TKeyRoad::TGridStop& stop : r.GridStops()) {
+    const QJsonObject at = state(stop.name.c_str());
+    EXPECT_EQ(at.value("focus").toString(), stop.grid) << stop.name;
+    const auto text = [](const QJsonArray& cell) { return QJsonDocument(cell).toJson(QJsonDocument::Compact).toStdString(); };
+    EXPECT_EQ(text(at.value("focusCell").toArray()), text(stop.cell)) << stop.name;
+  }
+  for (const std::string& name : r.States()) {
+    const QJsonObject at = state(name.c_str());
+    if (!at.value("focus").toString().isEmpty()) {
+      EXPECT_TRUE(at.value("focusInView").toBool()) << name << ": " << at.value("focus").toString().toStdString();
+    }
+  }
 
   const QJsonObject etape3 = state("etape3");
   const QJsonObject page3 = etape3.value("etape3").toObject();

@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -31,6 +32,21 @@ using namespace Kvarn;
 using namespace Kvarn::Testing;
 
 namespace {
+
+// The lightness of the darkest pixel of the group's title, as it shows: a
+// greyed title is lighter.
+float TitleInk(const QGroupBox& group) {
+  QStyleOptionGroupBox option;
+  option.initFrom(&group);
+  option.text = group.title();
+  option.subControls = QStyle::SC_GroupBoxLabel;
+  const QRect title = group.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &group);
+  const QImage picture = const_cast<QGroupBox&>(group).grab(title).toImage();
+  float darkest = 1;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) darkest = std::min(darkest, picture.pixelColor(x, y).lightnessF());
+  return darkest;
+}
 
 using MD = TKVARNMarcheDetaille;
 using ND = TKVARNNatureDetaillee;
@@ -290,6 +306,13 @@ TEST_F(Etape1, StepTwoSealsOnlyWhenAnsweredYesAndComplete) {
     w.Actions().actEtape2->trigger();
   };
   Characterise("btnSiteMarcheAgricole", "btnNature4", "btnSiteSourceMultiple", "btnTarifGroupe3");
+  QStringList titles;
+  QList<float> inks;
+  for (const QGroupBox* g : Page().CharacteristicGroups()) {
+    titles << g->title();
+    inks << TitleInk(*g);
+  }
+  EXPECT_EQ(titles.filter(QStringLiteral("&")).size(), titles.size()) << titles.join(u' ').toStdString();
   stepTwo();  // No
   EXPECT_EQ(w.CurrentStep(), 1);
   EXPECT_TRUE(w.Actions().actEtape1->isChecked());
@@ -316,6 +339,12 @@ TEST_F(Etape1, StepTwoSealsOnlyWhenAnsweredYesAndComplete) {
   EXPECT_EQ(w.StatusPanelText(0), QStringLiteral("Données modifiées"));
   EXPECT_EQ(Boxes().filter(QStringLiteral("Voulez-vous passer à l’étape 2 ?")).size(), 3);
   for (const QGroupBox* g : Page().CharacteristicGroups()) EXPECT_FALSE(g->isEnabled());
+  // The sealed groups' titles read as disabled: greyed, no letter underlined.
+  for (int i = 0; i < titles.size(); ++i) {
+    const QGroupBox& g = *Page().CharacteristicGroups()[i];
+    EXPECT_EQ(g.title(), QString(titles[i]).remove(QLatin1Char('&')));
+    EXPECT_GT(TitleInk(g), inks[i] + 0.1) << g.objectName().toStdString();
+  }
   EXPECT_TRUE(Page().SiteTitleEdit()->isEnabled());
   EXPECT_EQ(Highlighted(), (QStringList{QStringLiteral("btnSiteMarcheAgricole"), QStringLiteral("btnNature4"),
                                         QStringLiteral("btnSiteSourceMultiple"), QStringLiteral("btnTarifGroupe3")}));

@@ -19,6 +19,7 @@
 #include "ProjectMaker.h"
 #include "Projet.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QJsonArray>
@@ -28,10 +29,15 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -370,13 +376,15 @@ TEST_F(Etape3, TheResponsiblesGridsEditTheProjectsPeople) {
   EXPECT_TRUE(added->ARoleInterne());
   EXPECT_FALSE(added->EstPrincipal());
   EXPECT_EQ(model.data(model.index(1, RM::colNomPrenom), Qt::DisplayRole).toString(), QStringLiteral("<saisir>"));
-  EXPECT_FALSE(removable(0));  // the principal row
-  EXPECT_TRUE(removable(1));
-
-  FocusCell(grid, 1, RM::colNomPrenom);
+  // The new row has the keyboard on its first cell, ready to type.
+  EXPECT_TRUE(grid->hasFocus());
+  EXPECT_EQ(grid->currentIndex(), model.index(1, RM::colNomPrenom));
   TypeWhereFocused(QStringLiteral("Roy, Anne"));
   EXPECT_EQ(added->NomPrenom(), QStringLiteral("Roy, Anne"));
   EXPECT_EQ(Page().FocusedField(), TChampEtape3::RespAll);
+  Key(Qt::Key_Return);
+  EXPECT_FALSE(removable(0));  // the principal row
+  EXPECT_TRUE(removable(1));
 
   // "Principal": a principal box cannot be unticked; ticking another person
   // makes it the principal of the side.
@@ -493,9 +501,20 @@ TEST_F(Etape3, TheBuildingsGridFollowsTheKeyboard) {
   EXPECT_TRUE(Prj().IsModified());
 }
 
-// Tab goes through a grid cell by cell and out of it after the last cell of
-// the last row, to the next control; Shift+Tab the same backwards; an open
-// editor's value is posted on the way.
+namespace {
+
+// The cell is wholly in sight: neither the grid nor the page's scroll area
+// hides any of it.
+bool CellInSight(const TKVGridView& grid, const QModelIndex& cell) {
+  return QRegion(grid.visualRect(cell)).subtracted(grid.viewport()->visibleRegion()).isEmpty();
+}
+
+}  // namespace
+
+// Tab goes through a grid from cell to cell, over those that take no input
+// (a building's name, the principal's own box), each in sight as it is
+// reached, and out of it after the last one, to the next control;
+// Shift+Tab the same backwards; an open editor's value is posted on the way.
 TEST_F(Etape3, TabGoesThroughTheGridsAndOut) {
   Open();
   window->Actions().actResponsableAjouter->trigger();
@@ -503,9 +522,12 @@ TEST_F(Etape3, TabGoesThroughTheGridsAndOut) {
     TKVGridView* grid;
     const char* before;
     const char* after;
+    std::function<bool(int, int)> noInput;
   } grids[] = {
-      {Page().ResponsablesGrid(Cote::Participant), "chkOrganismeExemptImpot", "edPartenaireNomEntreprise"},
-      {Page().BatimentGrid(), "chkProjetSoumisAnalyseEnergetique", nullptr},
+      {Page().ResponsablesGrid(Cote::Participant), "chkOrganismeExemptImpot", "edPartenaireNomEntreprise",
+       [](int row, int column) { return row == 0 && column == RM::colPrincipal; }},
+      {Page().BatimentGrid(), "chkProjetSoumisAnalyseEnergetique", nullptr,
+       [](int, int column) { return column == BA::tvcBatInfoAdmNomBatiment; }},
   };
   for (const auto& g : grids) {
     SCOPED_TRACE(g.grid->objectName().toStdString());
@@ -514,13 +536,14 @@ TEST_F(Etape3, TabGoesThroughTheGridsAndOut) {
     QList<QModelIndex> cells;
     for (int r = 0; r < model.rowCount(); ++r)
       for (int c = 0; c < model.columnCount(); ++c)
-        if (!g.grid->isColumnHidden(c)) cells << model.index(r, c);
+        if (!g.grid->isColumnHidden(c) && !g.noInput(r, c)) cells << model.index(r, c);
     window->findChild<QWidget*>(QString::fromLatin1(g.before))->setFocus(Qt::OtherFocusReason);
     QList<QModelIndex> forward;
     for (int i = 0; i < cells.size(); ++i) {
       Key(Qt::Key_Tab);
       ASSERT_TRUE(g.grid->hasFocus());
       forward << g.grid->currentIndex();
+      EXPECT_TRUE(CellInSight(*g.grid, g.grid->currentIndex())) << i;
     }
     EXPECT_EQ(forward, cells);
     Key(Qt::Key_Tab);
@@ -570,6 +593,69 @@ TEST_F(Etape3, TypingOnASupplierCellEditsIt) {
   EXPECT_TRUE(combo->currentText().startsWith(other.left(1), Qt::CaseInsensitive)) << combo->currentText().toStdString();
   ASSERT_NE(site.FournisseurElectricite(), nullptr);
   EXPECT_EQ(site.FournisseurElectricite()->Nom(), combo->currentText());
+}
+
+// Alt+Down and F4 open a supplier cell's list, as they open any list; the
+// grid's next row stays where it is.
+TEST_F(Etape3, AltDownAndF4OpenTheSupplierList) {
+  Open();
+  TKVGridView* grid = Page().BatimentGrid();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{Qt::Key_Down, Qt::AltModifier}, {Qt::Key_F4, Qt::NoModifier}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString());
+    FocusCell(grid, 0, BA::tvcBatInfoAdmFournisseurElectricite);
+    Key(k.key, k.modifiers);
+    // The cell's editor, its list open (which has the keyboard now).
+    auto* combo = grid->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    QTRY_VERIFY(combo->view()->isVisible());
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    combo->hidePopup();
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(grid->hasFocus());
+  }
+}
+
+// A cell that takes no input is no Tab stop, and a key typed into it says
+// why at the cell: nothing typed is lost without a word.
+TEST_F(Etape3, ACellThatTakesNoInputSaysWhy) {
+  Open();
+  TKVGridView* grid = Page().BatimentGrid();
+  TARNBatimentAdmModel& model = Page().BatimentModel();
+  TKVARNBatiment& site = Prj().Sites().Items(0);
+  // Without a supplier, the account number is not required.
+  FocusCell(grid, 0, BA::tvcBatInfoAdmFournisseurElectricite);
+  Key(Qt::Key_Delete);
+  ASSERT_EQ(site.FournisseurElectricite(), nullptr);
+  ASSERT_TRUE(model.IsReadOnly(0, BA::tvcBatInfoAdmNoCompteFournElec));
+  Key(Qt::Key_Tab);
+  EXPECT_TRUE(TKVGridView::TakesInput(grid->currentIndex()));
+  EXPECT_NE(grid->currentIndex().column(), BA::tvcBatInfoAdmNoCompteFournElec);
+
+  const struct {
+    int column;
+    const char* why;
+  } cells[] = {
+      {BA::tvcBatInfoAdmNoCompteFournElec, "N° de compte : non requis"},
+      {BA::tvcBatInfoAdmNomBatiment, "Nom du bâtiment : modifiable à l’étape 1"},
+  };
+  for (const auto& c : cells) {
+    SCOPED_TRACE(c.why);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    FocusCell(grid, 0, c.column);
+    const QString before = model.DisplayText(0, c.column);
+    TypeWhereFocused(QStringLiteral("5"));
+    EXPECT_TRUE(grid->hasFocus());  // no editor
+    EXPECT_EQ(grid->currentIndex(), model.index(0, c.column));  // no search for a row that starts with 5
+    EXPECT_EQ(model.DisplayText(0, c.column), before);
+    QTRY_VERIFY(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.why));
+  }
+  QToolTip::hideText();
 }
 
 // Removing a building drops the rows first, then the grid shows the others.

@@ -9,7 +9,10 @@
 #include "ARNMeasureGridModel.h"
 #include "ARNMeasureGridView.h"
 #include "ARNModeAnalyse.h"
+#include "ARNRibbon.h"
+#include "ARNSkins.h"
 #include "Batiment.h"
+#include "ContrastSupport.h"
 #include "DevLog.h"
 #include "LogTestSupport.h"
 #include "MainWindowTestSupport.h"
@@ -893,6 +896,50 @@ TEST_F(MeasureGrid, TheKeyboardMovesOpensAndClosesRows) {
   EXPECT_EQ(Shown().size(), 1);
   window->Actions().actGrilleExpandAll->trigger();
   EXPECT_EQ(Shown().size(), 1 + 2 + 2);
+}
+
+// Under each skin, the grid that has the focus frames its current row over
+// the selection; once the focus has gone, the selection shows pale, told at
+// a glance from the focused row and still from the other rows. With
+// KVARN_UI_SNAPSHOT_DIR set, the pictures are saved there.
+TEST_F(MeasureGrid, TheFocusedGridFramesItsRowTheOtherShowsItPale) {
+  TKVARNProject& prj = Open({Exemple::B1});
+  AjouterThermostats(prj, Site(0), 10);
+  AjouterMesure(prj, Site(0), 41, 100, 1, E::Valide);
+  ShowMeasures();
+  const QString pictures = qEnvironmentVariable("KVARN_UI_SNAPSHOT_DIR");
+  // The program's skin, then the other one on the grid alone.
+  for (const QString& skin : {QString(), QStringLiteral("KVOffice2010Blue")}) {
+    SCOPED_TRACE(skin.toStdString());
+    if (!skin.isEmpty()) {
+      ASSERT_TRUE(TKVSkinController::ApplyTo(&Grid(), skin));
+    }
+    Page().FocusEntry();
+    ASSERT_TRUE(Grid().hasFocus());
+    Grid().setCurrentIndex(Model().index(0, 0));
+    QTest::keyClick(&Grid(), Qt::Key_Down);  // the category
+    QTest::keyClick(&Grid(), Qt::Key_Down);  // its first measure
+    ASSERT_NE(Page().SelectedMeasure(), nullptr);
+    const QRect row = Grid().visualRect(Grid().currentIndex());
+    // Left of the centred "Id.", inside the row's frame, and the same place
+    // a row below.
+    const int x = Grid().header()->sectionViewportPosition(Col(C::NumSeqMesure)) + 1;
+    const QPoint onFrame(x, row.center().y()), top(x + 6, row.top()), below(x + 6, row.center().y() + row.height());
+    const QImage focused = Grid().viewport()->grab().toImage();
+    window->Ribbon()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(!Grid().hasFocus());
+    const QImage away = Grid().viewport()->grab().toImage();
+    if (!pictures.isEmpty()) {
+      const QString name = QStringLiteral("focus-mesures-%1").arg(skin.isEmpty() ? QStringLiteral("VA2018Deda") : skin);
+      focused.save(QDir(pictures).filePath(name + QStringLiteral("-focus.png")));
+      away.save(QDir(pictures).filePath(name + QStringLiteral("-sans.png")));
+    }
+    EXPECT_GE(Contrast(focused.pixelColor(onFrame), away.pixelColor(onFrame)), 3.0);
+    EXPECT_GE(Contrast(focused.pixelColor(top), away.pixelColor(top)), 3.0);
+    EXPECT_GE(Contrast(focused.pixelColor(top + QPoint(0, 4)), away.pixelColor(top + QPoint(0, 4))), 1.5)
+        << "the pale selection is told from the focused one";
+    EXPECT_NE(away.pixelColor(top + QPoint(0, 4)), away.pixelColor(below)) << "the selection still shows";
+  }
 }
 
 }  // namespace

@@ -195,6 +195,15 @@ TEST_F(AjoutMesure, TheBuildingPageGroupsTheBuildingsThatShareTheirCharacteristi
       }
       EXPECT_EQ(rows, c.rows);
       EXPECT_EQ(w.BatimentPage()->BatimentGroupe()->isEnabled(), !c.rows.isEmpty());
+      // Its label reads with it: greyed when there is no group to take.
+      EXPECT_EQ(w.BatimentPage()->GroupLabel()->isEnabled(), !c.rows.isEmpty());
+      if (c.rows.isEmpty()) {
+        EXPECT_GT(InkOf(w.BatimentPage()->GroupLabel()).lightness(), 120);
+      } else {
+        EXPECT_LT(InkOf(w.BatimentPage()->GroupLabel()).lightness(), 80);
+      }
+      // The keyboard starts on the page's first choice.
+      EXPECT_EQ(w.focusWidget(), w.BatimentPage()->BatimentUnique());
       EXPECT_EQ(w.BatimentPage()->GroupBuildingGrid()->topLevelItemCount(), 0);
       EXPECT_FALSE(w.ActMoveNext()->isEnabled());
       EXPECT_FALSE(w.ActMovePrevious()->isEnabled());
@@ -257,6 +266,44 @@ TEST_F(AjoutMesure, GroupModeTakesTheOneTickedGroup) {
     w.BatimentPage()->BatimentUnique()->click();
     EXPECT_EQ(w.BatimentPage()->GroupGrid()->topLevelItem(1)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(w.BatimentPage()->GroupBuildingGrid()->topLevelItemCount(), 0);
+  });
+}
+
+// The groups by keyboard alone: Down takes the group choice, Tab goes into
+// the grid on its first row, which shows the focus, and Space ticks it.
+TEST_F(AjoutMesure, TheGroupGridByKeyboard) {
+  using E = Exemple;
+  TKVARNProject& prj = Open({E::B1, E::B2, E::B2});
+  Run([&](TfrmAjoutMesure& w) {
+    TARNBatimentPage& page = *w.BatimentPage();
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_EQ(QApplication::focusWidget(), page.BatimentUnique());
+    key(Qt::Key_Down);
+    ASSERT_TRUE(page.BatimentGroupe()->isChecked());
+    key(Qt::Key_Tab);
+    QTreeWidget* grid = page.GroupGrid();
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    ASSERT_NE(grid->currentItem(), nullptr);
+    EXPECT_EQ(grid->indexOfTopLevelItem(grid->currentItem()), 0);
+    key(Qt::Key_Space);
+    EXPECT_EQ(grid->topLevelItem(0)->checkState(0), Qt::Checked);
+    ASSERT_EQ(page.GroupBuildingGrid()->topLevelItemCount(), 2);
+    EXPECT_EQ(page.GroupBuildingGrid()->topLevelItem(0)->text(0), prj.Sites().Items(1).Nom());
+    w.UpdateActions();
+    EXPECT_TRUE(w.ActMoveNext()->isEnabled());
+    Snapshot(w, "wizard-building-group-keyboard");
+    // Filled again for the next measure, the page keeps its first Tab
+    // path: from the building list Tab passes over the group choice,
+    // which is no longer checked.
+    page.FillBatimentGroups(prj);
+    ASSERT_TRUE(page.BatimentUnique()->isChecked());
+    page.BatimentCombo()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), page.BatimentGroupe());
+    page.BatimentCombo()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page.BatimentCombo(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), page.BatimentUnique());
   });
 }
 
