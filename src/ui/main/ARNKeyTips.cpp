@@ -33,6 +33,14 @@ QList<QWidget*> TippedIn(const QWidget* area) {
 
 bool IsLetter(const QString& text) { return text.size() == 1 && text[0].isLetter(); }
 
+// The size a button draws its picture at, in its own pixels: a picture
+// that has no size as large as the button's shows smaller. Taken at the
+// button's own screen's ratio, not the largest of all the screens.
+QSize PictureSize(const QAbstractButton& button) {
+  if (button.icon().isNull()) return {};
+  return button.icon().pixmap(button.iconSize(), button.devicePixelRatio()).deviceIndependentSize().toSize();
+}
+
 // Where a tip of `size` goes, in `target`: over or beside the command's own
 // picture, never over a text (its own caption, a group's below it, a
 // neighbour's).
@@ -51,8 +59,7 @@ QPoint TipCorner(const QWidget& target, const QSize& size) {
       // styles lay it out): on the picture's lower edge, above the
       // caption's first line.
       const int top = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) + 1;
-      // A picture that has no size as large as the button's shows smaller.
-      const int pictureBottom = top + 2 + button->icon().actualSize(button->iconSize()).height();
+      const int pictureBottom = top + 2 + PictureSize(*button).height();
       const int captionArea = pictureBottom + 1;
       const int lines = int(button->text().count(u'\n')) + 1;
       const int captionTop =
@@ -73,7 +80,7 @@ QPoint TipCorner(const QWidget& target, const QSize& size) {
   }
   if (const auto* button = qobject_cast<const QPushButton*>(&target)) {
     // The picture (as large as it shows) leads the caption in the middle.
-    const int picture = button->icon().isNull() ? 0 : button->icon().actualSize(button->iconSize()).width();
+    const int picture = PictureSize(*button).width();
     const int gap = picture > 0 ? 4 : 0;
     const int textLeft =
         (area.width() - picture - gap - button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width()) / 2 +
