@@ -1,5 +1,6 @@
 #include "ARNEditStart.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -18,6 +19,14 @@ const char* const kStartShown = "kvStartShown";
 // The field the user works in: its window's focus, even while another
 // window is active.
 bool InUse(const QLineEdit& edit) { return edit.window()->focusWidget() == &edit; }
+
+// A grid's cell editor lives only while its cell is edited: it is never
+// seen without the focus, and the grid sets its text and selection.
+bool InCell(const QLineEdit& edit) {
+  for (const QWidget* w = edit.parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+    if (qobject_cast<const QAbstractItemView*>(w)) return true;
+  return false;
+}
 
 void ShowStart(QLineEdit& edit) {
   if (edit.cursorPosition() == 0 || edit.fontMetrics().horizontalAdvance(edit.text()) <= TextRoom(edit)) return;
@@ -44,7 +53,7 @@ bool TKVEditStart::eventFilter(QObject* watched, QEvent* event) {
   if (type != QEvent::Polish && type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::Resize)
     return false;
   auto* edit = qobject_cast<QLineEdit*>(watched);
-  if (!edit) return false;
+  if (!edit || InCell(*edit)) return false;
   if (type == QEvent::FocusIn) {
     // The program that gives the focus to such a field finds its cursor at
     // the end, where setting its text left it; Tab and mnemonics select the
