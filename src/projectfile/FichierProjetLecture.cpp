@@ -228,10 +228,12 @@ public:
   /// is a text other than blanks ("NaN", "Infinity"), which SQLite reads as 0.
   double Reel(const char* nom) {
     const int i = Index(nom);
+    // A text stays a text in a real column only when it is no number. Its
+    // type is asked before the value is read as a number: SQLite does not
+    // tell a value's type once it has converted it.
+    const bool texte = FQ.IsText(i);
     const double v = FQ.AsFloat(i);
-    // A text stays a text in a real column only when it is no number.
-    // Reading a text as a number leaves it a text.
-    if (!std::isfinite(v) || (v == 0.0 && FQ.IsText(i) && !FQ.AsString(i).trimmed().isEmpty())) HorsLimites(nom);
+    if (!std::isfinite(v) || (v == 0.0 && texte && !FQ.AsString(i).trimmed().isEmpty())) HorsLimites(nom);
     return v;
   }
   /// A real with four decimals, as currency; 0 beyond its range.

@@ -346,7 +346,8 @@ public:
   int FieldIndex(const QString& name) const;
 
   bool IsNull(int field) const;
-  /// Whether SQLite holds the value as text.
+  /// Whether SQLite holds the value as text; asked before the value is
+  /// read as another type, which SQLite may convert in place.
   bool IsText(int field) const;
   std::int64_t AsInt64(int field) const;
   int AsInteger(int field) const;
