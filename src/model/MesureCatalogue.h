@@ -91,13 +91,13 @@ private:
   int FNoHelpTopic = 0;
 };
 
-/// A measure family. A family whose parent id is 0 or below is a top-level
-/// family.
 /// The product lookups a family may open (its AssistantNo): the lighting
 /// products of the qualified list, the heat pumps of the product data.
 inline constexpr int kAssistantDLC = 1;
 inline constexpr int kAssistantEnergyStar = 2;
 
+/// A measure family. A family whose parent id is 0 or below is a top-level
+/// family.
 class TKVARNFamilleMesureInfo : public TKVARNElementCatalogue {
 public:
   explicit TKVARNFamilleMesureInfo(TKVARNFamilleMesureList& lst);
