@@ -110,7 +110,6 @@ TfrmAideEnLigne::TfrmAideEnLigne(QWidget* owner) : QWidget(owner, Qt::Window) {
 }
 
 void TfrmAideEnLigne::Afficher(const Kvarn::Platform::TKVHelpFolder& help, const QUrl& page) {
-  m_help = help;
   m_browser->SetHelp(help);
   // Shown first, so that the page is laid out at the width it is read at
   // when it scrolls to its anchor.
@@ -122,8 +121,9 @@ void TfrmAideEnLigne::Afficher(const Kvarn::Platform::TKVHelpFolder& help, const
 }
 
 void TfrmAideEnLigne::btnSommaireClick() {
-  if (!m_help) return;
-  if (const std::optional<QUrl> sommaire = m_help->TableOfContents()) m_browser->setSource(*sommaire);
+  const auto& help = m_browser->Help();
+  if (!help) return;
+  if (const std::optional<QUrl> sommaire = help->TableOfContents()) m_browser->setSource(*sommaire);
 }
 
 void TfrmAideEnLigne::LinkClicked(const QUrl& link) {

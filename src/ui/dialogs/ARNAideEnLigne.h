@@ -34,6 +34,7 @@ public:
 
   /// The folder whose pages it reads.
   void SetHelp(const Kvarn::Platform::TKVHelpFolder& help) { m_help = help; }
+  const std::optional<Kvarn::Platform::TKVHelpFolder>& Help() const { return m_help; }
   /// The page of the folder that `link`, found in the page shown, leads to.
   std::optional<QUrl> PageOfLink(const QUrl& link) const;
 
@@ -75,7 +76,6 @@ protected:
 private:
   void Titre();
 
-  std::optional<Kvarn::Platform::TKVHelpFolder> m_help;
   TARNHelpBrowser* m_browser = nullptr;
   QToolButton* m_btnPrecedent = nullptr;
   QToolButton* m_btnSuivant = nullptr;
