@@ -1,6 +1,5 @@
 #include "KVScrollingPage.h"
 
-#include <QApplication>
 #include <QScrollArea>
 
 namespace Kvarn::inline Ui {
@@ -16,9 +15,6 @@ QScrollArea* ScrollingPage(QWidget* content, const QString& name, QWidget* paren
   // window's own background (its skin's) shows instead.
   content->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
-  QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
-    if (now && scroll->widget() && scroll->widget()->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 16, 16);
-  });
   return scroll;
 }
 

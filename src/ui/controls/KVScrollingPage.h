@@ -4,8 +4,8 @@
 // given is smaller than what it needs: the content takes the whole room and
 // never less than its least size, beyond which the area scrolls. The area
 // has no frame and no background of its own (the window's shows through),
-// and no stop on the Tab path; it follows the focus into its content,
-// whatever brought it there (Tab, a mnemonic, a command).
+// and no stop on the Tab path. It follows the focus into its content as
+// every scroll area of the program does (application/ARNFocusCues.h).
 
 #include <QScrollArea>
 #include <QString>
