@@ -15,6 +15,8 @@ constexpr int kTextMargin = 2;
 // Set on a field whose cursor went to its start while the user was
 // elsewhere.
 const char* const kStartShown = "kvStartShown";
+// Set on a grid's cell editor, which the grid looks after.
+const char* const kInCell = "kvInCell";
 
 // The field the user works in: its window's focus, even while another
 // window is active.
@@ -53,7 +55,7 @@ bool TKVEditStart::eventFilter(QObject* watched, QEvent* event) {
   if (type != QEvent::Polish && type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::Resize)
     return false;
   auto* edit = qobject_cast<QLineEdit*>(watched);
-  if (!edit || InCell(*edit)) return false;
+  if (!edit || edit->property(kInCell).toBool()) return false;
   if (type == QEvent::FocusIn) {
     // The program that gives the focus to such a field finds its cursor at
     // the end, where setting its text left it; Tab and mnemonics select the
@@ -66,6 +68,10 @@ bool TKVEditStart::eventFilter(QObject* watched, QEvent* event) {
   }
   if (type == QEvent::Polish) {
     // Once per field, before it first shows.
+    if (InCell(*edit)) {
+      edit->setProperty(kInCell, true);
+      return false;
+    }
     connect(edit, &QLineEdit::textChanged, this, [edit] {
       if (!InUse(*edit)) ShowStart(*edit);
     });
